@@ -1,0 +1,189 @@
+#pragma once
+// Player: owns the loaded scenes and runs the frame loop.
+//
+// One frame, Tick(dt):
+//   1. main-thread queue (posted work, scene loads)   2. input
+//   3. fixed steps (FixedUpdate, then routines waiting for a fixed step), as many as the time needs
+//   4. Start of behaviours that have not started       5. Update
+//   6. routines (next frame, timed waits, conditions, operations)   7. LateUpdate
+//   8. frame hooks: tweens, AR/camera, render           9. routines waiting for the end of the frame
+//  10. deferred destroys
+// The app ticks with the real clock at Application::targetFrameRate (Run); tests step simulated time
+// (RunFrames, RunFor, RunUntil), so every timed rule is exercised without sleeping.
+//
+// Ownership: the player owns scenes, the routine scheduler and the services' state. One player is
+// current at a time (the last constructed); static service facades forward to it.
+// Thread safety: main thread only, except MainThread::Post.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Event.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+class Object;
+class GameObject;
+class MonoBehaviour;
+class RoutineScheduler;
+struct ApplicationState;
+struct InputState;
+
+enum class FramePhase { Tweens, Camera, Render };
+
+struct PlayerOptions {
+    double fixedDeltaTime = 0.02;
+};
+
+class Player {
+public:
+    static constexpr double kDefaultStep = 1.0 / 60.0;
+
+    explicit Player(PlayerOptions options = {});
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    static Player& Current();
+    static Player* TryCurrent();
+    // Distinct for every player made in this process: caches tied to one app run key on it.
+    std::uint64_t serial() const { return serial_; }
+
+    // One frame of dt seconds (scaled by Time::timeScale, clamped to maximumDeltaTime).
+    void Tick(double dt);
+    void RunFrames(int count, double dt = kDefaultStep);
+    void RunFor(double seconds, double dt = kDefaultStep);
+    // Steps until done() holds or the simulated timeout passes; returns done().
+    bool RunUntil(const std::function<bool()>& done, double timeoutSeconds, double dt = kDefaultStep);
+    // Real clock at the target frame rate until Application::Quit (or maxSeconds of frames, if > 0).
+    // Returns the exit code given to Quit (0 when the time ran out).
+    int Run(double maxSeconds = 0);
+
+    TimeState& time() { return time_; }
+    RoutineScheduler& routines() { return *routines_; }
+    ApplicationState& application() { return *application_; }
+    InputState& input() { return *input_; }
+
+    using HookId = std::uint64_t;
+    HookId AddFrameHook(FramePhase phase, std::function<void()> hook);
+    void RemoveFrameHook(HookId id);
+
+    // Scenes
+    void RegisterScene(const std::string& name, SceneBuilder builder);
+    bool IsSceneRegistered(const std::string& name) const;
+    AsyncOperationHandle LoadSceneAsync(const std::string& name, LoadSceneMode mode);
+    AsyncOperationHandle UnloadSceneAsync(const std::string& name);
+    // Builds and loads now (tests and tools; the frame loop uses the queued form).
+    Scene* LoadSceneNow(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
+    const std::vector<std::unique_ptr<Scene>>& scenes() const { return scenes_; }
+    Scene* activeScene() const { return activeScene_; }
+    bool SetActiveScene(Scene* scene);
+    Scene* dontDestroyOnLoadScene();
+    // Where GameObject::Create puts a new root: the scene being built, else the active scene.
+    Scene* sceneForNewObjects();
+    Event<Scene*, LoadSceneMode> sceneLoaded;
+    Event<Scene*> sceneUnloaded;
+
+    // Loaded scenes (DontDestroyOnLoad last), roots in order, each tree in pre-order.
+    template <typename T>
+    T* FindObjectOfType(bool includeInactive = false) const;
+    template <typename T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+
+    void QueueDestroy(Object* object);
+    std::size_t behaviourCount() const { return behaviours_.size() - registryHoles_; }
+
+private:
+    friend struct Lifecycle;
+    friend class MonoBehaviour;
+    friend class GameObject;
+    friend void DontDestroyOnLoad(GameObject*);
+
+    void RunFixedSteps();
+    void RunStarts();
+    void RunUpdates(void (MonoBehaviour::*hook)(), const char* hookName);
+    void RunHooks(FramePhase phase);
+    void RunDeferredDestroys();
+    void CompactRegistry();
+    void UnloadScene(Scene* scene);
+    std::vector<Scene*> ScenesInSearchOrder() const;
+
+    void Register(MonoBehaviour* behaviour);
+    void Unregister(MonoBehaviour* behaviour);
+    void QueueStart(MonoBehaviour* behaviour);
+
+    TimeState time_;
+    std::unique_ptr<RoutineScheduler> routines_;
+    std::unique_ptr<ApplicationState> application_;
+    std::unique_ptr<InputState> input_;
+    double fixedAccumulator_ = 0;
+
+    std::map<std::string, SceneBuilder> registry_;
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    std::unique_ptr<Scene> dontDestroyOnLoad_;
+    Scene* activeScene_ = nullptr;
+    Scene* buildingScene_ = nullptr;
+    int nextSceneHandle_ = 1;
+
+    std::vector<MonoBehaviour*> behaviours_;  // enabled behaviours; null slots are removed ones
+    std::size_t registryHoles_ = 0;
+    std::vector<Ref<MonoBehaviour>> pendingStarts_;
+    std::vector<Ref<Object>> pendingDestroys_;
+    std::vector<Ref<GameObject>> pendingDontDestroy_;  // marked while their scene was being built
+
+    struct Hook {
+        HookId id;
+        FramePhase phase;
+        std::function<void()> run;
+    };
+    std::vector<Hook> hooks_;
+    HookId nextHookId_ = 1;
+    bool inFrame_ = false;
+    Player* previous_ = nullptr;  // restored as current when this one goes
+    std::uint64_t serial_ = 0;
+};
+
+template <typename T>
+T* FindObjectOfType(bool includeInactive = false) {
+    return Player::Current().FindObjectOfType<T>(includeInactive);
+}
+template <typename T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+    return Player::Current().FindObjectsOfType<T>(includeInactive);
+}
+
+}  // namespace engine
+
+#include "engine/core/GameObject.h"
+
+namespace engine {
+
+template <typename T>
+T* Player::FindObjectOfType(bool includeInactive) const {
+    for (Scene* scene : ScenesInSearchOrder()) {
+        for (GameObject* root : scene->GetRootGameObjects()) {
+            if (T* found = root->GetComponentInChildren<T>(includeInactive)) return found;
+        }
+    }
+    return nullptr;
+}
+
+template <typename T>
+std::vector<T*> Player::FindObjectsOfType(bool includeInactive) const {
+    std::vector<T*> out;
+    for (Scene* scene : ScenesInSearchOrder()) {
+        for (GameObject* root : scene->GetRootGameObjects()) {
+            for (T* t : root->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+        }
+    }
+    return out;
+}
+
+}  // namespace engine

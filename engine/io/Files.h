@@ -1,0 +1,21 @@
+#pragma once
+// Small file helpers. Files the system must not lose are replaced atomically: the bytes go to a
+// temporary file in the same folder, are flushed to disk, then renamed over the old file, so a crash
+// leaves either the old or the new content, never a torn one.
+// Thread safety: any thread; concurrent writers of one path must be serialised by the caller.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// Writes bytes to path atomically, creating parent folders. On failure the old file is intact and
+// error (if given) holds a readable reason.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
+
+// The whole file, or nullopt if it cannot be read.
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
+
+}  // namespace engine

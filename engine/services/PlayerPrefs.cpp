@@ -1,0 +1,102 @@
+#include "engine/services/PlayerPrefs.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Player.h"
+#include "engine/io/Files.h"
+#include "engine/services/Application.h"
+#include "engine/services/Debug.h"
+
+namespace engine {
+
+namespace {
+
+struct Store {
+    std::uint64_t player = 0;
+    std::filesystem::path path;
+    nlohmann::json values = nlohmann::json::object();
+};
+
+Store& Loaded() {
+    static Store store;
+    const std::filesystem::path path = PlayerPrefs::storagePath();
+    const std::uint64_t player = Player::Current().serial();
+    if (store.path != path || store.player != player) {
+        store.path = path;
+        store.player = player;
+        store.values = nlohmann::json::object();
+        if (auto bytes = ReadFileBytes(path)) {
+            auto parsed = nlohmann::json::parse(*bytes, nullptr, false);
+            if (parsed.is_object()) {
+                store.values = std::move(parsed);
+            } else {
+                // Keep the unreadable file for inspection rather than overwrite it on the next change.
+                std::error_code ec;
+                std::filesystem::rename(path, std::filesystem::path(path) += ".corrupt", ec);
+                Debug::LogWarning("PlayerPrefs: unreadable " + path.string() + " set aside");
+            }
+        }
+    }
+    return store;
+}
+
+void Persist(Store& store) {
+    std::string error;
+    if (!WriteFileAtomically(store.path, store.values.dump(2), &error)) Debug::LogError("PlayerPrefs: " + error);
+}
+
+template <typename T>
+void Set(const std::string& key, const char* type, T value) {
+    Store& s = Loaded();
+    s.values[key] = {{"type", type}, {"value", value}};
+    Persist(s);
+}
+
+const nlohmann::json* Get(const std::string& key, const char* type) {
+    Store& s = Loaded();
+    auto it = s.values.find(key);
+    if (it == s.values.end() || !it->is_object() || it->value("type", "") != type || !it->contains("value")) {
+        return nullptr;
+    }
+    return &(*it)["value"];
+}
+
+}  // namespace
+
+std::filesystem::path PlayerPrefs::storagePath() { return Application::persistentDataPath() / "PlayerPrefs.json"; }
+
+int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
+    const nlohmann::json* v = Get(key, "int");
+    return v && v->is_number_integer() ? v->get<int>() : defaultValue;
+}
+
+float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
+    const nlohmann::json* v = Get(key, "float");
+    return v && v->is_number() ? v->get<float>() : defaultValue;
+}
+
+std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
+    const nlohmann::json* v = Get(key, "string");
+    return v && v->is_string() ? v->get<std::string>() : defaultValue;
+}
+
+void PlayerPrefs::SetInt(const std::string& key, int value) { Set(key, "int", value); }
+void PlayerPrefs::SetFloat(const std::string& key, float value) { Set(key, "float", value); }
+void PlayerPrefs::SetString(const std::string& key, const std::string& value) { Set(key, "string", value); }
+
+bool PlayerPrefs::HasKey(const std::string& key) { return Loaded().values.contains(key); }
+
+void PlayerPrefs::DeleteKey(const std::string& key) {
+    Store& s = Loaded();
+    if (s.values.erase(key) > 0) Persist(s);
+}
+
+void PlayerPrefs::DeleteAll() {
+    Store& s = Loaded();
+    s.values = nlohmann::json::object();
+    Persist(s);
+}
+
+void PlayerPrefs::Save() { Persist(Loaded()); }
+
+}  // namespace engine

@@ -1,0 +1,8 @@
+#pragma once
+// Names under which the app's scenes are registered.
+
+namespace vellora::scenes {
+
+inline constexpr const char* kStartUp = "StartUp";
+
+}  // namespace vellora::scenes

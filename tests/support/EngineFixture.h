@@ -1,0 +1,51 @@
+#pragma once
+// A fresh player over a temporary data folder for every test, with the log captured.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "engine/core/Player.h"
+#include "engine/services/Application.h"
+#include "engine/services/Debug.h"
+
+namespace testing_support {
+
+class TempDir {
+public:
+    TempDir() {
+        std::random_device rd;
+        path_ = std::filesystem::temp_directory_path() / ("vellora-test-" + std::to_string(rd()) + std::to_string(rd()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    EngineTest() {
+        engine::Debug::SetStderrEnabled(false);
+        engine::Debug::SetLogEnabled(true);
+        player_.application().persistentDataPath = dataDir_.path();
+        player_.application().launchUrls = false;
+    }
+    ~EngineTest() override { engine::Debug::SetStderrEnabled(true); }
+
+    engine::Player& player() { return player_; }
+    const std::filesystem::path& dataDir() const { return dataDir_.path(); }
+
+    TempDir dataDir_;
+    engine::LogCapture log_;
+    engine::Player player_;
+};
+
+}  // namespace testing_support

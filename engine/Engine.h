@@ -16,6 +16,7 @@
 #include "engine/math/Math.h"
 #include "engine/routines/AsyncOperation.h"
 #include "engine/routines/Routine.h"
+#include "engine/routines/RoutineScheduler.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
 #include "engine/services/Input.h"

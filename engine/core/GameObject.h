@@ -111,6 +111,7 @@ private:
     friend class Object;
     friend struct Lifecycle;
     friend struct Cloning;
+    friend void DontDestroyOnLoad(GameObject*);
 
     explicit GameObject(std::string name);
 

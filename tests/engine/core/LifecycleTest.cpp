@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "support/EngineFixture.h"
+#include "tests/support/EngineFixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Hierarchy, queries, copies and scene changes of game objects.
 
 #include "engine/Engine.h"
-#include "support/EngineFixture.h"
+#include "tests/support/EngineFixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "engine/Engine.h"
-#include "support/EngineFixture.h"
+#include "tests/support/EngineFixture.h"
 
 namespace {
 

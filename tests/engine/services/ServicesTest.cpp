@@ -4,7 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/io/Files.h"
-#include "support/EngineFixture.h"
+#include "tests/support/EngineFixture.h"
 
 namespace {
 

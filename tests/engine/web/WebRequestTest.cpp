@@ -1,0 +1,85 @@
+// Web requests awaited from routines and HTTP tasks, against a real server on loopback.
+
+#include "engine/Engine.h"
+#include "engine/web/HttpClient.h"
+#include "engine/web/WebRequest.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/engine/web/LoopbackPeers.h"
+
+namespace {
+
+using engine::WebRequest;
+using testing_support::EngineTest;
+
+class WebRequestTest : public EngineTest {
+protected:
+    WebRequestTest() {
+        server.server.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(200000, 'x'), "application/octet-stream");
+        });
+        server.server.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+        server.Start();
+    }
+    // Steps frames until the condition holds; the transfer itself runs on the transport's thread.
+    bool Frames(const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && !done(); ++i) {
+            player().Tick(1.0 / 60);
+            std::this_thread::yield();
+        }
+        return done();
+    }
+    struct Host : engine::MonoBehaviour {};
+    Host* host = engine::GameObject::Create("host")->AddComponent<Host>();
+    engine::testing::LoopbackHttpServer server;
+};
+
+TEST_F(WebRequestTest, ARoutineWaitsForTheDownloadAndReadsTheResultKind) {
+    struct Outcome {
+        WebRequest::Result result = WebRequest::Result::InProgress;
+        long code = 0;
+        std::size_t size = 0;
+        float progress = 0;
+        bool done = false;
+    };
+    const std::vector<std::tuple<std::string, WebRequest::Result, long>> cases = {
+        {server.Url("/ok"), WebRequest::Result::Success, 200},
+        {server.Url("/missing"), WebRequest::Result::ProtocolError, 404},
+        {"http://127.0.0.1:1/closed", WebRequest::Result::ConnectionError, 0},
+    };
+    for (const auto& [url, expected, code] : cases) {
+        SCOPED_TRACE(url);
+        Outcome out;
+        auto fetch = [&out, url = url]() -> engine::Routine {
+            auto request = WebRequest::Get(url);
+            co_await request->SendWebRequest();
+            out = {request->result(), request->responseCode(), request->data().size(), request->downloadProgress(),
+                   true};
+        };
+        host->StartCoroutine(fetch());
+        ASSERT_TRUE(Frames([&] { return out.done; }));
+        EXPECT_EQ(out.result, expected);
+        EXPECT_EQ(out.code, code);
+        if (expected == WebRequest::Result::Success) {
+            EXPECT_EQ(out.size, 200000u);
+            EXPECT_EQ(out.progress, 1.0f);
+        }
+    }
+}
+
+TEST_F(WebRequestTest, DestroyingAPendingRequestAbortsItWithoutACallback) {
+    auto request = WebRequest::Get(server.Url("/ok"));
+    request->SendWebRequest();
+    request.reset();
+    player().RunFrames(10);  // a late completion must find nobody
+    SUCCEED();
+}
+
+TEST_F(WebRequestTest, HttpTaskResumesOnTheMainThreadWithTheStatus) {
+    engine::HttpClient client;
+    auto task = client.GetAsync(server.Url("/missing"), 5.0);
+    ASSERT_TRUE(Frames([&] { return task.IsCompleted(); }));
+    EXPECT_EQ(task.Result().status, 404);
+    EXPECT_EQ(task.Result().error, engine::HttpErrorKind::None);
+}
+
+}  // namespace

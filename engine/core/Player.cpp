@@ -265,15 +265,15 @@ Scene* Player::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
     scene->building_ = false;
     if (mode == LoadSceneMode::Single || !activeScene_) activeScene_ = scene;
 
+    std::vector<Ref<GameObject>> roots;
+    for (GameObject* root : scene->GetRootGameObjects()) roots.emplace_back(root);
     auto dontDestroy = std::move(pendingDontDestroy_);
     pendingDontDestroy_.clear();
     for (auto& go : dontDestroy) {
         if (go) DontDestroyOnLoad(go.get());
     }
-    std::vector<Ref<GameObject>> roots;
-    for (GameObject* root : scene->GetRootGameObjects()) roots.emplace_back(root);
     for (auto& root : roots) {
-        if (root && root->activeSelf() && root->scene() == scene) Lifecycle::ActivateTree(*root);
+        if (root && root->activeSelf() && !root->transform()->parent()) Lifecycle::ActivateTree(*root);
     }
     sceneLoaded.Invoke(scene, mode);
     return scene;

@@ -119,7 +119,8 @@ TEST_F(ObjectTreeTest, InstantiateCopiesTheWholeTreeAndRemapsInnerReferences) {
     EXPECT_EQ(copy->GetComponent<Tagged>()->link.get(), copiedInner);   // inside: the copy
     EXPECT_EQ(copiedInner->GetComponent<Tagged>()->link.get(), outside);  // outside: unchanged
     EXPECT_EQ(copiedInner->GetComponent<Tagged>()->id, "Inner");
-    EXPECT_EQ(copy->GetComponent<Tagged>()->awakes, 1);
+    // Fields are copied as they are; the copy then gets its own Awake.
+    EXPECT_EQ(copy->GetComponent<Tagged>()->awakes, original->GetComponent<Tagged>()->awakes + 1);
 }
 
 TEST_F(ObjectTreeTest, AnInactiveCopyRunsNoHookUntilActivatedAndTemplatesNeverRunHooks) {

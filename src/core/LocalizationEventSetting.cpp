@@ -1,0 +1,109 @@
+#include "core/LocalizationEventSetting.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Player.h"
+#include "engine/services/Debug.h"
+
+namespace vellora {
+
+namespace {
+
+std::string Describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace
+
+void LocalizationEventSetting::Initialize() {
+    if (localizationlink) return;
+    if (!localizeFile) {
+        engine::Debug::LogError("[LocalizationEventSetting] No LocalizationFileSettings asset");
+        return;
+    }
+    localizationlink = engine::FindObjectOfType<UtilModule::Network::ILocalizationLink>();
+    if (!localizeFile->LocalizeFile().empty()) {
+        loadedCompleted = true;
+        return;
+    }
+    if (!localizationlink) {
+        engine::Debug::LogError("[LocalizationEventSetting] No cloud data reader in the scene");
+        return;
+    }
+    routineRan_ = false;
+    StartCoroutine("LoadLocalization", LoadLocalization());
+    // An inactive object cannot run routines; stay unset so that a later call can start the load.
+    if (!routineRan_) localizationlink = nullptr;
+}
+
+engine::Routine LocalizationEventSetting::LoadLocalization() {
+    routineRan_ = true;
+    engine::Debug::Log("테이블 로딩 시작.");
+    if (!localizationlink) {
+        LoadFailed("no cloud data reader");
+        co_return;
+    }
+    engine::Task<std::optional<std::string>> task = localizationlink->GetLocalizationSetting();
+    while (!task.IsCompleted()) co_await engine::NextFrame{};
+    if (task.IsFaulted()) {
+        LoadFailed(Describe(task.Exception()));
+        co_return;
+    }
+    const std::optional<std::string>& text = task.Result();
+    if (!text) {
+        LoadFailed("no text");
+        co_return;
+    }
+    LoadFromString(*text);
+    loadedCompleted = true;
+}
+
+void LocalizationEventSetting::LoadFailed(const std::string& reason) {
+    engine::Debug::LogError("[LocalizationEventSetting] Localization table not loaded: " + reason);
+    localizationlink = nullptr;
+}
+
+void LocalizationEventSetting::LoadFromString(std::string_view str) {
+    if (!localizeFile) {
+        engine::Debug::LogError("[LocalizationEventSetting] No LocalizationFileSettings asset");
+        return;
+    }
+    LocalizationFileSettings::Table& table = localizeFile->LocalizeFile();
+    std::size_t lineStart = 0;
+    while (true) {
+        const std::size_t lineEnd = std::min(str.find('\n', lineStart), str.size());
+        const std::string_view line = str.substr(lineStart, lineEnd - lineStart);
+
+        std::size_t fieldEnd = std::min(line.find(','), line.size());
+        std::string key(line.substr(0, fieldEnd));
+        if (!table.contains(key)) {
+            std::vector<std::string> texts;
+            while (fieldEnd < line.size()) {
+                const std::size_t fieldStart = fieldEnd + 1;
+                fieldEnd = std::min(line.find(',', fieldStart), line.size());
+                texts.emplace_back(line.substr(fieldStart, fieldEnd - fieldStart));
+            }
+            table.emplace(std::move(key), std::move(texts));
+        }
+
+        if (lineEnd == str.size()) break;
+        lineStart = lineEnd + 1;
+    }
+}
+
+const LocalizationFileSettings::Table& LocalizationEventSetting::LocalizationTable() const {
+    static const LocalizationFileSettings::Table kEmpty;
+    return localizeFile ? localizeFile->LocalizeFile() : kEmpty;
+}
+
+}  // namespace vellora

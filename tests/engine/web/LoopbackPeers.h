@@ -59,6 +59,8 @@ class LoopbackHttpServer {
         port_ = server.bind_to_any_port("127.0.0.1");
         // Connections queue in the listen backlog until the loop accepts them, so no wait is needed.
         thread_ = std::thread([this] { server.listen_after_bind(); });
+        // stop() before the accept loop runs is lost, and Stop() would then wait forever.
+        while (!server.is_running()) std::this_thread::yield();
     }
     void Stop() {
         if (!thread_.joinable()) return;

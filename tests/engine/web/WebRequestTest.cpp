@@ -28,9 +28,15 @@ protected:
         }
         return done();
     }
+    std::unique_ptr<WebRequest> Get(std::string url) {
+        auto request = WebRequest::Get(std::move(url));
+        request->SetTransport(&transport);
+        return request;
+    }
     struct Host : engine::MonoBehaviour {};
     Host* host = engine::GameObject::Create("host")->AddComponent<Host>();
     engine::testing::LoopbackHttpServer server;
+    engine::HttpTransport transport;  // goes first, so no kept-alive connection holds the server's stop
 };
 
 TEST_F(WebRequestTest, ARoutineWaitsForTheDownloadAndReadsTheResultKind) {
@@ -49,8 +55,8 @@ TEST_F(WebRequestTest, ARoutineWaitsForTheDownloadAndReadsTheResultKind) {
     for (const auto& [url, expected, code] : cases) {
         SCOPED_TRACE(url);
         Outcome out;
-        auto fetch = [&out, url = url]() -> engine::Routine {
-            auto request = WebRequest::Get(url);
+        auto fetch = [this, &out, url = url]() -> engine::Routine {
+            auto request = Get(url);
             co_await request->SendWebRequest();
             out = {request->result(), request->responseCode(), request->data().size(), request->downloadProgress(),
                    true};
@@ -67,7 +73,7 @@ TEST_F(WebRequestTest, ARoutineWaitsForTheDownloadAndReadsTheResultKind) {
 }
 
 TEST_F(WebRequestTest, DestroyingAPendingRequestAbortsItWithoutACallback) {
-    auto request = WebRequest::Get(server.Url("/ok"));
+    auto request = Get(server.Url("/ok"));
     request->SendWebRequest();
     request.reset();
     player().RunFrames(10);  // a late completion must find nobody
@@ -75,7 +81,7 @@ TEST_F(WebRequestTest, DestroyingAPendingRequestAbortsItWithoutACallback) {
 }
 
 TEST_F(WebRequestTest, HttpTaskResumesOnTheMainThreadWithTheStatus) {
-    engine::HttpClient client;
+    engine::HttpClient client(&transport);
     auto task = client.GetAsync(server.Url("/missing"), 5.0);
     ASSERT_TRUE(Frames([&] { return task.IsCompleted(); }));
     EXPECT_EQ(task.Result().status, 404);

@@ -1,0 +1,248 @@
+#include "sdk/cloud/emulator/detail/EmulatorAuth.h"
+
+#include "sdk/cloud/emulator/detail/Codec.h"
+#include "sdk/cloud/emulator/detail/Crypto.h"
+
+namespace sdk::cloud::emulator_detail {
+namespace {
+
+using nlohmann::json;
+
+constexpr size_t kLocalIdLength = 28;
+constexpr size_t kRefreshTokenLength = 64;
+
+std::optional<json> ParseJsonObject(std::string_view body) {
+    if (body.empty()) return json::object();
+    json value = json::parse(body, nullptr, false);
+    if (value.is_discarded() || !value.is_object()) return std::nullopt;
+    return value;
+}
+
+std::string Issuer(const std::string& projectId) {
+    return "https://securetoken.google.com/" + projectId;
+}
+
+std::string MakeSecret() {
+    return Base64UrlEncode(RandomBytes(32));
+}
+
+}  // namespace
+
+EmulatorAuth::EmulatorAuth(const EmulatorStore& store, std::string projectId,
+                           std::chrono::seconds tokenLifetime, Clock clock)
+    : store_(store),
+      projectId_(std::move(projectId)),
+      tokenLifetime_(tokenLifetime),
+      clock_(std::move(clock)) {}
+
+bool EmulatorAuth::Load(std::string* error) {
+    auto secret = store_.LoadOrCreateSecret("jwt-secret", &MakeSecret, error);
+    if (!secret) return false;
+    secret_ = std::move(*secret);
+
+    std::lock_guard lock(mutex_);
+    users_.clear();
+    refreshOwners_.clear();
+    std::error_code ec;
+    if (!std::filesystem::exists(store_.AuthFile(), ec)) return true;
+    const auto text = EmulatorStore::ReadFile(store_.AuthFile());
+    const json data = text ? json::parse(*text, nullptr, false) : json(json::value_t::discarded);
+    if (data.is_discarded() || !data.is_object() || !data.value("users", json::array()).is_array()) {
+        if (error) *error = store_.AuthFile().string() + " is not a valid users file";
+        return false;
+    }
+    for (const json& entry : data.value("users", json::array())) {
+        if (!entry.is_object() || !entry.value("localId", json()).is_string()) continue;
+        User user;
+        user.localId = entry["localId"].get<std::string>();
+        user.createdAtMs = entry.value("createdAt", int64_t(0));
+        user.lastLoginAtMs = entry.value("lastLoginAt", user.createdAtMs);
+        for (const json& digest : entry.value("refreshTokenSha256", json::array())) {
+            if (digest.is_string()) refreshOwners_[digest.get<std::string>()] = user.localId;
+        }
+        users_[user.localId] = user;
+    }
+    return true;
+}
+
+bool EmulatorAuth::SaveLocked(std::string* error) const {
+    std::map<std::string, json> digests;
+    for (const auto& [digest, owner] : refreshOwners_) digests[owner].push_back(digest);
+    json users = json::array();
+    for (const auto& [id, user] : users_) {
+        users.push_back({{"localId", id},
+                         {"createdAt", user.createdAtMs},
+                         {"lastLoginAt", user.lastLoginAtMs},
+                         {"providerId", "anonymous"},
+                         {"refreshTokenSha256", digests.count(id) ? digests[id] : json::array()}});
+    }
+    return store_.WriteAtomic(store_.AuthFile(), json{{"users", users}}.dump(2) + "\n", error);
+}
+
+HttpReply EmulatorAuth::Refuse(std::string_view code, int status) {
+    const std::string text(code);
+    return HttpReply::Json(
+        status,
+        {{"error",
+          {{"code", status},
+           {"message", text},
+           {"errors", json::array({{{"message", text}, {"domain", "global"}, {"reason", "invalid"}}})}}}});
+}
+
+std::string EmulatorAuth::IssueIdToken(const User& user) const {
+    const int64_t now = MillisSinceEpoch(clock_()) / 1000;
+    const json header{{"alg", "HS256"}, {"typ", "JWT"}};
+    const json payload{{"iss", Issuer(projectId_)},
+                       {"aud", projectId_},
+                       {"auth_time", user.lastLoginAtMs / 1000},
+                       {"user_id", user.localId},
+                       {"sub", user.localId},
+                       {"iat", now},
+                       {"exp", now + tokenLifetime_.count()},
+                       {"provider_id", "anonymous"},
+                       {"firebase", {{"identities", json::object()}, {"sign_in_provider", "anonymous"}}}};
+    const std::string signingInput = Base64UrlEncode(header.dump()) + "." + Base64UrlEncode(payload.dump());
+    return signingInput + "." + Base64UrlEncode(HmacSha256(secret_, signingInput));
+}
+
+HttpReply EmulatorAuth::SignUp(const HttpRequest& request) {
+    if (request.Query("key").empty()) return Refuse("API_KEY_INVALID");
+    const auto body = ParseJsonObject(request.body);
+    if (!body) return Refuse("INVALID_JSON_PAYLOAD");
+    // Only anonymous accounts exist here; e-mail sign-up and account linking are not offered.
+    if (body->contains("email") || body->contains("password") || body->contains("idToken")) {
+        return Refuse("OPERATION_NOT_ALLOWED");
+    }
+
+    User user;
+    user.localId = RandomToken(kLocalIdLength);
+    user.createdAtMs = user.lastLoginAtMs = MillisSinceEpoch(clock_());
+    const std::string refreshToken = RandomToken(kRefreshTokenLength);
+    {
+        std::lock_guard lock(mutex_);
+        users_[user.localId] = user;
+        refreshOwners_[Sha256Hex(refreshToken)] = user.localId;
+        std::string error;
+        if (!SaveLocked(&error)) {
+            users_.erase(user.localId);
+            refreshOwners_.erase(Sha256Hex(refreshToken));
+            return Refuse("INTERNAL_ERROR: " + error, 500);
+        }
+    }
+    return HttpReply::Json(200, {{"kind", "identitytoolkit#SignupNewUserResponse"},
+                                 {"idToken", IssueIdToken(user)},
+                                 {"refreshToken", refreshToken},
+                                 {"expiresIn", std::to_string(tokenLifetime_.count())},
+                                 {"localId", user.localId}});
+}
+
+HttpReply EmulatorAuth::Lookup(const HttpRequest& request) {
+    if (request.Query("key").empty()) return Refuse("API_KEY_INVALID");
+    const auto body = ParseJsonObject(request.body);
+    if (!body) return Refuse("INVALID_JSON_PAYLOAD");
+    const json token = body->value("idToken", json());
+    if (!token.is_string() || token.get<std::string>().empty()) return Refuse("MISSING_ID_TOKEN");
+    const Caller caller = Verify(token.get<std::string>());
+    if (caller.token == Caller::Token::Expired) return Refuse("TOKEN_EXPIRED");
+    if (caller.token != Caller::Token::Valid) return Refuse("INVALID_ID_TOKEN");
+
+    std::lock_guard lock(mutex_);
+    const auto it = users_.find(caller.uid);
+    if (it == users_.end()) return Refuse("USER_NOT_FOUND");
+    const User& user = it->second;
+    return HttpReply::Json(200, {{"kind", "identitytoolkit#GetAccountInfoResponse"},
+                                 {"users", json::array({{{"localId", user.localId},
+                                                         {"lastLoginAt", std::to_string(user.lastLoginAtMs)},
+                                                         {"createdAt", std::to_string(user.createdAtMs)},
+                                                         {"providerUserInfo", json::array()}}})}});
+}
+
+HttpReply EmulatorAuth::Refresh(const HttpRequest& request) {
+    if (request.Query("key").empty()) return Refuse("API_KEY_INVALID");
+    // The documented form body, and JSON as some clients send.
+    std::string grantType, refreshToken;
+    if (MediaType(request.header("Content-Type")) == "application/json") {
+        const auto body = ParseJsonObject(request.body);
+        if (!body) return Refuse("INVALID_JSON_PAYLOAD");
+        grantType = body->value("grant_type", json("")).is_string() ? body->value("grant_type", "") : "";
+        refreshToken =
+            body->value("refresh_token", json("")).is_string() ? body->value("refresh_token", "") : "";
+    } else {
+        const auto form = ParseFormBody(request.body);
+        const auto grant = form.find("grant_type");
+        const auto token = form.find("refresh_token");
+        if (grant != form.end()) grantType = grant->second;
+        if (token != form.end()) refreshToken = token->second;
+    }
+    if (grantType.empty()) return Refuse("MISSING_GRANT_TYPE");
+    if (grantType != "refresh_token") return Refuse("INVALID_GRANT_TYPE");
+    if (refreshToken.empty()) return Refuse("MISSING_REFRESH_TOKEN");
+
+    User user;
+    {
+        std::lock_guard lock(mutex_);
+        const auto owner = refreshOwners_.find(Sha256Hex(refreshToken));
+        if (owner == refreshOwners_.end()) return Refuse("INVALID_REFRESH_TOKEN");
+        const auto it = users_.find(owner->second);
+        if (it == users_.end()) return Refuse("USER_NOT_FOUND");
+        user = it->second;
+    }
+    return HttpReply::Json(200, {{"expires_in", std::to_string(tokenLifetime_.count())},
+                                 {"token_type", "Bearer"},
+                                 {"refresh_token", refreshToken},
+                                 {"id_token", IssueIdToken(user)},
+                                 {"user_id", user.localId},
+                                 {"project_id", projectId_}});
+}
+
+Caller EmulatorAuth::Verify(std::string_view idToken) const {
+    Caller caller;
+    const auto invalid = [&](std::string reason) {
+        caller.token = Caller::Token::Invalid;
+        caller.tokenProblem = std::move(reason);
+        return caller;
+    };
+    if (idToken.empty()) return caller;
+    const size_t firstDot = idToken.find('.');
+    const size_t secondDot = firstDot == std::string_view::npos ? firstDot : idToken.find('.', firstDot + 1);
+    if (secondDot == std::string_view::npos || idToken.find('.', secondDot + 1) != std::string_view::npos) {
+        return invalid("the ID token is not a JWT");
+    }
+    const std::string_view signingInput = idToken.substr(0, secondDot);
+    const auto signature = Base64UrlDecode(idToken.substr(secondDot + 1));
+    const auto headerText = Base64UrlDecode(idToken.substr(0, firstDot));
+    const auto payloadText = Base64UrlDecode(idToken.substr(firstDot + 1, secondDot - firstDot - 1));
+    if (!signature || !headerText || !payloadText) return invalid("the ID token is not a JWT");
+
+    const json header = json::parse(*headerText, nullptr, false);
+    if (header.is_discarded() || !header.is_object() || header.value("alg", json()) != "HS256") {
+        return invalid("the ID token is not signed by this emulator");
+    }
+    if (!ConstantTimeEquals(*signature, HmacSha256(secret_, signingInput))) {
+        return invalid("the ID token's signature does not match");
+    }
+    const json payload = json::parse(*payloadText, nullptr, false);
+    if (payload.is_discarded() || !payload.is_object())
+        return invalid("the ID token's claims are unreadable");
+    if (payload.value("aud", json()) != projectId_) return invalid("the ID token is for another project");
+    if (payload.value("iss", json()) != Issuer(projectId_)) return invalid("the ID token has another issuer");
+    const json sub = payload.value("sub", json());
+    const json exp = payload.value("exp", json());
+    if (!sub.is_string() || sub.get<std::string>().empty() || !exp.is_number_integer()) {
+        return invalid("the ID token lacks its subject or expiry");
+    }
+    if (exp.get<int64_t>() <= MillisSinceEpoch(clock_()) / 1000) {
+        caller.token = Caller::Token::Expired;
+        caller.tokenProblem = "the ID token has expired";
+        return caller;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (!users_.count(sub.get<std::string>())) return invalid("the ID token's user does not exist");
+    }
+    caller.token = Caller::Token::Valid;
+    caller.uid = sub.get<std::string>();
+    return caller;
+}
+
+}  // namespace sdk::cloud::emulator_detail

@@ -1,0 +1,60 @@
+#pragma once
+// Anonymous accounts: sign-up, account lookup, token refresh, and the check of the ID tokens every database
+// and storage request carries. ID tokens are JWTs signed HS256 with a secret kept in the data folder, so
+// they stay valid across restarts; refresh tokens are stored only as SHA-256 digests in auth.json.
+//
+// Ownership: owned by the emulator's Impl. Thread safety: all methods are thread-safe (one mutex over the
+// users; token checks read only immutable state and the users under that mutex).
+
+#include "sdk/cloud/emulator/detail/EmulatorStore.h"
+#include "sdk/cloud/emulator/detail/HttpExchange.h"
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace sdk::cloud::emulator_detail {
+
+class EmulatorAuth {
+public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    EmulatorAuth(const EmulatorStore& store, std::string projectId, std::chrono::seconds tokenLifetime,
+                 Clock clock);
+
+    // Reads auth.json and the signing secret (creating the secret on first start).
+    bool Load(std::string* error);
+
+    HttpReply SignUp(const HttpRequest& request);
+    HttpReply Lookup(const HttpRequest& request);
+    HttpReply Refresh(const HttpRequest& request);
+    static HttpReply Refuse(std::string_view code, int status = 400);  // the service's error form
+
+    // Signature, audience, issuer, expiry and a known user.
+    Caller Verify(std::string_view idToken) const;
+
+private:
+    struct User {
+        std::string localId;
+        int64_t createdAtMs = 0;
+        int64_t lastLoginAtMs = 0;
+    };
+
+    std::string IssueIdToken(const User& user) const;
+    bool SaveLocked(std::string* error) const;
+
+    const EmulatorStore& store_;
+    const std::string projectId_;
+    const std::chrono::seconds tokenLifetime_;
+    const Clock clock_;
+    std::string secret_;
+
+    mutable std::mutex mutex_;
+    std::map<std::string, User> users_;                 // by local id
+    std::map<std::string, std::string> refreshOwners_;  // SHA-256 hex of a refresh token -> local id
+};
+
+}  // namespace sdk::cloud::emulator_detail

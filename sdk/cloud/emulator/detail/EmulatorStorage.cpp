@@ -1,0 +1,638 @@
+// Index: error bodies and rules, names and paths, metadata records, Put/Read/Delete, HTTP routing,
+// downloads, uploads (multipart, raw, resumable start), resumable sessions.
+
+#include "sdk/cloud/emulator/detail/EmulatorStorage.h"
+
+#include "sdk/cloud/emulator/detail/Codec.h"
+#include "sdk/cloud/emulator/detail/Crypto.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+
+namespace sdk::cloud::emulator_detail {
+namespace fs = std::filesystem;
+namespace {
+
+using nlohmann::json;
+
+constexpr size_t kMaxObjectNameBytes = 1024;
+constexpr size_t kMaxResumableSessions = 64;
+constexpr auto kResumableSessionLifetime = std::chrono::hours(1);
+constexpr std::string_view kUploadGranularity = "262144";
+
+HttpReply StorageError(int status, std::string message) {
+    return HttpReply::Json(status, {{"error", {{"code", status}, {"message", std::move(message)}}}});
+}
+
+HttpReply NotFound() {
+    return HttpReply::Json(
+        404, {{"error",
+               {{"code", 404}, {"message", "Not Found.  Could not get object"}, {"status", "GET_OBJECT"}}}});
+}
+
+HttpReply PermissionDenied() {
+    return StorageError(403, "Permission denied.");
+}
+
+HttpReply Unauthenticated(const Caller& caller) {
+    return StorageError(401, "Unauthenticated: " + caller.tokenProblem + ".");
+}
+
+std::string GuessContentType(const std::string& name) {
+    std::string extension = fs::path(name).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    static const std::map<std::string, std::string> kTypes{
+        {".json", "application/json"},
+        {".csv", "text/csv"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".png", "image/png"},
+        {".txt", "text/plain"},
+        {".glb", "application/octet-stream"},
+        {".assetbundle", "application/octet-stream"},
+    };
+    const auto it = kTypes.find(extension);
+    return it == kTypes.end() ? "application/octet-stream" : it->second;
+}
+
+int64_t MtimeNanos(const struct stat& st) {
+    return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+std::chrono::system_clock::time_point FromNanos(int64_t nanos) {
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(nanos)));
+}
+
+json PublicMetadata(const json& record) {
+    json out = record;
+    out.erase("_file");
+    return out;
+}
+
+bool HasToken(const std::string& tokens, std::string_view wanted) {
+    bool found = false;
+    size_t start = 0;
+    while (start <= tokens.size()) {
+        const size_t comma = tokens.find(',', start);
+        const std::string_view token = std::string_view(tokens).substr(
+            start, comma == std::string::npos ? std::string::npos : comma - start);
+        // Check them all so the time taken does not tell which one came close.
+        if (!token.empty() && ConstantTimeEquals(token, wanted)) found = true;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return found;
+}
+
+std::vector<std::string> SplitCommands(std::string_view header) {
+    std::vector<std::string> out;
+    while (!header.empty()) {
+        const size_t comma = header.find(',');
+        std::string_view item = header.substr(0, comma);
+        header = comma == std::string_view::npos ? std::string_view{} : header.substr(comma + 1);
+        while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+        while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+        std::string lowered(item);
+        std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        if (!lowered.empty()) out.push_back(std::move(lowered));
+    }
+    return out;
+}
+
+bool Contains(const std::vector<std::string>& items, std::string_view item) {
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+bool MayWrite(const Caller& caller, const AccessRules& rules, const std::string& name) {
+    if (caller.admin) return true;
+    if (rules.requireSignedInUser && !caller.signedIn()) return false;
+    if (!rules.staffUserIds.empty() && (!caller.signedIn() || !Contains(rules.staffUserIds, caller.uid))) {
+        return false;
+    }
+    return std::any_of(
+        rules.writableStoragePrefixes.begin(), rules.writableStoragePrefixes.end(),
+        [&](const std::string& prefix) { return !prefix.empty() && name.starts_with(prefix); });
+}
+
+bool MayRead(const Caller& caller, const AccessRules& rules) {
+    return caller.admin || caller.signedIn() || !rules.requireSignedInUser;
+}
+
+std::optional<json> ParseMetadataJson(std::string_view text) {
+    if (text.empty()) return json::object();
+    json value = json::parse(text, nullptr, false);
+    if (value.is_discarded() || !value.is_object()) return std::nullopt;
+    return value;
+}
+
+std::string StringField(const json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+FileBody::~FileBody() {
+    if (fd >= 0) ::close(fd);
+}
+
+EmulatorStorage::EmulatorStorage(const EmulatorStore& store, std::string defaultBucket, Clock clock,
+                                 size_t maxObjectBytes)
+    : store_(store),
+      defaultBucket_(std::move(defaultBucket)),
+      clock_(std::move(clock)),
+      maxObjectBytes_(maxObjectBytes) {}
+
+bool EmulatorStorage::Open(std::string* error) {
+    if (!IsValidBucketName(defaultBucket_)) {
+        if (error) *error = "bucket name \"" + defaultBucket_ + "\" is not valid";
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(store_.StorageRoot() / defaultBucket_, ec);
+    if (ec) {
+        if (error) *error = "cannot create the bucket folder: " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+bool EmulatorStorage::IsValidObjectName(std::string_view name, std::string* error) {
+    const auto fail = [&](std::string reason) {
+        if (error) *error = std::move(reason);
+        return false;
+    };
+    if (name.empty()) return fail("the object name is empty");
+    if (name.size() > kMaxObjectNameBytes) return fail("the object name is longer than 1024 bytes");
+    if (!IsValidUtf8(name)) return fail("the object name is not valid UTF-8");
+    if (HasControlChars(name)) return fail("the object name holds control characters");
+    if (name.find('\\') != std::string_view::npos) return fail("the object name holds a backslash");
+    if (name.front() == '/') return fail("the object name is an absolute path");
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = name.find('/', start);
+        const std::string_view segment =
+            name.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        if (segment.empty()) return fail("the object name has an empty segment");
+        if (segment == "." || segment == "..") return fail("the object name has a \".\" or \"..\" segment");
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return true;
+}
+
+bool EmulatorStorage::IsValidBucketName(std::string_view bucket) {
+    if (bucket.size() < 3 || bucket.size() > 222 || bucket.find("..") != std::string_view::npos) return false;
+    if (bucket.front() == '.' || bucket.back() == '.') return false;
+    return std::all_of(bucket.begin(), bucket.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+    });
+}
+
+bool EmulatorStorage::BucketExists(const std::string& bucket) const {
+    if (!IsValidBucketName(bucket)) return false;
+    std::error_code ec;
+    return bucket == defaultBucket_ || fs::is_directory(store_.StorageRoot() / bucket, ec);
+}
+
+std::optional<fs::path> EmulatorStorage::ObjectFile(const std::string& bucket, const std::string& name,
+                                                    std::string* error) const {
+    if (!IsValidBucketName(bucket)) {
+        if (error) *error = "the bucket name is not valid";
+        return std::nullopt;
+    }
+    if (!IsValidObjectName(name, error)) return std::nullopt;
+    // The name checks already rule out "..", but a symlink in the data folder could still lead out.
+    std::error_code ec;
+    const fs::path bucketDir = fs::weakly_canonical(store_.StorageRoot() / bucket, ec);
+    if (ec) {
+        if (error) *error = "the bucket folder is unusable";
+        return std::nullopt;
+    }
+    const fs::path file = fs::weakly_canonical(bucketDir / fs::path(name), ec);
+    const fs::path relative = file.lexically_relative(bucketDir);
+    if (ec || relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") {
+        if (error) *error = "the object path leaves its bucket";
+        return std::nullopt;
+    }
+    return file;
+}
+
+fs::path EmulatorStorage::MetadataFile(const std::string& bucket, const std::string& name) const {
+    return store_.MetadataRoot() / bucket / (Sha256Hex(name) + ".json");
+}
+
+std::optional<json> EmulatorStorage::RecordLocked(const std::string& bucket, const std::string& name,
+                                                  bool ensureToken) {
+    const auto file = ObjectFile(bucket, name, nullptr);
+    if (!file) return std::nullopt;
+    struct stat st {};
+    if (::stat(file->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+
+    const fs::path metaFile = MetadataFile(bucket, name);
+    json record;
+    if (const auto text = EmulatorStore::ReadFile(metaFile)) {
+        record = json::parse(*text, nullptr, false);
+        if (record.is_discarded() || !record.is_object() || StringField(record, "name") != name)
+            record = json();
+    }
+    const int64_t mtimeNs = MtimeNanos(st);
+    const json fileStamp{{"size", int64_t(st.st_size)}, {"mtimeNs", mtimeNs}};
+    bool dirty = false;
+    if (record.is_null() || record.value("_file", json()) != fileStamp) {
+        // New to us (seeded, copied in by hand) or changed behind our back: describe the file as it is now.
+        const auto md5 = Md5OfFile(*file);
+        if (!md5) return std::nullopt;
+        const auto modified = FromNanos(mtimeNs);
+        int64_t generation = MicrosSinceEpoch(modified);
+        if (record.is_object()) {
+            int64_t previous = 0;
+            const std::string text = StringField(record, "generation");
+            std::from_chars(text.data(), text.data() + text.size(), previous);
+            generation = std::max(generation, previous + 1);
+        }
+        const std::string when = FormatRfc3339Millis(modified);
+        const std::string contentType = record.is_object() && !StringField(record, "contentType").empty()
+                                            ? StringField(record, "contentType")
+                                            : GuessContentType(name);
+        const std::string tokens = record.is_object() ? StringField(record, "downloadTokens") : std::string();
+        const std::string md5Hash = Base64Encode(*md5);
+        json fresh{{"name", name},
+                   {"bucket", bucket},
+                   {"generation", std::to_string(generation)},
+                   {"metageneration", "1"},
+                   {"contentType", contentType},
+                   {"timeCreated", when},
+                   {"updated", when},
+                   {"storageClass", "STANDARD"},
+                   {"size", std::to_string(st.st_size)},
+                   {"md5Hash", md5Hash},
+                   {"contentEncoding", "identity"},
+                   {"contentDisposition",
+                    "inline; filename*=utf-8''" + PercentEncode(fs::path(name).filename().string())},
+                   {"etag", Base64Encode(Md5(std::to_string(generation) + md5Hash))},
+                   {"downloadTokens", tokens},
+                   {"_file", fileStamp}};
+        if (record.is_object() && record.contains("metadata")) fresh["metadata"] = record["metadata"];
+        record = std::move(fresh);
+        dirty = true;
+    }
+    if (ensureToken && StringField(record, "downloadTokens").empty()) {
+        record["downloadTokens"] = RandomUuid();
+        dirty = true;
+    }
+    // A failed sidecar write only costs recomputing it next time; the answer is still right.
+    if (dirty) store_.WriteAtomic(metaFile, record.dump(2) + "\n", nullptr);
+    return record;
+}
+
+EmulatorStorage::PutResult EmulatorStorage::Put(const std::string& bucket, const std::string& name,
+                                                std::string_view bytes, std::string contentType,
+                                                const json& customMetadata) {
+    PutResult result;
+    const auto fail = [&](int status, std::string reason) {
+        result.status = status;
+        result.error = std::move(reason);
+        return result;
+    };
+    std::string reason;
+    const auto file = ObjectFile(bucket, name, &reason);
+    if (!file) return fail(400, reason);
+    if (bytes.size() > maxObjectBytes_) return fail(413, "the object is larger than the emulator accepts");
+    const std::string md5Hash = Base64Encode(Md5(bytes));
+    if (contentType.empty()) contentType = GuessContentType(name);
+    if (contentType.size() > 256 || !IsValidUtf8(contentType) || HasControlChars(contentType)) {
+        return fail(400, "the content type is not valid");
+    }
+    const std::string customText = customMetadata.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (customText.size() > 8192) return fail(400, "the custom metadata is larger than 8 KB");
+
+    std::lock_guard lock(mutex_);
+    std::error_code ec;
+    if (fs::is_directory(*file, ec)) return fail(409, "a folder of objects already has this name");
+    const fs::path bucketDir = fs::weakly_canonical(store_.StorageRoot() / bucket, ec);
+    for (fs::path parent = file->parent_path(); parent != bucketDir && parent.has_relative_path();
+         parent = parent.parent_path()) {
+        if (fs::exists(parent, ec) && !fs::is_directory(parent, ec)) {
+            return fail(409, "an object is in the way of this name's folder");
+        }
+    }
+    // Tokens and generations carry over from the object being replaced.
+    json previous;
+    if (const auto text = EmulatorStore::ReadFile(MetadataFile(bucket, name))) {
+        previous = json::parse(*text, nullptr, false);
+        if (previous.is_discarded() || !previous.is_object() || StringField(previous, "name") != name)
+            previous = json();
+    }
+    if (!store_.WriteAtomic(*file, bytes, &reason)) return fail(500, reason);
+
+    struct stat st {};
+    if (::stat(file->c_str(), &st) != 0) return fail(500, "the object vanished after writing");
+    int64_t generation = MicrosSinceEpoch(clock_());
+    if (previous.is_object()) {
+        int64_t old = 0;
+        const std::string text = StringField(previous, "generation");
+        std::from_chars(text.data(), text.data() + text.size(), old);
+        generation = std::max(generation, old + 1);
+    }
+    std::string tokens = previous.is_object() ? StringField(previous, "downloadTokens") : std::string();
+    if (tokens.empty()) tokens = RandomUuid();
+    const std::string when = FormatRfc3339Millis(clock_());
+    json record{{"name", name},
+                {"bucket", bucket},
+                {"generation", std::to_string(generation)},
+                {"metageneration", "1"},
+                {"contentType", contentType},
+                {"timeCreated", when},
+                {"updated", when},
+                {"storageClass", "STANDARD"},
+                {"size", std::to_string(bytes.size())},
+                {"md5Hash", md5Hash},
+                {"contentEncoding", "identity"},
+                {"contentDisposition",
+                 "inline; filename*=utf-8''" + PercentEncode(fs::path(name).filename().string())},
+                {"etag", Base64Encode(Md5(std::to_string(generation) + md5Hash))},
+                {"downloadTokens", tokens},
+                {"_file", {{"size", int64_t(st.st_size)}, {"mtimeNs", MtimeNanos(st)}}}};
+    if (customMetadata.is_object() && !customMetadata.empty()) record["metadata"] = customMetadata;
+    if (!store_.WriteAtomic(MetadataFile(bucket, name), record.dump(2) + "\n", &reason))
+        return fail(500, reason);
+    result.metadata = PublicMetadata(record);
+    return result;
+}
+
+std::optional<std::string> EmulatorStorage::Read(const std::string& bucket, const std::string& name) const {
+    const auto file = ObjectFile(bucket, name, nullptr);
+    std::error_code ec;
+    if (!file || !fs::is_regular_file(*file, ec)) return std::nullopt;
+    return EmulatorStore::ReadFile(*file);
+}
+
+std::optional<json> EmulatorStorage::Metadata(const std::string& bucket, const std::string& name) {
+    std::lock_guard lock(mutex_);
+    const auto record = RecordLocked(bucket, name, true);
+    if (!record) return std::nullopt;
+    return PublicMetadata(*record);
+}
+
+bool EmulatorStorage::Delete(const std::string& bucket, const std::string& name) {
+    const auto file = ObjectFile(bucket, name, nullptr);
+    if (!file) return false;
+    std::lock_guard lock(mutex_);
+    std::error_code ec;
+    if (!fs::is_regular_file(*file, ec) || !fs::remove(*file, ec)) return false;
+    fs::remove(MetadataFile(bucket, name), ec);
+    return true;
+}
+
+HttpReply EmulatorStorage::Handle(const HttpRequest& request, const Caller& caller, const AccessRules& rules,
+                                  const std::string& baseUrl) {
+    // /v0/b/<bucket>/o[/<object>], each part percent-encoded; the object name is one encoded segment
+    // (clients send '/' as %2F) but a plain '/' is taken as part of the name too.
+    constexpr std::string_view kPrefix = "/v0/b/";
+    std::string_view rest = std::string_view(request.rawPath).substr(kPrefix.size());
+    const size_t slash = rest.find('/');
+    const auto bucket = PercentDecode(rest.substr(0, slash));
+    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+    if (!bucket || !(rest == "/o" || rest == "/o/" || rest.starts_with("/o/"))) {
+        return StorageError(404, "Not Found.");
+    }
+    if (!BucketExists(*bucket)) return StorageError(404, "Not Found.  The bucket does not exist.");
+    const std::string_view objectPart = rest.size() > 3 ? rest.substr(3) : std::string_view{};
+
+    if (objectPart.empty()) {
+        if (request.method == "POST") return Upload(request, caller, rules, *bucket, baseUrl);
+        if (request.method == "GET")
+            return StorageError(400, "Listing objects is not offered by this emulator.");
+        return StorageError(405, "Method not allowed.");
+    }
+    const auto name = PercentDecode(objectPart);
+    if (!name) return StorageError(400, "The object name is not properly percent-encoded.");
+    std::string reason;
+    if (!ObjectFile(*bucket, *name, &reason))
+        return StorageError(400, "Invalid object name: " + reason + ".");
+
+    if (request.method == "GET") {
+        if (request.Query("alt") == "media") return Download(request, caller, rules, *bucket, *name);
+        if (caller.token == Caller::Token::Invalid || caller.token == Caller::Token::Expired) {
+            return Unauthenticated(caller);
+        }
+        if (!MayRead(caller, rules)) return PermissionDenied();
+        const auto metadata = Metadata(*bucket, *name);
+        if (!metadata) return NotFound();
+        return HttpReply::Json(200, *metadata);
+    }
+    if (request.method == "DELETE") {
+        if (caller.token == Caller::Token::Invalid || caller.token == Caller::Token::Expired) {
+            return Unauthenticated(caller);
+        }
+        if (!MayWrite(caller, rules, *name)) return PermissionDenied();
+        if (!Delete(*bucket, *name)) return NotFound();
+        HttpReply reply;
+        reply.status = 204;
+        return reply;
+    }
+    return StorageError(405, "Method not allowed.");
+}
+
+HttpReply EmulatorStorage::Download(const HttpRequest& request, const Caller& caller,
+                                    const AccessRules& rules, const std::string& bucket,
+                                    const std::string& name) {
+    // A download link carries its own token and needs no signed-in user, as the service's links do.
+    const bool hasToken = request.HasQuery("token");
+    if (!hasToken) {
+        if (caller.token == Caller::Token::Invalid || caller.token == Caller::Token::Expired) {
+            return Unauthenticated(caller);
+        }
+        if (!MayRead(caller, rules)) return PermissionDenied();
+    }
+    std::optional<json> record;
+    {
+        std::lock_guard lock(mutex_);
+        record = RecordLocked(bucket, name, false);
+    }
+    if (!record) return NotFound();
+    if (hasToken && !HasToken(StringField(*record, "downloadTokens"), request.Query("token"))) {
+        return PermissionDenied();
+    }
+    const auto file = ObjectFile(bucket, name, nullptr);
+    auto body = std::make_shared<FileBody>();
+    if (file) body->fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (body->fd < 0 || ::fstat(body->fd, &st) != 0 || !S_ISREG(st.st_mode)) return NotFound();
+    body->size = uint64_t(st.st_size);
+    HttpReply reply;
+    reply.contentType = StringField(*record, "contentType");
+    reply.file = std::move(body);
+    return reply;
+}
+
+HttpReply EmulatorStorage::Committed(const PutResult& result) const {
+    if (result.status != 200) return StorageError(result.status, result.error);
+    return HttpReply::Json(200, result.metadata);
+}
+
+HttpReply EmulatorStorage::Upload(const HttpRequest& request, const Caller& caller, const AccessRules& rules,
+                                  const std::string& bucket, const std::string& baseUrl) {
+    if (request.HasQuery("upload_id")) return ContinueResumable(request, request.Query("upload_id"));
+    if (caller.token == Caller::Token::Invalid || caller.token == Caller::Token::Expired) {
+        return Unauthenticated(caller);
+    }
+
+    std::string protocol = SplitCommands(request.header("X-Goog-Upload-Protocol")).empty()
+                               ? std::string()
+                               : SplitCommands(request.header("X-Goog-Upload-Protocol")).front();
+    const std::string uploadType = request.Query("uploadType");
+    const std::string requestType = MediaType(request.header("Content-Type"));
+    if (protocol.empty()) {
+        if (uploadType == "resumable") {
+            protocol = "resumable";
+        } else if (uploadType == "multipart" || requestType.starts_with("multipart/")) {
+            protocol = "multipart";
+        } else {
+            protocol = "raw";
+        }
+    }
+
+    std::string name = request.Query("name");
+    std::string contentType;
+    json metadata = json::object();
+    std::string_view data;
+    if (protocol == "multipart") {
+        const auto boundary = HeaderParameter(request.header("Content-Type"), "boundary");
+        if (!requestType.starts_with("multipart/") || !boundary) {
+            return StorageError(400, "A multipart upload needs a multipart/related body with a boundary.");
+        }
+        const auto parts = ParseMultipart(request.body, *boundary);
+        if (!parts || parts->size() < 2) {
+            return StorageError(400, "The multipart body is malformed or truncated.");
+        }
+        const auto parsed = ParseMetadataJson((*parts)[0].body);
+        if (!parsed) return StorageError(400, "The metadata part is not a JSON object.");
+        metadata = *parsed;
+        const auto partType = (*parts)[1].headers.find("content-type");
+        contentType = StringField(metadata, "contentType");
+        if (contentType.empty() && partType != (*parts)[1].headers.end()) contentType = partType->second;
+        data = (*parts)[1].body;
+    } else if (protocol == "resumable") {
+        if (!Contains(SplitCommands(request.header("X-Goog-Upload-Command")), "start")) {
+            return StorageError(400, "A resumable upload begins with the start command.");
+        }
+        const auto parsed = ParseMetadataJson(request.body);
+        if (!parsed) return StorageError(400, "The upload metadata is not a JSON object.");
+        metadata = *parsed;
+        contentType = StringField(metadata, "contentType");
+        if (contentType.empty()) contentType = request.header("X-Goog-Upload-Header-Content-Type");
+    } else if (protocol == "raw") {
+        contentType = request.header("Content-Type");
+        data = request.body;
+    } else {
+        return StorageError(400, "Unknown upload protocol.");
+    }
+
+    if (name.empty()) name = StringField(metadata, "name");
+    if (name.empty()) return StorageError(400, "The upload names no object.");
+    std::string reason;
+    if (!ObjectFile(bucket, name, &reason)) return StorageError(400, "Invalid object name: " + reason + ".");
+    if (!MayWrite(caller, rules, name)) return PermissionDenied();
+    const json custom = metadata.value("metadata", json::object());
+    if (!custom.is_object()) return StorageError(400, "Custom metadata must be a JSON object.");
+
+    if (protocol != "resumable") return Committed(Put(bucket, name, data, contentType, custom));
+
+    const std::string announced = request.header("X-Goog-Upload-Header-Content-Length");
+    uint64_t announcedSize = 0;
+    if (!announced.empty() &&
+        std::from_chars(announced.data(), announced.data() + announced.size(), announcedSize).ec ==
+            std::errc() &&
+        announcedSize > maxObjectBytes_) {
+        return StorageError(413, "The object is larger than the emulator accepts.");
+    }
+    const std::string uploadId = Hex(RandomBytes(16));
+    {
+        std::lock_guard lock(sessionsMutex_);
+        const auto now = std::chrono::steady_clock::now();
+        std::erase_if(sessions_, [&](const auto& entry) {
+            return now - entry.second.started > kResumableSessionLifetime;
+        });
+        while (sessions_.size() >= kMaxResumableSessions) {
+            const auto oldest = std::min_element(
+                sessions_.begin(), sessions_.end(),
+                [](const auto& a, const auto& b) { return a.second.started < b.second.started; });
+            sessions_.erase(oldest);
+        }
+        sessions_[uploadId] = ResumableSession{bucket, name, contentType, custom, {}, now};
+    }
+    HttpReply reply;
+    reply.headers = {
+        {"X-Goog-Upload-Status", "active"},
+        {"X-Goog-Upload-URL", baseUrl + "/v0/b/" + PercentEncode(bucket) + "/o?name=" + PercentEncode(name) +
+                                  "&upload_id=" + uploadId + "&upload_protocol=resumable"},
+        {"X-Goog-Upload-Chunk-Granularity", std::string(kUploadGranularity)}};
+    reply.body = "";
+    reply.contentType = "text/plain";
+    return reply;
+}
+
+HttpReply EmulatorStorage::ContinueResumable(const HttpRequest& request, const std::string& uploadId) {
+    // The upload URL is the capability: the session's writer was checked when it started.
+    const auto commands = SplitCommands(request.header("X-Goog-Upload-Command"));
+    if (commands.empty()) return StorageError(400, "A resumable upload request needs X-Goog-Upload-Command.");
+    ResumableSession finished;
+    HttpReply reply;
+    {
+        std::lock_guard lock(sessionsMutex_);
+        const auto it = sessions_.find(uploadId);
+        if (it == sessions_.end()) return StorageError(404, "The upload session does not exist.");
+        ResumableSession& session = it->second;
+        if (Contains(commands, "cancel")) {
+            sessions_.erase(it);
+            reply.headers = {{"X-Goog-Upload-Status", "cancelled"}};
+            reply.contentType = "text/plain";
+            return reply;
+        }
+        if (Contains(commands, "query")) {
+            reply.headers = {{"X-Goog-Upload-Status", "active"},
+                             {"X-Goog-Upload-Size-Received", std::to_string(session.data.size())}};
+            reply.contentType = "text/plain";
+            return reply;
+        }
+        if (Contains(commands, "upload")) {
+            const std::string offsetText = request.header("X-Goog-Upload-Offset");
+            uint64_t offset = 0;
+            if (offsetText.empty() ||
+                std::from_chars(offsetText.data(), offsetText.data() + offsetText.size(), offset).ec !=
+                    std::errc() ||
+                offset != session.data.size()) {
+                return StorageError(400, "The upload offset does not match the bytes received (" +
+                                             std::to_string(session.data.size()) + ").");
+            }
+            if (session.data.size() + request.body.size() > maxObjectBytes_) {
+                sessions_.erase(it);
+                return StorageError(413, "The object is larger than the emulator accepts.");
+            }
+            session.data.append(request.body);
+        }
+        if (!Contains(commands, "finalize")) {
+            reply.headers = {{"X-Goog-Upload-Status", "active"},
+                             {"X-Goog-Upload-Size-Received", std::to_string(session.data.size())}};
+            reply.contentType = "text/plain";
+            return reply;
+        }
+        finished = std::move(session);
+        sessions_.erase(it);
+    }
+    reply = Committed(
+        Put(finished.bucket, finished.name, finished.data, finished.contentType, finished.customMetadata));
+    reply.headers.emplace_back("X-Goog-Upload-Status", "final");
+    return reply;
+}
+
+}  // namespace sdk::cloud::emulator_detail

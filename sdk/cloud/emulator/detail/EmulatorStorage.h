@@ -1,0 +1,93 @@
+#pragma once
+// File storage: objects as plain files under storage/<bucket>/, their metadata (generation, MD5, content
+// type, download tokens) in sidecar files under storage-meta/<bucket>/. Objects put there by hand or by a
+// seed get their metadata on first read. Uploads: multipart/related, resumable (start, upload, finalize)
+// and raw media; downloads by token link or with a signed-in user.
+//
+// Ownership: owned by the emulator's Impl. Thread safety: thread-safe; one mutex over object commits and
+// metadata, one over resumable sessions. Digests of uploads are computed outside the locks.
+
+#include "sdk/cloud/emulator/CloudEmulator.h"
+#include "sdk/cloud/emulator/detail/EmulatorStore.h"
+#include "sdk/cloud/emulator/detail/HttpExchange.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sdk::cloud::emulator_detail {
+
+class EmulatorStorage {
+public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    EmulatorStorage(const EmulatorStore& store, std::string defaultBucket, Clock clock,
+                    size_t maxObjectBytes);
+
+    bool Open(std::string* error);  // creates the default bucket's folder
+
+    // Relative, '/'-separated, UTF-8, at most 1024 bytes; no empty, "." or ".." segment, no backslash, no
+    // control character, no leading or trailing '/'.
+    static bool IsValidObjectName(std::string_view name, std::string* error);
+    static bool IsValidBucketName(std::string_view bucket);
+
+    struct PutResult {
+        int status = 200;  // 200, or 400 (bad name), 409 (a folder or file is in the way), 500 (disk)
+        std::string error;
+        nlohmann::json metadata;
+    };
+    PutResult Put(const std::string& bucket, const std::string& name, std::string_view bytes,
+                  std::string contentType, const nlohmann::json& customMetadata);
+    std::optional<std::string> Read(const std::string& bucket, const std::string& name) const;
+    std::optional<nlohmann::json> Metadata(const std::string& bucket,
+                                           const std::string& name);  // adds a token
+    bool Delete(const std::string& bucket, const std::string& name);
+
+    HttpReply Handle(const HttpRequest& request, const Caller& caller, const AccessRules& rules,
+                     const std::string& baseUrl);
+
+private:
+    struct ResumableSession {
+        std::string bucket;
+        std::string name;
+        std::string contentType;
+        nlohmann::json customMetadata;
+        std::string data;
+        std::chrono::steady_clock::time_point started;
+    };
+
+    // The object's file, checked to stay inside its bucket's folder; nullopt with a reason otherwise.
+    std::optional<std::filesystem::path> ObjectFile(const std::string& bucket, const std::string& name,
+                                                    std::string* error) const;
+    std::filesystem::path MetadataFile(const std::string& bucket, const std::string& name) const;
+    bool BucketExists(const std::string& bucket) const;
+
+    // The stored record, made or refreshed when the file is new or changed behind our back.
+    std::optional<nlohmann::json> RecordLocked(const std::string& bucket, const std::string& name,
+                                               bool ensureToken);
+
+    HttpReply Download(const HttpRequest& request, const Caller& caller, const AccessRules& rules,
+                       const std::string& bucket, const std::string& name);
+    HttpReply Upload(const HttpRequest& request, const Caller& caller, const AccessRules& rules,
+                     const std::string& bucket, const std::string& baseUrl);
+    HttpReply ContinueResumable(const HttpRequest& request, const std::string& uploadId);
+    HttpReply Committed(const PutResult& result) const;
+
+    const EmulatorStore& store_;
+    const std::string defaultBucket_;
+    const Clock clock_;
+    const size_t maxObjectBytes_;
+
+    mutable std::mutex mutex_;
+    std::mutex sessionsMutex_;
+    std::map<std::string, ResumableSession> sessions_;  // by upload id
+};
+
+}  // namespace sdk::cloud::emulator_detail

@@ -1,0 +1,176 @@
+#include "sdk/cloud/emulator/detail/EmulatorStore.h"
+
+#include "sdk/cloud/emulator/detail/Crypto.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace sdk::cloud::emulator_detail {
+namespace fs = std::filesystem;
+namespace {
+
+std::string Reason(std::string_view what, const fs::path& path, int err) {
+    return std::string(what) + " " + path.string() + ": " + std::strerror(err);
+}
+
+bool FsyncPath(const fs::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool CopyTree(const EmulatorStore& store, const fs::path& from, const fs::path& to, std::string* error) {
+    std::error_code ec;
+    if (!fs::exists(from, ec)) return true;
+    for (auto it = fs::recursive_directory_iterator(from, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const fs::path relative = fs::relative(it->path(), from, ec);
+        if (ec) break;
+        const auto bytes = EmulatorStore::ReadFile(it->path());
+        if (!bytes) {
+            if (error) *error = "cannot read seed file " + it->path().string();
+            return false;
+        }
+        if (!store.WriteAtomic(to / relative, *bytes, error)) return false;
+    }
+    if (ec) {
+        if (error) *error = "cannot walk seed folder " + from.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<EmulatorStore> EmulatorStore::Open(const fs::path& dataDir, std::string* error) {
+    if (dataDir.empty()) {
+        if (error) *error = "no data folder given";
+        return std::nullopt;
+    }
+    std::error_code ec;
+    fs::path root = fs::absolute(dataDir, ec);
+    if (ec) root = dataDir;
+    EmulatorStore store(root.lexically_normal());
+    for (const fs::path& dir :
+         {store.root(), store.StorageRoot(), store.MetadataRoot(), store.StagingDir()}) {
+        fs::create_directories(dir, ec);
+        if (ec || !fs::is_directory(dir)) {
+            if (error) *error = "cannot create folder " + dir.string() + ": " + ec.message();
+            return std::nullopt;
+        }
+    }
+    fs::create_directories(store.SecretsDir(), ec);
+    fs::permissions(store.SecretsDir(), fs::perms::owner_all, ec);
+    if (ec) {
+        if (error) *error = "cannot prepare " + store.SecretsDir().string() + ": " + ec.message();
+        return std::nullopt;
+    }
+    // Leftovers of a crash between write and rename.
+    for (auto it = fs::directory_iterator(store.StagingDir(), ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        std::error_code ignored;
+        fs::remove_all(it->path(), ignored);
+    }
+    return store;
+}
+
+bool EmulatorStore::WriteAtomic(const fs::path& target, std::string_view bytes, std::string* error,
+                                fs::perms mode) const {
+    std::error_code ec;
+    const fs::path parent = target.parent_path();
+    fs::create_directories(parent, ec);
+    if (ec) {
+        if (error) *error = "cannot create folder " + parent.string() + ": " + ec.message();
+        return false;
+    }
+    const fs::path temp = StagingDir() / (Hex(RandomBytes(8)) + ".part");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0) {
+        if (error) *error = Reason("cannot create", temp, errno);
+        return false;
+    }
+    // The umask may have narrowed the mode; secrets must be exactly 0600 and others readable.
+    ::fchmod(fd, static_cast<mode_t>(mode));
+    size_t written = 0;
+    int failure = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            failure = errno;
+            break;
+        }
+        written += size_t(n);
+    }
+    if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0 && ::rename(temp.c_str(), target.c_str()) != 0) failure = errno;
+    if (failure != 0) {
+        ::unlink(temp.c_str());
+        if (error) *error = Reason("cannot write", target, failure);
+        return false;
+    }
+    FsyncPath(parent, O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+std::optional<std::string> EmulatorStore::ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(out).str();
+}
+
+std::optional<std::string> EmulatorStore::LoadOrCreateSecret(std::string_view name, std::string (*make)(),
+                                                             std::string* error) const {
+    const fs::path file = SecretsDir() / std::string(name);
+    std::error_code ec;
+    if (fs::exists(file, ec)) {
+        auto value = ReadFile(file);
+        while (value && !value->empty() && (value->back() == '\n' || value->back() == '\r'))
+            value->pop_back();
+        if (!value || value->empty()) {
+            if (error) *error = "secret file " + file.string() + " is unreadable or empty";
+            return std::nullopt;
+        }
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ec);
+        return value;
+    }
+    std::string value = make();
+    if (!WriteAtomic(file, value, error, fs::perms::owner_read | fs::perms::owner_write)) return std::nullopt;
+    return value;
+}
+
+bool EmulatorStore::Seed(const fs::path& seedDir, std::string* error) const {
+    std::error_code ec;
+    if (!fs::is_directory(seedDir, ec)) {
+        if (error) *error = "seed folder " + seedDir.string() + " does not exist";
+        return false;
+    }
+    if (!CopyTree(*this, seedDir / "storage", StorageRoot(), error)) return false;
+    if (!CopyTree(*this, seedDir / "storage-meta", MetadataRoot(), error)) return false;
+    const fs::path database = seedDir / "database.json";
+    if (fs::exists(database, ec)) {
+        const auto bytes = ReadFile(database);
+        if (!bytes) {
+            if (error) *error = "cannot read " + database.string();
+            return false;
+        }
+        if (!WriteAtomic(DatabaseFile(), *bytes, error)) return false;
+    }
+    return true;
+}
+
+}  // namespace sdk::cloud::emulator_detail

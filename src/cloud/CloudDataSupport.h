@@ -1,0 +1,46 @@
+#pragma once
+// What the cloud data reader and writer share: the region table that turns an asset name into cloud
+// folders, the file-name rule for extensions, and the error a failed cloud read carries.
+//
+// Thread safety: pure functions over constant tables, any thread.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "sdk/cloud/client/CloudError.h"
+
+namespace vellora {
+
+struct CloudRegion {
+    const char* code;             // "bs"
+    const char* bundleFolder;     // "BS/2020_1_17/android/"
+    const char* transformFolder;  // "BS/"
+    const char* databaseFolder;   // "/BS/"
+};
+
+// The region of the first of "bs", "hd", "jj", "kc", "mx", "pk", "sg", "gy" the name contains. Names
+// that could step out of their folder once joined into a storage path ("/", "\", "..", control
+// characters) are refused like names without a code. Null (and the reason in problem) when refused.
+const CloudRegion* FindCloudRegion(std::string_view assetName, std::string* problem = nullptr);
+// The same, throwing std::invalid_argument with the reason.
+const CloudRegion& RequireCloudRegion(std::string_view assetName);
+
+// name, or name + extension when name does not already contain it anywhere.
+std::string WithExtension(std::string_view name, std::string_view extension);
+
+// A storage or database operation that the cloud refused or could not finish.
+class CloudDataException : public std::runtime_error {
+public:
+    explicit CloudDataException(sdk::cloud::CloudError error);
+
+    const sdk::cloud::CloudError& Error() const { return error_; }
+
+private:
+    sdk::cloud::CloudError error_;
+};
+
+// "NotFound (404): object not found": kind, status when an answer came, reason.
+std::string Describe(const sdk::cloud::CloudError& error);
+
+}  // namespace vellora

@@ -1,0 +1,39 @@
+#pragma once
+// GoogleFirebaseDataSet: uploads transform data documents and image target lists to cloud storage, for
+// one platform's folder or both. Stateless: every operation is static.
+//
+// Callers get no result: each upload's outcome is written to the debug log when it completes, on the
+// cloud transport's worker thread (logging only). The cloud is CloudServices::Default().
+// Threads: start uploads on the main thread.
+
+#include <cstdint>
+#include <string>
+
+#include "cloud/BundleTransformData.h"
+
+namespace sdk::cloud {
+class CloudStorage;
+}
+
+namespace vellora {
+
+class GoogleFirebaseDataSet {
+public:
+    enum class TargetOS : std::int32_t { AOS = 0, IOS = 1, BOTH = 2 };
+
+    // "TransformData/android" and/or "TransformData/iOS" / region folder + assetName (+ ".json").
+    // Throws std::invalid_argument, before anything is sent, for a name without a region code or one
+    // that is not a plain file name. A value outside TargetOS uploads nothing.
+    static void PutBundleTransformData(const std::string& assetName,
+                                       const BundleTransformData& bundleTransformData, TargetOS targetOS);
+    // "TransformData/ImageTargetListAOS.json" and/or "TransformData/ImageTargetListIOS.json".
+    static void PutImageTargetList(const std::string& json, TargetOS targetOS);
+
+private:
+    static void UploadJson(sdk::cloud::CloudStorage& storage, std::string json, std::string objectPath);
+    static std::string GetFilePath(const std::string& assetName);
+    static std::string StorageAddress(const std::string& objectPath);  // "gs://<bucket>/<path>"
+    static sdk::cloud::CloudStorage* Storage();                        // null (logged) without a cloud
+};
+
+}  // namespace vellora

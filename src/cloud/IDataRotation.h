@@ -1,0 +1,19 @@
+#pragma once
+// IDataRotation: the per-exhibit data node of a content bundle.
+
+#include <optional>
+#include <string>
+
+#include "engine/tasks/Task.h"
+
+namespace UtilModule::Network {
+
+class IDataRotation {
+public:
+    virtual ~IDataRotation() = default;
+
+    // The node as raw JSON text; absent when it does not exist.
+    virtual engine::Task<std::optional<std::string>> GetARObjectRotation(std::string bundlename) = 0;
+};
+
+}  // namespace UtilModule::Network

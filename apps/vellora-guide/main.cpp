@@ -1,18 +1,30 @@
 // vellora-guide: the museum AR guide on the desktop.
+//
+// Boot order: options -> player and data folder -> the cloud (the embedded emulator unless --cloud names
+// one) -> reachability -> scenes -> frames until quit.
 
 #include <CLI/CLI.hpp>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/Player.h"
+#include "engine/core/Scene.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
+#include "engine/services/PlayerPrefs.h"
 #include "scenes/AppScenes.h"
 #include "scenes/SceneNames.h"
+#include "sdk/cloud/client/CloudConfig.h"
+#include "sdk/cloud/client/CloudReachability.h"
+#include "sdk/cloud/client/CloudServices.h"
+#include "sdk/cloud/emulator/CloudEmulator.h"
 
 namespace {
 
@@ -20,12 +32,9 @@ std::atomic<bool> stopRequested{false};
 
 void OnSignal(int) { stopRequested = true; }
 
-std::filesystem::path DefaultPackagedDir() {
-#ifdef VELLORA_DEFAULT_PACKAGED_DIR
-    return VELLORA_DEFAULT_PACKAGED_DIR;
-#else
-    return "packaged";
-#endif
+int Fail(const std::string& reason) {
+    std::fprintf(stderr, "vellora-guide: %s\n", reason.c_str());
+    return 2;
 }
 
 }  // namespace
@@ -33,25 +42,30 @@ std::filesystem::path DefaultPackagedDir() {
 int main(int argc, char** argv) {
     CLI::App cli{"Vellora Guide: the museum augmented-reality guide, running on this desktop."};
     std::string dataDir;
-    std::string packagedDir = DefaultPackagedDir().string();
+    std::string packagedDir = VELLORA_DEFAULT_PACKAGED_DIR;
+    std::string cloudConfig;
+    std::string cloudSeed = VELLORA_DEFAULT_CLOUD_SEED;
     std::string systemLanguage;
     std::string logFile;
+    std::optional<bool> debugLog;
     double seconds = 0;
     bool headless = false;
     cli.add_option("--data-dir", dataDir, "Persistent data folder (default: $XDG_DATA_HOME/vellora-guide)");
     cli.add_option("--packaged-dir", packagedDir, "Files packed with the app")->capture_default_str();
+    cli.add_option("--cloud", cloudConfig,
+                   "Cloud config file (JSON) of a real or external cloud; without it an embedded emulator runs");
+    cli.add_option("--cloud-seed", cloudSeed, "Data folder copied into the embedded emulator at start")
+        ->capture_default_str();
     cli.add_option("--system-language", systemLanguage,
                    "Override the desktop's language: a name (Korean) or a locale (ko_KR.UTF-8)");
-    cli.add_flag("--headless", headless, "Run without a window");
+    cli.add_option("--debug-log", debugLog, "Store the debug log switch (the staff toggle) before starting");
+    cli.add_flag("--headless", headless, "Run without a window (the only mode so far)");
     cli.add_option("--seconds", seconds, "Quit after this many seconds of frames (0: run until quit)")
         ->check(CLI::NonNegativeNumber);
     cli.add_option("--log-file", logFile, "Also append the debug log to this file");
     CLI11_PARSE(cli, argc, argv);
 
-    if (!logFile.empty() && !engine::Debug::SetLogFile(logFile)) {
-        std::fprintf(stderr, "vellora-guide: cannot open log file %s\n", logFile.c_str());
-        return 2;
-    }
+    if (!logFile.empty() && !engine::Debug::SetLogFile(logFile)) return Fail("cannot open log file " + logFile);
 
     engine::Player player;
     engine::ApplicationState& app = player.application();
@@ -59,29 +73,59 @@ int main(int argc, char** argv) {
     app.streamingAssetsPath = packagedDir;
     if (!systemLanguage.empty()) {
         app.systemLanguage = engine::ParseSystemLanguage(systemLanguage);
-        if (app.systemLanguage == engine::SystemLanguage::Unknown) {
-            std::fprintf(stderr, "vellora-guide: unknown language '%s'\n", systemLanguage.c_str());
-            return 2;
-        }
+        if (app.systemLanguage == engine::SystemLanguage::Unknown) return Fail("unknown language '" + systemLanguage + "'");
     }
     std::error_code ec;
     std::filesystem::create_directories(app.persistentDataPath, ec);
-    if (ec) {
-        std::fprintf(stderr, "vellora-guide: cannot create data folder %s: %s\n",
-                     app.persistentDataPath.c_str(), ec.message().c_str());
-        return 2;
+    if (ec) return Fail("cannot create data folder " + app.persistentDataPath.string() + ": " + ec.message());
+    if (debugLog) engine::PlayerPrefs::SetInt("DebugLog", *debugLog ? 1 : 0);
+
+    // The cloud: an external one from a config file, or the embedded emulator over the data folder.
+    std::unique_ptr<sdk::cloud::CloudEmulator> emulator;
+    std::optional<sdk::cloud::CloudConfig> config;
+    std::string error;
+    if (!cloudConfig.empty()) {
+        config = sdk::cloud::CloudConfig::LoadFile(cloudConfig, &error);
+        if (!config) return Fail(error);
+    } else {
+        sdk::cloud::EmulatorOptions options;
+        options.dataDir = app.persistentDataPath / "embedded-cloud";
+        if (!cloudSeed.empty()) options.seedDir = cloudSeed;
+        options.log = [](std::string_view line) { engine::Debug::Log(std::string(line)); };
+        emulator = sdk::cloud::CloudEmulator::Start(options, &error);
+        if (!emulator) return Fail("cannot start the embedded cloud: " + error);
+        config = sdk::cloud::CloudConfig::ForEmulator(emulator->baseUrl(), emulator->projectId(), emulator->bucket());
     }
-    (void)headless;  // the only mode until the window lands
+    if (!config->ApplyEmulatorHosts([](const char* name) { return std::getenv(name); }, &error)) return Fail(error);
+    sdk::cloud::CloudServicesOptions serviceOptions;
+    // The backend's rules need a signed-in user: a guest sign-in that failed offline is made up for
+    // by the first read once the cloud answers again.
+    serviceOptions.auth.signInWhenNeeded = true;
+    sdk::cloud::CloudServices services(*config, app.persistentDataPath, serviceOptions);
+    sdk::cloud::CloudServices::SetDefault(&services);
+
+    sdk::cloud::CloudReachability reachability(*config);
+    reachability.ProbeNow();
+    app.reachabilityProvider = [&reachability] {
+        return reachability.IsReachable() ? engine::NetworkReachability::ReachableViaLocalAreaNetwork
+                                          : engine::NetworkReachability::NotReachable;
+    };
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     player.AddFrameHook(engine::FramePhase::Tweens, [] {
         if (stopRequested) engine::Application::Quit(0);
     });
+    // Scene changes go to stdout whatever the debug log switch says: they are the run's progress.
+    player.sceneLoaded.Add([](engine::Scene* scene, engine::LoadSceneMode) {
+        std::printf("vellora-guide: scene %s loaded\n", scene->name().c_str());
+        std::fflush(stdout);
+    });
 
     vellora::scenes::RegisterAppScenes(player);
-    if (!player.LoadSceneAsync(vellora::scenes::kStartUp, engine::LoadSceneMode::Single)) return 1;
+    player.LoadSceneNow(vellora::scenes::kStartUp);
     const int code = player.Run(seconds);
-    engine::Debug::Log("Vellora Guide stopped");
+    sdk::cloud::CloudServices::SetDefault(nullptr);
+    std::printf("vellora-guide: stopped after %.1f s\n", player.time().unscaledTime);
     return code;
 }

@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
@@ -16,6 +17,11 @@ Vector3 InverseScale(const Vector3& s) { return Vector3(SafeInverse(s.x), SafeIn
 }  // namespace
 
 Transform::~Transform() = default;
+
+Quaternion Transform::NormalizedIfNeeded(const Quaternion& q) {
+    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    return std::abs(lengthSquared - 1.0f) <= 1e-6f ? q : q.normalized();
+}
 
 Transform::Transform(const Transform& other)
     : Component(other),
@@ -172,7 +178,7 @@ void Transform::SetPosition(const Vector3& p) { localPosition_ = parent_ ? paren
 Quaternion Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
 void Transform::SetRotation(const Quaternion& q) {
-    localRotation_ = (parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q).normalized();
+    localRotation_ = NormalizedIfNeeded(parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q);
 }
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {

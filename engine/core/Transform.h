@@ -44,7 +44,8 @@ public:
     const Vector3& localPosition() const { return localPosition_; }
     void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
     const Quaternion& localRotation() const { return localRotation_; }
-    void SetLocalRotation(const Quaternion& q) { localRotation_ = q.normalized(); }
+    // A unit quaternion is stored bit for bit, so a pose read back compares equal to what was set.
+    void SetLocalRotation(const Quaternion& q) { localRotation_ = NormalizedIfNeeded(q); }
     const Vector3& localScale() const { return localScale_; }
     void SetLocalScale(const Vector3& s) { localScale_ = s; }
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
@@ -80,6 +81,8 @@ public:
     void LookAt(const Vector3& worldPosition, const Vector3& worldUp = Vector3::up());
 
 private:
+    static Quaternion NormalizedIfNeeded(const Quaternion& q);
+
     friend class GameObject;
     friend class Scene;
     friend struct Cloning;

@@ -1,19 +1,19 @@
 #include "scenes/AppScenes.h"
 
-#include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
-#include "scenes/BootBanner.h"
 #include "scenes/SceneNames.h"
+#include "scenes/StartUpScene.h"
 
 namespace vellora::scenes {
 
 namespace {
-void BuildStartUp(engine::Scene&) {
-    auto* boot = engine::GameObject::Create("Boot");
-    boot->AddComponent<BootBanner>();
-}
+// The AR scene is filled by the tracking work; until then it is an empty stage to arrive on.
+void BuildMainScene(engine::Scene&) {}
 }  // namespace
 
-void RegisterAppScenes(engine::Player& player) { player.RegisterScene(kStartUp, BuildStartUp); }
+void RegisterAppScenes(engine::Player& player) {
+    player.RegisterScene(kStartUp, BuildStartUpScene);
+    player.RegisterScene(kMain, BuildMainScene);
+}
 
 }  // namespace vellora::scenes

@@ -4,5 +4,6 @@
 namespace vellora::scenes {
 
 inline constexpr const char* kStartUp = "StartUp";
+inline constexpr const char* kMain = "ARMain";
 
 }  // namespace vellora::scenes

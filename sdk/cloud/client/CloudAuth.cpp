@@ -105,6 +105,9 @@ struct CloudAuth::Impl : std::enable_shared_from_this<Impl> {
         0;  // bumped at every sign-in and sign-out: late refreshes of an old user are dropped
     bool refreshing = false;
     std::vector<std::function<void(IdTokenResult)>> refreshWaiters;
+    bool signInWhenNeeded = false;
+    bool lazySigningIn = false;
+    std::vector<std::pair<double, std::function<void(IdTokenResult)>>> signInWaiters;
 
     std::mutex fileMutex;  // one writer of the user file at a time, always writing the latest state
 
@@ -112,7 +115,8 @@ struct CloudAuth::Impl : std::enable_shared_from_this<Impl> {
         : config(std::move(c)),
           userFile(std::move(file)),
           transport(options.transport),
-          clock(std::move(options.clock)) {}
+          clock(std::move(options.clock)),
+          signInWhenNeeded(options.signInWhenNeeded) {}
 
     engine::HttpTransport& Transport() const {
         return transport ? *transport : engine::HttpTransport::Shared();
@@ -336,8 +340,17 @@ struct CloudAuth::Impl : std::enable_shared_from_this<Impl> {
     void FetchIdToken(double timeoutSeconds, std::function<void(IdTokenResult)> done, bool forceRefresh) {
         std::unique_lock lock(mutex);
         if (!user) {
+            if (!signInWhenNeeded) {
+                lock.unlock();
+                return done(IdTokenResult{});
+            }
+            signInWaiters.emplace_back(timeoutSeconds, std::move(done));
+            if (lazySigningIn) return;
+            lazySigningIn = true;
             lock.unlock();
-            return done(IdTokenResult{});
+            auto self = shared_from_this();
+            SignUp(Deadline(timeoutSeconds), [self](AuthResult result) { self->SignedInForToken(result); });
+            return;
         }
         const auto margin = std::chrono::duration_cast<std::chrono::seconds>(kRefreshMargin).count();
         if (!forceRefresh && !idToken.empty() && Now() + margin < idTokenExpiry) {
@@ -356,6 +369,24 @@ struct CloudAuth::Impl : std::enable_shared_from_this<Impl> {
         Post(TokenUrl(), engine::BuildQuery({{"grant_type", "refresh_token"}, {"refresh_token", token}}),
              "application/x-www-form-urlencoded", Deadline(timeoutSeconds),
              [self, started](engine::HttpResponse response) { self->Refreshed(response, started); });
+    }
+
+    void SignedInForToken(const AuthResult& result) {
+        std::vector<std::pair<double, std::function<void(IdTokenResult)>>> waiters;
+        {
+            std::lock_guard lock(mutex);
+            waiters.swap(signInWaiters);
+            lazySigningIn = false;
+        }
+        for (auto& [timeoutSeconds, waiter] : waiters) {
+            if (result.ok()) {
+                FetchIdToken(timeoutSeconds, std::move(waiter), false);
+            } else {
+                IdTokenResult failed;
+                failed.error = result.error;
+                waiter(std::move(failed));
+            }
+        }
     }
 
     void Refreshed(const engine::HttpResponse& response, std::uint64_t started) {

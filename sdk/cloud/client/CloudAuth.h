@@ -66,6 +66,9 @@ struct CloudAuthOptions {
     engine::HttpTransport* transport = nullptr;                    // null: HttpTransport::Shared()
     std::function<std::chrono::system_clock::time_point()> clock;  // empty: the system clock
     std::string userFileName = "cloud-user.json";                  // in the data folder
+    // A token asked for while nobody is signed in first signs in a guest (one sign-up for all who wait).
+    // For apps whose backend rules need a user and who must recover from a sign-in that failed offline.
+    bool signInWhenNeeded = false;
 };
 
 class CloudAuth {

@@ -133,11 +133,12 @@ protected:
     }
 
     // New client services over the same data folder, as a second launch of the app makes.
-    void Relaunch() {
+    void Relaunch(bool signInWhenNeeded = false) {
         services_.reset();
         sdk::cloud::CloudServicesOptions options;
         options.transport = &transport_;
         options.auth.clock = [this] { return clock_.Now(); };
+        options.auth.signInWhenNeeded = signInWhenNeeded;
         services_ = std::make_unique<sdk::cloud::CloudServices>(config_, dataDir_.path(), std::move(options));
     }
 

@@ -68,6 +68,20 @@ TEST_F(CloudDatabaseTest, AReadWithoutAUserIsDenied) {
     EXPECT_EQ(result.error.status, 401);
 }
 
+TEST_F(CloudDatabaseTest, WithSignInWhenNeededReadsWithoutAUserSignInOneGuestFirst) {
+    Relaunch(true);
+    std::string error;
+    ASSERT_TRUE(emulator().PutDatabase("newdata/app_menu/0", {{"url_homepage", "h"}}, &error)) << error;
+    auto first = cloud().database().GetValueAsync("newdata/app_menu/0");
+    auto second = cloud().database().GetValueAsync("newdata/app_menu/0");
+    EXPECT_EQ(Await(first).value, (nlohmann::json{{"url_homepage", "h"}})) << Await(first).error.message;
+    EXPECT_FALSE(Await(second).error) << Await(second).error.message;
+    EXPECT_TRUE(cloud().auth().currentUser().has_value());
+    std::size_t signUps = 0;
+    for (const auto& line : Requests()) signUps += line.find("accounts:signUp") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(signUps, 1u);  // both reads waited for the one sign-up
+}
+
 TEST_F(CloudDatabaseTest, FaultsOfTheCloudComeBackAsTheirKind) {
     SignIn();
     struct Case {

@@ -83,10 +83,11 @@ template <typename Ready>
 void RoutineScheduler::ResumeWhere(Ready&& ready) {
     const std::size_t count = records_.size();
     for (std::size_t i = 0; i < count; ++i) {
-        // Copy: a resumed routine may start others and grow the vector.
+        const RoutineRecord& peek = *records_[i];
+        if (peek.finished || peek.running || peek.wait == WaitKind::None || !ready(peek)) continue;
+        // Hold a copy while it runs: a resumed routine may start others and grow the vector.
         std::shared_ptr<RoutineRecord> record = records_[i];
-        if (record->finished || record->running || record->wait == WaitKind::None) continue;
-        if (ready(*record)) Resume(record);
+        Resume(record);
     }
     Compact();
 }

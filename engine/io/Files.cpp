@@ -1,6 +1,7 @@
 #include "engine/io/Files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,7 +20,8 @@ bool Fail(std::string* error, const std::string& what) {
 std::atomic<unsigned> tempCounter{0};
 }  // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error,
+                         unsigned mode) {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
@@ -28,7 +30,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     }
     std::filesystem::path temp = path;
     temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return Fail(error, "cannot create " + temp.string());
     std::size_t written = 0;
     while (written < bytes.size()) {
@@ -48,6 +50,8 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         ::unlink(temp.c_str());
         return false;
     }
+    // The umask may have narrowed the bits; a private file must not end up wider than asked.
+    ::fchmod(fd, static_cast<mode_t>(mode));
     ::close(fd);
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         Fail(error, "cannot replace " + path.string());

@@ -11,9 +11,10 @@
 
 namespace engine {
 
-// Writes bytes to path atomically, creating parent folders. On failure the old file is intact and
-// error (if given) holds a readable reason.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
+// Writes bytes to path atomically, creating parent folders; the new file gets the permission bits mode
+// (0600 for secrets). On failure the old file is intact and error (if given) holds a readable reason.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr,
+                         unsigned mode = 0644);
 
 // The whole file, or nullopt if it cannot be read.
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);

@@ -73,33 +73,18 @@ bool TargetTransformElementData::Matches(const engine::Transform* object) const 
 
 bool TargetTransformElementData::EditData(const engine::Transform* object) {
     if (!Matches(object)) return false;
-    bool changed = false;
-    if (!detail::SameExactly(position_, object->localPosition())) {
-        position_ = object->localPosition();
-        changed = true;
-    }
-    if (!detail::SameExactly(rotation_, object->localRotation())) {
-        rotation_ = object->localRotation();
-        changed = true;
-    }
-    if (!detail::SameExactly(scale_, object->localScale())) {
-        scale_ = object->localScale();
-        changed = true;
-    }
+    detail::RecordedPose pose{position_, rotation_, scale_};
+    const bool changed = pose.TakeChangesFrom(*object);
     // The matching record was found either way, so the caller's search ends here.
     if (!changed) return true;
     version_ = detail::NextVersion(version_);
-    engine::Debug::Log("zmt -- ElementData Edit : name: " + name_.value_or("") + ", position: " +
-                       position_.ToString() + ", rotation: " + rotation_.eulerAngles().ToString() +
-                       ", scale: " + scale_.ToString() + ", version: " + std::to_string(version_));
+    engine::Debug::Log(pose.EditLine("ElementData", name_, version_));
     return true;
 }
 
 bool TargetTransformElementData::SetupObjectTransform(engine::Transform* object) const {
     if (!Matches(object)) return false;
-    object->SetLocalPosition(position_);
-    object->SetLocalRotation(rotation_);
-    object->SetLocalScale(scale_);
+    detail::ApplyPose(*object, position_, rotation_, scale_);
     return true;
 }
 

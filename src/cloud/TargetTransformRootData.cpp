@@ -65,32 +65,17 @@ bool TargetTransformRootData::Matches(const engine::Transform* object) const {
 
 bool TargetTransformRootData::EditData(const engine::Transform* object) {
     if (!Matches(object)) return false;
-    bool changed = false;
-    if (!detail::SameExactly(position_, object->localPosition())) {
-        position_ = object->localPosition();
-        changed = true;
-    }
-    if (!detail::SameExactly(rotation_, object->localRotation())) {
-        rotation_ = object->localRotation();
-        changed = true;
-    }
-    if (!detail::SameExactly(scale_, object->localScale())) {
-        scale_ = object->localScale();
-        changed = true;
-    }
+    detail::RecordedPose pose{position_, rotation_, scale_};
+    const bool changed = pose.TakeChangesFrom(*object);
     if (!changed) return false;
     version_ = detail::NextVersion(version_);
-    engine::Debug::Log("zmt -- RootData Edit : name: " + name_.value_or("") + ", position: " +
-                       position_.ToString() + ", rotation: " + rotation_.eulerAngles().ToString() +
-                       ", scale: " + scale_.ToString() + ", version: " + std::to_string(version_));
+    engine::Debug::Log(pose.EditLine("RootData", name_, version_));
     return true;
 }
 
 bool TargetTransformRootData::SetupObjectTransform(engine::Transform* object) const {
     if (!Matches(object)) return false;
-    object->SetLocalPosition(position_);
-    object->SetLocalRotation(rotation_);
-    object->SetLocalScale(scale_);
+    detail::ApplyPose(*object, position_, rotation_, scale_);
     return true;
 }
 

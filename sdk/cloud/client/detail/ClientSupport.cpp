@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 
+#include "engine/io/Files.h"
 #include "engine/json/Json.h"
 
 namespace sdk::cloud::client_detail {
@@ -35,7 +36,6 @@ std::string ServerMessage(const std::string& body) {
     return text;
 }
 
-std::atomic<unsigned> tempCounter{0};
 
 }  // namespace
 
@@ -226,45 +226,7 @@ std::optional<std::int64_t> JwtExpiry(std::string_view jwt) {
 
 bool WritePrivateFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                 std::string* error) {
-    const auto fail = [&](const std::string& what) {
-        if (error) *error = what + ": " + std::strerror(errno);
-        return false;
-    };
-    std::error_code ec;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) {
-        if (error) *error = "cannot create folder " + path.parent_path().string() + ": " + ec.message();
-        return false;
-    }
-    std::filesystem::path temp = path;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return fail("cannot create " + temp.string());
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            fail("cannot write " + temp.string());
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        fail("cannot flush " + temp.string());
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    ::close(fd);
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        fail("cannot replace " + path.string());
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return engine::WriteFileAtomically(path, bytes, error, 0600);
 }
 
 std::string RandomHex(std::size_t count) {

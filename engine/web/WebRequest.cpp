@@ -1,5 +1,7 @@
 #include "engine/web/WebRequest.h"
 
+#include <exception>
+
 #include "engine/tasks/MainThread.h"
 #include "engine/web/Url.h"
 
@@ -79,9 +81,19 @@ void WebRequest::Finish(HttpResponse response) {
         error_ = "HTTP/1.1 " + std::to_string(response.status);
     } else {
         result_ = Result::Success;
+        std::string reason;
+        bool decoded = false;
+        try {
+            decoded = Decode(body_, reason);
+        } catch (const std::exception& e) {
+            reason = e.what();
+        }
+        if (!decoded) MarkDataProcessingError(reason.empty() ? "the download could not be decoded" : reason);
     }
     if (operation_) operation_->Complete();
 }
+
+bool WebRequest::Decode(const std::string&, std::string&) { return true; }
 
 void WebRequest::MarkDataProcessingError(std::string reason) {
     result_ = Result::DataProcessingError;

@@ -25,7 +25,7 @@ public:
     enum class Result { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
 
     static std::unique_ptr<WebRequest> Get(std::string url);
-    ~WebRequest();
+    virtual ~WebRequest();
 
     void SetRequestHeader(std::string name, std::string value);
     void SetTimeout(double seconds) { request_.timeoutSeconds = seconds; }  // whole request; 0 = none
@@ -50,6 +50,11 @@ public:
 
 protected:
     explicit WebRequest(std::string url);
+
+    // Variants that turn the body into an asset decode it here, on the main thread, once the download has
+    // succeeded and before the operation completes. Returning false, or throwing, makes the result a data
+    // processing error with `reason` (or the exception's message) as error().
+    virtual bool Decode(const std::string& body, std::string& reason);
 
 private:
     struct Shared {

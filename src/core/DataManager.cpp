@@ -20,7 +20,7 @@ DataManager* DataManager::Instance() {
 }
 
 void DataManager::Awake() {
-    if (engine::FindObjectsOfType<DataManager>(true).size() > 1) {
+    if (engine::FindObjectsOfType<DataManager>().size() > 1) {
         engine::Object::Destroy(gameObject());
         engine::Object::Destroy(this);
         return;

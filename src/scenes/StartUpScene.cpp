@@ -20,6 +20,12 @@ void BuildStartUpScene(engine::Scene&) {
     GameObject::Create("DataManager")->AddComponent<DataManager>();
     GameObject::Create("UserSettingController")->AddComponent<UserSettingController>();
 
+    // Before the reader: its first-frame connectivity check then finds the loader's callback set and the
+    // minimum wait starts at once rather than at the first poll.
+    auto* loading = GameObject::Create("SceneLoading")->AddComponent<SceneLoading>();
+    loading->loadingSceneName = kMain;
+    loading->waitSeconds = 2;
+
     // The notice is hidden until the reader's connectivity check finds the device offline.
     auto* canvas = GameObject::Create("Canvas");
     auto* notice = GameObject::Create("InternetLostPanel", canvas->transform());
@@ -36,9 +42,6 @@ void BuildStartUpScene(engine::Scene&) {
 
     GameObject::Create("LocalizationEventSetting")->AddComponent<LocalizationEventSetting>();
 
-    auto* loading = GameObject::Create("SceneLoading")->AddComponent<SceneLoading>();
-    loading->loadingSceneName = kMain;
-    loading->waitSeconds = 2;
 }
 
 }  // namespace vellora::scenes

@@ -30,19 +30,24 @@ private:
     std::filesystem::path path_;
 };
 
+// Keeps stderr quiet for the whole life of a test, teardown included.
+struct QuietStderr {
+    QuietStderr() { engine::Debug::SetStderrEnabled(false); }
+    ~QuietStderr() { engine::Debug::SetStderrEnabled(true); }
+};
+
 class EngineTest : public ::testing::Test {
 protected:
     EngineTest() {
-        engine::Debug::SetStderrEnabled(false);
         engine::Debug::SetLogEnabled(true);
         player_.application().persistentDataPath = dataDir_.path();
         player_.application().launchUrls = false;
     }
-    ~EngineTest() override { engine::Debug::SetStderrEnabled(true); }
 
     engine::Player& player() { return player_; }
     const std::filesystem::path& dataDir() const { return dataDir_.path(); }
 
+    QuietStderr quiet_;
     TempDir dataDir_;
     engine::LogCapture log_;
     engine::Player player_;

@@ -22,7 +22,9 @@ protected:
     }
     // Steps frames until the condition holds; the transfer itself runs on the transport's thread.
     bool Frames(const std::function<bool()>& done) {
-        for (int i = 0; i < 2000 && !done(); ++i) {
+        // The cap is wall-clock: how many frames a loopback answer takes depends on the machine's load.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
             player().Tick(1.0 / 60);
             std::this_thread::yield();
         }

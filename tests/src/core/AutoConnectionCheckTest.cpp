@@ -87,17 +87,17 @@ TEST_F(AutoConnectionCheckTest, TheButtonIsPressedAtTheFirstCheckAfterTheDeviceI
 }
 
 TEST_F(AutoConnectionCheckTest, APanelShownAgainWaitsAFullIntervalBeforePressing) {
-    SetOnline(true);
     BuildPanel(true);
-    player().RunUntil([&] { return !clicks_.empty(); }, 4.0);
-    ASSERT_EQ(clicks_.size(), 1u);
-
+    player().RunFor(2.0);
+    panel_->SetActive(false);  // hidden by the scene two seconds into an interval
     player().RunFor(1.0);
+
+    SetOnline(true);
     const double shownAt = Now();
     panel_->SetActive(true);
-    player().RunUntil([&] { return clicks_.size() == 2; }, 4.0);
-    ASSERT_EQ(clicks_.size(), 2u);
-    EXPECT_NEAR(clicks_[1] - shownAt, 3.0, 0.1);
+    player().RunUntil([&] { return !clicks_.empty(); }, 4.0);
+    ASSERT_EQ(clicks_.size(), 1u);
+    EXPECT_NEAR(clicks_[0] - shownAt, 3.0, 0.1);
 }
 
 TEST_F(AutoConnectionCheckTest, WhileOfflineTheButtonIsNeverPressed) {

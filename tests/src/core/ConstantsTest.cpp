@@ -19,7 +19,8 @@ struct Row {
     const char* expected;
 };
 
-#define VELLORA_CONSTANT(group, field, value) {#group "." #field, Constants::group::field, value}
+#define VELLORA_CONSTANT(group, field, value) \
+    { #group "." #field, Constants::group::field, value }
 
 TEST(ConstantsTest, EveryConstantHoldsItsFixedValue) {
     const std::vector<Row> rows = {

@@ -1,0 +1,79 @@
+#pragma once
+// AudioSource: plays a clip. Nothing is heard here; the play position advances with the frame's time
+// × pitch, wraps when looping and stops at the clip's end otherwise. playOnAwake plays on every enable,
+// as the engine does; disabling stops.
+//
+// Ownership: a component of its game object; the clip is shared (see AudioClip). Main thread only.
+
+#include <memory>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/MonoBehaviour.h"
+
+namespace engine {
+
+class AudioSource : public MonoBehaviour {
+public:
+    AudioSource() = default;
+    // A copy has the same settings and starts stopped.
+    AudioSource(const AudioSource& other)
+        : MonoBehaviour(other),
+          clip(other.clip),
+          loop(other.loop),
+          volume(other.volume),
+          pitch(other.pitch),
+          mute(other.mute),
+          playOnAwake(other.playOnAwake),
+          spatialBlend(other.spatialBlend),
+          bypassEffects(other.bypassEffects),
+          bypassListenerEffects(other.bypassListenerEffects) {}
+
+    std::shared_ptr<AudioClip> clip;
+    bool loop = false;
+    float volume = 1.0f;
+    float pitch = 1.0f;
+    bool mute = false;
+    bool playOnAwake = true;
+    float spatialBlend = 0.0f;
+    bool bypassEffects = false;
+    bool bypassListenerEffects = false;
+
+    // Without a clip nothing plays (isPlaying stays false).
+    void Play();
+    void Stop();
+    void Pause();
+    void UnPause();
+    // Plays a clip once over the current one; counted, not mixed.
+    void PlayOneShot(std::shared_ptr<AudioClip> shot, float volumeScale = 1.0f);
+
+    bool isPlaying() const { return playing_ && !paused_; }
+    float time() const { return time_; }
+    void SetTime(float seconds) { time_ = seconds < 0 ? 0 : seconds; }
+    int oneShotCount() const { return oneShots_; }
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+    // Advances by dt seconds, as Update does with the frame's time.
+    void Step(float dt);
+
+private:
+    bool playing_ = false;
+    bool paused_ = false;
+    float time_ = 0.0f;
+    int oneShots_ = 0;
+};
+
+// AudioListener: where the scene is heard from, and the global volume and pause.
+class AudioListener : public Behaviour {
+public:
+    AudioListener() = default;
+    AudioListener(const AudioListener& other) = default;
+
+    static float volume();
+    static void SetVolume(float volume);
+    static bool pause();
+    static void SetPause(bool paused);
+};
+
+}  // namespace engine

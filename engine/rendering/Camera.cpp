@@ -1,0 +1,41 @@
+#include "engine/rendering/Camera.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
+
+namespace engine {
+
+namespace {
+std::function<void(Camera&)>& Handler() {
+    static std::function<void(Camera&)> handler;
+    return handler;
+}
+}  // namespace
+
+Camera* Camera::main() {
+    for (Camera* camera : allCameras()) {
+        if (camera->CompareTag("MainCamera")) return camera;
+    }
+    return nullptr;
+}
+
+std::vector<Camera*> Camera::allCameras() {
+    std::vector<Camera*> out;
+    Player* player = Player::TryCurrent();
+    if (!player) return out;
+    for (Camera* camera : player->FindObjectsOfType<Camera>()) {
+        if (camera->enabled()) out.push_back(camera);
+    }
+    return out;
+}
+
+void Camera::Render() {
+    ++renderRequests_;
+    if (Handler()) Handler()(*this);
+}
+
+void Camera::SetRenderHandler(std::function<void(Camera&)> handler) {
+    Handler() = std::move(handler);
+}
+
+}  // namespace engine

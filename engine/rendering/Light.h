@@ -1,0 +1,27 @@
+#pragma once
+// Light: a light source's settings. Ownership: a component of its game object. Main thread only.
+
+#include "engine/core/Behaviour.h"
+#include "engine/math/Color.h"
+
+namespace engine {
+
+enum class LightType { Spot, Directional, Point, Area };
+enum class LightShadows { None, Hard, Soft };
+
+class Light : public Behaviour {
+public:
+    Light() = default;
+    Light(const Light& other) = default;
+
+    LightType type = LightType::Point;
+    Color color = Color::white();
+    float intensity = 1.0f;
+    float range = 10.0f;
+    float spotAngle = 30.0f;
+    LightShadows shadows = LightShadows::None;
+    float shadowStrength = 1.0f;
+    int cullingMask = -1;
+};
+
+}  // namespace engine

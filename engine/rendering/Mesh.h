@@ -1,0 +1,43 @@
+#pragma once
+// Mesh: geometry data (vertices, normals, uv, indices split into submeshes) and its bounds.
+//
+// Ownership: owned through std::shared_ptr by whoever loaded it (a bundle, the caller); mesh filters and
+// renderers keep shared_ptr copies. Thread safety: main thread only.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
+#include "engine/rendering/Bounds.h"
+
+namespace engine {
+
+struct SubMeshDescriptor {
+    int indexStart = 0;
+    int indexCount = 0;
+};
+
+class Mesh : public Object {
+public:
+    explicit Mesh(std::string name = {}) : Object(std::move(name)) {}
+    Mesh(const Mesh& other) = default;
+
+    std::vector<Vector3> vertices;
+    std::vector<Vector3> normals;
+    std::vector<Vector2> uv;
+    std::vector<int> triangles;  // every submesh's indices, back to back
+    std::vector<SubMeshDescriptor> subMeshes;
+    Bounds bounds;
+
+    int subMeshCount() const { return static_cast<int>(subMeshes.size()); }
+    // The indices of one submesh; empty when out of range.
+    std::vector<int> GetTriangles(int subMesh) const;
+    // Replaces everything with one submesh of these indices.
+    void SetTriangles(std::vector<int> indices);
+    // Bounds from the vertices (empty box at the origin without vertices).
+    void RecalculateBounds();
+};
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+#pragma once
+// SkinnedMeshRenderer: a renderer whose mesh is deformed by bone transforms of the same tree.
+//
+// Ownership: a component of its game object; the mesh is shared (see Mesh); bones are borrowed handles,
+// re-pointed into the copy by Instantiate. Thread safety: main thread only.
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/Transform.h"
+#include "engine/rendering/Bounds.h"
+#include "engine/rendering/Mesh.h"
+#include "engine/rendering/Renderer.h"
+
+namespace engine {
+
+class SkinnedMeshRenderer : public Renderer {
+public:
+    SkinnedMeshRenderer() = default;
+    SkinnedMeshRenderer(const SkinnedMeshRenderer& other) = default;
+
+    std::shared_ptr<Mesh> sharedMesh;
+    std::vector<Ref<Transform>> bones;
+    Ref<Transform> rootBone;
+    Bounds localBounds;
+    bool updateWhenOffscreen = false;
+
+protected:
+    void OnCloned(const CloneMap& map) override {
+        for (auto& bone : bones) map.RemapInPlace(bone);
+        map.RemapInPlace(rootBone);
+    }
+};
+
+}  // namespace engine

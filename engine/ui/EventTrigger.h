@@ -1,0 +1,68 @@
+#pragma once
+// EventTrigger: per-object handlers for pointer and selection events, raised by the input layer.
+//
+// Ownership: a component of its game object; entries own their events. Copies keep the entries'
+// event types with empty events (subscriptions belong to the original). Thread safety: main thread only.
+
+#include <deque>
+
+#include "engine/core/Event.h"
+#include "engine/core/MonoBehaviour.h"
+
+namespace engine::ui {
+
+enum class EventTriggerType {
+    PointerEnter,
+    PointerExit,
+    PointerDown,
+    PointerUp,
+    PointerClick,
+    Drag,
+    Drop,
+    Scroll,
+    UpdateSelected,
+    Select,
+    Deselect,
+    Move,
+    InitializePotentialDrag,
+    BeginDrag,
+    EndDrag,
+    Submit,
+    Cancel
+};
+
+class EventTrigger : public MonoBehaviour {
+public:
+    struct Entry {
+        EventTriggerType eventID = EventTriggerType::PointerClick;
+        Event<> callback;
+    };
+
+    EventTrigger() = default;
+    EventTrigger(const EventTrigger& other) = default;
+
+    // A deque, so adding an entry never copies (and so empties) the events of the others: add
+    // entries with Get() or emplace_back, then subscribe.
+    std::deque<Entry> triggers;
+
+    // The entry for a type, added when missing.
+    Entry& Get(EventTriggerType type) {
+        for (Entry& e : triggers) {
+            if (e.eventID == type) return e;
+        }
+        triggers.push_back(Entry{type, {}});
+        return triggers.back();
+    }
+    // Raises every entry of that type; returns how many there were.
+    int Raise(EventTriggerType type) const {
+        int count = 0;
+        for (const Entry& e : triggers) {
+            if (e.eventID != type) continue;
+            e.callback.Invoke();
+            ++count;
+        }
+        return count;
+    }
+};
+
+}  // namespace engine::ui

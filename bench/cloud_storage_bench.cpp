@@ -6,7 +6,8 @@
 // req/s over static req/s for the same case; the bytes are the same, so it is the MB/s ratio too).
 //
 //   bench/run-cloud-storage-bench            (builds, then runs with the defaults below)
-//   build/bench/cloud_storage_bench [--benchmark_min_time=SECONDS] [--benchmark_filter=...]
+//   build/bench/cloud_storage_bench [--static_server=auto|nginx|python] [--benchmark_min_time=SECONDS]
+//                                   [--benchmark_filter=REGEX] [other Google Benchmark flags]
 //
 // Index: configuration, temp folder and child processes, static servers, the run's environment, the GET
 // pump and benchmarks, summary, main.
@@ -20,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -111,17 +113,22 @@ public:
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
+            if (WIFEXITED(status)) ended_ = "exited with status " + std::to_string(WEXITSTATUS(status));
+            if (WIFSIGNALED(status)) ended_ = "killed by signal " + std::to_string(WTERMSIG(status));
             return true;
         }
         return false;
     }
+
+    const std::string& ended() const { return ended_; }  // how it ended, once Exited() saw it
 
     // SIGTERM, then SIGKILL if it lingers; always reaps. Idempotent.
     void Stop() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
         const auto deadline = Clock::now() + kChildStopTimeout;
-        while (!Exited() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!Exited() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
@@ -131,11 +138,13 @@ public:
 
 private:
     pid_t pid_ = -1;
+    std::string ended_;
 };
 
 std::optional<fs::path> FindProgram(const std::string& name) {
-    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    path += ":/usr/sbin:/sbin:/usr/bin:/bin";  // nginx lives in sbin, which a non-root PATH may lack
+    // The system's packages first (not a per-user Python); sbin too, which a non-root PATH may lack.
+    std::string path = "/usr/sbin:/usr/bin:/sbin:/bin";
+    if (const char* user = std::getenv("PATH")) path += std::string(":") + user;
     std::stringstream dirs(path);
     for (std::string dir; std::getline(dirs, dir, ':');) {
         if (dir.empty()) continue;
@@ -252,14 +261,17 @@ std::optional<StaticServer> StartNginx(const StaticSite& site, engine::HttpTrans
         server.port = *port;
         std::ofstream(prefix / "nginx.conf") << NginxConfig(site, prefix, server.port);
         std::string error;
-        if (!server.process->Spawn({nginx->string(), "-p", prefix.string(), "-c", (prefix / "nginx.conf").string(),
-                                    "-e", (prefix / "error.log").string(), "-g", "daemon off;"},
-                                   server.log, &error)) {
+        if (!server.process->Spawn(
+                {nginx->string(), "-p", prefix.string(), "-c", (prefix / "nginx.conf").string(), "-e",
+                 (prefix / "error.log").string(), "-g", "daemon off;"},
+                server.log, &error)) {
             *why = "nginx: " + error;
             return std::nullopt;
         }
         if (AwaitServer(server, site, probe)) return server;
-        *why = "nginx did not start: " + Tail(server.log) + Tail(prefix / "error.log");
+        *why = "nginx did not start (" +
+               (server.process->ended().empty() ? "no answer" : server.process->ended()) +
+               "): " + Tail(server.log) + Tail(prefix / "error.log");
     }
     return std::nullopt;
 }
@@ -285,7 +297,9 @@ std::optional<StaticServer> StartPython(const StaticSite& site, engine::HttpTran
             return std::nullopt;
         }
         if (AwaitServer(server, site, probe)) return server;
-        *why = "python3 http.server did not start: " + Tail(server.log);
+        *why = "python3 http.server did not start (" +
+               (server.process->ended().empty() ? "no answer" : server.process->ended()) +
+               "): " + Tail(server.log);
     }
     return std::nullopt;
 }
@@ -313,8 +327,10 @@ fs::path SafeTempBase() {
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);
     const std::string text = base.string();
-    const bool plain = !ec && !text.empty() && text.find_first_not_of(
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-") == std::string::npos;
+    const bool plain =
+        !ec && !text.empty() &&
+        text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-") ==
+            std::string::npos;
     return plain ? base : fs::path("/tmp");
 }
 
@@ -330,10 +346,12 @@ class Environment {
 public:
     ~Environment() { Cleanup(); }
 
-    bool Setup(std::string* error) {
+    // staticChoice: "auto" (nginx, else python3), "nginx" or "python".
+    bool Setup(const std::string& staticChoice, std::string* error) {
         std::string pattern = (SafeTempBase() / "vellora-storage-bench-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) {
-            *error = "cannot create a temp folder under " + SafeTempBase().string() + ": " + std::strerror(errno);
+            *error =
+                "cannot create a temp folder under " + SafeTempBase().string() + ": " + std::strerror(errno);
             return false;
         }
         {
@@ -388,15 +406,20 @@ public:
         const StaticSite site{staticRoot, tempDir_, "bench/object-10KB.bin"};
         engine::HttpTransport probe;
         std::string nginxWhy, pythonWhy;
-        auto server = StartNginx(site, probe, &nginxWhy);
-        if (!server) {
-            std::fprintf(stderr, "cloud_storage_bench: %s\n  falling back to python3 http.server\n",
-                         nginxWhy.c_str());
+        std::optional<StaticServer> server;
+        if (staticChoice != "python") server = StartNginx(site, probe, &nginxWhy);
+        if (!server && staticChoice != "nginx") {
+            if (staticChoice != "python") {
+                std::fprintf(stderr, "cloud_storage_bench: %s\n  falling back to python3 http.server\n",
+                             nginxWhy.c_str());
+            }
             server = StartPython(site, probe, &pythonWhy);
         }
         if (!server) {
-            *error = "no static file server could start, so there is nothing to compare with.\n  " + nginxWhy +
-                     "\n  " + pythonWhy + "\n  (install nginx-light or python3; see scripts/install-deps)";
+            *error = "no static file server could start, so there is nothing to compare with." +
+                     (nginxWhy.empty() ? "" : "\n  " + nginxWhy) +
+                     (pythonWhy.empty() ? "" : "\n  " + pythonWhy) +
+                     "\n  (install nginx-light or python3; see scripts/install-deps)";
             return false;
         }
         {
@@ -416,8 +439,9 @@ public:
         if (!tempDir_.empty()) {
             std::error_code ec;
             fs::remove_all(tempDir_, ec);
-            if (ec) std::fprintf(stderr, "cloud_storage_bench: could not remove %s: %s\n", tempDir_.c_str(),
-                                 ec.message().c_str());
+            if (ec)
+                std::fprintf(stderr, "cloud_storage_bench: could not remove %s: %s\n", tempDir_.c_str(),
+                             ec.message().c_str());
             tempDir_.clear();
         }
     }
@@ -438,10 +462,11 @@ private:
             for (const bool emulator : {false, true}) {
                 const auto response = FetchNow(transport, Url(emulator, bytes), kRequestTimeoutSeconds);
                 if (response.status != 200 || response.body != content) {
-                    *error = std::string(emulator ? "the emulator" : server_.name.c_str()) + " did not serve the " +
-                             std::to_string(bytes) + "-byte object as seeded (status " +
-                             std::to_string(response.status) + ", " + std::to_string(response.body.size()) +
-                             " bytes" + (response.errorMessage.empty() ? "" : ", " + response.errorMessage) + ")";
+                    *error = std::string(emulator ? "the emulator" : server_.name.c_str()) +
+                             " did not serve the " + std::to_string(bytes) +
+                             "-byte object as seeded (status " + std::to_string(response.status) + ", " +
+                             std::to_string(response.body.size()) + " bytes" +
+                             (response.errorMessage.empty() ? "" : ", " + response.errorMessage) + ")";
                     return false;
                 }
             }
@@ -605,8 +630,9 @@ void RegisterBenchmarks(const std::string& staticName) {
         for (const int clients : kClients) {
             // Static first, so the emulator's row can carry the ratio.
             for (const bool emulator : {false, true}) {
-                const std::string name = std::string("StorageGet/") + object.label + "/clients:" +
-                                         std::to_string(clients) + "/" + (emulator ? "emulator" : staticLabel);
+                const std::string name = std::string("StorageGet/") + object.label +
+                                         "/clients:" + std::to_string(clients) + "/" +
+                                         (emulator ? "emulator" : staticLabel);
                 benchmark::RegisterBenchmark(name.c_str(), BM_StorageGet, emulator, object.bytes, clients)
                     ->UseRealTime()
                     ->Unit(benchmark::kMicrosecond);
@@ -621,29 +647,34 @@ void PrintSummary(const Environment& env, FILE* out) {
     if (env.emulatorResults.empty() && env.staticResults.empty()) return;
     std::fprintf(out, "\nStorage GET, emulator vs %s (same files, same client: engine HttpTransport)\n",
                  env.staticName().c_str());
-    std::fprintf(out, "%-6s %7s | %12s %10s | %12s %10s | %9s\n", "object", "clients", "static req/s", "MB/s",
-                 "emu req/s", "MB/s", "emu/static");
+    std::fprintf(out, "%-6s %7s | %12s %10s | %12s %10s | %10s\n", "object", "clients", "static req/s",
+                 "MB/s", "emu req/s", "MB/s", "emu/static");
     for (const ObjectCase& object : kObjects) {
         for (const int clients : kClients) {
             const auto key = std::make_pair(object.bytes, clients);
             const auto s = env.staticResults.find(key);
             const auto e = env.emulatorResults.find(key);
             if (s == env.staticResults.end() && e == env.emulatorResults.end()) continue;
-            const auto cell = [](const auto& it, const auto& map, double Result::*field) {
-                return it == map.end() ? std::string("-") : std::to_string(int64_t((it->second.*field) + 0.5));
-            };
-            std::string ratio = "-";
-            if (s != env.staticResults.end() && e != env.emulatorResults.end()) {
+            // "%.0f" for requests, "%.1f" for MB/s, "%.3g" for the ratio, so that 0.003 does not read as 0.
+            const auto cell = [](const char* format, std::optional<double> value) {
+                if (!value) return std::string("-");
                 char text[32];
-                std::snprintf(text, sizeof text, "%.2f",
-                              e->second.requestsPerSecond / s->second.requestsPerSecond);
-                ratio = text;
+                std::snprintf(text, sizeof text, format, *value);
+                return std::string(text);
+            };
+            const auto get = [](const auto& it, const auto& map, double Result::*field) {
+                return it == map.end() ? std::nullopt : std::optional<double>(it->second.*field);
+            };
+            std::optional<double> ratio;
+            if (s != env.staticResults.end() && e != env.emulatorResults.end()) {
+                ratio = e->second.requestsPerSecond / s->second.requestsPerSecond;
             }
-            std::fprintf(out, "%-6s %7d | %12s %10s | %12s %10s | %9s\n", object.label, clients,
-                         cell(s, env.staticResults, &Result::requestsPerSecond).c_str(),
-                         cell(s, env.staticResults, &Result::megabytesPerSecond).c_str(),
-                         cell(e, env.emulatorResults, &Result::requestsPerSecond).c_str(),
-                         cell(e, env.emulatorResults, &Result::megabytesPerSecond).c_str(), ratio.c_str());
+            std::fprintf(out, "%-6s %7d | %12s %10s | %12s %10s | %10s\n", object.label, clients,
+                         cell("%.0f", get(s, env.staticResults, &Result::requestsPerSecond)).c_str(),
+                         cell("%.1f", get(s, env.staticResults, &Result::megabytesPerSecond)).c_str(),
+                         cell("%.0f", get(e, env.emulatorResults, &Result::requestsPerSecond)).c_str(),
+                         cell("%.1f", get(e, env.emulatorResults, &Result::megabytesPerSecond)).c_str(),
+                         cell("%.3g", ratio).c_str());
         }
     }
     std::fprintf(out, "(%u hardware threads; MB = 10^6 bytes)\n", std::thread::hardware_concurrency());
@@ -660,11 +691,17 @@ int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     bool machineReadable = false;
     bool hasMinTime = false;
+    std::string staticChoice = "auto";
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg.starts_with("--static_server=")) {
+            staticChoice = std::string(arg.substr(arg.find('=') + 1));
+            args.erase(std::find(args.begin(), args.end(), argv[i]));
+            continue;
+        }
         hasMinTime = hasMinTime || arg.starts_with("--benchmark_min_time");
-        machineReadable = machineReadable || (arg.starts_with("--benchmark_format=") &&
-                                              arg != "--benchmark_format=console");
+        machineReadable = machineReadable ||
+                          (arg.starts_with("--benchmark_format=") && arg != "--benchmark_format=console");
     }
     std::string minTime = std::string("--benchmark_min_time=") + kDefaultMinTime;
     if (!hasMinTime) args.insert(args.begin() + 1, minTime.data());
@@ -672,10 +709,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
 
+    if (staticChoice != "auto" && staticChoice != "nginx" && staticChoice != "python") {
+        std::fprintf(stderr, "cloud_storage_bench: --static_server must be auto, nginx or python\n");
+        return 1;
+    }
     Environment env;
     gEnvironment = &env;
     std::string error;
-    if (!env.Setup(&error)) {
+    if (!env.Setup(staticChoice, &error)) {
         std::fprintf(stderr, "cloud_storage_bench: %s\n", error.c_str());
         env.Cleanup();
         return 1;

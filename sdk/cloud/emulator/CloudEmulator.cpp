@@ -279,6 +279,8 @@ bool CloudEmulator::Impl::Listen(std::string* error) {
     server.set_write_timeout(kWriteTimeoutSeconds, 0);
     server.set_keep_alive_timeout(kKeepAliveSeconds);
     server.set_keep_alive_max_count(kKeepAliveRequests);
+    // Headers and body go out in separate writes: without this Nagle holds the body for a delayed ACK.
+    server.set_tcp_nodelay(true);
     // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which would let a second emulator
     // share a port instead of failing to bind.
     server.set_socket_options([](socket_t sock) {

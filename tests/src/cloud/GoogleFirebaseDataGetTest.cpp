@@ -422,6 +422,8 @@ TEST_F(GoogleFirebaseDataGetTest, AReaderDestroyedWhileItWaitsReportsNothingAndT
     StartReader();
     Seed(kListObject, kListDocument);
     Seed("Languages/LanguagesTypoFix_Dev.csv", "KEY,ko,en\n");
+    // Hold both link answers, so that the reader is surely gone before either arrives.
+    emulator().faults().Add(sdk::cloud::Fault::Delay("/v0/b/*", std::chrono::milliseconds(300)).Times(2));
     int reported = 0;
     auto list = reader_->GetImageTargetList([&](std::string) { ++reported; });
     auto table = reader_->GetLocalizationSetting();

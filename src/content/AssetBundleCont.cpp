@@ -1,0 +1,348 @@
+#include "content/AssetBundleCont.h"
+
+#include <system_error>
+#include <utility>
+
+#include "cloud/TargetTransformDataFormat.h"
+#include "content/AssetBundleMarker.h"
+#include "core/DataManager.h"
+#include "engine/content/AssetBundle.h"
+#include "engine/core/Instantiate.h"
+#include "engine/core/Player.h"
+#include "engine/core/Transform.h"
+#include "engine/io/Files.h"
+#include "engine/services/Application.h"
+#include "engine/services/Debug.h"
+#include "engine/web/WebRequestAssetBundle.h"
+#include "exhibits/BaseArContent.h"
+#include "exhibits/ExhibitRegistry.h"
+#include "exhibits/ObjectInteraction.h"
+
+namespace vellora {
+
+namespace {
+
+using engine::Debug;
+namespace fs = std::filesystem;
+
+constexpr const char* kTag = "[AssetBundleCont] ";
+// Four U+FFFD: the line as the app has always logged it.
+constexpr const char* kInteractionLine =
+    "Interactable Object Script \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD";
+
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+}  // namespace
+
+class AssetBundleCont::PendingAsset {
+public:
+    explicit PendingAsset(engine::TaskCompletionSource<engine::GameObject*> source)
+        : source_(std::move(source)) {}
+    PendingAsset(PendingAsset&& other) noexcept
+        : source_(other.source_), armed_(std::exchange(other.armed_, false)) {}
+    PendingAsset(const PendingAsset&) = delete;
+    PendingAsset& operator=(const PendingAsset&) = delete;
+    PendingAsset& operator=(PendingAsset&&) = delete;
+    ~PendingAsset() {
+        if (armed_) source_.TrySetResult(nullptr);
+    }
+
+    void Complete(engine::GameObject* asset) {
+        armed_ = false;
+        source_.TrySetResult(asset);
+    }
+
+private:
+    engine::TaskCompletionSource<engine::GameObject*> source_;
+    bool armed_ = true;
+};
+
+void AssetBundleCont::Awake() {
+    _googleFirebaseDataGet = engine::FindObjectOfType<GoogleFirebaseDataGet>();
+    if (!_googleFirebaseDataGet)
+        Debug::LogWarning(std::string(kTag) + "No GoogleFirebaseDataGet in the scene");
+    if (path.empty()) path = engine::Application::persistentDataPath();
+}
+
+void AssetBundleCont::CheckConnection() {
+    if (_googleFirebaseDataGet) _googleFirebaseDataGet->CheckConnection();
+}
+
+// ---- marker list ----
+
+void AssetBundleCont::GetAllAssetTransform(TargetListCallback onComplete) {
+    // Started without waiting; a fault is logged when the task goes unobserved.
+    (void)CoGetAllAssetTransform(std::move(onComplete));
+}
+
+engine::Task<void> AssetBundleCont::CoGetAllAssetTransform(TargetListCallback onComplete) {
+    GoogleFirebaseDataGet* reader = _googleFirebaseDataGet.get();
+    if (!reader) {
+        Debug::LogError(std::string(kTag) + "Cannot read the marker list without GoogleFirebaseDataGet");
+        co_return;
+    }
+    engine::Ref<AssetBundleCont> self(this);
+    // No temporaries inside co_await expressions: GCC 12 may destroy them twice.
+    std::function<void(std::string)> onList = [self, onComplete = std::move(onComplete)](std::string text) {
+        if (!self) return;
+        std::string error;
+        std::optional<TargetTransformDataFormat> list =
+            TargetTransformDataFormat::DeserializeObject(text, &error);
+        if (!list) {
+            Debug::LogError(std::string(kTag) + "Cannot read the marker list: " + error);
+            return;
+        }
+        for (const TargetTransformData& target : list->targets) {
+            self->assetTransformData.try_emplace(target.Name(), target);
+        }
+        if (onComplete) onComplete(std::move(list->targets));
+    };
+    engine::Task<void> listing = reader->GetImageTargetList(std::move(onList));
+    co_await listing;
+}
+
+const TargetTransformData* AssetBundleCont::GetAssetTransform(const std::string& assetName) const {
+    auto it = assetTransformData.find(assetName);
+    return it == assetTransformData.end() ? nullptr : &it->second;
+}
+
+// ---- placement records ----
+
+void AssetBundleCont::DownloadAssetBundleTransformData(std::string assetName, std::string url,
+                                                       BundleTransformCallback onComplete,
+                                                       std::function<void()> onFailed) {
+    if (auto it = bundleTransformDatas.find(assetName); it != bundleTransformDatas.end()) {
+        TransferUIShow(1.0f);
+        if (onComplete) onComplete(it->second);
+        return;
+    }
+    (void)CoDownloadAssetBundleTransformData(std::move(url), std::move(onComplete), std::move(onFailed));
+}
+
+engine::Task<void> AssetBundleCont::CoDownloadAssetBundleTransformData(std::string url,
+                                                                       BundleTransformCallback onComplete,
+                                                                       std::function<void()> onFailed) {
+    GoogleFirebaseDataGet* reader = _googleFirebaseDataGet.get();
+    if (!reader) {
+        Debug::LogError(std::string(kTag) + "Cannot read transform data without GoogleFirebaseDataGet");
+        if (onFailed) onFailed();
+        TransferUIShow(1.0f);
+        co_return;
+    }
+    engine::Ref<AssetBundleCont> self(this);
+    GoogleFirebaseDataGet::TransformDataCallback onRecord =
+        [self, onComplete = std::move(onComplete)](std::unique_ptr<BundleTransformData> received) {
+            if (!self) return;
+            std::shared_ptr<BundleTransformData> data = std::move(received);
+            // Stored under the name the document gives its root, which may differ from the content's.
+            if (data && data->RootData && data->RootData->Name()) {
+                self->bundleTransformDatas.try_emplace(*data->RootData->Name(), data);
+            }
+            self->TransferUIShow(1.0f);
+            if (onComplete) onComplete(std::move(data));
+        };
+    std::function<void()> onError = [self, onFailed = std::move(onFailed)] {
+        if (!self) return;
+        if (onFailed) onFailed();
+        self->TransferUIShow(1.0f);
+    };
+    engine::Task<void> fetching =
+        reader->GetAssetBundleTransformData(std::move(url), std::move(onRecord), std::move(onError));
+    co_await fetching;
+}
+
+void AssetBundleCont::SetLocalAssetBundleTransformData(const std::string& assetName,
+                                                       std::shared_ptr<BundleTransformData> data) {
+    bundleTransformDatas.erase(assetName);
+    bundleTransformDatas.emplace(assetName, std::move(data));
+}
+
+std::shared_ptr<BundleTransformData> AssetBundleCont::GetAssetBundleTransformData(
+    const std::string& assetName) const {
+    auto it = bundleTransformDatas.find(assetName);
+    return it == bundleTransformDatas.end() ? nullptr : it->second;
+}
+
+// ---- bundles ----
+
+engine::Task<engine::GameObject*> AssetBundleCont::DownloadBundle(std::string bundleurl,
+                                                                  std::string bundlename,
+                                                                  std::string assetBundleName) {
+    engine::TaskCompletionSource<engine::GameObject*> source;
+    engine::Task<engine::GameObject*> result = source.task();
+    StartCoroutine(CoDownloadBundle(std::move(bundleurl), std::move(bundlename), std::move(assetBundleName),
+                                    PendingAsset(source)));
+    co_return co_await result;
+}
+
+engine::Routine AssetBundleCont::CoDownloadBundle(std::string bundleurl, std::string bundlename,
+                                                  std::string assetBundleName, PendingAsset pending) {
+    auto loadedBundle = [&bundlename]() -> std::shared_ptr<engine::AssetBundle> {
+        DataManager* registry = DataManager::Instance();
+        if (!registry) return nullptr;
+        auto it = registry->BundleData().find(bundlename);
+        return it == registry->BundleData().end() ? nullptr : it->second;
+    };
+
+    // A bundle loaded already is only fetched, never opened again.
+    std::unique_ptr<engine::WebRequest> request;
+    engine::WebRequestAssetBundle* bundleRequest = nullptr;
+    if (loadedBundle()) {
+        request = engine::WebRequest::Get(std::move(bundleurl));
+    } else {
+        auto opening = engine::WebRequestAssetBundle::GetAssetBundle(std::move(bundleurl));
+        bundleRequest = opening.get();
+        request = std::move(opening);
+    }
+    if (httpTransport) request->SetTransport(httpTransport);
+    request->SendWebRequest();
+    while (!request->isDone()) {
+        TransferUIShow(request->downloadProgress());
+        co_await engine::NextFrame{};
+    }
+    co_await engine::NextFrame{};
+
+    const long status = request->responseCode();
+    if (status < 200 || status >= 300) {
+        Debug::LogWarning(std::string(kTag) + "Bundle download failed: " + bundlename + " " +
+                          std::to_string(status) + " " + request->error());
+        request.reset();
+        CheckConnection();
+        TransferUIShow(1.0f);
+        pending.Complete(nullptr);
+        co_return;
+    }
+
+    if (std::shared_ptr<engine::AssetBundle> loaded = loadedBundle()) {
+        request.reset();
+        pending.Complete(loaded->LoadAsset<engine::GameObject>(bundlename));
+        co_return;
+    }
+
+    std::shared_ptr<engine::AssetBundle> bundle;
+    std::string error;
+    if (bundleRequest) {
+        bundle = bundleRequest->assetBundle();
+        error = request->error();
+    } else {
+        // It was loaded when the download began and has gone since.
+        bundle = engine::AssetBundle::LoadFromMemory(request->data(), &error);
+    }
+    request.reset();
+    if (!bundle) {
+        Debug::LogWarning(std::string(kTag) + "Cannot open the bundle " + bundlename + ": " + error);
+        CheckConnection();
+        TransferUIShow(1.0f);
+        pending.Complete(nullptr);
+        co_return;
+    }
+
+    const std::string& assetName = assetBundleName == kDefaultAssetBundleName ? bundlename : assetBundleName;
+    engine::GameObject* asset = bundle->LoadAsset<engine::GameObject>(assetName);
+    if (DataManager* registry = DataManager::Instance()) registry->BundleData()[bundlename] = bundle;
+    pending.Complete(asset);
+}
+
+// ---- exhibit behaviours and interactions ----
+
+void AssetBundleCont::ForceShader(const std::string& assetName, engine::GameObject* asset) {
+    (void)assetName;
+    if (!asset) return;
+    SetExhibitContent(asset->transform()->root()->gameObject());
+}
+
+void AssetBundleCont::SetExhibitContent(engine::GameObject* root) {
+    const std::string assetName = ExhibitRegistry::AssetNameOf(root->name());
+    for (BaseArContent* previous : root->GetComponents<BaseArContent>()) engine::Object::Destroy(previous);
+    if (BaseArContent* content = ExhibitRegistry::AddExhibit(*root, assetName)) content->SetContent(root);
+}
+
+void AssetBundleCont::CheckObjectIneteraction(const std::string& assetName, engine::GameObject* asset) {
+    if (asset && (Contains(assetName, "m-sg-") || assetName == "m-hd-109"))
+        asset->AddComponent<ObjectInteraction>();
+    Debug::Log(kInteractionLine);
+}
+
+// ---- progress ----
+
+engine::Event<float>::Token AssetBundleCont::AddTransferUIShow(TransferHandler handler) {
+    return TransferUIShow.Add(std::move(handler));
+}
+
+bool AssetBundleCont::RemoveTransferUIShow(engine::Event<float>::Token token) {
+    return TransferUIShow.Remove(token);
+}
+
+// ---- local files ----
+
+std::optional<fs::path> AssetBundleCont::FileIn(const std::string& fileName) const {
+    if (!AssetBundleMarker::IsSafeMarkerKey(fileName)) {
+        Debug::LogError(std::string(kTag) + "Refused file name: " + fileName);
+        return std::nullopt;
+    }
+    return path / assetfolder / fileName;
+}
+
+std::optional<fs::path> AssetBundleCont::BundleFilePath(const std::string& assetName) const {
+    return FileIn(Contains(assetName, kBundleExtension) ? assetName : assetName + kBundleExtension);
+}
+
+bool AssetBundleCont::FileExist(const std::string& assetName) const {
+    const std::optional<fs::path> file = BundleFilePath(assetName);
+    std::error_code error;
+    return file && fs::is_regular_file(*file, error);
+}
+
+// The files are small records: written and read before the task completes.
+engine::Task<void> AssetBundleCont::SaveBundle(std::string assetName, engine::Json saveObject) {
+    const std::optional<fs::path> file = BundleFilePath(assetName);
+    if (!file) co_return;
+    std::string error;
+    if (!engine::WriteFileAtomically(*file, saveObject.dump(), &error)) {
+        Debug::LogError(std::string(kTag) + "Cannot save " + file->string() + ": " + error);
+        co_return;
+    }
+    Debug::Log("Asset Bundle Path " + file->string());
+}
+
+engine::Task<std::optional<engine::Json>> AssetBundleCont::Load(std::string assetName) {
+    const std::optional<fs::path> file = BundleFilePath(assetName);
+    if (!file) co_return std::nullopt;
+    const std::optional<std::string> text = engine::ReadFileBytes(*file);
+    if (!text) co_return std::nullopt;
+    co_return engine::ParseJson(*text);
+}
+
+engine::Task<engine::GameObject*> AssetBundleCont::LoadBundle(std::string assetName) {
+    engine::TaskCompletionSource<engine::GameObject*> source;
+    engine::Task<engine::GameObject*> result = source.task();
+    StartCoroutine(CoLoadBundle(std::move(assetName), PendingAsset(source)));
+    co_return co_await result;
+}
+
+engine::Routine AssetBundleCont::CoLoadBundle(std::string assetName, PendingAsset pending) {
+    const std::optional<fs::path> file = FileIn(assetName + kBundleExtension);
+    std::optional<std::string> bytes;
+    if (file) bytes = engine::ReadFileBytes(*file);
+    if (!bytes) {
+        Debug::LogWarning(std::string(kTag) + "LoadBundle: no bundle file for " + assetName);
+        pending.Complete(nullptr);
+        co_return;
+    }
+    co_await engine::NextFrame{};
+
+    std::string error;
+    std::shared_ptr<engine::AssetBundle> bundle = engine::AssetBundle::LoadFromMemory(*bytes, &error);
+    engine::GameObject* asset = bundle ? bundle->LoadAsset<engine::GameObject>(assetName) : nullptr;
+    if (!asset) {
+        Debug::LogWarning(std::string(kTag) + "LoadBundle failed for " + assetName + ": " +
+                          (bundle ? "no asset of that name" : error));
+        pending.Complete(nullptr);
+        co_return;
+    }
+    pending.Complete(engine::Instantiate(asset));
+}
+
+}  // namespace vellora

@@ -1,0 +1,1 @@
+#include "exhibits/ObjectInteraction.h"

@@ -1,0 +1,54 @@
+#pragma once
+// Recognizer: finds targets of a TargetDatabase in one frame. Retrieval by votes of the frame's
+// descriptors through the database's index, then geometric verification of the few best candidates:
+// ratio-tested matches against that target alone, a robust homography, inlier thresholds and a
+// plausibility test of the warped outline.
+//
+// Ownership: owned by its user (the Tracker holds one); borrows the database, which must outlive it.
+// Thread safety: one thread at a time per Recognizer (it keeps a feature detector); several
+// Recognizers may share a database across threads.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sdk/ar/Geometry.h"
+#include "sdk/ar/GrayImage.h"
+#include "sdk/ar/TargetDatabase.h"
+
+namespace sdk::ar {
+
+struct Detection {
+    int targetId = 0;
+    std::string name;
+    Quad corners;             // frame px, target's TL, TR, BR, BL
+    Homography homography{};  // target px -> frame px
+    int inliers = 0;
+    int matches = 0;                                  // ratio-tested matches the homography was fitted to
+    std::vector<engine::Vector2> inlierTargetPoints;  // target px of the inlier features
+};
+
+struct RecognitionStats {
+    int frameFeatures = 0;
+    int candidates = 0;                   // targets that reached verification
+    std::vector<std::string> rejections;  // why each rejected candidate failed, "name: reason"
+};
+
+class Recognizer {
+public:
+    explicit Recognizer(const TargetDatabase& database);
+    ~Recognizer();
+    Recognizer(const Recognizer&) = delete;
+    Recognizer& operator=(const Recognizer&) = delete;
+
+    // Verified detections, most inliers first. Targets in skipIds are neither voted for nor verified.
+    // An invalid frame gives none.
+    std::vector<Detection> Recognize(const GrayImage& frame, const std::vector<int>& skipIds = {},
+                                     RecognitionStats* stats = nullptr);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sdk::ar

@@ -1,0 +1,58 @@
+#pragma once
+// Tracker: follows found targets from frame to frame and finds new ones.
+//
+// Each frame: the targets being tracked move by pyramidal optical flow of their feature points (with a
+// forward-backward check), their homography is fitted again from target to frame points, and a target
+// is lost when too few points agree, its outline stops looking like a real view or it leaves the
+// frame. The Recognizer runs every frame while nothing is tracked and every redetectInterval frames
+// otherwise, for targets not already tracked. Tunables: TrackingOptions (the database's).
+//
+// Ownership: owned by its user (later the AR session); borrows the database, which must outlive it.
+// Thread safety: one thread at a time (the frame thread).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sdk/ar/Geometry.h"
+#include "sdk/ar/GrayImage.h"
+#include "sdk/ar/Recognizer.h"
+#include "sdk/ar/TargetDatabase.h"
+
+namespace sdk::ar {
+
+enum class TrackingState {
+    Found,     // recognised in this frame
+    Tracking,  // followed from the previous frame
+    Lost,      // lost in this frame (reported once; corners and homography are the last known)
+};
+const char* ToString(TrackingState state);
+
+struct TrackedTarget {
+    int targetId = 0;
+    std::string name;
+    TrackingState state = TrackingState::Found;
+    Quad corners;
+    Homography homography{};
+    int points = 0;  // agreeing feature points behind this frame's homography
+};
+
+class Tracker {
+public:
+    explicit Tracker(const TargetDatabase& database);
+    ~Tracker();
+    Tracker(const Tracker&) = delete;
+    Tracker& operator=(const Tracker&) = delete;
+
+    // One camera frame (all of the same size; a new size starts over). Every target found, tracked or
+    // lost in this frame. An invalid frame loses everything.
+    std::vector<TrackedTarget> Update(const GrayImage& frame);
+    void Reset();  // forget all tracked targets without reporting them lost
+    int trackedCount() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sdk::ar

@@ -6,7 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/content/AssetBundleWriter.h"
 #include "engine/web/WebRequestAssetBundle.h"
-#include "tests/engine/web/LoopbackPeers.h"
+#include "tests/engine/web/WebRequestFixture.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -15,7 +15,7 @@ using engine::AssetBundle;
 using engine::WebRequest;
 using engine::WebRequestAssetBundle;
 
-class WebRequestAssetBundleTest : public testing_support::EngineTest {
+class WebRequestAssetBundleTest : public engine::testing::WebRequestFixture {
 protected:
     WebRequestAssetBundleTest() {
         engine::AssetBundleWriter w;
@@ -32,21 +32,7 @@ protected:
         });
         server.Start();
     }
-    // Steps frames until the condition holds; bounded by wall time, since the transfer runs on the
-    // transport's thread at its own pace.
-    bool Frames(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            player().Tick(1.0 / 60);
-            std::this_thread::yield();
-        }
-        return done();
-    }
-    struct Host : engine::MonoBehaviour {};
-    Host* host = engine::GameObject::Create("host")->AddComponent<Host>();
     std::string glb;
-    engine::testing::LoopbackHttpServer server;
-    engine::HttpTransport transport;  // goes first, so no kept-alive connection holds the server's stop
 };
 
 TEST_F(WebRequestAssetBundleTest, ARoutineGetsTheOpenedBundleOrADataProcessingError) {

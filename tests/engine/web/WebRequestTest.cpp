@@ -4,14 +4,13 @@
 #include "engine/web/HttpClient.h"
 #include "engine/web/WebRequest.h"
 #include "tests/support/EngineFixture.h"
-#include "tests/engine/web/LoopbackPeers.h"
+#include "tests/engine/web/WebRequestFixture.h"
 
 namespace {
 
 using engine::WebRequest;
-using testing_support::EngineTest;
 
-class WebRequestTest : public EngineTest {
+class WebRequestTest : public engine::testing::WebRequestFixture {
 protected:
     WebRequestTest() {
         server.server.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
@@ -20,25 +19,11 @@ protected:
         server.server.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
         server.Start();
     }
-    // Steps frames until the condition holds; the transfer itself runs on the transport's thread.
-    bool Frames(const std::function<bool()>& done) {
-        // The cap is wall-clock: how many frames a loopback answer takes depends on the machine's load.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            player().Tick(1.0 / 60);
-            std::this_thread::yield();
-        }
-        return done();
-    }
     std::unique_ptr<WebRequest> Get(std::string url) {
         auto request = WebRequest::Get(std::move(url));
         request->SetTransport(&transport);
         return request;
     }
-    struct Host : engine::MonoBehaviour {};
-    Host* host = engine::GameObject::Create("host")->AddComponent<Host>();
-    engine::testing::LoopbackHttpServer server;
-    engine::HttpTransport transport;  // goes first, so no kept-alive connection holds the server's stop
 };
 
 TEST_F(WebRequestTest, ARoutineWaitsForTheDownloadAndReadsTheResultKind) {

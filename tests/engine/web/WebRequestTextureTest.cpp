@@ -6,7 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/rendering/Texture2D.h"
 #include "engine/web/WebRequestTexture.h"
-#include "tests/engine/web/LoopbackPeers.h"
+#include "tests/engine/web/WebRequestFixture.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -16,7 +16,7 @@ using engine::WebRequest;
 using engine::WebRequestTexture;
 using testing_support::EngineTest;
 
-class WebRequestTextureTest : public EngineTest {
+class WebRequestTextureTest : public engine::testing::WebRequestFixture {
 protected:
     WebRequestTextureTest() {
         Texture2D image(40, 30);
@@ -32,21 +32,7 @@ protected:
                           [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
         server.Start();
     }
-    // Steps frames until the condition holds; bounded by wall time, since a frame here takes microseconds
-    // and the transfer runs on the transport's thread at its own pace.
-    bool Frames(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            player().Tick(1.0 / 60);
-            std::this_thread::yield();
-        }
-        return done();
-    }
-    struct Host : engine::MonoBehaviour {};
-    Host* host = engine::GameObject::Create("host")->AddComponent<Host>();
     std::string png;
-    engine::testing::LoopbackHttpServer server;
-    engine::HttpTransport transport;  // goes first, so no kept-alive connection holds the server's stop
 };
 
 TEST_F(WebRequestTextureTest, ARoutineGetsTheDecodedTextureOrTheResultKind) {

@@ -1,0 +1,208 @@
+#include "ExhibitBundleBuilder.h"
+
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "MarkerImagePainter.h"
+#include "SeededRandom.h"
+#include "engine/content/AssetBundleWriter.h"
+#include "engine/json/Json.h"
+
+namespace vellora::content {
+
+namespace {
+
+using engine::AssetBundleWriter;
+using engine::Color;
+using engine::Json;
+using engine::Quaternion;
+using engine::Vector2;
+using engine::Vector3;
+
+AssetBundleWriter::MeshData Cube(std::string name, int material) {
+    AssetBundleWriter::MeshData mesh;
+    mesh.name = std::move(name);
+    mesh.material = material;
+    // Each face: its normal and two in-plane axes chosen so the corners run clockwise seen from outside.
+    const Vector3 faces[6][3] = {{{0, 0, -1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
+                                 {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+                                 {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}}};
+    for (const auto& face : faces) {
+        const Vector3 n = face[0], u = face[1], v = face[2];
+        const int base = int(mesh.positions.size());
+        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+        for (const auto& c : corners) {
+            mesh.positions.push_back(n * 0.5f + u * (0.5f * c[0]) + v * (0.5f * c[1]));
+            mesh.normals.push_back(n);
+            mesh.uvs.push_back(Vector2((c[0] + 1) * 0.5f, (1 - c[1]) * 0.5f));
+        }
+        for (int i : {0, 1, 2, 0, 2, 3}) mesh.indices.push_back(base + i);
+    }
+    return mesh;
+}
+
+// A grid in the XZ plane facing up; height(x, z) lifts it into a relief.
+template <typename Height>
+AssetBundleWriter::MeshData Grid(std::string name, int material, int cells, Height height) {
+    AssetBundleWriter::MeshData mesh;
+    mesh.name = std::move(name);
+    mesh.material = material;
+    const int side = cells + 1;
+    const float step = 1.0f / float(cells);
+    for (int j = 0; j < side; ++j) {
+        for (int i = 0; i < side; ++i) {
+            const float x = float(i) * step - 0.5f, z = float(j) * step - 0.5f;
+            const float y = height(x, z);
+            const float dx = (height(x + step, z) - height(x - step, z)) / (2 * step);
+            const float dz = (height(x, z + step) - height(x, z - step)) / (2 * step);
+            mesh.positions.push_back(Vector3(x, y, z));
+            mesh.normals.push_back(Vector3(-dx, 1, -dz).normalized());
+            mesh.uvs.push_back(Vector2(float(i) * step, 1.0f - float(j) * step));
+        }
+    }
+    for (int j = 0; j < cells; ++j) {
+        for (int i = 0; i < cells; ++i) {
+            const int a = j * side + i, b = a + 1, c = a + side, d = c + 1;
+            for (int k : {a, c, d, a, d, b}) mesh.indices.push_back(k);
+        }
+    }
+    return mesh;
+}
+
+AssetBundleWriter::MeshData Quad(std::string name, int material) {
+    return Grid(std::move(name), material, 1, [](float, float) { return 0.0f; });
+}
+
+Json MaterialExtras(const char* shader, int renderQueue = -1) {
+    Json extras = {{"shader", shader}};
+    if (renderQueue >= 0) extras["renderQueue"] = renderQueue;
+    return extras;
+}
+
+Json InteractionController(const std::string& marker) {
+    return {{"name", marker + "_Controller"},
+            {"defaultState", "Idle"},
+            {"parameters", {{{"name", "Interaction"}, {"type", "Trigger"}}}},
+            {"states",
+             {{{"name", "Idle"}, {"length", 2.0}, {"loop", true}},
+              {{"name", "Interaction"}, {"length", 1.5}, {"loop", false}}}},
+            {"transitions",
+             {{{"from", "Idle"},
+               {"to", "Interaction"},
+               {"conditions", {{{"parameter", "Interaction"}, {"mode", "If"}}}}},
+              {{"from", "Interaction"}, {"to", "Idle"}, {"hasExitTime", true}, {"exitTime", 1.0}}}}};
+}
+
+Json ParticleComponents(SeededRandom& random, int material) {
+    return Json::array(
+        {{{"type", "ParticleSystem"},
+          {"main",
+           {{"duration", 5.0},
+            {"loop", true},
+            {"startLifetime", random.Range(1.0f, 3.0f)},
+            {"startSpeed", random.Range(0.1f, 0.6f)},
+            {"startSize", random.Range(0.02f, 0.08f)},
+            {"startColor",
+             {random.Range(0.6f, 1.0f), random.Range(0.6f, 1.0f), random.Range(0.6f, 1.0f), 1.0}},
+            {"maxParticles", 200}}},
+          {"emission", {{"rateOverTime", random.Range(5.0f, 30.0f)}}},
+          {"shape", {{"shapeType", "Cone"}, {"angle", 15.0}, {"radius", 0.1}}}},
+         {{"type", "ParticleSystemRenderer"}, {"materials", {material}}}});
+}
+
+// Adds nodes while recording their poses in capture order.
+class TreeBuilder {
+public:
+    explicit TreeBuilder(AssetBundleWriter& writer) : writer_(writer) {}
+
+    int Add(const std::string& name, int parent, const Vector3& position, const Quaternion& rotation,
+            const Vector3& scale, Json extras = {}) {
+        const int node = writer_.AddNode(name, parent, std::move(extras));
+        writer_.SetPose(node, position, rotation, scale);
+        BundleNodePose pose{name, parent < 0 ? "" : names_[parent], childCount_[parent]++, position, rotation,
+                            scale};
+        names_[node] = name;
+        nodes_.push_back(std::move(pose));
+        return node;
+    }
+    std::vector<BundleNodePose> Take() { return std::move(nodes_); }
+
+private:
+    AssetBundleWriter& writer_;
+    std::map<int, std::string> names_;
+    std::map<int, int> childCount_;
+    std::vector<BundleNodePose> nodes_;
+};
+
+}  // namespace
+
+ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
+    SeededRandom random(spec.seed ^ 0x9E3779B9u);
+    AssetBundleWriter writer;
+    TreeBuilder tree(writer);
+
+    const Color tint(random.Range(0.3f, 1.0f), random.Range(0.3f, 1.0f), random.Range(0.3f, 1.0f));
+    const int texture =
+        writer.AddTexture(spec.name + "_Tex", PaintMarkerImage(spec.seed + 1, 64, 48).EncodeToPNG());
+    const int standard = writer.AddMaterial(spec.name + "_Body", tint, MaterialExtras("Standard"));
+    const int unlit =
+        writer.AddMaterial(spec.name + "_Plate", Color(1, 1, 1), MaterialExtras("Unlit/Texture"), texture);
+    const int shadow = writer.AddMaterial(spec.name + "_Shadow", Color(0, 0, 0, 0.5f),
+                                          MaterialExtras("Unlit/Transparent", 3000));
+    const int additive = writer.AddMaterial(spec.name + "_Glow", Color(1, 0.95f, 0.8f, 1),
+                                            MaterialExtras("Particles/Additive", 3100));
+
+    const int cube = writer.AddMesh(Cube(spec.name + "_Cube", standard));
+    const int plate = writer.AddMesh(Quad(spec.name + "_Quad", unlit));
+    const int shadowQuad = writer.AddMesh(Quad(spec.name + "_ShadowQuad", shadow));
+
+    const int root = tree.Add(spec.name, -1, Vector3(0, 0, 0), Quaternion::identity(), Vector3(1, 1, 1));
+
+    Json modelComponents = Json::array({{{"type", "BoxCollider"}, {"size", {1, 1, 1}}}});
+    if (spec.animated) {
+        const int controller = writer.AddAnimatorController(InteractionController(spec.name));
+        const int clip = writer.AddAudioClip(spec.name + "_Voice", random.Range(2.0f, 8.0f));
+        modelComponents.push_back({{"type", "Animator"}, {"controller", controller}});
+        modelComponents.push_back(
+            {{"type", "AudioSource"}, {"clip", clip}, {"playOnAwake", false}, {"volume", 0.8}});
+    }
+    const bool showcase = spec.name == "m-sg-58";
+    const Quaternion flat = Quaternion::Euler(90, 0, 0);  // the quads lie on the marker plane
+
+    const int background = tree.Add(showcase ? "BG" : "Plate", root, Vector3(0, 0.001f, 0),
+                                    Quaternion::identity(), Vector3(1.2f, 1, 0.9f));
+    writer.SetMesh(background, plate);
+
+    const float size = random.Range(0.15f, 0.35f);
+    const int model = tree.Add(showcase ? "Fish" : "Model", root, Vector3(random.Range(-0.2f, 0.2f), size, 0),
+                               Quaternion::Euler(0, random.Range(0.0f, 360.0f), 0), Vector3(size, size, size),
+                               {{"components", modelComponents}});
+    writer.SetMesh(model, cube);
+
+    if (spec.particles) {
+        tree.Add(showcase ? "Light_Ray" : "Effect", root, Vector3(0, 0.5f, 0), flat, Vector3(1, 1, 1),
+                 {{"components", ParticleComponents(random, additive)}});
+    }
+    const int shade = tree.Add(showcase ? "AR_Shadow (1)" : "Shadow", root, Vector3(0, 0.002f, 0),
+                               Quaternion::identity(), Vector3(size * 1.4f, 1, size * 1.4f));
+    writer.SetMesh(shade, shadowQuad);
+
+    if (spec.fineMesh) {
+        const float ka = random.Range(8.0f, 14.0f), kb = random.Range(8.0f, 14.0f);
+        const int relief = writer.AddMesh(Grid(spec.name + "_Relief", standard, 128, [=](float x, float z) {
+            return 0.04f * std::sin(ka * x) * std::cos(kb * z) + 0.015f * std::sin(3 * ka * (x + z));
+        }));
+        const int node =
+            tree.Add("Relief", root, Vector3(0, 0.01f, 0), Quaternion::identity(), Vector3(1, 1, 1));
+        writer.SetMesh(node, relief);
+    }
+
+    writer.AddScene(spec.name, {root});
+    ExhibitBundle bundle;
+    bundle.bytes = writer.Write(error);
+    bundle.nodes = tree.Take();
+    return bundle;
+}
+
+}  // namespace vellora::content

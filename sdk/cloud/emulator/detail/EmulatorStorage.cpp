@@ -137,6 +137,29 @@ std::string StringField(const json& object, const char* key) {
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// The stored metadata of one object, in the service's member order; "_file" is our own stamp of the
+// object file it describes.
+json MetadataRecord(const std::string& name, const std::string& bucket, int64_t generation,
+                    const std::string& contentType, const std::string& when, int64_t size,
+                    const std::string& md5Hash, const std::string& tokens, json fileStamp) {
+    return json{{"name", name},
+                {"bucket", bucket},
+                {"generation", std::to_string(generation)},
+                {"metageneration", "1"},
+                {"contentType", contentType},
+                {"timeCreated", when},
+                {"updated", when},
+                {"storageClass", "STANDARD"},
+                {"size", std::to_string(size)},
+                {"md5Hash", md5Hash},
+                {"contentEncoding", "identity"},
+                {"contentDisposition",
+                 "inline; filename*=utf-8''" + PercentEncode(fs::path(name).filename().string())},
+                {"etag", Base64Encode(Md5(std::to_string(generation) + md5Hash))},
+                {"downloadTokens", tokens},
+                {"_file", std::move(fileStamp)}};
+}
+
 }  // namespace
 
 FileBody::~FileBody() {
@@ -264,22 +287,8 @@ std::optional<json> EmulatorStorage::RecordLocked(const std::string& bucket, con
                                             : GuessContentType(name);
         const std::string tokens = record.is_object() ? StringField(record, "downloadTokens") : std::string();
         const std::string md5Hash = Base64Encode(*md5);
-        json fresh{{"name", name},
-                   {"bucket", bucket},
-                   {"generation", std::to_string(generation)},
-                   {"metageneration", "1"},
-                   {"contentType", contentType},
-                   {"timeCreated", when},
-                   {"updated", when},
-                   {"storageClass", "STANDARD"},
-                   {"size", std::to_string(st.st_size)},
-                   {"md5Hash", md5Hash},
-                   {"contentEncoding", "identity"},
-                   {"contentDisposition",
-                    "inline; filename*=utf-8''" + PercentEncode(fs::path(name).filename().string())},
-                   {"etag", Base64Encode(Md5(std::to_string(generation) + md5Hash))},
-                   {"downloadTokens", tokens},
-                   {"_file", fileStamp}};
+        json fresh = MetadataRecord(name, bucket, generation, contentType, when, int64_t(st.st_size), md5Hash,
+                                    tokens, fileStamp);
         if (record.is_object() && record.contains("metadata")) fresh["metadata"] = record["metadata"];
         record = std::move(fresh);
         dirty = true;
@@ -345,22 +354,8 @@ EmulatorStorage::PutResult EmulatorStorage::Put(const std::string& bucket, const
     std::string tokens = previous.is_object() ? StringField(previous, "downloadTokens") : std::string();
     if (tokens.empty()) tokens = RandomUuid();
     const std::string when = FormatRfc3339Millis(clock_());
-    json record{{"name", name},
-                {"bucket", bucket},
-                {"generation", std::to_string(generation)},
-                {"metageneration", "1"},
-                {"contentType", contentType},
-                {"timeCreated", when},
-                {"updated", when},
-                {"storageClass", "STANDARD"},
-                {"size", std::to_string(bytes.size())},
-                {"md5Hash", md5Hash},
-                {"contentEncoding", "identity"},
-                {"contentDisposition",
-                 "inline; filename*=utf-8''" + PercentEncode(fs::path(name).filename().string())},
-                {"etag", Base64Encode(Md5(std::to_string(generation) + md5Hash))},
-                {"downloadTokens", tokens},
-                {"_file", {{"size", int64_t(st.st_size)}, {"mtimeNs", MtimeNanos(st)}}}};
+    json record = MetadataRecord(name, bucket, generation, contentType, when, int64_t(bytes.size()), md5Hash,
+                                 tokens, {{"size", int64_t(st.st_size)}, {"mtimeNs", MtimeNanos(st)}});
     if (customMetadata.is_object() && !customMetadata.empty()) record["metadata"] = customMetadata;
     if (!store_.WriteAtomic(MetadataFile(bucket, name), record.dump(2) + "\n", &reason))
         return fail(500, reason);

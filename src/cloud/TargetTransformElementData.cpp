@@ -12,13 +12,10 @@ TargetTransformElementData::TargetTransformElementData(std::string name, std::st
                                                        const engine::Vector3& position,
                                                        const engine::Quaternion& rotation,
                                                        const engine::Vector3& scale, std::int32_t version)
-    : name_(std::move(name)),
+    : RecordedTransform(position, rotation, scale, version),
+      name_(std::move(name)),
       parentName_(std::move(parentName)),
-      siblingIndex_(siblingIndex),
-      position_(position),
-      rotation_(rotation),
-      scale_(scale),
-      version_(version) {}
+      siblingIndex_(siblingIndex) {}
 
 std::optional<TargetTransformElementData> TargetTransformElementData::FromObjectData(
     const engine::Json& info, std::string* error, const std::string& context) {
@@ -43,10 +40,7 @@ engine::Json TargetTransformElementData::GetObjectData() const {
     detail::WriteString(info, "name", name_);
     detail::WriteString(info, "parentName", parentName_);
     info["siblingIndex"] = siblingIndex_;
-    detail::WriteVector(info, "position", position_);
-    detail::WriteEulerRotation(info, rotation_);
-    detail::WriteVector(info, "scale", scale_);
-    info["version"] = version_;
+    WritePose(info);
     return info;
 }
 
@@ -56,12 +50,7 @@ bool TargetTransformElementData::IsCompareData(const TargetTransformElementData*
 }
 
 bool TargetTransformElementData::UpdateData(const TargetTransformElementData* other) {
-    if (other == nullptr || !(version_ < other->version_)) return false;
-    position_ = other->position_;
-    rotation_ = other->rotation_;
-    scale_ = other->scale_;
-    version_ = other->version_;
-    return true;
+    return other != nullptr && TakeIfNewer(*other);
 }
 
 bool TargetTransformElementData::Matches(const engine::Transform* object) const {
@@ -73,18 +62,13 @@ bool TargetTransformElementData::Matches(const engine::Transform* object) const 
 
 bool TargetTransformElementData::EditData(const engine::Transform* object) {
     if (!Matches(object)) return false;
-    detail::RecordedPose pose{position_, rotation_, scale_};
-    const bool changed = pose.TakeChangesFrom(*object);
-    // The matching record was found either way, so the caller's search ends here.
-    if (!changed) return true;
-    version_ = detail::NextVersion(version_);
-    engine::Debug::Log(pose.EditLine("ElementData", name_, version_));
-    return true;
+    RecordFrom(*object, "ElementData", name_);
+    return true;  // the matching record was found, changed or not, so the caller's search ends here
 }
 
 bool TargetTransformElementData::SetupObjectTransform(engine::Transform* object) const {
     if (!Matches(object)) return false;
-    detail::ApplyPose(*object, position_, rotation_, scale_);
+    ApplyTo(*object);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "cloud/RecordedTransform.h"
 #include "engine/core/Transform.h"
 #include "engine/json/Json.h"
 #include "engine/math/Quaternion.h"
@@ -20,7 +21,7 @@
 
 namespace vellora {
 
-class TargetTransformElementData {
+class TargetTransformElementData : public RecordedTransform {
 public:
     // Stores every argument unchanged.
     TargetTransformElementData(std::string name, std::string parentName, std::int32_t siblingIndex,
@@ -38,14 +39,6 @@ public:
     const std::optional<std::string>& Name() const { return name_; }
     const std::optional<std::string>& ParentName() const { return parentName_; }
     std::int32_t SiblingIndex() const { return siblingIndex_; }
-    const engine::Vector3& Position() const { return position_; }
-    void SetPosition(const engine::Vector3& position) { position_ = position; }
-    const engine::Quaternion& Rotation() const { return rotation_; }
-    void SetRotation(const engine::Quaternion& rotation) { rotation_ = rotation; }
-    const engine::Vector3& Scale() const { return scale_; }
-    void SetScale(const engine::Vector3& scale) { scale_ = scale; }
-    std::int32_t Version() const { return version_; }
-    void SetVersion(std::int32_t version) { version_ = version; }
 
     // Same Name, ParentName and SiblingIndex; false for null.
     bool IsCompareData(const TargetTransformElementData* other) const;
@@ -64,10 +57,6 @@ private:
     std::optional<std::string> name_;
     std::optional<std::string> parentName_;
     std::int32_t siblingIndex_ = 0;
-    engine::Vector3 position_;
-    engine::Quaternion rotation_;
-    engine::Vector3 scale_ = engine::Vector3::one();
-    std::int32_t version_ = 0;
 };
 
 }  // namespace vellora

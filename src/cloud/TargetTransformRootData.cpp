@@ -11,12 +11,9 @@ TargetTransformRootData::TargetTransformRootData(const std::string& name, std::s
                                                  const engine::Vector3& position,
                                                  const engine::Quaternion& rotation,
                                                  const engine::Vector3& scale, std::int32_t version)
-    : name_(detail::RemoveClone(name)),
-      filePath_(std::move(filePath)),
-      position_(position),
-      rotation_(rotation),
-      scale_(scale),
-      version_(version) {}
+    : RecordedTransform(position, rotation, scale, version),
+      name_(detail::RemoveClone(name)),
+      filePath_(std::move(filePath)) {}
 
 std::optional<TargetTransformRootData> TargetTransformRootData::FromObjectData(const engine::Json& info,
                                                                                std::string* error) {
@@ -39,10 +36,7 @@ engine::Json TargetTransformRootData::GetObjectData() const {
     engine::Json info = engine::Json::object();
     detail::WriteString(info, "name", name_);
     detail::WriteString(info, "filePath", filePath_);
-    detail::WriteVector(info, "position", position_);
-    detail::WriteEulerRotation(info, rotation_);
-    detail::WriteVector(info, "scale", scale_);
-    info["version"] = version_;
+    WritePose(info);
     return info;
 }
 
@@ -51,12 +45,7 @@ bool TargetTransformRootData::IsCompareData(const TargetTransformRootData* other
 }
 
 bool TargetTransformRootData::UpdateData(const TargetTransformRootData* other) {
-    if (other == nullptr || !(version_ < other->version_)) return false;
-    position_ = other->position_;
-    rotation_ = other->rotation_;
-    scale_ = other->scale_;
-    version_ = other->version_;
-    return true;
+    return other != nullptr && TakeIfNewer(*other);
 }
 
 bool TargetTransformRootData::Matches(const engine::Transform* object) const {
@@ -65,17 +54,12 @@ bool TargetTransformRootData::Matches(const engine::Transform* object) const {
 
 bool TargetTransformRootData::EditData(const engine::Transform* object) {
     if (!Matches(object)) return false;
-    detail::RecordedPose pose{position_, rotation_, scale_};
-    const bool changed = pose.TakeChangesFrom(*object);
-    if (!changed) return false;
-    version_ = detail::NextVersion(version_);
-    engine::Debug::Log(pose.EditLine("RootData", name_, version_));
-    return true;
+    return RecordFrom(*object, "RootData", name_);
 }
 
 bool TargetTransformRootData::SetupObjectTransform(engine::Transform* object) const {
     if (!Matches(object)) return false;
-    detail::ApplyPose(*object, position_, rotation_, scale_);
+    ApplyTo(*object);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "cloud/RecordedTransform.h"
 #include "engine/core/Transform.h"
 #include "engine/json/Json.h"
 #include "engine/math/Quaternion.h"
@@ -18,7 +19,7 @@
 
 namespace vellora {
 
-class TargetTransformRootData {
+class TargetTransformRootData : public RecordedTransform {
 public:
     // Removes "(Clone)" from name.
     TargetTransformRootData(const std::string& name, std::string filePath, const engine::Vector3& position,
@@ -34,14 +35,6 @@ public:
 
     const std::optional<std::string>& Name() const { return name_; }
     const std::optional<std::string>& FilePath() const { return filePath_; }
-    const engine::Vector3& Position() const { return position_; }
-    void SetPosition(const engine::Vector3& position) { position_ = position; }
-    const engine::Quaternion& Rotation() const { return rotation_; }
-    void SetRotation(const engine::Quaternion& rotation) { rotation_ = rotation; }
-    const engine::Vector3& Scale() const { return scale_; }
-    void SetScale(const engine::Vector3& scale) { scale_ = scale; }
-    std::int32_t Version() const { return version_; }
-    void SetVersion(std::int32_t version) { version_ = version; }
 
     // Same Name and FilePath; false for null.
     bool IsCompareData(const TargetTransformRootData* other) const;
@@ -58,10 +51,6 @@ private:
 
     std::optional<std::string> name_;
     std::optional<std::string> filePath_;
-    engine::Vector3 position_;
-    engine::Quaternion rotation_;
-    engine::Vector3 scale_ = engine::Vector3::one();
-    std::int32_t version_ = 0;
 };
 
 }  // namespace vellora

@@ -1,6 +1,5 @@
 #include "cloud/TransformDataSupport.h"
 
-#include "engine/core/Transform.h"
 
 #include <cmath>
 #include <limits>
@@ -169,37 +168,6 @@ bool SameExactly(const engine::Quaternion& a, const engine::Quaternion& b) {
 
 std::int32_t NextVersion(std::int32_t version) {
     return version == std::numeric_limits<std::int32_t>::max() ? version : version + 1;
-}
-
-bool RecordedPose::TakeChangesFrom(const engine::Transform& object) {
-    bool changed = false;
-    if (!SameExactly(position, object.localPosition())) {
-        position = object.localPosition();
-        changed = true;
-    }
-    if (!SameExactly(rotation, object.localRotation())) {
-        rotation = object.localRotation();
-        changed = true;
-    }
-    if (!SameExactly(scale, object.localScale())) {
-        scale = object.localScale();
-        changed = true;
-    }
-    return changed;
-}
-
-void ApplyPose(engine::Transform& object, const engine::Vector3& position, const engine::Quaternion& rotation,
-               const engine::Vector3& scale) {
-    object.SetLocalPosition(position);
-    object.SetLocalRotation(rotation);
-    object.SetLocalScale(scale);
-}
-
-std::string RecordedPose::EditLine(const char* kind, const std::optional<std::string>& name,
-                                   std::int32_t version) const {
-    return std::string("zmt -- ") + kind + " Edit : name: " + name.value_or("") + ", position: " +
-           position.ToString() + ", rotation: " + rotation.eulerAngles().ToString() + ", scale: " +
-           scale.ToString() + ", version: " + std::to_string(version);
 }
 
 }  // namespace vellora::detail

@@ -13,10 +13,6 @@
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 
-namespace engine {
-class Transform;
-}
-
 namespace vellora::detail {
 
 // Every "(Clone)" deleted, left to right, in one pass: "a(Clone)(Clone)" gives "a".
@@ -65,20 +61,5 @@ bool SameExactly(const engine::Quaternion& a, const engine::Quaternion& b);
 // Version + 1 that stays at the maximum instead of wrapping, so versions never go down.
 std::int32_t NextVersion(std::int32_t version);
 
-// Puts an object at a recorded local pose.
-void ApplyPose(engine::Transform& object, const engine::Vector3& position, const engine::Quaternion& rotation,
-               const engine::Vector3& scale);
-
-// The recorded local pose of one object, shared by the root and element records.
-struct RecordedPose {
-    engine::Vector3& position;
-    engine::Quaternion& rotation;
-    engine::Vector3& scale;
-
-    // Takes over each of the three that differs from the object (exact float equality); true if any did.
-    bool TakeChangesFrom(const engine::Transform& object);
-    // "zmt -- <kind> Edit : name: ..., position: ..., rotation: ..., scale: ..., version: ..."
-    std::string EditLine(const char* kind, const std::optional<std::string>& name, std::int32_t version) const;
-};
 
 }  // namespace vellora::detail

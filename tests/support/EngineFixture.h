@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <random>
 #include <string>
 
@@ -45,6 +48,17 @@ protected:
     }
 
     engine::Player& player() { return player_; }
+    // Frames of simulated time until done() holds, while real workers (loaders, trackers) get up to
+    // wallSeconds of real time to finish.
+    bool TickUntilReal(const std::function<bool()>& done, double wallSeconds = 30) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            player_.Tick(engine::Player::kDefaultStep);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
     const std::filesystem::path& dataDir() const { return dataDir_.path(); }
 
     QuietStderr quiet_;

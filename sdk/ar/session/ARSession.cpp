@@ -1,0 +1,187 @@
+#include "sdk/ar/session/ARSession.h"
+
+#include <cmath>
+#include <unordered_set>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
+#include "engine/core/Transform.h"
+#include "engine/math/Mathf.h"
+#include "engine/rendering/Camera.h"
+#include "engine/services/Debug.h"
+#include "sdk/ar/session/ImageTargetController.h"
+#include "sdk/ar/session/ImageTracker.h"
+#include "sdk/ar/session/detail/FrameWorker.h"
+
+namespace sdk::ar {
+
+ARSession::ARSession() = default;
+
+ARSession::ARSession(const ARSession& other)
+    : MonoBehaviour(other),
+      centerMode(other.centerMode),
+      specificTargetCenter(other.specificTargetCenter),
+      cameraTransform(other.cameraTransform),
+      lockstep(other.lockstep) {}
+
+ARSession::~ARSession() = default;
+
+void ARSession::SetFrameSource(std::shared_ptr<FrameSource> source) {
+    source_ = std::move(source);
+}
+
+void ARSession::SetSpecificTargetCenter(engine::GameObject* target) {
+    specificTargetCenter = engine::Ref<engine::GameObject>(target);
+    centerMode = ARCenterMode::SpecificTarget;
+}
+
+ImageTracker* ARSession::imageTracker() const {
+    return GetComponentInChildren<ImageTracker>(true);
+}
+
+double ARSession::Clock() const {
+    return engine::Player::Current().time().unscaledTime;
+}
+
+void ARSession::OnEnable() {
+    cameraError_.clear();
+    ImageTracker* tracker = imageTracker();
+    if (!source_ || !tracker) {
+        cameraError_ = !source_ ? "no camera" : "no image tracker under the session";
+        engine::Debug::LogWarning("[ARSession] not started: " + cameraError_);
+        return;
+    }
+    auto opened = source_->Open();
+    if (!opened) {
+        cameraError_ = opened.error;
+        engine::Debug::LogError("[ARSession] camera did not open: " + cameraError_);
+        return;
+    }
+    info_ = *opened;
+    if (cameraTransform) {
+        if (auto* camera = cameraTransform->gameObject()->GetComponent<engine::Camera>()) {
+            camera->fieldOfView = 2 * std::atan(info_.height * 0.5f / info_.intrinsics.fy) * engine::Mathf::Rad2Deg;
+        }
+    }
+    openedAt_ = Clock();
+    worker_ = std::make_unique<detail::FrameWorker>(source_, info_, tracker->database());
+    running_ = true;
+}
+
+void ARSession::OnDisable() {
+    worker_.reset();  // joins the worker before the source closes
+    if (running_ && source_) source_->Close();
+    running_ = false;
+    LoseAll();
+}
+
+void ARSession::Update() {
+    ImageTracker* tracker = imageTracker();
+    if (tracker) tracker->Poll();
+    if (!worker_) return;
+    if (auto result = worker_->TakeResult(lockstep)) {
+        if (!result->ok) {
+            // A file or folder that ran out, or a camera that stopped: the session stops looking.
+            cameraError_ = result->error;
+            engine::Debug::LogWarning("[ARSession] camera stopped: " + cameraError_);
+            worker_.reset();
+            source_->Close();
+            running_ = false;
+            LoseAll();
+            return;
+        }
+        Apply(*result);
+    }
+    worker_->Submit(Clock() - openedAt_);
+}
+
+void ARSession::Apply(detail::FrameResult& result) {
+    ++framesProcessed_;
+    ImageTracker* tracker = imageTracker();
+    struct Seen {
+        ImageTargetController* controller;
+        const detail::TrackedPose* pose;
+    };
+    std::vector<Seen> seen;
+    for (const auto& t : result.targets) {
+        if (t.target.state == TrackingState::Lost || !t.hasPose || !tracker) continue;
+        if (ImageTargetController* c = tracker->ControllerOf(t.target.targetId)) seen.push_back({c, &t});
+    }
+
+    // Where the camera is: fixed, or placed so that the centre target's node keeps its pose.
+    engine::Vector3 cameraPosition = cameraTransform ? cameraTransform->position() : engine::Vector3::zero();
+    engine::Quaternion cameraRotation =
+        cameraTransform ? cameraTransform->rotation() : engine::Quaternion::identity();
+    if (centerMode == ARCenterMode::FirstTarget && !firstTarget_ && !seen.empty()) {
+        firstTarget_ = engine::Ref<engine::GameObject>(seen.front().controller->gameObject());
+    }
+    engine::GameObject* centre = centerMode == ARCenterMode::SpecificTarget ? specificTargetCenter.get()
+                                 : centerMode == ARCenterMode::FirstTarget  ? firstTarget_.get()
+                                                                            : nullptr;
+    const Seen* centreSeen = nullptr;
+    for (const auto& s : seen) {
+        if (centre && s.controller->gameObject() == centre) centreSeen = &s;
+    }
+    if (centreSeen && centreSeen->controller->isTracked()) {
+        engine::Transform* node = centre->transform();
+        cameraRotation = node->rotation() * engine::Quaternion::Inverse(centreSeen->pose->pose.rotation);
+        cameraPosition = node->position() - cameraRotation * centreSeen->pose->pose.position;
+        if (cameraTransform) cameraTransform->SetPositionAndRotation(cameraPosition, cameraRotation);
+    }
+
+    std::unordered_set<ImageTargetController*> seenNow;
+    std::vector<engine::Ref<ImageTargetController>> found;
+    for (const auto& s : seen) {
+        seenNow.insert(s.controller);
+        ImageTargetController& c = *s.controller;
+        // A centre target that was already tracked holds still; everything else follows the camera.
+        if (&s != centreSeen || !c.isTracked()) {
+            c.transform()->SetPositionAndRotation(cameraPosition + cameraRotation * s.pose->pose.position,
+                                                  cameraRotation * s.pose->pose.rotation);
+        }
+        if (!c.isTracked()) {
+            c.tracked_ = true;
+            c.gameObject()->SetActive(true);
+            found.emplace_back(&c);
+        }
+    }
+    std::vector<engine::Ref<ImageTargetController>> lost;
+    if (tracker) {
+        for (ImageTargetController* c : tracker->controllers()) {
+            if (c->isTracked() && !seenNow.contains(c)) {
+                c->tracked_ = false;
+                c->gameObject()->SetActive(false);
+                lost.emplace_back(c);
+            }
+        }
+    }
+    latest_ = std::move(result.frame);
+    // Handlers may destroy nodes or change the tracker: raise events last, through handles.
+    for (auto& c : lost) {
+        if (c) c->TargetLost.Invoke();
+        if (c) TargetLost.Invoke(*c);
+    }
+    for (auto& c : found) {
+        if (c) c->TargetFound.Invoke();
+        if (c) TargetFound.Invoke(*c);
+    }
+}
+
+void ARSession::LoseAll() {
+    ImageTracker* tracker = imageTracker();
+    if (!tracker) return;
+    std::vector<engine::Ref<ImageTargetController>> lost;
+    for (ImageTargetController* c : tracker->controllers()) {
+        if (!c->isTracked()) continue;
+        c->tracked_ = false;
+        c->gameObject()->SetActive(false);
+        lost.emplace_back(c);
+    }
+    firstTarget_ = {};
+    for (auto& c : lost) {
+        if (c) c->TargetLost.Invoke();
+        if (c) TargetLost.Invoke(*c);
+    }
+}
+
+}  // namespace sdk::ar

@@ -1,0 +1,88 @@
+#pragma once
+// ARSession: the camera, the recognition thread and the placement of tracked targets in the scene.
+//
+// While enabled it reads frames from its frame source on a worker (ImageTracker targets under it are
+// the ones looked for) and, each frame on the main thread, applies the newest finished result: a target
+// seen for the first time shows its node, places it and raises TargetFound in that frame; a target no
+// longer seen hides its node and raises TargetLost. Found events never come from the worker.
+// Centre mode: by default the camera holds still and targets move; with a centre target (specific, or
+// the first one found) that target's node holds still and the camera moves around it.
+// Lockstep: every frame's result is applied in the next frame, waiting for the worker if need be, so a
+// run in simulated time is reproducible (tests, scenarios); otherwise frames the worker cannot keep up
+// with are skipped, as with a real camera.
+// Ownership: a component of the session object; owns the worker, shares the frame source.
+// Thread safety: main thread only.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/Event.h"
+#include "engine/core/MonoBehaviour.h"
+#include "engine/core/Object.h"
+#include "sdk/ar/camera/FrameSource.h"
+
+namespace engine {
+class GameObject;
+class Transform;
+}  // namespace engine
+
+namespace sdk::ar {
+
+class ImageTracker;
+class ImageTargetController;
+namespace detail {
+class FrameWorker;
+struct FrameResult;
+}  // namespace detail
+
+enum class ARCenterMode { Camera, FirstTarget, SpecificTarget };
+
+class ARSession : public engine::MonoBehaviour {
+public:
+    ARSession();
+    ARSession(const ARSession& other);  // same settings; no frame source, not running
+    ~ARSession() override;
+
+    ARCenterMode centerMode = ARCenterMode::Camera;
+    engine::Ref<engine::GameObject> specificTargetCenter;
+    engine::Ref<engine::Transform> cameraTransform;  // the AR camera; placed from tracking in target modes
+    bool lockstep = false;
+
+    void SetFrameSource(std::shared_ptr<FrameSource> source);  // takes effect at the next enable
+    const std::shared_ptr<FrameSource>& frameSource() const { return source_; }
+    // Keeps the named node at the centre; the camera moves around it.
+    void SetSpecificTargetCenter(engine::GameObject* target);
+
+    ImageTracker* imageTracker() const;  // the first one under the session
+    bool isRunning() const { return worker_ != nullptr; }
+    const std::string& cameraError() const { return cameraError_; }
+    const CameraInfo* cameraInfo() const { return running_ ? &info_ : nullptr; }
+    // The newest processed frame (its image, time and, from the virtual camera, ground truth).
+    const CameraFrame* latestFrame() const { return latest_ ? &*latest_ : nullptr; }
+    std::int64_t framesProcessed() const { return framesProcessed_; }
+
+    engine::Event<ImageTargetController&> TargetFound;  // after the node's own event
+    engine::Event<ImageTargetController&> TargetLost;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+
+private:
+    void Apply(detail::FrameResult& result);
+    void LoseAll();
+    double Clock() const;
+
+    std::shared_ptr<FrameSource> source_;
+    std::unique_ptr<detail::FrameWorker> worker_;
+    bool running_ = false;
+    CameraInfo info_;
+    double openedAt_ = 0;
+    std::string cameraError_;
+    std::optional<CameraFrame> latest_;
+    std::int64_t framesProcessed_ = 0;
+    engine::Ref<engine::GameObject> firstTarget_;
+};
+
+}  // namespace sdk::ar

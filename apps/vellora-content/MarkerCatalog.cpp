@@ -31,7 +31,17 @@ const std::vector<std::string>& AllMarkerNames() {
         "m-sg-68", "m-sg-72", "m-sg-73", "m-sg-74", "m-sg-75", "m-sg-76",
         // One or more per region beyond the exhibits, including those the seed database already lists.
         "m-bs-01", "m-hd-109", "m-jj-01", "m-kc-01", "m-pk-01", "m-sg-01", "m-gy-01", "m-gy-02", "m-gy-03",
-        "m-mx-01", "m-mx-02"};
+        "m-mx-01", "m-mx-02",
+        // The markers every branch shows.
+        "m-bs-04", "m-bs-18", "m-kc-26", "m-kc-27", "m-kc-28", "m-kc-29", "m-kc-30", "m-kc-31", "m-kc-32",
+        "m-kc-33", "m-kc-34", "m-kc-35", "m-kc-36", "m-kc-37", "m-kc-38", "m-kc-39", "m-kc-40", "m-kc-41",
+        "m-kc-42",
+        // Those printed at a size of their own (the tracker's scale table), not yet named above.
+        "m-hd-82", "m-hd-85", "m-hd-94", "m-hd-95", "m-bs-05", "m-sg-06", "m-hd-88", "m-hd-99", "m-jj-02",
+        "m-jj-15", "m-jj-26", "m-jj-36", "m-jj-49", "m-jj-50", "m-jj10", "m-kc-14", "m-jj-61", "m-bs-21",
+        "m-bs-25", "m-jj-08", "m-jj-14", "m-jj-20", "m-jj-29", "m-jj-30", "m-jj-53", "m-jj-54", "m-jj-59",
+        "m-pk-06", "m-jj-06", "m-jj-09", "m-jj-72", "m-jj-04", "m-jj-60", "m-pk-23", "m-jj-16", "m-jj-21",
+        "m-pk-12", "m-jj-47"};
     return names;
 }
 

@@ -87,9 +87,11 @@ void Lifecycle::DeactivateTree(GameObject& go) {
             Disable(*behaviour);
         }
     }
+    // Inactive children are walked too: a hook above may have just switched one off while its own
+    // behaviours are still enabled. Behaviours that are not enabled are left as they are.
     for (auto& child : SnapshotChildren(go)) {
         if (!self) return;
-        if (child && child->activeSelf()) DeactivateTree(*child);
+        if (child) DeactivateTree(*child);
     }
 }
 

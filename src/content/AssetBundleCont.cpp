@@ -17,6 +17,7 @@
 #include "exhibits/BaseArContent.h"
 #include "exhibits/ExhibitRegistry.h"
 #include "exhibits/ObjectInteraction.h"
+#include "sdk/ar/session/ImageTargetController.h"
 
 namespace vellora {
 
@@ -250,7 +251,13 @@ engine::Routine AssetBundleCont::CoDownloadBundle(std::string bundleurl, std::st
 void AssetBundleCont::ForceShader(const std::string& assetName, engine::GameObject* asset) {
     (void)assetName;
     if (!asset) return;
-    SetExhibitContent(asset->transform()->root()->gameObject());
+    // The content's root, not the scene's: spawned content hangs under a tracked target node, whose
+    // own ancestors (branch group, AR origin) are no part of the content.
+    engine::Transform* root = asset->transform();
+    while (root->parent() && !root->parent()->gameObject()->GetComponent<sdk::ar::ImageTargetController>()) {
+        root = root->parent();
+    }
+    SetExhibitContent(root->gameObject());
 }
 
 void AssetBundleCont::SetExhibitContent(engine::GameObject* root) {

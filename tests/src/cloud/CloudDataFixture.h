@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,9 +42,11 @@ inline sdk::cloud::Fault AnswerOnce(std::string pathPattern, int status, std::st
 
 class CloudDataTest : public testing_support::EngineTest {
 protected:
-    CloudDataTest() {
+    // seedDir: a cloud data folder (storage tree, database.json) the emulator starts from.
+    explicit CloudDataTest(std::optional<std::filesystem::path> seedDir = std::nullopt) {
         sdk::cloud::EmulatorOptions options;
         options.dataDir = cloudDir_.path();
+        options.seedDir = std::move(seedDir);
         options.logRequests = true;
         options.log = [this](std::string_view line) {
             std::lock_guard lock(mutex_);

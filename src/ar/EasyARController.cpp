@@ -1,0 +1,402 @@
+#include "ar/EasyARController.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <exception>
+#include <filesystem>
+#include <unordered_map>
+
+#include "ar/SmothMoveARContents.h"
+#include "cloud/BundleTransformData.h"
+#include "cloud/GoogleFirebaseDataGet.h"
+#include "content/AssetBundleCont.h"
+#include "content/AssetBundleMarker.h"
+#include "core/DataManager.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Instantiate.h"
+#include "engine/core/Player.h"
+#include "engine/core/Transform.h"
+#include "engine/services/Application.h"
+#include "engine/services/Debug.h"
+#include "exhibits/AudioSourceSync.h"
+#include "sdk/ar/session/ARSession.h"
+#include "sdk/ar/session/ImageTargetController.h"
+#include "sdk/ar/session/ImageTracker.h"
+#include "sdk/packaged/PackagedFiles.h"
+
+namespace vellora {
+
+namespace {
+
+using engine::Debug;
+
+constexpr std::array<const char*, EasyARController::kRegionCount> kRegionCodes = {
+    "m-bs-", "m-jj-", "m-sg-", "m-pk-", "m-kc-", "m-hd-", "m-gy-"};
+
+// Markers every branch shows: hung under the common group whatever their code says.
+constexpr std::array<const char*, 20> kCommonMarkers = {
+    "m-bs-04", "m-bs-18", "m-bs-20", "m-kc-26", "m-kc-27", "m-kc-28", "m-kc-29", "m-kc-30", "m-kc-31", "m-kc-32",
+    "m-kc-33", "m-kc-34", "m-kc-35", "m-kc-36", "m-kc-37", "m-kc-38", "m-kc-39", "m-kc-40", "m-kc-41", "m-kc-42"};
+
+const std::unordered_map<std::string, int>& ScaleTable() {
+    static const std::unordered_map<std::string, int> table = [] {
+        const std::vector<std::pair<int, std::vector<const char*>>> rows = {
+            {1, {"m-hd-82", "m-hd-85", "m-hd-90", "m-hd-94", "m-hd-95", "m-kc-22", "m-sg-58", "m-sg-73"}},
+            {3, {"m-kc-39"}},
+            {8, {"m-bs-05", "m-jj-12", "m-jj-58", "m-kc-17", "m-kc-31", "m-kc-35", "m-sg-06", "m-sg-68", "m-sg-74"}},
+            {10, {"m-bs-14", "m-bs-19", "m-hd-81", "m-hd-88", "m-hd-99", "m-hd-102", "m-jj-01", "m-jj-02", "m-jj-15",
+                  "m-jj-26", "m-jj-35", "m-jj-36", "m-jj-46", "m-jj-49", "m-jj-50", "m-jj10", "m-kc-14", "m-kc-15",
+                  "m-kc-18", "m-kc-19", "m-kc-36", "m-kc-37", "m-sg-59", "m-sg-67", "m-sg-75", "m-sg-76"}},
+            {11, {"m-jj-61", "m-kc-30", "m-kc-34"}},
+            {12, {"m-bs-04", "m-bs-21", "m-bs-25", "m-jj-08", "m-jj-14", "m-jj-20", "m-jj-29", "m-jj-30", "m-jj-53",
+                  "m-jj-54", "m-jj-57", "m-jj-59", "m-jj-71"}},
+            {13, {"m-bs-08", "m-pk-06"}},
+            {14, {"m-jj-06", "m-jj-09", "m-jj-72"}},
+            {15, {"m-jj-04", "m-jj-60", "m-jj-66", "m-pk-23"}},
+            {16, {"m-jj-16", "m-jj-21", "m-pk-12"}},
+            {30, {"m-jj-47"}},
+            {40, {"m-pk-20"}},
+            {50, {"m-bs-17"}},
+        };
+        std::unordered_map<std::string, int> out;
+        for (const auto& [scale, names] : rows) {
+            for (const char* name : names) out.emplace(name, scale);
+        }
+        return out;
+    }();
+    return table;
+}
+
+bool Contains(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string ReplaceAll(std::string text, std::string_view what) {
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
+    return text;
+}
+
+// A marker key that names a file inside the updater's folder and nothing else.
+bool StaysInFolder(const std::string& filePath) {
+    return !filePath.empty() && AssetBundleMarker::IsSafeMarkerKey(filePath);
+}
+
+const char* const kSpawnFailed = "증강 생성에 실패하였습니다.";
+
+}  // namespace
+
+int EasyARController::RegionGroupOf(const std::string& targetName) {
+    if (std::find(kCommonMarkers.begin(), kCommonMarkers.end(), targetName) != kCommonMarkers.end()) return -1;
+    for (int i = 0; i < kRegionCount; ++i) {
+        if (Contains(targetName, kRegionCodes[static_cast<std::size_t>(i)])) return i;
+    }
+    return -1;
+}
+
+int EasyARController::SetImageFileSize(const std::string& targetName) {
+    const auto& table = ScaleTable();
+    auto it = table.find(targetName);
+    return it == table.end() ? kDefaultTargetScale : it->second;
+}
+
+bool EasyARController::HasExhibitBehaviour(const std::string& assetName) {
+    for (const char* always : {"m-kc-00", "m-kc-13", "m-kc-21", "m-kc-25"}) {
+        if (Contains(assetName, always)) return true;
+    }
+    if (Contains(assetName, "m-hd-109")) return false;
+    const bool kc = Contains(assetName, "kc"), sg = Contains(assetName, "sg");
+    if (!kc && !sg) return true;
+    if (!sg) return false;
+    const std::string rest = ReplaceAll(assetName, "m-sg-");
+    int n = 0;
+    const char* first = rest.data();
+    const char* last = rest.data() + rest.size();
+    if (!rest.empty() && *first == '+') return false;  // not a decimal integer to the parser either
+    auto [end, error] = std::from_chars(first, last, n);
+    if (error != std::errc() || end != last) return false;
+    return n < 56 || n == 58 || n == 59 || n == 60 || n == 61 || n == 64 || n == 66;
+}
+
+void EasyARController::Awake() {
+    ARInitialize();
+}
+
+void EasyARController::ARInitialize() {
+    auto& player = engine::Player::Current();
+    Session = engine::Ref(player.FindObjectOfType<sdk::ar::ARSession>(true));
+    imageTracker = engine::Ref(Session ? Session->imageTracker() : nullptr);
+    dataLink = player.FindObjectOfType<GoogleFirebaseDataGet>(true);
+    assetbundleOperator = player.FindObjectOfType<AssetBundleCont>(true);
+    assetBundleMarker = engine::Ref(player.FindObjectOfType<AssetBundleMarker>(true));
+}
+
+void EasyARController::Start() {
+    ImageTargetInitialize();
+    engine::Application::SetTargetFrameRate(60);
+}
+
+void EasyARController::ImageTargetInitialize() {
+    if (!assetbundleOperator) {
+        Debug::LogError("[EasyARController] no content bundle controller in the scene");
+        return;
+    }
+    engine::Ref<EasyARController> self(this);
+    assetbundleOperator->GetAllAssetTransform([self](std::vector<TargetTransformData> list) {
+        if (self) self->OnMarkerList(std::move(list));
+    });
+}
+
+void EasyARController::OnMarkerList(std::vector<TargetTransformData> list) {
+    markerList = std::move(list);
+    sdk::packaged::PackagedFiles packaged;
+    packaged.Initialize();
+    std::vector<std::string> files;
+    if (packaged.DirectoryExists("/TargetImage")) files = packaged.ListFiles("/TargetImage");
+    if (!files.empty()) {
+        for (const auto& record : markerList) {
+            const bool packagedImage = std::any_of(files.begin(), files.end(), [&](const std::string& f) {
+                return Contains(f, record.FilePath());
+            });
+            if (packagedImage) {
+                CreateImageTarget(record.Name(), record.FilePath());
+            } else {
+                Debug::Log("[EasyARController] 스트리밍 에셋에 이미지 마커가 없습니다. <color=red>" + record.Name() +
+                           "</color>");
+            }
+        }
+    }
+    Debug::Log("[EasyARController] TargetControllers" +
+               std::to_string(imageTracker ? imageTracker->targetCount() : 0));
+    if (!assetBundleMarker) {
+        Debug::LogError("[EasyARController] no marker image updater in the scene");
+        return;
+    }
+    engine::Ref<EasyARController> self(this);
+    assetBundleMarker->UpdateMarkerData([self](std::vector<std::string> keys) {
+        if (self) self->OnMarkerUpdate(keys);
+    });
+}
+
+void EasyARController::OnMarkerUpdate(const std::vector<std::string>& keys) {
+    Debug::Log("[AssetBundleMarker] Start UpdateMarkerData");
+    if (!assetBundleMarker) return;
+    for (const auto& key : keys) {
+        auto record = std::find_if(markerList.begin(), markerList.end(),
+                                   [&](const TargetTransformData& r) { return Contains(r.FilePath(), key); });
+        if (record == markerList.end() || record->FilePath().empty()) continue;
+        // The file name comes from the cloud's marker list: it must name a file in the marker folder.
+        if (!StaysInFolder(record->FilePath())) {
+            Debug::LogError("[EasyARController] refused marker image path " + record->FilePath());
+            continue;
+        }
+        const std::filesystem::path file = assetBundleMarker->DirectoryPath() / record->FilePath();
+        // A marker refreshed in another format (PNG for a listed JPEG) leaves no file under the listed
+        // name; pointing the target there would take away the image it has.
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) {
+            Debug::LogWarning("[EasyARController] no refreshed image at " + file.string() + "; " + record->Name() +
+                              " keeps its image");
+            continue;
+        }
+        ChangeMarker(record->Name(), file.string());
+    }
+}
+
+void EasyARController::CreateImageTarget(const std::string& targetName, const std::string& path) {
+    sdk::ar::ImageTargetController* node = CreateTargetNode(targetName);
+    node->tracker = imageTracker;
+    node->sourceType = sdk::ar::TargetSourceType::ImageFile;
+    node->pathType = sdk::ar::TargetPathType::StreamingAssets;
+    node->path = "TargetImage/" + path;
+    node->targetName = targetName;
+    node->scale = static_cast<float>(SetImageFileSize(targetName));
+}
+
+void EasyARController::ChangeMarker(const std::string& targetName, const std::string& filePath) {
+    sdk::ar::ImageTargetController* node = CreateTargetNode(targetName);
+    node->tracker = imageTracker;
+    node->sourceType = sdk::ar::TargetSourceType::ImageFile;
+    node->pathType = sdk::ar::TargetPathType::Absolute;
+    node->path = filePath;
+    node->targetName = targetName;
+    node->scale = static_cast<float>(SetImageFileSize(targetName));
+    node->LoadImageNow();
+    Debug::Log("ChangeMarker: " + node->targetName + " / Path: " + node->path);
+}
+
+engine::GameObject* EasyARController::ParentGroup(const std::string& targetName) const {
+    DataManager* registry = DataManager::Instance();
+    const int group = RegionGroupOf(targetName);
+    if (group >= 0 && static_cast<std::size_t>(group) < registry->toggleableObjects.size()) {
+        return registry->toggleableObjects[static_cast<std::size_t>(group)].get();
+    }
+    return registry->commonObjects.get();
+}
+
+sdk::ar::ImageTargetController* EasyARController::CreateTargetNode(const std::string& targetName) {
+    engine::GameObject* parent = ParentGroup(targetName);
+    engine::Transform* parentTransform = parent ? parent->transform() : nullptr;
+    engine::GameObject* node = nullptr;
+    if (parentTransform) {
+        for (int i = 0; i < parentTransform->childCount(); ++i) {
+            engine::GameObject* child = parentTransform->GetChild(i)->gameObject();
+            if (child->name() == targetName) {
+                node = child;
+                break;
+            }
+        }
+    }
+    if (!node) node = engine::GameObject::Create(targetName);
+    node->transform()->SetParent(parentTransform, true);
+    node->transform()->SetLocalScale(engine::Vector3::one());
+
+    if (auto* old = node->GetComponent<sdk::ar::ImageTargetController>()) engine::Object::DestroyImmediate(old);
+    auto* controller = node->AddComponent<sdk::ar::ImageTargetController>();
+    if (!node->GetComponent<SmothMoveARContents>()) node->AddComponent<SmothMoveARContents>();
+
+    engine::Ref<EasyARController> self(this);
+    controller->TargetFound += [self, group = engine::Ref<engine::GameObject>(parent),
+                                nodeRef = engine::Ref<engine::GameObject>(node)] {
+        if (!self || !nodeRef) return;
+        // Targets of hidden branches never spawn content.
+        if (!group || !group->activeInHierarchy()) return;
+        self->SetSpecificTargetCenter(nodeRef.get());
+        self->TrackingObjectSetting(nodeRef.get());
+    };
+    return controller;
+}
+
+void EasyARController::SetSpecificTargetCenter(engine::GameObject* targetObj) {
+    if (Session) Session->SetSpecificTargetCenter(targetObj);
+}
+
+void EasyARController::TrackingObjectSetting(engine::GameObject* targetObj) {
+    ARObjectSetting(targetObj->name(), targetObj);
+}
+
+void EasyARController::ARObjectSetting(const std::string& assetName, engine::GameObject* targetObject) {
+    if (isProgressARObjectSpawn) return;
+    if (targetObject->transform()->childCount() > 0) {
+        SetCalibrateObject(assetName, assetbundleOperator ? assetbundleOperator->GetAssetBundleTransformData(assetName)
+                                                          : nullptr);
+        return;
+    }
+    isProgressARObjectSpawn = true;
+    engine::Ref<EasyARController> self(this);
+    auto onComplete = [self, assetName] {
+        if (!self) return;
+        self->isProgressARObjectSpawn = false;
+        Debug::Log("ARObject \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" + assetName);
+        self->SetCalibrateObject(assetName, self->assetbundleOperator
+                                                ? self->assetbundleOperator->GetAssetBundleTransformData(assetName)
+                                                : nullptr);
+    };
+    auto onFailed = [self] {
+        if (!self) return;
+        self->isProgressARObjectSpawn = false;
+        Debug::Log(kSpawnFailed);
+    };
+    std::erase_if(spawns, [](const engine::Task<void>& t) { return t.IsCompleted(); });
+    spawns.push_back(ARObjectGet(assetName, engine::Ref<engine::GameObject>(targetObject), onComplete, onFailed));
+}
+
+engine::Task<void> EasyARController::ARObjectGet(std::string assetName, engine::Ref<engine::GameObject> assetOrigin,
+                                                 std::function<void()> onComplete, std::function<void()> onFailed) {
+    engine::Ref<EasyARController> self(this);
+    try {
+        if (!dataLink || !assetbundleOperator) throw std::runtime_error("the scene lacks the cloud reader or the content controller");
+        engine::Task<std::optional<std::string>> bundleLink = dataLink->GetARObjectLink(assetName);
+        const std::optional<std::string> bundleUrl = co_await bundleLink;
+        if (!self) co_return;
+        engine::Task<std::optional<std::string>> transformLink = dataLink->GetARObjectTransformDataLink(assetName);
+        const std::optional<std::string> transformJsonUrl = co_await transformLink;
+        if (!self) co_return;
+        Debug::Log("AR Object : " + assetName + " 다운 완료");
+        if (!bundleUrl || bundleUrl->empty()) {
+            onFailed();
+            co_return;
+        }
+        const TargetTransformData* record = assetbundleOperator->GetAssetTransform(assetName);
+        const std::string bundleAsset = record ? record->AssetBundleName() : AssetBundleCont::kDefaultAssetBundleName;
+        engine::Task<engine::GameObject*> download = assetbundleOperator->DownloadBundle(*bundleUrl, assetName, bundleAsset);
+        engine::GameObject* downloaded = co_await download;
+        if (!self) co_return;
+        if (!downloaded) {
+            onFailed();
+            co_return;
+        }
+        engine::Ref<engine::GameObject> source(downloaded);
+        assetbundleOperator->DownloadAssetBundleTransformData(
+            assetName, transformJsonUrl.value_or(std::string()),
+            [self, assetName, assetOrigin, source, onComplete, onFailed](std::shared_ptr<BundleTransformData> data) {
+                if (self) self->PlaceObject(assetName, assetOrigin, source, std::move(data), onComplete, onFailed);
+            },
+            onFailed);
+    } catch (const std::exception& e) {
+        Debug::LogError("[EasyARController] " + assetName + ": " + e.what());
+        if (self) onFailed();
+    }
+}
+
+void EasyARController::PlaceObject(const std::string& assetName, engine::Ref<engine::GameObject> assetOrigin,
+                                   engine::Ref<engine::GameObject> source,
+                                   std::shared_ptr<BundleTransformData> downloaded,
+                                   const std::function<void()>& onComplete, const std::function<void()>& onFailed) {
+    try {
+        if (!source || !assetOrigin) {
+            onFailed();
+            return;
+        }
+        Debug::Log("ARObject Asset 다운 완료");
+        engine::GameObject* copy = engine::Instantiate(source.get(), assetOrigin->transform(), {.inactive = true});
+        copy->SetActive(false);
+        Debug::Log("ARObject 기본 설정!!");
+
+        if (const TargetTransformData* record = assetbundleOperator->GetAssetTransform(assetName)) {
+            auto placement = std::make_shared<BundleTransformData>(copy->transform(), record->FilePath());
+            if (downloaded) placement->UpdateBundleTransformData(downloaded.get());
+            assetbundleOperator->SetLocalAssetBundleTransformData(assetName, placement);
+            placement->SetupObjectTransform();
+        }
+        Debug::Log("오브젝트 회전 적용");
+
+        assetbundleOperator->CheckObjectIneteraction(assetName, copy);
+        Debug::Log("ARObject 상호작용 강제 조정");
+        copy->SetActive(true);
+        if (HasExhibitBehaviour(assetName)) assetbundleOperator->ForceShader(assetName, copy);
+        copy->AddComponent<AudioSourceSync>();
+        Debug::Log("ARObject 셰이더 강제 지정");
+        onComplete();
+    } catch (const std::exception& e) {
+        Debug::LogError("[EasyARController] " + assetName + ": " + e.what());
+        onFailed();
+    }
+}
+
+bool EasyARController::IsAROn() const {
+    return Session && Session->enabled();
+}
+
+void EasyARController::SetIsAROn(bool on) {
+    if (!Session) return;
+    Session->SetEnabled(on);
+    if (auto* origin = DataManager::Instance()->arOrigin.get()) origin->SetActive(Session->enabled());
+}
+
+void EasyARController::SetRegionIndex(int value) {
+    regionIndex = value;
+    const auto& groups = DataManager::Instance()->toggleableObjects;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (groups[i]) groups[i]->SetActive(static_cast<int>(i) == value);
+    }
+}
+
+void EasyARController::SetCalibrateObject(const std::string& assetName,
+                                          std::shared_ptr<BundleTransformData> bundleTransformData) {
+    // The developer transform editor takes these once it is part of the app.
+    (void)assetName;
+    (void)bundleTransformData;
+}
+
+}  // namespace vellora

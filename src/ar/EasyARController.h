@@ -1,0 +1,92 @@
+#pragma once
+// EasyARController: the spine of the main scene. Turns the marker list into image targets under the
+// scene group of each marker's branch and, when a target is found, downloads, places and shows the
+// marker's content bundle once. Shows only the branch group the visitor chose.
+// Threads: main thread only. Ownership: a component of the main scene.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ar/IEasyARConvertObject.h"
+#include "cloud/TargetTransformData.h"
+#include "engine/core/MonoBehaviour.h"
+#include "engine/core/Object.h"
+#include "engine/tasks/Task.h"
+
+namespace engine {
+class GameObject;
+}
+namespace sdk::ar {
+class ARSession;
+class ImageTracker;
+class ImageTargetController;
+}  // namespace sdk::ar
+namespace UtilModule::AssetBundle {
+class IAssetController;
+}
+namespace UtilModule::Network {
+class IDataConnect;
+}
+
+namespace vellora {
+
+class AssetBundleMarker;
+class BundleTransformData;
+
+class EasyARController : public engine::MonoBehaviour, public IEasyARConvertObject {
+public:
+    static constexpr int kRegionCount = 7;
+    static constexpr int kDefaultTargetScale = 20;
+
+    engine::Ref<sdk::ar::ARSession> Session;
+    engine::Ref<sdk::ar::ImageTracker> imageTracker;
+    UtilModule::AssetBundle::IAssetController* assetbundleOperator = nullptr;
+    UtilModule::Network::IDataConnect* dataLink = nullptr;
+    engine::Ref<AssetBundleMarker> assetBundleMarker;
+
+    bool IsProgressARObjectSpawn() const { return isProgressARObjectSpawn; }
+    bool IsAROn() const;
+    void SetIsAROn(bool on);
+    int RegionIndex() const override { return regionIndex; }
+    void SetRegionIndex(int value) override;
+
+    void ChangeMarker(const std::string& targetName, const std::string& filePath);
+    // Hands a placement record to the developer transform editor; nothing to do while the app has none.
+    void SetCalibrateObject(const std::string& assetName, std::shared_ptr<BundleTransformData> bundleTransformData);
+
+    // The rules the controller applies, exposed for the tools and tests that check them.
+    static int RegionGroupOf(const std::string& targetName);  // -1: the common group
+    static int SetImageFileSize(const std::string& targetName);
+    static bool HasExhibitBehaviour(const std::string& assetName);
+
+    void Awake() override;
+    void Start() override;
+
+private:
+    friend struct EasyARControllerTestPeer;  // drives the private steps on nodes the list never names
+
+    void ARInitialize();
+    void ImageTargetInitialize();
+    void OnMarkerList(std::vector<TargetTransformData> list);
+    void OnMarkerUpdate(const std::vector<std::string>& keys);
+    void CreateImageTarget(const std::string& targetName, const std::string& path);
+    sdk::ar::ImageTargetController* CreateTargetNode(const std::string& targetName);
+    void TrackingObjectSetting(engine::GameObject* targetObj);
+    void SetSpecificTargetCenter(engine::GameObject* targetObj);
+    void ARObjectSetting(const std::string& assetName, engine::GameObject* targetObject);
+    engine::Task<void> ARObjectGet(std::string assetName, engine::Ref<engine::GameObject> assetOrigin,
+                                   std::function<void()> onComplete, std::function<void()> onFailed);
+    void PlaceObject(const std::string& assetName, engine::Ref<engine::GameObject> assetOrigin,
+                     engine::Ref<engine::GameObject> source, std::shared_ptr<BundleTransformData> downloaded,
+                     const std::function<void()>& onComplete, const std::function<void()>& onFailed);
+    engine::GameObject* ParentGroup(const std::string& targetName) const;
+
+    bool isProgressARObjectSpawn = false;
+    int regionIndex = 0;
+    std::vector<TargetTransformData> markerList;
+    std::vector<engine::Task<void>> spawns;  // running spawn tasks, kept until they finish
+};
+
+}  // namespace vellora

@@ -1,0 +1,65 @@
+#include "scenes/MainScene.h"
+
+#include "ar/EasyARController.h"
+#include "cloud/GoogleFirebaseDataGet.h"
+#include "content/AssetBundleCont.h"
+#include "content/AssetBundleMarker.h"
+#include "core/DataManager.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/rendering/Camera.h"
+#include "sdk/ar/session/ARSession.h"
+#include "sdk/ar/session/ImageTracker.h"
+
+namespace vellora::scenes {
+
+namespace {
+MainSceneOptions& Options() {
+    static MainSceneOptions options;
+    return options;
+}
+}  // namespace
+
+void SetMainSceneOptions(MainSceneOptions options) {
+    Options() = std::move(options);
+}
+
+const MainSceneOptions& mainSceneOptions() {
+    return Options();
+}
+
+void BuildMainScene(engine::Scene&) {
+    using engine::GameObject;
+    const MainSceneOptions& options = Options();
+
+    auto* origin = GameObject::Create(kAROriginName);
+    auto* sessionObject = GameObject::Create(kARSessionName, origin->transform());
+    auto* session = sessionObject->AddComponent<sdk::ar::ARSession>();
+    GameObject::Create("ImageTracker", sessionObject->transform())->AddComponent<sdk::ar::ImageTracker>();
+    auto* cameraObject = GameObject::Create(kARCameraName, origin->transform());
+    cameraObject->SetTag("MainCamera");
+    cameraObject->AddComponent<engine::Camera>();
+    session->cameraTransform = engine::Ref(cameraObject->transform());
+    session->lockstep = options.lockstepTracking;
+    if (options.camera) session->SetFrameSource(options.camera());
+    session->SetEnabled(options.startWithAROn);
+    origin->SetActive(options.startWithAROn);
+
+    // The registry lives on from the start-up scene; a main scene loaded on its own makes one.
+    DataManager* registry = DataManager::Instance();
+    registry->arOrigin = engine::Ref(origin);
+    registry->toggleableObjects.clear();
+    for (const char* branch : kBranchGroupNames) {
+        auto* group = GameObject::Create(branch, origin->transform());
+        group->SetActive(false);
+        registry->toggleableObjects.emplace_back(group);
+    }
+    registry->commonObjects = engine::Ref(GameObject::Create(kCommonGroupName, origin->transform()));
+
+    GameObject::Create("GoogleFirebaseDataGet")->AddComponent<GoogleFirebaseDataGet>();
+    GameObject::Create("AssetBundleCont")->AddComponent<AssetBundleCont>();
+    GameObject::Create("AssetBundleMarker")->AddComponent<AssetBundleMarker>();
+    GameObject::Create("EasyARController")->AddComponent<EasyARController>();
+}
+
+}  // namespace vellora::scenes

@@ -19,7 +19,14 @@
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
 #include "engine/services/PlayerPrefs.h"
+#include "engine/core/GameObject.h"
 #include "scenes/AppScenes.h"
+#include "scenes/MainScene.h"
+#include "scenes/Scenario.h"
+#include "scenes/ScenarioCamera.h"
+#include "scenes/ScenarioRunner.h"
+#include "sdk/ar/camera/FrameSourceFactory.h"
+#include "sdk/ar/camera/VirtualCamera.h"
 #include "scenes/SceneNames.h"
 #include "sdk/cloud/client/CloudConfig.h"
 #include "sdk/cloud/client/CloudReachability.h"
@@ -50,6 +57,8 @@ int main(int argc, char** argv) {
     std::optional<bool> debugLog;
     double seconds = 0;
     bool headless = false;
+    std::string camera;
+    std::string scenarioFile;
     cli.add_option("--data-dir", dataDir, "Persistent data folder (default: $XDG_DATA_HOME/vellora-guide)");
     cli.add_option("--packaged-dir", packagedDir, "Files packed with the app")->capture_default_str();
     cli.add_option("--cloud", cloudConfig,
@@ -63,6 +72,11 @@ int main(int argc, char** argv) {
     cli.add_option("--seconds", seconds, "Quit after this many seconds of frames (0: run until quit)")
         ->check(CLI::NonNegativeNumber);
     cli.add_option("--log-file", logFile, "Also append the debug log to this file");
+    cli.add_option("--camera", camera,
+                   "Camera: virtual (films the scenario's walk), a video file, a folder of images or /dev/videoN "
+                   "(default: virtual with a scenario, none without)");
+    cli.add_option("--scenario", scenarioFile,
+                   "Scripted visit (JSON): the branches and markers the visitor walks past; see data/scenarios/");
     CLI11_PARSE(cli, argc, argv);
 
     if (!logFile.empty() && !engine::Debug::SetLogFile(logFile)) return Fail("cannot open log file " + logFile);
@@ -110,6 +124,50 @@ int main(int argc, char** argv) {
         return reachability.IsReachable() ? engine::NetworkReachability::ReachableViaLocalAreaNetwork
                                           : engine::NetworkReachability::NotReachable;
     };
+
+    // The camera and the scenario.
+    std::optional<vellora::scenes::Scenario> scenario;
+    if (!scenarioFile.empty()) {
+        scenario = vellora::scenes::LoadScenario(scenarioFile, &error);
+        if (!scenario) return Fail(error);
+    }
+    if (camera.empty() && scenario) camera = "virtual";
+    std::shared_ptr<sdk::ar::FrameSource> frameSource;
+    std::shared_ptr<sdk::ar::VirtualCamera> virtualCamera;
+    if (camera == "virtual") {
+        if (!scenario) {
+            scenario = vellora::scenes::LoadScenario(VELLORA_DEFAULT_SCENARIO, &error);
+            if (!scenario) return Fail(error);
+        }
+        virtualCamera = vellora::scenes::MakeScenarioCamera(*scenario, app.streamingAssetsPath, &error);
+        if (!virtualCamera) return Fail("cannot set up the virtual camera: " + error);
+        frameSource = virtualCamera;
+    } else if (!camera.empty()) {
+        auto made = sdk::ar::MakeFrameSource(camera);
+        if (!made) return Fail("camera " + camera + ": " + made.error);
+        frameSource = std::shared_ptr<sdk::ar::FrameSource>(std::move(*made.value));
+    }
+    vellora::scenes::MainSceneOptions sceneOptions;
+    sceneOptions.camera = [frameSource] { return frameSource; };
+    // A virtual walk is replayed frame by frame, so every run of a scenario tells the same story.
+    sceneOptions.lockstepTracking = virtualCamera != nullptr;
+    vellora::scenes::SetMainSceneOptions(sceneOptions);
+    if (scenario) {
+        const double walkSeconds = virtualCamera ? virtualCamera->path().duration() : 0;
+        std::vector<sdk::ar::TargetVisit> visits;
+        if (virtualCamera) visits = virtualCamera->path().visits;
+        player.sceneLoaded.Add([scenario = *scenario, visits, walkSeconds](engine::Scene* scene, engine::LoadSceneMode) {
+            if (scene->name() != vellora::scenes::kMain) return;
+            auto* runner = engine::GameObject::Create("ScenarioRunner")->AddComponent<vellora::scenes::ScenarioRunner>();
+            runner->scenario = scenario;
+            runner->visits = visits;
+            runner->walkSeconds = walkSeconds;
+            runner->report = [](const std::string& line) {
+                std::printf("vellora-guide: %s\n", line.c_str());
+                std::fflush(stdout);
+            };
+        });
+    }
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

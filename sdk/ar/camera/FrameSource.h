@@ -26,31 +26,31 @@ enum class CameraFacing { Back, Front };
 
 // What the virtual camera knows about one target in a frame it rendered.
 struct TargetTruth {
-    std::string name;
-    Quad corners;                // frame px, target's TL, TR, BR, BL (may lie partly outside the frame)
-    float visibleFraction = 0;   // share of the target's area inside the frame and not occluded, 0..1
-    float tiltDegrees = 0;       // angle between the view ray and the target's normal
-    PlanarPose pose;             // target in camera space, the frames of PlanarPose.h
-    bool partlyBehind = false;   // part of it lies behind the camera: corners are then not its outline
+    std::string name{};
+    Quad corners{};             // frame px, target's TL, TR, BR, BL (may lie partly outside the frame)
+    float visibleFraction = 0;  // share of the target's area inside the frame and not occluded, 0..1
+    float tiltDegrees = 0;      // angle between the view ray and the target's normal
+    PlanarPose pose{};          // target in camera space, the frames of PlanarPose.h
+    bool partlyBehind = false;  // part of it lies behind the camera: corners are then not its outline
 };
 
 struct CameraFrame {
-    GrayImage image;                   // what the tracker sees
-    std::vector<std::uint8_t> rgb;     // packed RGB of the same size, top row first; empty for grey sources
-    double timestamp = 0;              // seconds since the source opened (a file's: the frame's own time)
+    GrayImage image{};                // what the tracker sees
+    std::vector<std::uint8_t> rgb{};  // packed RGB of the same size, top row first; empty for grey sources
+    double timestamp = 0;             // seconds since the source opened (a file's: the frame's own time)
     // 0, 1, 2 ... in reading order. Files and folders give their own frame number, counted on across
     // loops, so a frame read twice (reading faster than the source's rate) keeps its number.
     std::int64_t index = 0;
     bool hasTruth = false;             // only the virtual camera knows what it filmed
-    std::vector<TargetTruth> truth;    // every target at least partly in view
+    std::vector<TargetTruth> truth{};  // every target at least partly in view
 };
 
 struct CameraInfo {
-    std::string name;                  // as shown to the user
+    std::string name{};  // as shown to the user
     CameraFacing facing = CameraFacing::Back;
     int width = 0, height = 0;
-    CameraIntrinsics intrinsics;       // estimated (60 degrees across) when the source does not know better
-    double fps = 0;                    // frames a second the source delivers; 0 when unknown (live)
+    CameraIntrinsics intrinsics{};  // estimated (60 degrees across) when the source does not know better
+    double fps = 0;                 // frames a second the source delivers; 0 when unknown (live)
 };
 
 inline constexpr float kDefaultFieldOfViewDegrees = 60.0f;

@@ -1,0 +1,109 @@
+// End to end on the real pieces: the virtual camera walks past a printed marker, the tracker finds it,
+// the content bundle comes from the cloud emulator, is placed by its stored transform data and shows
+// under the marker's node; looking away hides it, and finding the marker again spawns nothing new.
+
+#include <gtest/gtest.h>
+
+#include "ar/EasyARController.h"
+#include "core/DataManager.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
+#include "engine/core/Transform.h"
+#include "engine/io/Files.h"
+#include "engine/json/Json.h"
+#include "scenes/AppScenes.h"
+#include "scenes/MainScene.h"
+#include "scenes/SceneNames.h"
+#include "scenes/ScenarioCamera.h"
+#include "sdk/ar/camera/VirtualCamera.h"
+#include "sdk/ar/session/ARSession.h"
+#include "sdk/ar/session/ImageTargetController.h"
+#include "sdk/ar/session/ImageTracker.h"
+#include "tests/src/cloud/CloudDataFixture.h"
+
+namespace vellora {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SpawnEndToEndTest : public cloud_data_test::CloudDataTest {
+protected:
+    SpawnEndToEndTest() : CloudDataTest(fs::path(VELLORA_SAMPLE_DATA_DIR) / "cloud") {}
+    void TearDown() override { scenes::SetMainSceneOptions({}); }
+};
+
+TEST_F(SpawnEndToEndTest, AFilmedMarkerBringsItsPlacedContentOnceAndHidesItWhenOutOfView) {
+    const fs::path packaged = fs::path(VELLORA_SAMPLE_DATA_DIR) / "packaged";
+    player().application().streamingAssetsPath = packaged;
+    // m-bs-03 has stored transform data (its children at version 1) and a "default_Bundle" list entry.
+    scenes::Scenario walk;
+    walk.name = "past m-bs-03 twice";
+    walk.secondsPerTarget = 2.5;
+    walk.walk = {{0, {"m-bs-03", "m-bs-03"}}};
+    std::string error;
+    auto camera = scenes::MakeScenarioCamera(walk, packaged, &error);
+    ASSERT_NE(camera, nullptr) << error;
+    const auto& visits = camera->path().visits;
+    ASSERT_EQ(visits.size(), 2u);
+
+    scenes::MainSceneOptions options;
+    options.camera = [camera] { return camera; };
+    options.lockstepTracking = true;
+    scenes::SetMainSceneOptions(options);
+    scenes::RegisterAppScenes(player());
+    player().LoadSceneNow(scenes::kMain);
+    auto* controller = player().FindObjectOfType<EasyARController>();
+    ASSERT_NE(controller, nullptr);
+    // Targets load from the packaged images and the refreshed ones before the walk starts.
+    ASSERT_TRUE(TickUntil([&] { return log_.Contains("[AssetBundleMarker] Start UpdateMarkerData"); }));
+    auto* tracker = controller->Session->imageTracker();
+    ASSERT_TRUE(TickUntil([&] { return tracker->pendingLoads() == 0; }));
+    player().RunFrames(1);
+    controller->SetRegionIndex(0);
+    controller->SetIsAROn(true);
+    const double start = player().time().unscaledTime;
+    auto walkTime = [&] { return player().time().unscaledTime - start; };
+
+    engine::Transform* node = DataManager::Instance()->toggleableObjects[0]->transform()->Find("m-bs-03");
+    ASSERT_NE(node, nullptr);
+    int found = 0;
+    controller->Session->TargetFound += [&](sdk::ar::ImageTargetController& t) { found += t.targetName == "m-bs-03"; };
+
+    // First visit: found while the camera faces it, and the content arrives under the node.
+    ASSERT_TRUE(TickUntil([&] { return node->childCount() > 0 || walkTime() > visits[0].leave; }));
+    ASSERT_EQ(node->childCount(), 1) << "no content by the end of the first visit";
+    EXPECT_GE(found, 1);
+    engine::GameObject* content = node->GetChild(0)->gameObject();
+    EXPECT_TRUE(content->activeInHierarchy());
+
+    // Placed by the stored document: the child "Model" (version 1 there, 0 in the bundle) ends at its pose.
+    const auto document = engine::ReadFileBytes(fs::path(VELLORA_SAMPLE_DATA_DIR) / "cloud" / "storage" /
+                                                "vellora-demo.appspot.com" / "TransformData/android/BS/m-bs-03.json");
+    ASSERT_TRUE(document);
+    const engine::Json stored = engine::Json::parse(*document);
+    engine::Json model;
+    for (const auto& child : stored["ChildTransformDatas"]) {
+        if (child["name"] == "Model") model = child;
+    }
+    ASSERT_TRUE(model.is_object());
+    engine::Transform* placed = content->transform()->Find("Model");
+    ASSERT_NE(placed, nullptr);
+    EXPECT_NEAR(placed->localPosition().y, model["position_y"].get<float>(), 1e-4f);
+    EXPECT_NEAR(placed->localEulerAngles().y, model["rotation_y"].get<float>(), 1e-2f);
+    EXPECT_NEAR(placed->localScale().x, model["scale_x"].get<float>(), 1e-4f);
+
+    // Between the visits the camera looks at the floor: the node, and the content with it, hide.
+    ASSERT_TRUE(TickUntil([&] { return walkTime() > visits[1].enter; }));
+    EXPECT_FALSE(content->activeInHierarchy());
+    const int foundBefore = found;
+
+    // Second visit: found again, shown again, nothing spawned twice.
+    ASSERT_TRUE(TickUntil([&] { return walkTime() > visits[1].dwellEnd; }));
+    EXPECT_GT(found, foundBefore);
+    EXPECT_TRUE(content->activeInHierarchy());
+    EXPECT_EQ(node->childCount(), 1);
+    EXPECT_EQ(log_.Count("증강 생성에 실패하였습니다."), 0u);
+}
+
+}  // namespace
+}  // namespace vellora

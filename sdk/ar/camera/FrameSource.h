@@ -42,7 +42,7 @@ struct CameraFrame {
     // loops, so a frame read twice (reading faster than the source's rate) keeps its number.
     std::int64_t index = 0;
     bool hasTruth = false;             // only the virtual camera knows what it filmed
-    std::vector<TargetTruth> truth{};  // every target at least partly in view
+    std::vector<TargetTruth> truth{};  // every target at least partly in the field of view, farthest first
 };
 
 struct CameraInfo {

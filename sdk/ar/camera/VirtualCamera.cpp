@@ -65,7 +65,7 @@ struct Level {
 struct VirtualCamera::Impl {
     bool rgb = true;
     std::vector<std::vector<Level>> pyramids;  // per scene target, finest first
-    cv::Mat wall;                              // background tile repeated to cover a frame at any offset
+    cv::Mat wall;                              // one seamless tile of the background
     int tileWidth = 0, tileHeight = 0;
     int tilesAround = 1;  // tiles in a full turn about the vertical
     cv::Mat occluder;
@@ -135,11 +135,9 @@ Result<CameraInfo> VirtualCamera::Open() {
         impl->tileWidth = std::max(32, int(std::lround(around / tiles)));
         impl->tilesAround = int(tiles);
         impl->tileHeight = kBackgroundTile;
-        const cv::Mat tile =
+        impl->wall =
             ToMat(detail::MakeClutter(scene_->background.seed, impl->tileWidth, impl->tileHeight, impl->rgb),
                   impl->rgb);
-        cv::repeat(tile, (impl->tileHeight + options_.height) / impl->tileHeight + 1,
-                   (impl->tileWidth + options_.width) / impl->tileWidth + 1, impl->wall);
     }
     const cv::Mat occluder = ToMat(detail::MakeClutter(std::uint32_t(Mix(options_.seed) & 0xffffffffu),
                                                        kOccluderTile, kOccluderTile, impl->rgb),
@@ -215,7 +213,16 @@ Result<CameraFrame> VirtualCamera::Read(double seconds) {
         // Heading in whole turns, so that a full turn gives the same wall despite the tile's rounding.
         const int ox = wrap(yaw / (2 * M_PI) * double(v.tilesAround * v.tileWidth), v.tileWidth);
         const int oy = wrap(pitch * intrinsics_.fy, v.tileHeight);
-        v.wall(cv::Rect(ox, oy, options_.width, options_.height)).copyTo(canvas);
+        // The frame covers the tile from (ox, oy) on, wrapping round at its edges.
+        for (int y = 0; y < options_.height;) {
+            const int sy = (oy + y) % v.tileHeight, rows = std::min(v.tileHeight - sy, options_.height - y);
+            for (int x = 0; x < options_.width;) {
+                const int sx = (ox + x) % v.tileWidth, cols = std::min(v.tileWidth - sx, options_.width - x);
+                v.wall(cv::Rect(sx, sy, cols, rows)).copyTo(canvas(cv::Rect(x, y, cols, rows)));
+                x += cols;
+            }
+            y += rows;
+        }
     }
 
     const cv::Rect frameRect(0, 0, options_.width, options_.height);

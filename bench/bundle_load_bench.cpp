@@ -1,5 +1,7 @@
-// Content bundle cost: open + LoadAsset + Instantiate of generated bundles from a few KB to a few MB,
-// against tinygltf's bare parse of the same bytes (the floor any glTF importer pays).
+// Content bundle cost: open + LoadAsset + Instantiate of generated bundles from a few KB to a few MB, and
+// of the sample museum's own bundles (build/sample-data, built with the app: the smallest, the median, the
+// largest, and all of them), against tinygltf's bare parse of the same bytes (the floor any glTF importer
+// pays).
 //
 //   build/bench/bundle_load_bench --benchmark_counters_tabular=true
 //
@@ -9,7 +11,9 @@
 
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -18,6 +22,7 @@
 #include "engine/Engine.h"
 #include "engine/content/AssetBundle.h"
 #include "engine/content/AssetBundleWriter.h"
+#include "engine/io/Files.h"
 
 namespace {
 
@@ -85,10 +90,33 @@ bool BareParse(const std::string& glb) {
                                        static_cast<unsigned int>(glb.size()));
 }
 
-bool OpenAndInstantiate(const std::string& glb) {
+// The sample museum's bundles, smallest first (none when the sample data was not built).
+const std::vector<std::string>& SampleBundles() {
+    static const std::vector<std::string> bundles = [] {
+        std::vector<std::string> out;
+        std::error_code ec;
+        const auto root = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() /
+                          "sample-data" / "cloud" / "storage";
+        for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->path().extension() != ".assetbundle") continue;
+            if (auto bytes = engine::ReadFileBytes(it->path())) out.push_back(std::move(*bytes));
+        }
+        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+        return out;
+    }();
+    return bundles;
+}
+
+bool OpenAndInstantiate(const std::string& glb, const char* asset = "Exhibit") {
     auto bundle = engine::AssetBundle::LoadFromMemory(glb);
     if (!bundle) return false;
-    engine::GameObject* copy = engine::Instantiate(bundle->LoadAsset("Exhibit"));
+    std::string name = asset ? asset : "";
+    if (name.empty()) {
+        const auto names = bundle->GetAllAssetNames();
+        if (names.empty()) return false;
+        name = names.front();
+    }
+    engine::GameObject* copy = engine::Instantiate(bundle->LoadAsset(name));
     if (!copy) return false;
     engine::Object::DestroyImmediate(copy);
     return true;
@@ -131,7 +159,54 @@ void BM_TinyGltfBareParse(benchmark::State& state) {
     SetSizeCounters(state, glb);
 }
 
+// Sample bundles: arg 0 the smallest, 1 the median, 2 the largest, 3 every one in turn.
+std::vector<const std::string*> SampleSet(int which) {
+    const auto& all = SampleBundles();
+    std::vector<const std::string*> set;
+    if (all.empty()) return set;
+    if (which == 3) {
+        for (const auto& b : all) set.push_back(&b);
+    } else {
+        set.push_back(&all[which == 0 ? 0 : which == 1 ? all.size() / 2 : all.size() - 1]);
+    }
+    return set;
+}
+
+void BM_SampleBundleOpenLoadInstantiate(benchmark::State& state) {
+    engine::Debug::SetStderrEnabled(false);
+    engine::Player player;
+    const auto set = SampleSet(static_cast<int>(state.range(0)));
+    if (set.empty()) {
+        state.SkipWithError("no sample data: build the sample_data target");
+        return;
+    }
+    std::size_t bytes = 0;
+    for (const auto* glb : set) bytes += glb->size();
+    double bundleSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto* glb : set) {
+            if (!OpenAndInstantiate(*glb, nullptr)) state.SkipWithError("a sample bundle did not open");
+        }
+        bundleSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
+        for (const auto* glb : set) {
+            if (!BareParse(*glb)) state.SkipWithError("tinygltf did not parse a sample bundle");
+        }
+    }
+    const double parseSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+    state.counters["bundles"] = static_cast<double>(set.size());
+    state.counters["KB"] = static_cast<double>(bytes) / 1024.0;
+    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(bytes) / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["vsParse"] = parseSeconds > 0 ? bundleSeconds / parseSeconds : 0;
+}
+
 BENCHMARK(BM_BundleOpenLoadInstantiate)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SampleBundleOpenLoadInstantiate)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TinyGltfBareParse)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,0 +1,67 @@
+// Scenario files: the shipped walk is playable (every marker has a packaged image and is shown in the
+// branch the walk is in), and broken files are refused with a reason.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "ar/EasyARController.h"
+#include "scenes/Scenario.h"
+#include "scenes/ScenarioCamera.h"
+#include "sdk/ar/camera/VirtualCamera.h"
+#include "tests/support/EngineFixture.h"
+
+namespace vellora::scenes {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ScenarioTest, TheShippedWalkVisitsEveryBranchWithMarkersShownThere) {
+    std::string error;
+    const auto scenario = LoadScenario(fs::path(VELLORA_SOURCE_DIR) / "data/scenarios/walk-every-branch.json", &error);
+    ASSERT_TRUE(scenario) << error;
+    std::set<int> branches;
+    for (const auto& leg : scenario->walk) {
+        branches.insert(leg.branch);
+        for (const auto& marker : leg.markers) {
+            const int group = EasyARController::RegionGroupOf(marker);
+            EXPECT_TRUE(group == leg.branch || group == -1) << marker << " is not shown in branch " << leg.branch;
+        }
+    }
+    EXPECT_EQ(branches.size(), 7u);
+    auto camera = MakeScenarioCamera(*scenario, fs::path(VELLORA_SAMPLE_DATA_DIR) / "packaged", &error);
+    ASSERT_NE(camera, nullptr) << error;
+    EXPECT_EQ(camera->path().visits.size(), scenario->Markers().size());
+}
+
+TEST(ScenarioTest, BrokenFilesAreRefusedWithAReason) {
+    testing_support::TempDir dir;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"not json", "parse"},
+        {R"({"walk": []})", "no marker"},
+        {R"({"walk": [{"branch": 9, "markers": ["m-bs-17"]}]})", "branch 9"},
+        {R"({"walk": [{"branch": 0}]})", "markers"},
+        {R"({"camera": {"width": 10}, "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})", "size"},
+        {R"({"camera": {"gamma": 9}, "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})", "effects"},
+    };
+    for (const auto& [text, reason] : cases) {
+        const fs::path file = dir.path() / "s.json";
+        std::ofstream(file) << text;
+        std::string error;
+        EXPECT_FALSE(LoadScenario(file, &error)) << text;
+        EXPECT_NE(error.find(reason), std::string::npos) << text << " -> " << error;
+    }
+    std::string error;
+    EXPECT_FALSE(LoadScenario(dir.path() / "missing.json", &error));
+    EXPECT_NE(error.find("cannot read"), std::string::npos);
+
+    // A marker the packaged files lack cannot be filmed.
+    Scenario unknown;
+    unknown.walk = {{0, {"m-bs-99"}}};
+    EXPECT_EQ(MakeScenarioCamera(unknown, fs::path(VELLORA_SAMPLE_DATA_DIR) / "packaged", &error), nullptr);
+    EXPECT_NE(error.find("m-bs-99"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vellora::scenes

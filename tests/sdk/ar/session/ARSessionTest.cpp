@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "../SyntheticView.h"
@@ -154,6 +155,19 @@ TEST_F(ARSessionTest, FoundShowsAndPlacesTheNodeAndLostHidesIt) {
     player().RunFor(0.9);
     EXPECT_EQ(lost, 1);
     EXPECT_FALSE(content->activeInHierarchy());
+}
+
+TEST_F(ARSessionTest, WithoutLockstepTheFrameLoopNeverWaitsAndFoundStillArrivesOnTheMainThread) {
+    auto* target = AddTarget(2);
+    const auto mainThread = std::this_thread::get_id();
+    std::thread::id foundOn;
+    target->TargetFound += [&] { foundOn = std::this_thread::get_id(); };
+    player().RunFrames(1);
+    session_->lockstep = false;
+    Start({{0, 2, {2.0f, 10, 0, 0, 0}}});
+    ASSERT_TRUE(TickUntilReal([&] { return target->isTracked(); }));
+    EXPECT_EQ(foundOn, mainThread);
+    EXPECT_TRUE(target->gameObject()->activeSelf());
 }
 
 TEST_F(ARSessionTest, SpecificCentreTargetHoldsStillAndTheCameraMoves) {

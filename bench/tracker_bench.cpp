@@ -1,200 +1,484 @@
-// Recognition cost per 640x480 frame with 150 targets: the sdk's recognizer (ORB on the frame, votes
-// through one LSH index over all targets, verification of the few best) against the plain pipeline
-// (ORB on the frame, OpenCV BFMatcher knnMatch against each target in turn, homography for those with
-// enough matches), side by side; plus one tracked frame.
+// Image tracker cost per camera frame: the sdk's tracker against the plain pipeline a developer writes
+// first (ORB on the frame, OpenCV's BFMatcher knnMatch against each target in turn, findHomography), side
+// by side in one run, at 640x480 and 1280x720, on one core and on all of them.
 //
 //   build/bench/tracker_bench --benchmark_counters_tabular=true
 //
-// Rows /0 show a target (tilted 25 degrees, about 260 px wide); rows /1 show only clutter. Counter
-// `correct` is 1 when the shown target (and nothing else) was found, or nothing on clutter.
+// Sections: scenes (targets, frames), the plain pipeline, recognition rows, tracking rows, main.
+//
+// Rows are <what>/<pipeline>/<frame size>/targets:<loaded>/threads:<1|all>[/<scene>]:
+// - Recognize: one frame, nothing tracked yet; scene "target" shows target t77 (yawed 25 degrees at two
+//   target widths, about 250 px wide at 640x480), "clutter" shows none.
+// - Track1, Track5: 1 or 5 targets already found (150 loaded), followed over a hand-held-like sequence
+//   played back and forth. The sdk's figure includes its search for further targets every
+//   redetectInterval frames while fewer than maxTrackedTargets (set to 5 here) are tracked. The plain
+//   pipeline matches every frame against the found targets only.
+// - threads:1 is cv::setNumThreads(1) and no threads of our own; threads:all uses every core through
+//   OpenCV's pool, which the sdk's voting, verification and per-target tracking also run on.
+// - With 1,000 targets the plain pipeline is measured against the first 150 (t77 among them) and scaled
+//   by 1000/150, its cost being per target: those rows say "extrapolated" and have extrapolated=1; their
+//   ms_per_frame is the scaled figure, Google Benchmark's Time the measured one.
+//
+// Counters: ms_per_frame; correct (1: the shown targets and nothing else found, nothing on clutter; when
+// tracking, every target followed on every frame); bytes_per_target (what the pipeline keeps per target:
+// for the sdk TargetDatabase::memoryBytes() over the number of targets); candidates (targets verified);
+// corner_px (worst corner error against the ground truth); ms_per_target and max_ms (worst frame) when
+// tracking. Set-up (1,000 targets added on every core) is printed to stderr and not timed.
 
 #include <benchmark/benchmark.h>
 
 #include <opencv2/calib3d.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/features2d.hpp>
-#include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "SyntheticView.h"
 #include "sdk/ar/Recognizer.h"
 #include "sdk/ar/TargetDatabase.h"
 #include "sdk/ar/Tracker.h"
 
 namespace {
 
-constexpr int kTargets = 150;
-constexpr int kShown = 77;
+using namespace sdk::ar;
+using sdk::ar::testing::View;
+using sdk::ar::testing::ViewPose;
 
-cv::Mat Clutter(std::uint64_t seed, int width, int height, int shapes) {
-    cv::RNG rng(seed);
-    cv::Mat im(height, width, CV_8UC1);
-    for (int y = 0; y < height; ++y) im.row(y).setTo(40 + 150 * y / height);
-    for (int i = 0; i < shapes; ++i) {
-        const cv::Scalar v(rng.uniform(0, 256));
-        const cv::Point p(rng.uniform(0, width), rng.uniform(0, height));
-        switch (rng.uniform(0, 3)) {
-            case 0:
-                cv::rectangle(im, p, p + cv::Point(rng.uniform(6, width / 6), rng.uniform(6, height / 6)), v,
-                              cv::FILLED);
-                break;
-            case 1:
-                cv::circle(im, p, rng.uniform(3, height / 10), v, cv::FILLED);
-                break;
-            default:
-                cv::line(im, p, p + cv::Point(rng.uniform(-30, 30), rng.uniform(-30, 30)), v,
-                         rng.uniform(2, 5));
-        }
-    }
-    return im;
+// --- scenes ---
+
+constexpr int kTargetWidth = 400, kTargetHeight = 300;
+constexpr int kPlainMeasured = 150;  // targets the plain pipeline is measured against
+constexpr int kShown = 77;           // the target in view for recognition (one of the first 150)
+constexpr int kSequence = 24;        // frames of a tracking sequence, played forwards and back
+const ViewPose kRecognitionPose{2.0f, 25, 0, 0, 0};
+
+int allCores = 1;
+
+struct Resolution {
+    int width, height;
+    CameraIntrinsics camera;  // the same field of view across, so a target covers the same share
+    std::string name() const { return std::to_string(width) + "x" + std::to_string(height); }
+};
+const Resolution kVga{640, 480, {500, 500, 320, 240}};
+const Resolution kHd{1280, 720, {1000, 1000, 640, 360}};
+
+GrayImage TargetImage(int k) {
+    return testing::MakeTargetImage(std::uint32_t(k + 1), kTargetWidth, kTargetHeight);
+}
+std::string TargetName(int k) {
+    return "t" + std::to_string(k);
 }
 
-sdk::ar::GrayImage ToGray(const cv::Mat& m) {
-    sdk::ar::GrayImage g(m.cols, m.rows);
-    for (int y = 0; y < m.rows; ++y) std::copy(m.ptr(y), m.ptr(y) + m.cols, g.bytes.begin() + y * m.cols);
-    return g;
+cv::Mat AsMat(const GrayImage& g) {
+    return cv::Mat(g.height, g.width, CV_8UC1, const_cast<std::uint8_t*>(g.bytes.data()));
 }
 
 cv::Ptr<cv::ORB> Orb(int features, int levels) {
     return cv::ORB::create(features, 1.3f, levels, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, 12);
 }
 
-struct Fixture {
-    std::vector<cv::Mat> targets;
-    sdk::ar::TargetDatabase database;
-    std::vector<cv::Mat> plainDescriptors;  // per target, for the plain pipeline
+// The targets, in the sdk's database and in the plain pipeline's form (the first kPlainMeasured only).
+struct Library {
+    std::unique_ptr<TargetDatabase> database;
     std::vector<std::vector<cv::KeyPoint>> plainKeypoints;
-    cv::Mat frames[2];
+    std::vector<cv::Mat> plainDescriptors;
+    std::size_t plainBytesPerTarget = 0;
+    double setupSeconds = 0;
 
-    Fixture() {
+    explicit Library(int count) {
+        const auto start = std::chrono::steady_clock::now();
+        TrackingOptions options;
+        options.maxTrackedTargets = 5;  // the product follows up to five at once
+        database = std::make_unique<TargetDatabase>(options);
+        // Set-up only: adds run on every core (the database takes adds from several threads).
+        std::atomic<int> next{0};
+        std::vector<std::thread> workers;
+        for (int w = 0; w < std::max(1, allCores); ++w) {
+            workers.emplace_back([&] {
+                for (int k; (k = next++) < count;) {
+                    const auto added = database->Add(TargetName(k), TargetImage(k), 0.4f);
+                    if (!added) {
+                        std::fprintf(stderr, "[setup] %s\n", added.error.c_str());
+                        std::abort();
+                    }
+                }
+            });
+        }
+        for (auto& t : workers) t.join();
         auto orb = Orb(500, 5);
-        for (int k = 0; k < kTargets; ++k) {
-            targets.push_back(Clutter(std::uint64_t(1000 + k), 400, 300, 260));
-            database.Add("t" + std::to_string(k), ToGray(targets.back()), 0.4f);
+        for (int k = 0; k < std::min(count, kPlainMeasured); ++k) {
             std::vector<cv::KeyPoint> kp;
             cv::Mat d;
-            orb->detectAndCompute(targets.back(), cv::noArray(), kp, d);
+            const GrayImage image = TargetImage(k);
+            orb->detectAndCompute(AsMat(image), cv::noArray(), kp, d);
+            plainBytesPerTarget += kp.capacity() * sizeof(cv::KeyPoint) + d.total() * d.elemSize();
             plainKeypoints.push_back(std::move(kp));
             plainDescriptors.push_back(d);
         }
-        const cv::Mat background = Clutter(7, 640, 480, 180);
-        // Yaw 25 degrees at 2 target widths, f = 500 px.
-        const double yaw = 25 * CV_PI / 180, s = 1.0 / 400;
-        const cv::Matx33d k(500, 0, 320, 0, 500, 240, 0, 0, 1);
-        const cv::Matx33d m(std::cos(yaw) * s, 0, -std::cos(yaw) * 0.5 - 0 * s, 0, s, -150 * s,
-                            -std::sin(yaw) * s, 0, std::sin(yaw) * 0.5 + 2.0);
-        const cv::Matx33d h = k * m;
-        cv::Mat warped, mask;
-        cv::warpPerspective(targets[kShown], warped, cv::Mat(h), background.size());
-        cv::warpPerspective(cv::Mat(targets[kShown].size(), CV_8UC1, cv::Scalar(255)), mask, cv::Mat(h),
-                            background.size());
-        frames[0] = background.clone();
-        warped.copyTo(frames[0], mask);
-        frames[1] = background.clone();
-        for (auto& f : frames) {
-            cv::GaussianBlur(f, f, cv::Size(3, 3), 0.8);
-            cv::Mat noise(f.size(), CV_16SC1);
-            cv::randn(noise, 0, 3);
-            cv::Mat f16;
-            f.convertTo(f16, CV_16SC1);
-            f16 += noise;
-            f16.convertTo(f, CV_8UC1);
-        }
+        plainBytesPerTarget /= plainKeypoints.size();
+        setupSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 };
 
-Fixture& Shared() {
-    static Fixture fixture;
-    return fixture;
+Library& Targets(int count) {
+    static std::map<int, std::unique_ptr<Library>> libraries;
+    auto& lib = libraries[count];
+    if (!lib) {
+        lib = std::make_unique<Library>(count);
+        std::fprintf(stderr, "[setup] %d targets in %.1f s\n", count, lib->setupSeconds);
+    }
+    return *lib;
 }
 
-// The plain pipeline: best target by homography inliers, or -1.
-int PlainRecognize(const Fixture& fx, const cv::Mat& frame, cv::ORB& orb, cv::BFMatcher& matcher) {
-    std::vector<cv::KeyPoint> kp;
-    cv::Mat d;
-    orb.detectAndCompute(frame, cv::noArray(), kp, d);
-    int best = -1, bestInliers = 14;
-    for (int t = 0; t < kTargets; ++t) {
+Homography ViewOf(const ViewPose& pose, const Resolution& r) {
+    return testing::ViewHomography(pose, r.camera, kTargetWidth, kTargetHeight);
+}
+
+// One frame showing the given targets at the given poses (later ones in front), blurred and noisy once.
+struct Frame {
+    GrayImage image;
+    std::vector<Quad> corners;  // ground truth, per target shown
+};
+
+Frame Render(const std::vector<int>& targets, const std::vector<ViewPose>& poses, const Resolution& r,
+             std::uint32_t seed) {
+    Frame f;
+    f.image = testing::MakeBackground(seed, r.width, r.height);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const bool last = i + 1 == targets.size();
+        View v = testing::Render(TargetImage(targets[i]), f.image, ViewOf(poses[i], r), seed + 1000,
+                                 last ? 3.0f : 0, last);
+        f.image = std::move(v.frame);
+        f.corners.push_back(v.corners);
+    }
+    return f;
+}
+
+struct Scene {
+    std::vector<int> targets;
+    std::vector<Frame> frames;  // one for recognition, kSequence for tracking
+};
+
+// A hand-held phone: the view drifts sideways and turns slowly.
+std::vector<ViewPose> SequencePoses(const std::vector<ViewPose>& start, int frame) {
+    std::vector<ViewPose> out = start;
+    for (auto& p : out) {
+        p.offsetX += 0.004f * float(frame);
+        p.offsetY -= 0.002f * float(frame);
+        p.yawDegrees += 0.4f * float(frame);
+        p.pitchDegrees -= 0.2f * float(frame);
+        p.distance -= 0.005f * float(frame);
+    }
+    return out;
+}
+
+const Scene& RecognitionScene(const Resolution& r, bool withTarget) {
+    static std::map<std::string, Scene> scenes;
+    Scene& s = scenes[r.name() + (withTarget ? "/target" : "/clutter")];
+    if (s.frames.empty()) {
+        if (withTarget) s.targets = {kShown};
+        s.frames.push_back(Render(s.targets, {kRecognitionPose}, r, 7));
+    }
+    return s;
+}
+
+const Scene& TrackingScene(const Resolution& r, int count) {
+    static std::map<std::string, Scene> scenes;
+    Scene& s = scenes[r.name() + "/" + std::to_string(count)];
+    if (s.frames.empty()) {
+        std::vector<ViewPose> start;
+        if (count == 1) {
+            s.targets = {14};
+            start = {{2.2f, 10, 5, -0.1f, 0.05f}};
+        } else {
+            // Two rows across the view, each target about a sixth of the frame wide.
+            s.targets = {3, 41, 77, 102, 140};
+            start = {{3.0f, 8, 0, -1.2f, -0.55f},
+                     {3.0f, -6, 4, 0, -0.55f},
+                     {3.0f, 5, -4, 1.2f, -0.55f},
+                     {3.0f, -8, 0, -0.6f, 0.55f},
+                     {3.0f, 6, 5, 0.6f, 0.55f}};
+        }
+        for (int i = 0; i < kSequence; ++i)
+            s.frames.push_back(Render(s.targets, SequencePoses(start, i), r, std::uint32_t(100 + i)));
+    }
+    return s;
+}
+
+// Frame i of the sequence played forwards, then backwards, and so on.
+int PingPong(std::int64_t i) {
+    const int period = 2 * (kSequence - 1);
+    const int p = int(i % period);
+    return p < kSequence ? p : period - p;
+}
+
+float MaxCornerError(const Quad& a, const Quad& b) {
+    return testing::MaxCornerError(a, b);
+}
+
+Quad Corners(const cv::Mat& h) {
+    Homography out{};
+    for (int i = 0; i < 9; ++i) out[std::size_t(i)] = h.at<double>(i / 3, i % 3);
+    return ProjectRect(out, float(kTargetWidth), float(kTargetHeight));
+}
+
+void UseThreads(bool all) {
+    cv::setNumThreads(all ? allCores : 1);
+}
+
+// --- the plain pipeline ---
+
+struct PlainFound {
+    int target = -1;
+    cv::Mat homography;
+};
+
+// Best target among `candidates` by homography inliers, as it is first written.
+PlainFound PlainMatch(const Library& lib, const std::vector<cv::KeyPoint>& kp, const cv::Mat& d,
+                      const std::vector<int>& candidates, cv::BFMatcher& matcher) {
+    PlainFound best;
+    int bestInliers = 14;
+    for (int t : candidates) {
         std::vector<std::vector<cv::DMatch>> knn;
-        matcher.knnMatch(d, fx.plainDescriptors[std::size_t(t)], knn, 2);
+        matcher.knnMatch(d, lib.plainDescriptors[std::size_t(t)], knn, 2);
         std::vector<cv::Point2f> from, to;
         for (const auto& m : knn) {
             if (m.size() == 2 && m[0].distance < 0.8f * m[1].distance) {
-                from.push_back(fx.plainKeypoints[std::size_t(t)][std::size_t(m[0].trainIdx)].pt);
+                from.push_back(lib.plainKeypoints[std::size_t(t)][std::size_t(m[0].trainIdx)].pt);
                 to.push_back(kp[std::size_t(m[0].queryIdx)].pt);
             }
         }
         if (from.size() < 12) continue;
         std::vector<unsigned char> mask;
-        if (cv::findHomography(from, to, cv::RANSAC, 3.0, mask).empty()) continue;
+        cv::Mat h = cv::findHomography(from, to, cv::RANSAC, 3.0, mask);
+        if (h.empty()) continue;
         const int inliers = static_cast<int>(std::count(mask.begin(), mask.end(), 1));
         if (inliers > bestInliers && inliers >= 0.25 * double(from.size())) {
             bestInliers = inliers;
-            best = t;
+            best = {t, h};
         }
     }
     return best;
 }
 
-void BM_PlainPipeline(benchmark::State& state) {
-    Fixture& fx = Shared();
-    const int scene = static_cast<int>(state.range(0));
-    auto orb = Orb(1000, 6);
-    cv::BFMatcher matcher(cv::NORM_HAMMING);
-    int found = -1;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(found = PlainRecognize(fx, fx.frames[scene], *orb, matcher));
-    state.counters["correct"] = (scene == 0 ? found == kShown : found < 0) ? 1 : 0;
-}
+// --- recognition rows ---
 
-void BM_IndexedRecognizer(benchmark::State& state) {
-    Fixture& fx = Shared();
-    const int scene = static_cast<int>(state.range(0));
-    const sdk::ar::GrayImage frame = ToGray(fx.frames[scene]);
-    sdk::ar::Recognizer recognizer(fx.database);
-    std::vector<sdk::ar::Detection> found;
-    sdk::ar::RecognitionStats stats;
+struct RecognitionCase {
+    const Resolution* resolution;
+    int targets;
+    bool allThreads;
+    bool withTarget;
+};
+
+void Recognize(benchmark::State& state, RecognitionCase c) {
+    Library& lib = Targets(c.targets);
+    const Scene& scene = RecognitionScene(*c.resolution, c.withTarget);
+    UseThreads(c.allThreads);
+    Recognizer recognizer(*lib.database);
+    std::vector<Detection> found;
+    RecognitionStats stats;
+    double ms = 0;
     for (auto _ : state) {
-        found = recognizer.Recognize(frame, {}, &stats);
+        const auto start = std::chrono::steady_clock::now();
+        found = recognizer.Recognize(scene.frames[0].image, {}, &stats);
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(found.data());
     }
-    const bool right =
-        scene == 0 ? found.size() == 1 && found[0].name == "t" + std::to_string(kShown) : found.empty();
-    state.counters["correct"] = right ? 1 : 0;
-    state.counters["candidates"] = stats.candidates;
-}
-
-void BM_OrbFrameOnly(benchmark::State& state) {
-    Fixture& fx = Shared();
-    auto orb = Orb(1000, 6);
-    std::vector<cv::KeyPoint> kp;
-    cv::Mat d;
-    for (auto _ : state) orb->detectAndCompute(fx.frames[0], cv::noArray(), kp, d);
-}
-
-// One frame of following an already found target (alternating two views 1 px apart).
-void BM_TrackerFrame(benchmark::State& state) {
-    Fixture& fx = Shared();
-    sdk::ar::Tracker tracker(fx.database);
-    const sdk::ar::GrayImage a = ToGray(fx.frames[0]);
-    cv::Mat shiftedMat;
-    cv::warpAffine(fx.frames[0], shiftedMat, cv::Matx23d(1, 0, 1, 0, 1, 0), fx.frames[0].size(),
-                   cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    const sdk::ar::GrayImage b = ToGray(shiftedMat);
-    tracker.Update(a);
-    bool odd = false, tracking = true;
-    for (auto _ : state) {
-        const auto result = tracker.Update((odd = !odd) ? b : a);
-        tracking = tracking && result.size() == 1 && result[0].state == sdk::ar::TrackingState::Tracking;
+    bool right = found.size() == scene.targets.size();
+    float corner = 0;
+    for (std::size_t i = 0; right && i < found.size(); ++i) {
+        right = found[i].name == TargetName(scene.targets[i]);
+        corner = std::max(corner, MaxCornerError(found[i].corners, scene.frames[0].corners[i]));
     }
-    state.counters["tracking"] = tracking ? 1 : 0;
+    state.counters["ms_per_frame"] = ms / double(state.iterations());
+    state.counters["correct"] = right ? 1 : 0;
+    state.counters["bytes_per_target"] = double(lib.database->memoryBytes()) / lib.database->size();
+    state.counters["candidates"] = stats.candidates;
+    if (c.withTarget) state.counters["corner_px"] = corner;
+    UseThreads(true);
 }
 
-BENCHMARK(BM_PlainPipeline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexedRecognizer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OrbFrameOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TrackerFrame)->Unit(benchmark::kMillisecond);
+void RecognizePlain(benchmark::State& state, RecognitionCase c) {
+    Library& lib = Targets(c.targets);
+    const Scene& scene = RecognitionScene(*c.resolution, c.withTarget);
+    UseThreads(c.allThreads);
+    auto orb = Orb(1000, 6);
+    cv::BFMatcher matcher(cv::NORM_HAMMING);
+    const cv::Mat frame = AsMat(scene.frames[0].image);
+    std::vector<int> all;
+    for (int t = 0; t < std::min(c.targets, kPlainMeasured); ++t) all.push_back(t);
+    PlainFound found;
+    double ms = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<cv::KeyPoint> kp;
+        cv::Mat d;
+        orb->detectAndCompute(frame, cv::noArray(), kp, d);
+        found = PlainMatch(lib, kp, d, all, matcher);
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double scale = double(c.targets) / double(all.size());
+    const bool right = c.withTarget ? found.target == kShown : found.target < 0;
+    state.counters["ms_per_frame"] = ms / double(state.iterations()) * scale;
+    state.counters["correct"] = right ? 1 : 0;
+    state.counters["bytes_per_target"] = double(lib.plainBytesPerTarget);
+    state.counters["extrapolated"] = c.targets > kPlainMeasured ? 1 : 0;
+    if (c.withTarget && right)
+        state.counters["corner_px"] = MaxCornerError(Corners(found.homography), scene.frames[0].corners[0]);
+    UseThreads(true);
+}
+
+// --- tracking rows ---
+
+struct TrackingCase {
+    const Resolution* resolution;
+    int tracked;
+    bool allThreads;
+};
+
+constexpr int kTrackingTargets = 150;
+
+void Track(benchmark::State& state, TrackingCase c) {
+    Library& lib = Targets(kTrackingTargets);
+    const Scene& scene = TrackingScene(*c.resolution, c.tracked);
+    UseThreads(c.allThreads);
+    Tracker tracker(*lib.database);
+    // Until every target is found (at most four a recognition; the rest at the next search).
+    for (int i = 0; i < 50 && tracker.trackedCount() < c.tracked; ++i) tracker.Update(scene.frames[0].image);
+    bool right = tracker.trackedCount() == c.tracked;
+    double ms = 0, worst = 0;
+    float corner = 0;
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        const Frame& frame = scene.frames[std::size_t(PingPong(++i))];
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = tracker.Update(frame.image);
+        const double t =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ms += t;
+        worst = std::max(worst, t);
+        state.PauseTiming();
+        int following = 0;
+        for (const auto& r : result) {
+            const auto k = std::find_if(scene.targets.begin(), scene.targets.end(),
+                                        [&](int t) { return TargetName(t) == r.name; });
+            if (r.state != TrackingState::Tracking || k == scene.targets.end()) {
+                right = false;
+                continue;
+            }
+            ++following;
+            corner = std::max(
+                corner, MaxCornerError(r.corners, frame.corners[std::size_t(k - scene.targets.begin())]));
+        }
+        right = right && following == c.tracked;
+        state.ResumeTiming();
+    }
+    const double perFrame = ms / double(state.iterations());
+    state.counters["ms_per_frame"] = perFrame;
+    state.counters["ms_per_target"] = perFrame / c.tracked;
+    state.counters["max_ms"] = worst;
+    state.counters["correct"] = right ? 1 : 0;
+    state.counters["corner_px"] = corner;
+    UseThreads(true);
+}
+
+void TrackPlain(benchmark::State& state, TrackingCase c) {
+    Library& lib = Targets(kTrackingTargets);
+    const Scene& scene = TrackingScene(*c.resolution, c.tracked);
+    UseThreads(c.allThreads);
+    auto orb = Orb(1000, 6);
+    cv::BFMatcher matcher(cv::NORM_HAMMING);
+    bool right = true;
+    double ms = 0, worst = 0;
+    float corner = 0;
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        const Frame& frame = scene.frames[std::size_t(PingPong(++i))];
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<cv::KeyPoint> kp;
+        cv::Mat d;
+        orb->detectAndCompute(AsMat(frame.image), cv::noArray(), kp, d);
+        std::vector<PlainFound> found;
+        for (int t : scene.targets) found.push_back(PlainMatch(lib, kp, d, {t}, matcher));
+        const double t =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ms += t;
+        worst = std::max(worst, t);
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            if (found[k].target < 0) {
+                right = false;
+                continue;
+            }
+            corner = std::max(corner, MaxCornerError(Corners(found[k].homography), frame.corners[k]));
+        }
+    }
+    const double perFrame = ms / double(state.iterations());
+    state.counters["ms_per_frame"] = perFrame;
+    state.counters["ms_per_target"] = perFrame / c.tracked;
+    state.counters["max_ms"] = worst;
+    state.counters["correct"] = right ? 1 : 0;
+    state.counters["corner_px"] = corner;
+    UseThreads(true);
+}
+
+// --- main ---
+
+void Register() {
+    for (const Resolution* r : {&kVga, &kHd}) {
+        for (int targets : {150, 1000}) {
+            for (bool all : {false, true}) {
+                for (bool withTarget : {true, false}) {
+                    const RecognitionCase c{r, targets, all, withTarget};
+                    const std::string tail = "/" + r->name() + "/targets:" + std::to_string(targets) +
+                                             (all ? "/threads:all" : "/threads:1") +
+                                             (withTarget ? "/target" : "/clutter");
+                    benchmark::RegisterBenchmark(("Recognize/sdk" + tail).c_str(), Recognize, c)
+                        ->Unit(benchmark::kMillisecond);
+                    const std::string plain = targets > kPlainMeasured
+                                                  ? "Recognize/plain(150 measured, extrapolated)"
+                                                  : "Recognize/plain";
+                    benchmark::RegisterBenchmark((plain + tail).c_str(), RecognizePlain, c)
+                        ->Unit(benchmark::kMillisecond)
+                        ->Iterations(1);
+                }
+            }
+        }
+    }
+    for (const Resolution* r : {&kVga, &kHd}) {
+        for (int tracked : {1, 5}) {
+            for (bool all : {false, true}) {
+                const TrackingCase c{r, tracked, all};
+                const std::string tail = "/" + r->name() + "/targets:" + std::to_string(kTrackingTargets) +
+                                         (all ? "/threads:all" : "/threads:1");
+                const std::string what = "Track" + std::to_string(tracked);
+                benchmark::RegisterBenchmark((what + "/sdk" + tail).c_str(), Track, c)
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark((what + "/plain" + tail).c_str(), TrackPlain, c)
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(tracked == 1 ? 30 : 10);
+            }
+        }
+    }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    allCores = std::max(1, cv::getNumberOfCPUs());
+    benchmark::AddCustomContext("cores", std::to_string(allCores));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Register();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

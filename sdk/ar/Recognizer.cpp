@@ -1,10 +1,15 @@
 #include "sdk/ar/Recognizer.h"
 
 #include <opencv2/calib3d.hpp>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "sdk/ar/detail/OrbFeatures.h"
@@ -54,34 +59,77 @@ VELLORA_AR_POPCOUNT_CLONES std::vector<Match> MatchAgainst(const detail::Feature
     return matches;
 }
 
-// Each frame descriptor votes for the target of its nearest neighbour in the probed buckets.
-VELLORA_AR_POPCOUNT_CLONES std::vector<int> Vote(const detail::Features& frame,
-                                                 const detail::TargetStore& store,
-                                                 const std::vector<char>& skip, const TrackingOptions& o) {
-    std::vector<int> votes(store.slots.size(), 0);
-    const auto& index = store.index;
-    const int bits = index.keyBits();
-    for (const auto& d : frame.descriptors) {
-        int best = o.voteMaxDistance + 1;
-        std::uint32_t bestSlot = 0;
+// Frame descriptors [begin, end) each vote for the target of their nearest neighbour in the probed
+// buckets. descriptorsOf[slot] is null for slots that take no votes.
+VELLORA_AR_POPCOUNT_CLONES void VoteRange(const std::vector<detail::Descriptor>& frame, std::size_t begin,
+                                          std::size_t end, const detail::LshIndex& index,
+                                          const std::vector<const detail::Descriptor*>& descriptorsOf,
+                                          std::size_t maxBucket, const TrackingOptions& o, int* votes) {
+    const int flips = o.lshProbeNeighbours ? index.keyBits() : 0;
+    // Neighbours are gathered (and fetched from memory) before any is compared: with many targets their
+    // descriptors are spread over megabytes, and waiting for each in turn would cost most of the time.
+    std::vector<const detail::Descriptor*> near;
+    std::vector<std::uint32_t> nearSlot;
+    for (std::size_t i = begin; i < end; ++i) {
+        const auto& d = frame[i];
+        near.clear();
+        nearSlot.clear();
         for (std::size_t t = 0; t < std::size_t(index.tables()); ++t) {
             const std::uint32_t key = index.Key(t, d);
-            for (int flip = -1; flip < (o.lshProbeNeighbours ? bits : 0); ++flip) {
-                const auto& bucket = index.Bucket(t, flip < 0 ? key : key ^ (1u << flip));
-                if (static_cast<int>(bucket.size()) > o.lshMaxBucket) continue;
-                for (std::uint32_t e : bucket) {
-                    const std::uint32_t slot = detail::LshIndex::SlotOf(e);
-                    if (skip[slot]) continue;
-                    const int h = detail::Hamming(
-                        d, store.slots[slot]->features.descriptors[detail::LshIndex::FeatureOf(e)]);
-                    if (h < best) {
-                        best = h;
-                        bestSlot = slot;
+            for (int flip = -1; flip < flips; ++flip) {
+                const auto bucket = index.Find(t, flip < 0 ? key : key ^ (1u << flip));
+                if (bucket.size() > maxBucket) continue;
+                for (const auto& run : {bucket.main, bucket.recent}) {
+                    for (const std::uint32_t* e = run.begin; e != run.end; ++e) {
+                        const std::uint32_t slot = detail::LshIndex::SlotOf(*e);
+                        const detail::Descriptor* of = descriptorsOf[slot];
+                        if (!of) continue;
+                        const detail::Descriptor* n = of + detail::LshIndex::FeatureOf(*e);
+                        __builtin_prefetch(n);
+                        near.push_back(n);
+                        nearSlot.push_back(slot);
                     }
                 }
             }
         }
+        int best = o.voteMaxDistance + 1;
+        std::uint32_t bestSlot = 0;
+        for (std::size_t k = 0; k < near.size(); ++k) {
+            const int h = detail::Hamming(d, *near[k]);
+            if (h < best) {
+                best = h;
+                bestSlot = nearSlot[k];
+            }
+        }
         if (best <= o.voteMaxDistance) ++votes[bestSlot];
+    }
+}
+
+// Votes per slot, spread over OpenCV's threads when it has more than one.
+std::vector<int> Vote(const detail::Features& frame, const detail::TargetStore& store,
+                      const std::vector<char>& skip, std::size_t maxBucket, const TrackingOptions& o) {
+    const std::size_t slots = store.slots.size();
+    std::vector<const detail::Descriptor*> descriptorsOf(slots, nullptr);
+    for (std::size_t s = 0; s < slots; ++s) {
+        if (store.slots[s] && !skip[s]) descriptorsOf[s] = store.slots[s]->features.descriptors.data();
+    }
+    const std::size_t n = frame.descriptors.size();
+    const std::size_t chunks =
+        std::min<std::size_t>(std::size_t(std::max(1, cv::getNumThreads())), n / 64 + 1);
+    std::vector<int> votes(slots, 0);
+    if (chunks <= 1) {
+        VoteRange(frame.descriptors, 0, n, store.index, descriptorsOf, maxBucket, o, votes.data());
+        return votes;
+    }
+    std::vector<std::vector<int>> partial(chunks, std::vector<int>(slots, 0));
+    cv::parallel_for_(cv::Range(0, int(chunks)), [&](const cv::Range& r) {
+        for (int c = r.start; c < r.end; ++c) {
+            VoteRange(frame.descriptors, n * std::size_t(c) / chunks, n * std::size_t(c + 1) / chunks,
+                      store.index, descriptorsOf, maxBucket, o, partial[std::size_t(c)].data());
+        }
+    });
+    for (const auto& p : partial) {
+        for (std::size_t s = 0; s < slots; ++s) votes[s] += p[s];
     }
     return votes;
 }
@@ -92,10 +140,79 @@ Homography ToHomography(const cv::Mat& h) {
     return out;
 }
 
+// One candidate's verification: a detection, or why there is none.
+struct Verdict {
+    std::optional<Detection> detection;
+    std::string rejection;
+};
+
+// Homographies are fitted in the pixels features were found in (work); toFrame maps those to the frame's.
+Verdict Verify(const detail::Target& target, const detail::Features& features, const cv::Matx33d& toFrame,
+               const cv::Mat& frame, const TrackingOptions& o) {
+    Verdict v;
+    const auto matches = MatchAgainst(features, target.features, o);
+    if (static_cast<int>(matches.size()) < o.minMatches) {
+        v.rejection = "too few matches (" + std::to_string(matches.size()) + ")";
+        return v;
+    }
+    std::vector<cv::Point2f> from, to;
+    for (const auto& m : matches) {
+        const auto& t = target.features.points[std::size_t(m.target)];
+        const auto& f = features.points[std::size_t(m.frame)];
+        from.emplace_back(t.x, t.y);
+        to.emplace_back(f.x, f.y);
+    }
+    std::vector<unsigned char> mask;
+    const cv::Mat h = cv::findHomography(from, to, cv::USAC_MAGSAC, o.ransacThreshold, mask, 2000, 0.999);
+    if (h.empty()) {
+        v.rejection = "no homography";
+        return v;
+    }
+    const int inliers = static_cast<int>(std::count(mask.begin(), mask.end(), 1));
+    if (inliers < o.minInliers || inliers < o.minInlierRatio * static_cast<float>(matches.size())) {
+        v.rejection =
+            "too few inliers (" + std::to_string(inliers) + " of " + std::to_string(matches.size()) + ")";
+        return v;
+    }
+    Detection det;
+    det.targetId = target.info.id;
+    det.name = target.info.name;
+    det.homography = ToHomography(cv::Mat(toFrame * cv::Matx33d(h)));
+    if (o.refine) {
+        const detail::AlignParams align{.window = o.lkWindow,
+                                        .levels = 2,
+                                        .maxPoints = o.refinePoints,
+                                        .minPoints = o.minInliers,
+                                        .threshold = o.refineThreshold,
+                                        .iterations = o.lkIterations,
+                                        .epsilon = o.lkEpsilon,
+                                        .maxZoom = o.alignMaxZoom};
+        detail::AlignToTarget(target, detail::KeptImage(target), target.features.points, frame, align,
+                              det.homography);
+    }
+    det.corners = ProjectRect(det.homography, float(target.info.imageWidth), float(target.info.imageHeight));
+    if (std::string bad = CheckQuad(det.corners, target.info.aspect(), o.quad); !bad.empty()) {
+        v.rejection = std::move(bad);
+        return v;
+    }
+    det.inliers = inliers;
+    det.matches = static_cast<int>(matches.size());
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+        if (mask[i]) det.inlierTargetPoints.push_back({from[i].x, from[i].y});
+    }
+    v.detection = std::move(det);
+    return v;
+}
+
 }  // namespace
 
 std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::vector<int>& skipIds,
                                              RecognitionStats* stats) {
+    return Recognize(frame, skipIds, {}, stats);
+}
+
+std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::vector<int>& skipIds,
+                                             const std::vector<Quad>& ignore, RecognitionStats* stats) {
     RecognitionStats local;
     RecognitionStats& st = stats ? *stats : local;
     st = {};
@@ -104,8 +221,30 @@ std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::
 
     const TrackingOptions& o = impl_->database.options();
     const cv::Mat frameMat = detail::AsMat(frame);
+    // Large frames are searched at a smaller size: features cost with the pixels, and what they find is
+    // sharpened on the full frame afterwards.
+    const double scale = o.frameMaxSide > 0
+                             ? std::min(1.0, double(o.frameMaxSide) / std::max(frame.width, frame.height))
+                             : 1.0;
+    cv::Mat work = frameMat;
+    if (scale < 1.0) cv::resize(frameMat, work, cv::Size(), scale, scale, cv::INTER_AREA);
+    const double shift = 0.5 / scale - 0.5;
+    const cv::Matx33d toFrame(1 / scale, 0, shift, 0, 1 / scale, shift, 0, 0, 1);
+    cv::Mat mask;
+    if (!ignore.empty()) {
+        mask = cv::Mat(work.size(), CV_8UC1, cv::Scalar(255));
+        for (const Quad& q : ignore) {
+            std::vector<cv::Point> outline;
+            for (const auto& c : q) {
+                if (!std::isfinite(c.x) || !std::isfinite(c.y)) break;
+                outline.emplace_back(int(std::lround((c.x + 0.5) * scale - 0.5)),
+                                     int(std::lround((c.y + 0.5) * scale - 0.5)));
+            }
+            if (outline.size() == 4) cv::fillConvexPoly(mask, outline, cv::Scalar(0));
+        }
+    }
     const detail::Features features =
-        detail::ExtractOrb(frameMat, o.frameFeatures, o.frameLevels, o.scaleFactor, 1);
+        detail::ExtractOrb(work, o.frameFeatures, o.frameLevels, o.scaleFactor, 1, mask);
     st.frameFeatures = static_cast<int>(features.points.size());
     if (features.points.size() < 4) return detections;
 
@@ -116,67 +255,38 @@ std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::
         if (auto it = store.slotOfId.find(id); it != store.slotOfId.end()) skip[it->second] = 1;
     }
 
-    const std::vector<int> votes = Vote(features, store, skip, o);
+    // Buckets that hold a large share of all targets say little about any one of them.
+    const std::size_t maxBucket = std::max<std::size_t>(
+        std::size_t(std::max(0, o.lshMaxBucket)),
+        std::size_t(std::max(0.0f, o.lshMaxBucketShare) * float(store.slotOfId.size())));
+    const std::vector<int> votes = Vote(features, store, skip, maxBucket, o);
     std::vector<std::uint32_t> candidates;
     for (std::uint32_t s = 0; s < votes.size(); ++s) {
         if (votes[s] >= o.minVotes) candidates.push_back(s);
     }
     std::sort(candidates.begin(), candidates.end(), [&](auto a, auto b) { return votes[a] > votes[b]; });
     if (static_cast<int>(candidates.size()) > o.maxCandidates)
-        candidates.resize(std::size_t(o.maxCandidates));
+        candidates.resize(std::size_t(std::max(0, o.maxCandidates)));
     st.candidates = static_cast<int>(candidates.size());
 
-    for (std::uint32_t slot : candidates) {
-        const detail::Target& target = *store.slots[slot];
-        const auto reject = [&](const std::string& why) {
-            st.rejections.push_back(target.info.name + ": " + why);
-        };
-        const auto matches = MatchAgainst(features, target.features, o);
-        if (static_cast<int>(matches.size()) < o.minMatches) {
-            reject("too few matches (" + std::to_string(matches.size()) + ")");
-            continue;
+    std::vector<Verdict> verdicts(candidates.size());
+    cv::parallel_for_(cv::Range(0, int(candidates.size())), [&](const cv::Range& r) {
+        for (int i = r.start; i < r.end; ++i) {
+            const std::size_t c = std::size_t(i);
+            verdicts[c] = Verify(*store.slots[candidates[c]], features, toFrame, frameMat, o);
         }
-        std::vector<cv::Point2f> from, to;
-        for (const auto& m : matches) {
-            const auto& t = target.features.points[std::size_t(m.target)];
-            const auto& f = features.points[std::size_t(m.frame)];
-            from.emplace_back(t.x, t.y);
-            to.emplace_back(f.x, f.y);
+    });
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        if (verdicts[c].detection) {
+            detections.push_back(std::move(*verdicts[c].detection));
+        } else {
+            st.rejections.push_back(store.slots[candidates[c]]->info.name + ": " + verdicts[c].rejection);
         }
-        std::vector<unsigned char> mask;
-        const cv::Mat h = cv::findHomography(from, to, cv::USAC_MAGSAC, o.ransacThreshold, mask, 2000, 0.999);
-        if (h.empty()) {
-            reject("no homography");
-            continue;
-        }
-        const int inliers = static_cast<int>(std::count(mask.begin(), mask.end(), 1));
-        if (inliers < o.minInliers || inliers < o.minInlierRatio * static_cast<float>(matches.size())) {
-            reject("too few inliers (" + std::to_string(inliers) + " of " + std::to_string(matches.size()) +
-                   ")");
-            continue;
-        }
-        Detection det;
-        det.targetId = target.info.id;
-        det.name = target.info.name;
-        det.homography = ToHomography(h);
-        if (o.refine) detail::RefineHomography(target, target.features.points, frameMat, o, det.homography);
-        det.corners =
-            ProjectRect(det.homography, float(target.info.imageWidth), float(target.info.imageHeight));
-        if (const std::string bad = CheckQuad(det.corners, target.info.aspect(), o.quad); !bad.empty()) {
-            reject(bad);
-            continue;
-        }
-        det.inliers = inliers;
-        det.matches = static_cast<int>(matches.size());
-        for (std::size_t i = 0; i < mask.size(); ++i) {
-            if (mask[i]) det.inlierTargetPoints.push_back({from[i].x, from[i].y});
-        }
-        detections.push_back(std::move(det));
     }
-    std::sort(detections.begin(), detections.end(),
-              [](const auto& a, const auto& b) { return a.inliers > b.inliers; });
+    std::stable_sort(detections.begin(), detections.end(),
+                     [](const auto& a, const auto& b) { return a.inliers > b.inliers; });
     if (static_cast<int>(detections.size()) > o.maxDetections)
-        detections.resize(std::size_t(o.maxDetections));
+        detections.resize(std::size_t(std::max(0, o.maxDetections)));
     return detections;
 }
 

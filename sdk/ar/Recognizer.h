@@ -5,8 +5,9 @@
 // plausibility test of the warped outline.
 //
 // Ownership: owned by its user (the Tracker holds one); borrows the database, which must outlive it.
-// Thread safety: one thread at a time per Recognizer (it keeps a feature detector); several
-// Recognizers may share a database across threads.
+// Thread safety: one thread at a time per Recognizer; several Recognizers may share a database across
+// threads. Within a call, voting and verification run on OpenCV's worker threads when it has more than
+// one (cv::setNumThreads).
 
 #include <memory>
 #include <string>
@@ -45,6 +46,10 @@ public:
     // An invalid frame gives none.
     std::vector<Detection> Recognize(const GrayImage& frame, const std::vector<int>& skipIds = {},
                                      RecognitionStats* stats = nullptr);
+    // The same, looking only outside the given quads (frame px; targets already followed, say), so that the
+    // frame's features all go to the rest of the view.
+    std::vector<Detection> Recognize(const GrayImage& frame, const std::vector<int>& skipIds,
+                                     const std::vector<Quad>& ignore, RecognitionStats* stats = nullptr);
 
 private:
     struct Impl;

@@ -1,9 +1,11 @@
 #include "sdk/ar/TargetDatabase.h"
 
 #include <opencv2/features2d.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -13,7 +15,8 @@
 namespace sdk::ar {
 namespace detail {
 
-Features ExtractOrb(const cv::Mat& gray, int maxFeatures, int levels, float scaleFactor, int grid) {
+Features ExtractOrb(const cv::Mat& gray, int maxFeatures, int levels, float scaleFactor, int grid,
+                    const cv::Mat& mask) {
     Features out;
     if (gray.empty() || maxFeatures <= 0) return out;
     grid = std::max(1, grid);
@@ -22,7 +25,7 @@ Features ExtractOrb(const cv::Mat& gray, int maxFeatures, int levels, float scal
     auto orb = cv::ORB::create(detectCount, scaleFactor, std::max(1, levels), 31, 0, 2, cv::ORB::HARRIS_SCORE,
                                31, 12);
     std::vector<cv::KeyPoint> keypoints;
-    orb->detect(gray, keypoints);
+    orb->detect(gray, keypoints, mask);
     if (grid > 1 && static_cast<int>(keypoints.size()) > maxFeatures) {
         std::vector<std::vector<cv::KeyPoint>> cells(static_cast<std::size_t>(grid * grid));
         for (const auto& k : keypoints) {
@@ -61,21 +64,31 @@ Features ExtractOrb(const cv::Mat& gray, int maxFeatures, int levels, float scal
     return out;
 }
 
-LshIndex::LshIndex(int tables, int keyBits) : keyBits_(std::clamp(keyBits, 4, 20)) {
+std::size_t Target::memoryBytes() const {
+    return sizeof(Target) + info.name.capacity() + features.points.capacity() * sizeof(engine::Vector2) +
+           features.descriptors.capacity() * sizeof(Descriptor) + keptImage.capacity();
+}
+
+LshIndex::LshIndex(int tables, int keyBits)
+    : keyBits_(std::clamp(keyBits, 4, 20)), suffixBits_(std::min(kSuffixBits, keyBits_)) {
     // Fixed seed: the same options give the same index, so recognition is reproducible.
     std::mt19937 rng(0x5eed);
-    std::vector<std::uint16_t> all(256);
-    for (int i = 0; i < 256; ++i) all[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(i);
+    std::vector<std::uint8_t> all(256);
+    for (int i = 0; i < 256; ++i) all[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    const std::size_t blocks = std::size_t(1) << (keyBits_ - suffixBits_);
     for (int t = 0; t < std::max(1, tables); ++t) {
         std::shuffle(all.begin(), all.end(), rng);
-        bits_.emplace_back(all.begin(), all.begin() + keyBits_);
-        tables_.emplace_back(std::size_t(1) << keyBits_);
+        Table table;
+        table.bits.assign(all.begin(), all.begin() + keyBits_);
+        table.main.blockStart.assign(blocks + 1, 0);
+        table.recent.blockStart.assign(blocks + 1, 0);
+        tables_.push_back(std::move(table));
     }
 }
 
 std::uint32_t LshIndex::Key(std::size_t table, const Descriptor& d) const {
     std::uint32_t key = 0;
-    const auto& bits = bits_[table];
+    const auto& bits = tables_[table].bits;
     for (int b = 0; b < keyBits_; ++b) {
         const unsigned bit = bits[static_cast<std::size_t>(b)];
         key |= static_cast<std::uint32_t>((d[bit >> 6] >> (bit & 63)) & 1u) << b;
@@ -83,28 +96,121 @@ std::uint32_t LshIndex::Key(std::size_t table, const Descriptor& d) const {
     return key;
 }
 
-void LshIndex::Insert(std::uint32_t slot, const Features& features) {
+LshIndex::Run LshIndex::Lookup(const Part& part, std::uint32_t key) const {
+    const std::uint32_t block = key >> suffixBits_, suffix = key & ((1u << suffixBits_) - 1);
+    const std::uint32_t* first = part.entries.data() + part.blockStart[block];
+    const std::uint32_t* last = part.entries.data() + part.blockStart[block + 1];
+    first = std::partition_point(first, last, [suffix](std::uint32_t e) { return SuffixOf(e) < suffix; });
+    last = std::partition_point(first, last, [suffix](std::uint32_t e) { return SuffixOf(e) <= suffix; });
+    return {first, last};
+}
+
+LshIndex::Bucket LshIndex::Find(std::size_t table, std::uint32_t key) const {
+    const Table& t = tables_[table];
+    return {Lookup(t.main, key), Lookup(t.recent, key)};
+}
+
+LshIndex::Part LshIndex::Merge(const Part& a, const Part& b) const {
+    Part out;
+    out.blockStart.resize(a.blockStart.size());
+    out.entries.reserve(a.entries.size() + b.entries.size());  // exact: no slack is left behind
+    const auto bySuffix = [](std::uint32_t x, std::uint32_t y) { return SuffixOf(x) < SuffixOf(y); };
+    for (std::size_t block = 0; block + 1 < a.blockStart.size(); ++block) {
+        out.blockStart[block] = static_cast<std::uint32_t>(out.entries.size());
+        std::merge(a.entries.begin() + a.blockStart[block], a.entries.begin() + a.blockStart[block + 1],
+                   b.entries.begin() + b.blockStart[block], b.entries.begin() + b.blockStart[block + 1],
+                   std::back_inserter(out.entries), bySuffix);
+    }
+    out.blockStart.back() = static_cast<std::uint32_t>(out.entries.size());
+    return out;
+}
+
+void LshIndex::Filter(Part& part, std::uint32_t slot) const {
+    std::size_t write = 0;
+    for (std::size_t block = 0; block + 1 < part.blockStart.size(); ++block) {
+        const std::size_t first = part.blockStart[block], last = part.blockStart[block + 1];
+        part.blockStart[block] = static_cast<std::uint32_t>(write);
+        for (std::size_t i = first; i < last; ++i) {
+            if (SlotOf(part.entries[i]) != slot) part.entries[write++] = part.entries[i];
+        }
+    }
+    part.blockStart.back() = static_cast<std::uint32_t>(write);
+    part.entries.resize(write);
+    part.entries.shrink_to_fit();
+}
+
+void LshIndex::Insert(std::uint32_t slot, const std::vector<Descriptor>& descriptors) {
+    const std::size_t n = std::min(descriptors.size(), kMaxFeatures);
+    if (n == 0) return;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> keyed(n);  // key, entry
     for (std::size_t t = 0; t < tables_.size(); ++t) {
-        for (std::size_t i = 0; i < features.descriptors.size(); ++i) {
-            tables_[t][Key(t, features.descriptors[i])].push_back(Entry(slot, static_cast<std::uint32_t>(i)));
+        Table& table = tables_[t];
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t key = Key(t, descriptors[i]);
+            const std::uint32_t suffix = key & ((1u << suffixBits_) - 1);
+            keyed[i] = {key, slot << 16 | suffix << kFeatureBits | static_cast<std::uint32_t>(i)};
+        }
+        std::sort(keyed.begin(), keyed.end());
+        Part added;
+        added.blockStart.assign(table.recent.blockStart.size(), 0);
+        for (const auto& [key, entry] : keyed) {
+            added.entries.push_back(entry);
+            ++added.blockStart[(key >> suffixBits_) + 1];
+        }
+        for (std::size_t b = 1; b < added.blockStart.size(); ++b)
+            added.blockStart[b] += added.blockStart[b - 1];
+        table.recent = Merge(table.recent, added);
+        if (table.recent.entries.size() * 8 > table.main.entries.size()) {
+            table.main = Merge(table.main, table.recent);
+            table.recent = Part{{}, std::vector<std::uint32_t>(table.main.blockStart.size(), 0)};
         }
     }
 }
 
-void LshIndex::Erase(std::uint32_t slot, const Features& features) {
-    for (std::size_t t = 0; t < tables_.size(); ++t) {
-        for (const auto& d : features.descriptors) {
-            auto& bucket = tables_[t][Key(t, d)];
-            std::erase_if(bucket, [slot](std::uint32_t e) { return SlotOf(e) == slot; });
+void LshIndex::Erase(std::uint32_t slot) {
+    for (Table& table : tables_) {
+        Filter(table.main, slot);
+        Filter(table.recent, slot);
+    }
+}
+
+std::size_t LshIndex::memoryBytes() const {
+    std::size_t bytes = sizeof(LshIndex) + tables_.capacity() * sizeof(Table);
+    for (const Table& t : tables_) {
+        bytes += t.bits.capacity();
+        for (const Part* p : {&t.main, &t.recent}) {
+            bytes += (p->entries.capacity() + p->blockStart.capacity()) * sizeof(std::uint32_t);
         }
     }
+    return bytes;
 }
 
 }  // namespace detail
 
 namespace {
+
 constexpr int kMinTargetFeatures = 20;
+
+// Smaller and smaller (lower quality first, then fewer pixels) until it fits keptImageBytes.
+void KeepImage(const cv::Mat& gray, const TrackingOptions& o, detail::Target& target) {
+    const int longest = std::max(gray.cols, gray.rows);
+    for (double side = o.keptImageSide; side >= 32 && o.keptImageBytes > 0; side *= 0.8) {
+        const double keep = std::min(1.0, side / longest);
+        cv::Mat kept = gray;
+        if (keep < 1.0) cv::resize(gray, kept, cv::Size(), keep, keep, cv::INTER_AREA);
+        for (int quality : {92, 85, 75}) {
+            std::vector<std::uint8_t> bytes;
+            if (!cv::imencode(".jpg", kept, bytes, {cv::IMWRITE_JPEG_QUALITY, quality})) return;
+            if (bytes.size() <= std::size_t(o.keptImageBytes)) {
+                target.keptImage.assign(bytes.begin(), bytes.end());  // exact size
+                target.imageScale = float(keep);
+                return;
+            }
+        }
+    }
 }
+
+}  // namespace
 
 TargetDatabase::TargetDatabase(TrackingOptions options)
     : options_(options), store_(std::make_unique<detail::TargetStore>(options_)) {}
@@ -117,24 +223,23 @@ Result<int> TargetDatabase::Add(const std::string& name, const GrayImage& image,
     if (Find(name)) return Result<int>::Fail("target '" + name + "' already exists");
 
     // Features outside the lock: this is the slow part, and may run on a worker.
-    cv::Mat gray = detail::AsMat(image);
+    const cv::Mat gray = detail::AsMat(image);
     const double scale = std::min(1.0, double(options_.targetMaxSide) / std::max(image.width, image.height));
     cv::Mat work = gray;
     if (scale < 1.0) cv::resize(gray, work, cv::Size(), scale, scale, cv::INTER_AREA);
     auto target = std::make_unique<detail::Target>();
-    target->features = detail::ExtractOrb(work, options_.targetFeatures, options_.targetLevels,
-                                          options_.scaleFactor, options_.targetGrid);
-    for (auto& p : target->features.points) p = {float(p.x / scale), float(p.y / scale)};
+    const int maxFeatures = std::min(options_.targetFeatures, int(detail::LshIndex::kMaxFeatures));
+    target->features = detail::ExtractOrb(work, maxFeatures, options_.targetLevels, options_.scaleFactor,
+                                          options_.targetGrid);
+    // Back to the image's pixels; resizing keeps pixel centres, not corners, in place.
+    for (auto& p : target->features.points) p = detail::Unscale(p, scale);
     const int count = static_cast<int>(target->features.points.size());
     if (count < kMinTargetFeatures) {
         return Result<int>::Fail("target '" + name + "': too little texture (" + std::to_string(count) +
                                  " features)");
     }
     target->info = {0, name, physicalWidth, image.width, image.height, count};
-    target->imageScale = float(scale);
-    target->image.width = work.cols;
-    target->image.height = work.rows;
-    target->image.bytes.assign(work.data, work.data + work.total());
+    KeepImage(gray, options_, *target);
 
     auto& s = *store_;
     std::unique_lock lock(s.mutex);
@@ -147,7 +252,7 @@ Result<int> TargetDatabase::Add(const std::string& name, const GrayImage& image,
     if (slot == s.slots.size()) s.slots.emplace_back();
     target->info.id = s.nextId++;
     const int id = target->info.id;
-    s.index.Insert(slot, target->features);
+    s.index.Insert(slot, target->features.descriptors);
     s.slotOfId[id] = slot;
     s.slots[slot] = std::move(target);
     return Result<int>::Ok(id);
@@ -158,7 +263,7 @@ bool TargetDatabase::Remove(int id) {
     std::unique_lock lock(s.mutex);
     auto it = s.slotOfId.find(id);
     if (it == s.slotOfId.end()) return false;
-    s.index.Erase(it->second, s.slots[it->second]->features);
+    s.index.Erase(it->second);
     s.slots[it->second].reset();
     s.slotOfId.erase(it);
     return true;
@@ -195,6 +300,20 @@ std::vector<TargetInfo> TargetDatabase::Targets() const {
     }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     return out;
+}
+
+std::size_t TargetDatabase::memoryBytes() const {
+    auto& s = *store_;
+    std::shared_lock lock(s.mutex);
+    std::size_t bytes = sizeof(TargetDatabase) + sizeof(detail::TargetStore) - sizeof(detail::LshIndex) +
+                        s.index.memoryBytes() + s.slots.capacity() * sizeof(s.slots[0]);
+    for (const auto& t : s.slots) {
+        if (t) bytes += t->memoryBytes();
+    }
+    // The map's nodes (next pointer and value) and bucket array.
+    bytes += s.slotOfId.size() * (sizeof(void*) + sizeof(decltype(s.slotOfId)::value_type)) +
+             s.slotOfId.bucket_count() * sizeof(void*);
+    return bytes;
 }
 
 int TargetDatabase::size() const {

@@ -6,6 +6,7 @@
 // and it must outlive them. Thread safety: every method is thread-safe. Add computes features before
 // taking the lock, so targets can be added from a worker while the main thread recognizes.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,9 @@ public:
     std::optional<TargetInfo> Find(const std::string& name) const;
     std::vector<TargetInfo> Targets() const;  // in order of addition
     int size() const;
+    // Bytes held for all targets: descriptors, keypoints, index entries and directory, kept images, names,
+    // bookkeeping; by capacity, not counting the allocator's own overhead.
+    std::size_t memoryBytes() const;
     const TrackingOptions& options() const { return options_; }
 
     detail::TargetStore& store() const { return *store_; }  // for the recognizer and tracker only

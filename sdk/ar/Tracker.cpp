@@ -1,6 +1,7 @@
 #include "sdk/ar/Tracker.h"
 
 #include <opencv2/calib3d.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
@@ -27,17 +28,30 @@ namespace {
 struct Track {
     TrackedTarget target;
     float imageWidth = 0, imageHeight = 0;
-    std::vector<cv::Point2f> targetPoints;  // target px
-    std::vector<cv::Point2f> framePoints;   // where they are in the previous frame
+    Homography before{};  // the frame before's homography, once there is one: the motion between frames
+    bool moving = false;
+    cv::Mat kept;  // the target's kept image, decoded once
 };
 
-cv::Point2f Project(const Homography& h, cv::Point2f p) {
-    const auto v = Apply(h, {p.x, p.y});
-    return {v.x, v.y};
+bool Inside(engine::Vector2 p, const cv::Size& size, float margin) {
+    return p.x >= margin && p.y >= margin && p.x < float(size.width) - margin &&
+           p.y < float(size.height) - margin;
 }
 
-bool Inside(cv::Point2f p, const cv::Size& size, float margin) {
-    return p.x >= margin && p.y >= margin && p.x < size.width - margin && p.y < size.height - margin;
+Homography FromMatx(const cv::Matx33d& m) {
+    Homography h{};
+    for (int i = 0; i < 9; ++i) h[std::size_t(i)] = m(i / 3, i % 3);
+    return h;
+}
+
+// Where the target will be if it moves on as it did between the last two frames: H (H_before^-1 H).
+Homography Predict(const Track& t) {
+    if (!t.moving) return t.target.homography;
+    const cv::Matx33d now(t.target.homography.data()), before(t.before.data());
+    bool invertible = false;
+    const cv::Matx33d back = before.inv(cv::DECOMP_LU, &invertible);
+    if (!invertible) return t.target.homography;
+    return FromMatx(now * back * now);
 }
 
 }  // namespace
@@ -46,110 +60,101 @@ struct Tracker::Impl {
     const TargetDatabase& database;
     Recognizer recognizer;
     std::vector<Track> tracks;
-    cv::Mat previous;
+    cv::Mat previous;  // the last frame, while something is tracked
     int framesSinceRecognition = 0;
 
     explicit Impl(const TargetDatabase& db) : database(db), recognizer(db) {}
 
-    // Fills a track's points: its detection inliers first, then other keypoints that project into the frame.
-    void Seed(Track& track, const std::vector<engine::Vector2>& preferred, const cv::Size& size) {
+    // Fallback when the target's image no longer lines up with the view (glare, blur, a hand in front):
+    // its points followed from the previous frame, with a forward-backward check.
+    bool FollowFlow(const std::vector<engine::Vector2>& points, const cv::Mat& frame, Homography& h,
+                    int& agreeing) const {
         const TrackingOptions& o = database.options();
-        track.targetPoints.clear();
-        for (const auto& p : preferred) track.targetPoints.emplace_back(p.x, p.y);
-        {
-            auto& store = database.store();
-            std::shared_lock lock(store.mutex);
-            if (auto it = store.slotOfId.find(track.target.targetId); it != store.slotOfId.end()) {
-                for (const auto& p : store.slots[it->second]->features.points) {
-                    if (static_cast<int>(track.targetPoints.size()) >= o.maxTrackPoints) break;
-                    if (std::none_of(
-                            track.targetPoints.begin(), track.targetPoints.end(),
-                            [&](cv::Point2f q) { return std::abs(q.x - p.x) + std::abs(q.y - p.y) < 2; })) {
-                        track.targetPoints.emplace_back(p.x, p.y);
-                    }
-                }
-            }
+        if (previous.empty()) return false;
+        std::vector<cv::Point2f> targetPoints, from;
+        for (const auto& p : points) {
+            if (static_cast<int>(from.size()) >= o.maxTrackPoints) break;
+            const auto q = Apply(h, p);
+            if (!Inside(q, frame.size(), float(o.lkWindow) / 2)) continue;
+            targetPoints.emplace_back(p.x, p.y);
+            from.emplace_back(q.x, q.y);
         }
-        if (static_cast<int>(track.targetPoints.size()) > o.maxTrackPoints) {
-            track.targetPoints.resize(std::size_t(o.maxTrackPoints));
-        }
-        track.framePoints.clear();
-        std::vector<cv::Point2f> kept;
-        for (const auto& p : track.targetPoints) {
-            const cv::Point2f f = Project(track.target.homography, p);
-            if (Inside(f, size, float(o.lkWindow) / 2)) {
-                kept.push_back(p);
-                track.framePoints.push_back(f);
-            }
-        }
-        track.targetPoints = std::move(kept);
-    }
-
-    // False when the track is lost.
-    bool Follow(Track& track, const cv::Mat& frame) {
-        const TrackingOptions& o = database.options();
-        if (track.framePoints.size() < std::size_t(std::max(4, o.minTrackPoints))) return false;
+        if (static_cast<int>(from.size()) < o.minTrackPoints) return false;
         const cv::Size window(o.lkWindow, o.lkWindow);
-        const cv::TermCriteria term(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01);
+        const cv::TermCriteria term(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, o.lkIterations,
+                                    o.lkEpsilon);
         std::vector<cv::Point2f> next, back;
         std::vector<unsigned char> status, backStatus;
         std::vector<float> error;
-        cv::calcOpticalFlowPyrLK(previous, frame, track.framePoints, next, status, error, window, o.lkLevels,
-                                 term);
-        if (o.lkMaxBackError > 0) {
+        cv::calcOpticalFlowPyrLK(previous, frame, from, next, status, error, window, o.lkLevels, term);
+        if (o.lkMaxBackError > 0)
             cv::calcOpticalFlowPyrLK(frame, previous, next, back, backStatus, error, window, o.lkLevels,
                                      term);
-        }
-        std::vector<cv::Point2f> from, to;
+        std::vector<cv::Point2f> src, dst;
         for (std::size_t i = 0; i < next.size(); ++i) {
-            if (!status[i] || !Inside(next[i], frame.size(), 1)) continue;
-            if (o.lkMaxBackError > 0 &&
-                (!backStatus[i] || cv::norm(back[i] - track.framePoints[i]) > o.lkMaxBackError)) {
+            if (!status[i] || !Inside({next[i].x, next[i].y}, frame.size(), 1)) continue;
+            if (o.lkMaxBackError > 0 && (!backStatus[i] || cv::norm(back[i] - from[i]) > o.lkMaxBackError))
                 continue;
-            }
-            from.push_back(track.targetPoints[i]);
-            to.push_back(next[i]);
+            src.push_back(targetPoints[i]);
+            dst.push_back(next[i]);
         }
-        if (static_cast<int>(from.size()) < o.minTrackPoints) return false;
+        if (static_cast<int>(src.size()) < o.minTrackPoints) return false;
         std::vector<unsigned char> mask;
-        const cv::Mat h = cv::findHomography(from, to, cv::RANSAC, o.trackRansacThreshold, mask, 2000, 0.995);
-        if (h.empty()) return false;
-        Homography homography{};
-        for (int i = 0; i < 9; ++i) homography[std::size_t(i)] = h.at<double>(i / 3, i % 3);
-        std::vector<cv::Point2f> targetPoints, framePoints;
-        for (std::size_t i = 0; i < mask.size(); ++i) {
-            if (!mask[i]) continue;
-            targetPoints.push_back(from[i]);
-            // Held on the plane: a point's own drift cannot build up from frame to frame.
-            framePoints.push_back(Project(homography, from[i]));
-        }
-        if (static_cast<int>(targetPoints.size()) < o.minTrackPoints) return false;
-        const Quad quad = ProjectRect(homography, track.imageWidth, track.imageHeight);
-        if (!CheckQuad(quad, track.imageWidth / track.imageHeight, o.quad).empty()) return false;
+        const cv::Mat fit =
+            cv::findHomography(src, dst, cv::RANSAC, o.trackRansacThreshold, mask, 2000, 0.995);
+        if (fit.empty()) return false;
+        const int count = static_cast<int>(std::count(mask.begin(), mask.end(), 1));
+        if (count < o.minTrackPoints || count < 0.5 * double(src.size())) return false;
+        h = FromMatx(cv::Matx33d(fit));
+        agreeing = count;
+        return true;
+    }
 
-        track.target.homography = homography;
-        track.target.corners = quad;
-        track.target.points = static_cast<int>(targetPoints.size());
-        track.target.state = TrackingState::Tracking;
-        track.targetPoints = std::move(targetPoints);
-        track.framePoints = std::move(framePoints);
-        // Points thin out as parts leave the view or fail; top up from the target's keypoints while enough
-        // of it is still visible, otherwise let it go.
-        if (track.target.points < o.maxTrackPoints / 2) {
-            std::vector<engine::Vector2> current;
-            for (const auto& p : track.targetPoints) current.push_back({p.x, p.y});
-            const std::size_t before = track.targetPoints.size();
-            Seed(track, current, frame.size());
-            const auto& store = database.store();
-            std::shared_lock lock(store.mutex);
-            const auto it = store.slotOfId.find(track.target.targetId);
-            const std::size_t total =
-                it == store.slotOfId.end() ? before : store.slots[it->second]->features.points.size();
-            if (track.targetPoints.size() <
-                o.minVisibleFraction * float(std::min<std::size_t>(total, std::size_t(o.maxTrackPoints)))) {
-                return false;
-            }
+    // False when the track is lost. Safe to run for several tracks at once.
+    bool Follow(Track& track, const cv::Mat& frame) const {
+        const TrackingOptions& o = database.options();
+        const auto& store = database.store();
+        std::shared_lock lock(store.mutex);
+        const auto it = store.slotOfId.find(track.target.targetId);
+        if (it == store.slotOfId.end()) return false;
+        const detail::Target& target = *store.slots[it->second];
+
+        Homography h = Predict(track);
+        if (!CheckQuad(ProjectRect(h, track.imageWidth, track.imageHeight),
+                       track.imageWidth / track.imageHeight, o.quad)
+                 .empty())
+            h = track.target.homography;
+        // Lost once too little of it is left in view.
+        const auto& keypoints = target.features.points;
+        std::vector<engine::Vector2> visible;
+        for (const auto& p : keypoints) {
+            if (Inside(Apply(h, p), frame.size(), float(o.lkWindow) / 2)) visible.push_back(p);
         }
+        if (static_cast<int>(visible.size()) < o.minTrackPoints ||
+            float(visible.size()) < o.minVisibleFraction * float(keypoints.size()))
+            return false;
+
+        int agreeing = 0;
+        const detail::AlignParams align{.window = o.lkWindow,
+                                        .levels = o.alignLevels,
+                                        .maxPoints = o.maxTrackPoints,
+                                        .minPoints = o.minTrackPoints,
+                                        .threshold = o.trackRansacThreshold,
+                                        .iterations = o.lkIterations,
+                                        .epsilon = o.lkEpsilon,
+                                        .maxZoom = o.alignMaxZoom};
+        if (!detail::AlignToTarget(target, track.kept, visible, frame, align, h, &agreeing)) {
+            h = track.target.homography;
+            if (!FollowFlow(visible, frame, h, agreeing)) return false;
+        }
+        const Quad quad = ProjectRect(h, track.imageWidth, track.imageHeight);
+        if (!CheckQuad(quad, track.imageWidth / track.imageHeight, o.quad).empty()) return false;
+        track.before = track.target.homography;
+        track.moving = true;
+        track.target.homography = h;
+        track.target.corners = quad;
+        track.target.points = agreeing;
+        track.target.state = TrackingState::Tracking;
         return true;
     }
 };
@@ -183,27 +188,36 @@ std::vector<TrackedTarget> Tracker::Update(const GrayImage& frame) {
         loseAll();
         return out;
     }
-    const cv::Mat current = detail::AsMat(frame).clone();
+    const cv::Mat current = detail::AsMat(frame);
     if (!m.previous.empty() && m.previous.size() != current.size()) loseAll();
 
-    for (auto it = m.tracks.begin(); it != m.tracks.end();) {
-        if (m.Follow(*it, current)) {
-            out.push_back(it->target);
-            ++it;
-        } else {
-            it->target.state = TrackingState::Lost;
-            out.push_back(it->target);
-            it = m.tracks.erase(it);
-        }
+    // Each target on its own: they run side by side on OpenCV's threads when it has more than one.
+    std::vector<char> followed(m.tracks.size(), 0);
+    cv::parallel_for_(cv::Range(0, int(m.tracks.size())), [&](const cv::Range& r) {
+        for (int i = r.start; i < r.end; ++i)
+            followed[std::size_t(i)] = m.Follow(m.tracks[std::size_t(i)], current);
+    });
+    std::vector<Track> kept;
+    for (std::size_t i = 0; i < m.tracks.size(); ++i) {
+        if (!followed[i]) m.tracks[i].target.state = TrackingState::Lost;
+        out.push_back(m.tracks[i].target);
+        if (followed[i]) kept.push_back(std::move(m.tracks[i]));
     }
+    m.tracks = std::move(kept);
 
     ++m.framesSinceRecognition;
     const int tracked = static_cast<int>(m.tracks.size());
     if (tracked < o.maxTrackedTargets && (tracked == 0 || m.framesSinceRecognition >= o.redetectInterval)) {
         m.framesSinceRecognition = 0;
+        // Targets already followed are skipped, and so is the frame where they are: its features go to the
+        // rest of the view.
         std::vector<int> skip;
-        for (const auto& t : m.tracks) skip.push_back(t.target.targetId);
-        for (auto& d : m.recognizer.Recognize(frame, skip)) {
+        std::vector<Quad> ignore;
+        for (const auto& t : m.tracks) {
+            skip.push_back(t.target.targetId);
+            ignore.push_back(t.target.corners);
+        }
+        for (auto& d : m.recognizer.Recognize(frame, skip, ignore)) {
             if (static_cast<int>(m.tracks.size()) >= o.maxTrackedTargets) break;
             const auto info = m.database.Find(d.targetId);
             if (!info) continue;
@@ -211,12 +225,21 @@ std::vector<TrackedTarget> Tracker::Update(const GrayImage& frame) {
             track.target = {d.targetId, d.name, TrackingState::Found, d.corners, d.homography, d.inliers};
             track.imageWidth = float(info->imageWidth);
             track.imageHeight = float(info->imageHeight);
-            m.Seed(track, d.inlierTargetPoints, current.size());
+            {
+                const auto& store = m.database.store();
+                std::shared_lock lock(store.mutex);
+                if (auto it = store.slotOfId.find(d.targetId); it != store.slotOfId.end())
+                    track.kept = detail::KeptImage(*store.slots[it->second]);
+            }
             out.push_back(track.target);
             m.tracks.push_back(std::move(track));
         }
     }
-    m.previous = current;
+    if (m.tracks.empty()) {
+        m.previous.release();
+    } else {
+        current.copyTo(m.previous);
+    }
     return out;
 }
 

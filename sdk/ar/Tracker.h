@@ -1,14 +1,19 @@
 #pragma once
 // Tracker: follows found targets from frame to frame and finds new ones.
 //
-// Each frame: the targets being tracked move by pyramidal optical flow of their feature points (with a
-// forward-backward check), their homography is fitted again from target to frame points, and a target
-// is lost when too few points agree, its outline stops looking like a real view or it leaves the
-// frame. The Recognizer runs every frame while nothing is tracked and every redetectInterval frames
-// otherwise, for targets not already tracked. Tunables: TrackingOptions (the database's).
+// Each frame, for every target being tracked (side by side on OpenCV's threads): its homography is
+// predicted from its motion so far, the target's kept image is warped there and aligned to the frame by
+// pyramidal optical flow at its keypoints, and the homography is fitted again on the points that agree.
+// Aligning to the target itself, not to the previous frame, keeps errors from adding up. Where the kept
+// image does not line up (glare, blur, a hand in front), the points are followed from the previous frame
+// instead, with a forward-backward check. A target is lost when too few points agree, its outline stops
+// looking like a real view or too little of it is left in the frame. The Recognizer runs every frame while
+// nothing is tracked and every redetectInterval frames otherwise, for targets not already tracked and
+// outside their outlines. Tunables: TrackingOptions (the database's).
 //
 // Ownership: owned by its user (later the AR session); borrows the database, which must outlive it.
-// Thread safety: one thread at a time (the frame thread).
+// Thread safety: one thread at a time (the frame thread); within Update, work runs on OpenCV's worker
+// threads when it has more than one (cv::setNumThreads).
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // TrackingOptions: every tunable of image recognition and tracking, with its default, in one place.
 //
-// Sections: target features, the retrieval index, geometric verification, frame-to-frame tracking.
+// Sections: target features, frame features, the retrieval index, geometric verification, tracking.
 // Changing the feature or index sections only affects targets added afterwards. Plain value.
 
 #include "sdk/ar/Geometry.h"
@@ -11,12 +11,18 @@ namespace sdk::ar {
 struct TrackingOptions {
     // --- target features (computed once per target, on whichever thread adds it) ---
     int targetMaxSide = 640;   // px; larger target images are scaled down before detection
-    int targetFeatures = 500;  // ORB keypoints kept per target, spread over a grid
+    int targetFeatures = 500;  // ORB keypoints kept per target (at most 1024), spread over a grid
     int targetGrid = 8;        // grid cells per side for the spread
     int targetLevels = 5;      // ORB pyramid levels on the target
     float scaleFactor = 1.3f;  // ORB pyramid step, target and frame alike
+    // The target image is kept for aligning to frames, scaled down to keptImageSide px (longer side) and
+    // JPEG-compressed into at most keptImageBytes (lower quality first, then fewer pixels): without the
+    // cap it would be most of a target's memory.
+    int keptImageSide = 256;
+    int keptImageBytes = 12288;
 
     // --- frame features (every recognition) ---
+    int frameMaxSide = 1280;  // px; larger frames are scaled down to find features (alignment uses all)
     int frameFeatures = 1000;
     int frameLevels = 6;
 
@@ -24,10 +30,13 @@ struct TrackingOptions {
     int lshTables = 8;                // independent hash tables
     int lshKeyBits = 16;              // descriptor bits sampled per key (buckets: 2^bits per table)
     bool lshProbeNeighbours = false;  // also probe every key one bit away: better recall, ~3x the cost
-    int lshMaxBucket = 32;            // larger buckets hold patterns common to many targets: not probed
-    int voteMaxDistance = 64;         // Hamming bits (of 256); nearer neighbours vote for their target
-    int minVotes = 8;                 // a target needs this many to be verified
-    int maxCandidates = 4;            // targets verified per frame, most votes first
+    // Larger buckets hold patterns common to many targets and are not probed: more entries than this, and
+    // than this share of the number of targets.
+    int lshMaxBucket = 32;
+    float lshMaxBucketShare = 0.25f;
+    int voteMaxDistance = 64;  // Hamming bits (of 256); nearer neighbours vote for their target
+    int minVotes = 8;          // a target needs this many to be verified
+    int maxCandidates = 4;     // targets verified per frame, most votes first
 
     // --- geometric verification of a candidate ---
     float ratio = 0.8f;         // Lowe's test: best over second-best distance, against one target
@@ -39,15 +48,24 @@ struct TrackingOptions {
     QuadLimits quad;               // the warped target outline must look like a real view
     int maxDetections = 4;         // per recognition
     bool refine = true;            // sharpen each homography by optical flow from the warped target
+    int refinePoints = 150;        // target keypoints followed for that, spread over the target
     double refineThreshold = 1.0;  // px, for the refit after refinement
+    // Aligning the kept image to the frame (refinement and tracking) works on a coarser scale of the frame
+    // where the kept image would be enlarged more than this: blurred that much beside the frame, it aligns
+    // less exactly.
+    float alignMaxZoom = 2.5f;
 
-    // --- frame-to-frame tracking ---
+    // --- tracking: each frame the kept image is aligned to the view, falling back to optical flow from the
+    // previous frame (with a forward-backward check) where it no longer lines up ---
     int maxTrackedTargets = 4;    // recognition stops looking for more beyond this
-    int redetectInterval = 10;    // frames between recognitions while something is tracked
-    int maxTrackPoints = 200;     // per target
+    int redetectInterval = 15;    // frames between recognitions while something is tracked
+    int maxTrackPoints = 100;     // per target
     int lkWindow = 21;            // px, side of the optical flow window
-    int lkLevels = 3;             // pyramid levels above the base
-    float lkMaxBackError = 1.0f;  // px, forward-backward check; <= 0 turns it off
+    int lkLevels = 3;             // pyramid levels above the base, for the flow between frames
+    int alignLevels = 2;          // and for aligning the kept image, where the motion is predicted
+    int lkIterations = 10;        // per level and point
+    float lkEpsilon = 0.03f;      // px; a smaller step ends the iterations
+    float lkMaxBackError = 1.0f;  // px, forward-backward check of the fallback; <= 0 turns it off
     double trackRansacThreshold = 2.5;
     int minTrackPoints = 12;           // fewer inliers and the target is lost
     float minVisibleFraction = 0.25f;  // of the target's keypoints projecting inside the frame

@@ -16,14 +16,14 @@ namespace sdk::ar {
 namespace detail {
 
 Features ExtractOrb(const cv::Mat& gray, int maxFeatures, int levels, float scaleFactor, int grid,
-                    const cv::Mat& mask) {
+                    const cv::Mat& mask, int edge) {
     Features out;
     if (gray.empty() || maxFeatures <= 0) return out;
     grid = std::max(1, grid);
     // Over-detect, then thin per cell, so a few busy corners of the image cannot take every keypoint.
     const int detectCount = grid > 1 ? maxFeatures * 3 : maxFeatures;
-    auto orb = cv::ORB::create(detectCount, scaleFactor, std::max(1, levels), 31, 0, 2, cv::ORB::HARRIS_SCORE,
-                               31, 12);
+    auto orb = cv::ORB::create(detectCount, scaleFactor, std::max(1, levels), std::max(1, edge), 0, 2,
+                               cv::ORB::HARRIS_SCORE, 31, 12);
     std::vector<cv::KeyPoint> keypoints;
     orb->detect(gray, keypoints, mask);
     if (grid > 1 && static_cast<int>(keypoints.size()) > maxFeatures) {
@@ -230,7 +230,7 @@ Result<int> TargetDatabase::Add(const std::string& name, const GrayImage& image,
     auto target = std::make_unique<detail::Target>();
     const int maxFeatures = std::min(options_.targetFeatures, int(detail::LshIndex::kMaxFeatures));
     target->features = detail::ExtractOrb(work, maxFeatures, options_.targetLevels, options_.scaleFactor,
-                                          options_.targetGrid);
+                                          options_.targetGrid, cv::Mat(), options_.targetEdge);
     // Back to the image's pixels; resizing keeps pixel centres, not corners, in place.
     for (auto& p : target->features.points) p = detail::Unscale(p, scale);
     const int count = static_cast<int>(target->features.points.size());

@@ -13,7 +13,12 @@ struct TrackingOptions {
     int targetMaxSide = 640;   // px; larger target images are scaled down before detection
     int targetFeatures = 500;  // ORB keypoints kept per target (at most 1024), spread over a grid
     int targetGrid = 8;        // grid cells per side for the spread
-    int targetLevels = 5;      // ORB pyramid levels on the target
+    // ORB pyramid levels on the target: enough that its coarsest is about as small as the smallest marker
+    // to be found on screen (a 480 px image: 8 levels at 1.3 reach 75 px).
+    int targetLevels = 8;
+    // px kept clear of the border at each target level (the frame keeps 31): less, so the coarse levels
+    // still have room for keypoints.
+    int targetEdge = 16;
     float scaleFactor = 1.3f;  // ORB pyramid step, target and frame alike
     // The target image is kept for aligning to frames, scaled down to keptImageSide px (longer side) and
     // JPEG-compressed into at most keptImageBytes (lower quality first, then fewer pixels): without the

@@ -19,9 +19,9 @@ inline engine::Vector2 Unscale(engine::Vector2 p, double scale) {
 }
 
 // Up to maxFeatures keypoints, spread over grid x grid cells (strongest first in each cell, cells in turn);
-// only where mask (if not empty) is non-zero.
+// only where mask (if not empty) is non-zero; none nearer than edge px to the border of its level.
 Features ExtractOrb(const cv::Mat& gray, int maxFeatures, int levels, float scaleFactor, int grid,
-                    const cv::Mat& mask = cv::Mat());
+                    const cv::Mat& mask = cv::Mat(), int edge = 31);
 
 struct AlignParams {
     int window = 21;         // px, side of the optical flow window

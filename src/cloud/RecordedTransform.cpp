@@ -43,6 +43,13 @@ void RecordedTransform::ApplyTo(engine::Transform& object) const {
     object.SetLocalScale(scale_);
 }
 
+void RecordedTransform::ReadPose(detail::RecordReader& reader) {
+    position_ = reader.Vector("position");
+    rotation_ = reader.EulerRotation();
+    scale_ = reader.Vector("scale");
+    version_ = reader.Int32("version");
+}
+
 void RecordedTransform::WritePose(engine::Json& info) const {
     detail::WriteVector(info, "position", position_);
     detail::WriteEulerRotation(info, rotation_);

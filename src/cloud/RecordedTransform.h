@@ -16,6 +16,10 @@
 
 namespace vellora {
 
+namespace detail {
+class RecordReader;
+}
+
 class RecordedTransform {
 public:
     const engine::Vector3& Position() const { return position_; }
@@ -42,6 +46,8 @@ protected:
     // The pose keys of a document: position_*, rotation_* (Euler degrees), scale_*, in document order,
     // then "version".
     void WritePose(engine::Json& info) const;
+    // The same keys read back; a missing or mistyped key is left to the reader's error.
+    void ReadPose(detail::RecordReader& reader);
 
     engine::Vector3 position_;
     engine::Quaternion rotation_;

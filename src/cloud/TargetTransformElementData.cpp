@@ -24,10 +24,7 @@ std::optional<TargetTransformElementData> TargetTransformElementData::FromObject
     data.name_ = reader.String("name");
     data.parentName_ = reader.String("parentName");
     data.siblingIndex_ = reader.Int32("siblingIndex");
-    data.position_ = reader.Vector("position");
-    data.rotation_ = reader.EulerRotation();
-    data.scale_ = reader.Vector("scale");
-    data.version_ = reader.Int32("version");
+    data.ReadPose(reader);
     if (!reader.ok()) {
         if (error) *error = reader.error();
         return std::nullopt;

@@ -21,10 +21,7 @@ std::optional<TargetTransformRootData> TargetTransformRootData::FromObjectData(c
     TargetTransformRootData data;
     data.name_ = reader.String("name");
     data.filePath_ = reader.String("filePath");
-    data.position_ = reader.Vector("position");
-    data.rotation_ = reader.EulerRotation();
-    data.scale_ = reader.Vector("scale");
-    data.version_ = reader.Int32("version");
+    data.ReadPose(reader);
     if (!reader.ok()) {
         if (error) *error = reader.error();
         return std::nullopt;

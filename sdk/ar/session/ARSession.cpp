@@ -145,43 +145,41 @@ void ARSession::Apply(detail::FrameResult& result) {
             found.emplace_back(&c);
         }
     }
-    std::vector<engine::Ref<ImageTargetController>> lost;
-    if (tracker) {
-        for (ImageTargetController* c : tracker->controllers()) {
-            if (c->isTracked() && !seenNow.contains(c)) {
-                c->tracked_ = false;
-                c->gameObject()->SetActive(false);
-                lost.emplace_back(c);
-            }
-        }
-    }
+    auto lost = Hide([&](ImageTargetController& c) { return !seenNow.contains(&c); });
     latest_ = std::move(result.frame);
     // Handlers may destroy nodes or change the tracker: raise events last, through handles.
-    for (auto& c : lost) {
-        if (c) c->TargetLost.Invoke();
-        if (c) TargetLost.Invoke(*c);
-    }
+    RaiseLost(lost);
     for (auto& c : found) {
         if (c) c->TargetFound.Invoke();
         if (c) TargetFound.Invoke(*c);
     }
 }
 
-void ARSession::LoseAll() {
-    ImageTracker* tracker = imageTracker();
-    if (!tracker) return;
+std::vector<engine::Ref<ImageTargetController>> ARSession::Hide(
+    const std::function<bool(ImageTargetController&)>& gone) {
     std::vector<engine::Ref<ImageTargetController>> lost;
+    ImageTracker* tracker = imageTracker();
+    if (!tracker) return lost;
     for (ImageTargetController* c : tracker->controllers()) {
-        if (!c->isTracked()) continue;
+        if (!c->isTracked() || !gone(*c)) continue;
         c->tracked_ = false;
         c->gameObject()->SetActive(false);
         lost.emplace_back(c);
     }
-    firstTarget_ = {};
-    for (auto& c : lost) {
+    return lost;
+}
+
+void ARSession::RaiseLost(const std::vector<engine::Ref<ImageTargetController>>& lost) {
+    for (const auto& c : lost) {
         if (c) c->TargetLost.Invoke();
         if (c) TargetLost.Invoke(*c);
     }
+}
+
+void ARSession::LoseAll() {
+    auto lost = Hide([](ImageTargetController&) { return true; });
+    firstTarget_ = {};
+    RaiseLost(lost);
 }
 
 }  // namespace sdk::ar

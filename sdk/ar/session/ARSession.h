@@ -13,9 +13,11 @@
 // Ownership: a component of the session object; owns the worker, shares the frame source.
 // Thread safety: main thread only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Event.h"
 #include "engine/core/MonoBehaviour.h"
@@ -71,6 +73,10 @@ public:
 
 private:
     void Apply(detail::FrameResult& result);
+    // Hides the tracked nodes for which gone() holds; their lost events are raised by RaiseLost, after
+    // the frame's state is consistent.
+    std::vector<engine::Ref<ImageTargetController>> Hide(const std::function<bool(ImageTargetController&)>& gone);
+    void RaiseLost(const std::vector<engine::Ref<ImageTargetController>>& lost);
     void LoseAll();
     double Clock() const;
 

@@ -78,9 +78,9 @@ void Player::Tick(double dt) {
     RunStarts();
     RunUpdates(&MonoBehaviour::Update, "Update");
     routines_->ResumeFrame();
+    RunHooks(FramePhase::AR);
     RunUpdates(&MonoBehaviour::LateUpdate, "LateUpdate");
     RunHooks(FramePhase::Tweens);
-    RunHooks(FramePhase::Camera);
     RunHooks(FramePhase::Render);
     routines_->ResumeEndOfFrame();
     RunDeferredDestroys();
@@ -161,10 +161,17 @@ void Player::RunUpdates(void (MonoBehaviour::*hook)(), const char* hookName) {
 }
 
 void Player::RunHooks(FramePhase phase) {
-    for (std::size_t i = 0; i < hooks_.size(); ++i) {
-        if (hooks_[i].phase == phase && hooks_[i].run) {
-            auto run = hooks_[i].run;  // a hook may remove itself
+    const std::size_t count = hooks_.size();  // hooks added now run from the next phase
+    for (std::size_t i = 0; i < count; ++i) {
+        if (hooks_[i].phase != phase || !hooks_[i].run) continue;
+        auto run = hooks_[i].run;  // a hook may remove itself, or add others
+        const std::string name = hooks_[i].name;
+        try {
             run();
+        } catch (const std::exception& e) {
+            Debug::LogError("Exception in " + name + ": " + e.what());
+        } catch (...) {
+            Debug::LogError("Exception in " + name + ": unknown exception");
         }
     }
 }
@@ -208,9 +215,9 @@ void Player::QueueStart(MonoBehaviour* behaviour) { pendingStarts_.emplace_back(
 
 void Player::QueueDestroy(Object* object) { pendingDestroys_.emplace_back(object); }
 
-Player::HookId Player::AddFrameHook(FramePhase phase, std::function<void()> hook) {
+Player::HookId Player::AddFrameHook(FramePhase phase, std::function<void()> hook, std::string name) {
     const HookId id = nextHookId_++;
-    hooks_.push_back({id, phase, std::move(hook)});
+    hooks_.push_back({id, phase, std::move(hook), std::move(name)});
     return id;
 }
 

@@ -1,13 +1,22 @@
 #pragma once
 // Player: owns the loaded scenes and runs the frame loop.
 //
-// One frame, Tick(dt):
-//   1. main-thread queue (posted work, scene loads)   2. input
-//   3. fixed steps (FixedUpdate, then routines waiting for a fixed step), as many as the time needs
-//   4. Start of behaviours that have not started       5. Update
-//   6. routines (next frame, timed waits, conditions, operations)   7. LateUpdate
-//   8. frame hooks: tweens, AR/camera, render           9. routines waiting for the end of the frame
-//  10. deferred destroys
+// One frame, Tick(dt), in the order it runs (this list is the one description of the frame):
+//   1. main-thread queue: posted work, task continuations, scene loads
+//   2. input queued since the last frame
+//   3. fixed steps, as many as the time needs: FixedUpdate, then routines waiting for a fixed step
+//   4. Start of behaviours that have not started
+//   5. Update
+//   6. routines: next frame, timed waits, conditions, operations
+//   7. AR phase hooks (FramePhase::AR): tracking results are applied once, so LateUpdate sees them
+//   8. LateUpdate
+//   9. tween phase hooks (FramePhase::Tweens)
+//  10. render phase hooks (FramePhase::Render): the renderer draws the frame as the phases left it
+//  11. routines waiting for the end of the frame
+//  12. deferred destroys
+// Frame hooks run in the order they were added; one that throws is logged with its name and the frame
+// goes on, the same guard every behaviour hook has. A hook added or removed inside a frame takes part
+// from its next phase.
 // The app ticks with the real clock at Application::targetFrameRate (Run); tests step simulated time
 // (RunFrames, RunFor, RunUntil), so every timed rule is exercised without sleeping.
 //
@@ -37,7 +46,8 @@ class RoutineScheduler;
 struct ApplicationState;
 struct InputState;
 
-enum class FramePhase { Tweens, Camera, Render };
+// Where a frame hook runs (see the frame above).
+enum class FramePhase { AR, Tweens, Render };
 
 struct PlayerOptions {
     double fixedDeltaTime = 0.02;
@@ -72,8 +82,11 @@ public:
     ApplicationState& application() { return *application_; }
     InputState& input() { return *input_; }
 
+    // Frame hooks: engine machinery that runs once per frame outside any behaviour (tracking, tweens,
+    // the renderer). `name` appears in the log when the hook throws. The id removes it; removing an id
+    // twice, or after the player cleared it, does nothing.
     using HookId = std::uint64_t;
-    HookId AddFrameHook(FramePhase phase, std::function<void()> hook);
+    HookId AddFrameHook(FramePhase phase, std::function<void()> hook, std::string name = "frame hook");
     void RemoveFrameHook(HookId id);
 
     // Scenes
@@ -143,6 +156,7 @@ private:
         HookId id;
         FramePhase phase;
         std::function<void()> run;
+        std::string name;
     };
     std::vector<Hook> hooks_;
     HookId nextHookId_ = 1;

@@ -11,6 +11,7 @@
 
 #include "engine/core/Player.h"
 #include "engine/services/Debug.h"
+#include "engine/tasks/ThreadName.h"
 
 extern char** environ;
 
@@ -136,6 +137,7 @@ void Application::OpenURL(const std::string& url) {
     }
     // Reap the opener off the main thread, so the frame never blocks on it.
     std::thread([pid] {
+        SetCurrentThreadName("url-opener");
         int status = 0;
         ::waitpid(pid, &status, 0);
     }).detach();

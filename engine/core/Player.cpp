@@ -12,6 +12,7 @@
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
 #include "engine/services/Input.h"
+#include "engine/services/PlayerPrefs.h"
 #include "engine/tasks/MainThread.h"
 
 namespace engine {
@@ -22,20 +23,21 @@ std::uint64_t playerSerial = 0;
 constexpr double kStepSlack = 1e-9;
 constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
 
-std::filesystem::path DefaultDataPath() {
+std::filesystem::path DefaultDataPath(const std::string& applicationName) {
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg) return std::filesystem::path(xdg) / "vellora-guide";
+    if (xdg && *xdg) return std::filesystem::path(xdg) / applicationName;
     const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / "vellora-guide";
+    return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / applicationName;
 }
 }  // namespace
 
 Player::Player(PlayerOptions options)
     : routines_(std::make_unique<RoutineScheduler>(time_)),
       application_(std::make_unique<ApplicationState>()),
-      input_(std::make_unique<InputState>()) {
+      input_(std::make_unique<InputState>()),
+      prefs_(std::make_unique<PlayerPrefsStore>()) {
     time_.fixedDeltaTime = options.fixedDeltaTime;
-    application_->persistentDataPath = DefaultDataPath();
+    application_->persistentDataPath = DefaultDataPath(options.applicationName);
     application_->systemLanguage = DetectSystemLanguage([](const char* name) { return std::getenv(name); });
     previous_ = currentPlayer;
     serial_ = ++playerSerial;

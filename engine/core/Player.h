@@ -20,8 +20,9 @@
 // The app ticks with the real clock at Application::targetFrameRate (Run); tests step simulated time
 // (RunFrames, RunFor, RunUntil), so every timed rule is exercised without sleeping.
 //
-// Ownership: the player owns scenes, the routine scheduler and the services' state. One player is
-// current at a time (the last constructed); static service facades forward to it.
+// Ownership: the player owns scenes, the routine scheduler and the services' state, and installs that
+// state in the services' slots (ServiceSlot) for its lifetime. One player is current at a time (the last
+// constructed); static service facades reach its state through their slots, never through the player.
 // Thread safety: main thread only, except MainThread::Post.
 
 #include <cstdint>
@@ -36,6 +37,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/services/ServiceSlot.h"
 
 namespace engine {
 
@@ -43,6 +45,7 @@ class Object;
 class GameObject;
 class MonoBehaviour;
 class RoutineScheduler;
+class PlayerPrefsStore;
 struct ApplicationState;
 struct InputState;
 
@@ -51,6 +54,9 @@ enum class FramePhase { AR, Tweens, Render };
 
 struct PlayerOptions {
     double fixedDeltaTime = 0.02;
+    // Names the default data folder, $XDG_DATA_HOME/<applicationName> (~/.local/share/<applicationName>);
+    // apps give their own name, or set Application::state().persistentDataPath themselves.
+    std::string applicationName = "engine-player";
 };
 
 class Player {
@@ -137,6 +143,12 @@ private:
     std::unique_ptr<RoutineScheduler> routines_;
     std::unique_ptr<ApplicationState> application_;
     std::unique_ptr<InputState> input_;
+    std::unique_ptr<PlayerPrefsStore> prefs_;
+    // Installed after the states they point to, uninstalled before them.
+    ServiceSlot<RoutineScheduler>::Install routinesSlot_{*routines_};
+    ServiceSlot<ApplicationState>::Install applicationSlot_{*application_};
+    ServiceSlot<InputState>::Install inputSlot_{*input_};
+    ServiceSlot<PlayerPrefsStore>::Install prefsSlot_{*prefs_};
     double fixedAccumulator_ = 0;
 
     std::map<std::string, SceneBuilder> registry_;

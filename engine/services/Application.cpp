@@ -9,9 +9,9 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/core/Player.h"
 #include "engine/services/Debug.h"
-#include "engine/tasks/ThreadName.h"
+#include "engine/services/ServiceSlot.h"
+#include "engine/services/ThreadName.h"
 
 extern char** environ;
 
@@ -106,7 +106,7 @@ SystemLanguage DetectSystemLanguage(const std::function<const char*(const char*)
     return SystemLanguage::English;
 }
 
-ApplicationState& Application::state() { return Player::Current().application(); }
+ApplicationState& Application::state() { return ServiceSlot<ApplicationState>::Get(); }
 
 const std::filesystem::path& Application::persistentDataPath() { return state().persistentDataPath; }
 const std::filesystem::path& Application::streamingAssetsPath() { return state().streamingAssetsPath; }

@@ -5,7 +5,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "engine/tasks/ThreadName.h"
+#include "engine/services/ThreadName.h"
 #include "sdk/ar/TargetDatabase.h"
 
 namespace sdk::ar::detail {

@@ -1,4 +1,4 @@
-#include "engine/tasks/ThreadName.h"
+#include "engine/services/ThreadName.h"
 
 #include <pthread.h>
 

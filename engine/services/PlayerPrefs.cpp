@@ -2,28 +2,32 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Player.h"
 #include "engine/io/Files.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
+#include "engine/services/ServiceSlot.h"
 
 namespace engine {
 
-namespace {
-
-struct Store {
-    std::uint64_t player = 0;
+struct PlayerPrefsStore::Values {
+    bool loaded = false;
     std::filesystem::path path;
     nlohmann::json values = nlohmann::json::object();
 };
 
+PlayerPrefsStore::PlayerPrefsStore() : values(std::make_unique<Values>()) {}
+PlayerPrefsStore::~PlayerPrefsStore() = default;
+
+namespace {
+
+using Store = PlayerPrefsStore::Values;
+
 Store& Loaded() {
-    static Store store;
+    Store& store = *ServiceSlot<PlayerPrefsStore>::Get().values;
     const std::filesystem::path path = PlayerPrefs::storagePath();
-    const std::uint64_t player = Player::Current().serial();
-    if (store.path != path || store.player != player) {
+    if (!store.loaded || store.path != path) {
+        store.loaded = true;
         store.path = path;
-        store.player = player;
         store.values = nlohmann::json::object();
         if (auto bytes = ReadFileBytes(path)) {
             auto parsed = nlohmann::json::parse(*bytes, nullptr, false);

@@ -7,10 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "fuzz/FuzzEntries.h"
+
+namespace fuzzing {
+// Test listings name the entry, not its bytes.
+inline void PrintTo(const FuzzEntry& entry, std::ostream* out) { *out << entry.name; }
+}  // namespace fuzzing
 
 namespace {
 

@@ -182,8 +182,11 @@ void EasyARController::OnMarkerUpdate(const std::vector<std::string>& keys) {
     Debug::Log("[AssetBundleMarker] Start UpdateMarkerData");
     if (!assetBundleMarker) return;
     for (const auto& key : keys) {
-        auto record = std::find_if(markerList.begin(), markerList.end(),
-                                   [&](const TargetTransformData& r) { return Contains(r.FilePath(), key); });
+        // The image of exactly this marker: key m-bs-1 is m-bs-1.jpg, never m-bs-10.jpg.
+        const std::filesystem::path stem = std::filesystem::path(key).stem();
+        auto record = std::find_if(markerList.begin(), markerList.end(), [&](const TargetTransformData& r) {
+            return std::filesystem::path(r.FilePath()).stem() == stem;
+        });
         if (record == markerList.end() || record->FilePath().empty()) continue;
         // The file name comes from the cloud's marker list: it must name a file in the marker folder.
         if (!StaysInFolder(record->FilePath())) {

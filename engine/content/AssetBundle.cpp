@@ -694,6 +694,13 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string_view bytes,
     if (bytes.size() < 12 || bytes.substr(0, 4) != "glTF")
         return fail("not a glTF binary (.glb): the header is missing");
     if (bytes.size() > std::numeric_limits<unsigned int>::max()) return fail("the bundle is too large");
+    // tinygltf turns extras into values recursively: a deep JSON chunk must be refused before it looks.
+    if (bytes.size() >= 20) {
+        std::uint32_t jsonLength = 0;
+        std::memcpy(&jsonLength, bytes.data() + 12, 4);  // GLB is little-endian, like every target
+        const std::string_view json = bytes.substr(20, std::min<std::size_t>(jsonLength, bytes.size() - 20));
+        if (auto deep = JsonTooDeep(json)) return fail("the bundle's glTF JSON is " + *deep);
+    }
     try {
         tinygltf::Model model;
         tinygltf::TinyGLTF loader;

@@ -288,6 +288,15 @@ TEST_F(AssetBundleTest, InstantiatedCopiesRunHooksAndPointIntoThemselves) {
     EXPECT_NE(copy->GetComponentInChildren<engine::MeshFilter>()->sharedMesh, nullptr);
 }
 
+// A glTF binary of this JSON chunk and no binary chunk, written by hand (the writer cannot write
+// what the importer must refuse).
+std::string GlbOf(std::string json) {
+    while (json.size() % 4 != 0) json += ' ';
+    auto word = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    return "glTF" + word(2) + word(static_cast<std::uint32_t>(20 + json.size())) +
+           word(static_cast<std::uint32_t>(json.size())) + "JSON" + json;
+}
+
 TEST_F(AssetBundleTest, BrokenBundlesGiveAReason) {
     const std::string good = Sample();
     auto withDoor = [](const char* components) {
@@ -331,6 +340,11 @@ TEST_F(AssetBundleTest, BrokenBundlesGiveAReason) {
         {"unknown extras field", oneNode({{"colour", "red"}}), "field 'extras.colour': unknown field"},
         {"bad layer", oneNode({{"layer", 40}}), "layer"},
         {"image view past its buffer", imagePastItsBuffer, "bufferView outside its buffer"},
+        // 200,000 levels in extras: refused before tinygltf recurses into them.
+        {"deep extras",
+         GlbOf(R"({"asset":{"version":"2.0"},"scenes":[{"name":"S","nodes":[0]}],"nodes":[{"name":"N","extras":)" +
+               std::string(200000, '[') + std::string(200000, ']') + "}]}"),
+         "glTF JSON is nested deeper than 512 levels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

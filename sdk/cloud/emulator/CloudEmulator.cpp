@@ -464,7 +464,7 @@ emulator_detail::HttpReply CloudEmulator::Impl::Admin(const emulator_detail::Htt
             return emulator_detail::HttpReply::Json(200, {{"cleared", count}});
         }
         if (request.method == "POST") {
-            const json body = json::parse(request.body, nullptr, false);
+            const json body = emulator_detail::ParseOutsideJson(request.body);
             if (body.is_discarded()) return bad("The fault description is not JSON.");
             // One fault or a list of them; all are checked before any is added.
             std::vector<Fault> parsed;

@@ -13,7 +13,7 @@ constexpr size_t kRefreshTokenLength = 64;
 
 std::optional<json> ParseJsonObject(std::string_view body) {
     if (body.empty()) return json::object();
-    json value = json::parse(body, nullptr, false);
+    json value = ParseOutsideJson(body);
     if (value.is_discarded() || !value.is_object()) return std::nullopt;
     return value;
 }
@@ -46,7 +46,7 @@ bool EmulatorAuth::Load(std::string* error) {
     std::error_code ec;
     if (!std::filesystem::exists(store_.AuthFile(), ec)) return true;
     const auto text = EmulatorStore::ReadFile(store_.AuthFile());
-    const json data = text ? json::parse(*text, nullptr, false) : json(json::value_t::discarded);
+    const json data = text ? ParseOutsideJson(*text) : json(json::value_t::discarded);
     if (data.is_discarded() || !data.is_object() || !data.value("users", json::array()).is_array()) {
         if (error) *error = store_.AuthFile().string() + " is not a valid users file";
         return false;
@@ -214,14 +214,14 @@ Caller EmulatorAuth::Verify(std::string_view idToken) const {
     const auto payloadText = Base64UrlDecode(idToken.substr(firstDot + 1, secondDot - firstDot - 1));
     if (!signature || !headerText || !payloadText) return invalid("the ID token is not a JWT");
 
-    const json header = json::parse(*headerText, nullptr, false);
+    const json header = ParseOutsideJson(*headerText);
     if (header.is_discarded() || !header.is_object() || header.value("alg", json()) != "HS256") {
         return invalid("the ID token is not signed by this emulator");
     }
     if (!ConstantTimeEquals(*signature, HmacSha256(secret_, signingInput))) {
         return invalid("the ID token's signature does not match");
     }
-    const json payload = json::parse(*payloadText, nullptr, false);
+    const json payload = ParseOutsideJson(*payloadText);
     if (payload.is_discarded() || !payload.is_object())
         return invalid("the ID token's claims are unreadable");
     if (payload.value("aud", json()) != projectId_) return invalid("the ID token is for another project");

@@ -127,7 +127,7 @@ bool MayRead(const Caller& caller, const AccessRules& rules) {
 
 std::optional<json> ParseMetadataJson(std::string_view text) {
     if (text.empty()) return json::object();
-    json value = json::parse(text, nullptr, false);
+    json value = ParseOutsideJson(text);
     if (value.is_discarded() || !value.is_object()) return std::nullopt;
     return value;
 }
@@ -161,10 +161,6 @@ json MetadataRecord(const std::string& name, const std::string& bucket, int64_t 
 }
 
 }  // namespace
-
-FileBody::~FileBody() {
-    if (fd >= 0) ::close(fd);
-}
 
 EmulatorStorage::EmulatorStorage(const EmulatorStore& store, std::string defaultBucket, Clock clock,
                                  size_t maxObjectBytes)
@@ -262,7 +258,7 @@ std::optional<json> EmulatorStorage::RecordLocked(const std::string& bucket, con
     const fs::path metaFile = MetadataFile(bucket, name);
     json record;
     if (const auto text = EmulatorStore::ReadFile(metaFile)) {
-        record = json::parse(*text, nullptr, false);
+        record = ParseOutsideJson(*text);
         if (record.is_discarded() || !record.is_object() || StringField(record, "name") != name)
             record = json();
     }
@@ -336,7 +332,7 @@ EmulatorStorage::PutResult EmulatorStorage::Put(const std::string& bucket, const
     // Tokens and generations carry over from the object being replaced.
     json previous;
     if (const auto text = EmulatorStore::ReadFile(MetadataFile(bucket, name))) {
-        previous = json::parse(*text, nullptr, false);
+        previous = ParseOutsideJson(*text);
         if (previous.is_discarded() || !previous.is_object() || StringField(previous, "name") != name)
             previous = json();
     }

@@ -59,6 +59,13 @@ struct HttpReply {
     }
 };
 
+// Deeper than any document of the dialect; deeper outside input is refused before it is parsed.
+constexpr size_t kMaxJsonDepth = 64;
+
+// Outside JSON (request bodies, token parts, files in the data folder): discarded when malformed or nested
+// deeper than kMaxJsonDepth.
+nlohmann::json ParseOutsideJson(std::string_view text);
+
 // Who is asking, from the token or key the request carried.
 struct Caller {
     enum class Token { None, Valid, Invalid, Expired };

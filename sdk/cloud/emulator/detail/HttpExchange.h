@@ -49,6 +49,7 @@ struct HttpReply {
     std::string contentType = "application/json; charset=utf-8";
     std::vector<std::pair<std::string, std::string>> headers;
     std::shared_ptr<FileBody> file;  // set: stream this instead of body
+    bool drop = false;               // close the connection without answering
 
     static HttpReply Json(int status, const nlohmann::json& value) {
         HttpReply reply;

@@ -345,3 +345,28 @@ TEST_F(EmulatorHardening, ChunkedAndContinuedBodiesAreRead) {
 
 }  // namespace
 }  // namespace sdk::cloud::emulator_testing
+
+namespace sdk::cloud::emulator_testing {
+namespace {
+
+TEST_F(EmulatorHardening, ReadsFollowNoSymlinkOutOfTheBucket) {
+    const Session user = SignUp();
+    WriteText(dir.path() / "outside" / "secret.txt", "not for guests");
+    fs::create_directories(BucketDir() / "TransformData");
+    fs::create_symlink(dir.path() / "outside" / "secret.txt", BucketDir() / "TransformData" / "file-link.json");
+    fs::create_directory_symlink(dir.path() / "outside", BucketDir() / "TransformData" / "dir-link");
+    for (const std::string name : {"TransformData/file-link.json", "TransformData/dir-link/secret.txt"}) {
+        SCOPED_TRACE(name);
+        auto metadata = Client().Get(ObjectPath(name), Auth(user));
+        ASSERT_TRUE(metadata);
+        EXPECT_EQ(metadata->status, 404) << metadata->body;
+        auto download = Client().Get(ObjectPath(name) + "?alt=media", Auth(user));
+        ASSERT_TRUE(download);
+        EXPECT_EQ(download->status, 400) << download->body;
+        EXPECT_EQ(download->body.find("not for guests"), std::string::npos);
+        EXPECT_EQ(emulator->ReadObject(name), std::nullopt);
+    }
+}
+
+}  // namespace
+}  // namespace sdk::cloud::emulator_testing

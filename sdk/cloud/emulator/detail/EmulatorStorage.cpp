@@ -7,11 +7,15 @@
 #include "sdk/cloud/emulator/detail/Crypto.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
 namespace sdk::cloud::emulator_detail {
 namespace fs = std::filesystem;
@@ -160,6 +164,36 @@ json MetadataRecord(const std::string& name, const std::string& bucket, int64_t 
                 {"_file", std::move(fileStamp)}};
 }
 
+// One resolution beneath `dir` that refuses symlinks and escapes; where the kernel lacks openat2 (or a
+// sandbox forbids it), the same walk one component at a time with O_NOFOLLOW.
+int OpenBeneath(int dir, const std::string& relative) {
+    open_how how{};
+    how.flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, dir, relative.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return int(fd);
+    int current = ::dup(dir);
+    size_t start = 0;
+    while (current >= 0) {
+        const size_t slash = relative.find('/', start);
+        const std::string part = relative.substr(start, slash == std::string::npos ? slash : slash - start);
+        if (part.empty() || part == "." || part == "..") {
+            ::close(current);
+            errno = EXDEV;
+            return -1;
+        }
+        const bool last = slash == std::string::npos;
+        const int next = ::openat(current, part.c_str(), O_CLOEXEC | O_NOFOLLOW | (last ? O_RDONLY : O_PATH | O_DIRECTORY));
+        const int saved = errno;
+        ::close(current);
+        errno = saved;
+        if (last) return next;
+        current = next;
+        start = slash + 1;
+    }
+    return -1;
+}
+
 }  // namespace
 
 EmulatorStorage::EmulatorStorage(const EmulatorStore& store, std::string defaultBucket, Clock clock,
@@ -168,6 +202,10 @@ EmulatorStorage::EmulatorStorage(const EmulatorStore& store, std::string default
       defaultBucket_(std::move(defaultBucket)),
       clock_(std::move(clock)),
       maxObjectBytes_(maxObjectBytes) {}
+
+EmulatorStorage::~EmulatorStorage() {
+    if (storageFd_ >= 0) ::close(storageFd_);
+}
 
 bool EmulatorStorage::Open(std::string* error) {
     if (!IsValidBucketName(defaultBucket_)) {
@@ -180,7 +218,20 @@ bool EmulatorStorage::Open(std::string* error) {
         if (error) *error = "cannot create the bucket folder: " + ec.message();
         return false;
     }
+    storageFd_ = ::open(store_.StorageRoot().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (storageFd_ < 0) {
+        if (error) *error = "cannot open the storage folder: " + std::string(std::strerror(errno));
+        return false;
+    }
     return true;
+}
+
+int EmulatorStorage::OpenObject(const std::string& bucket, const std::string& name) const {
+    if (!IsValidBucketName(bucket) || !IsValidObjectName(name, nullptr)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return OpenBeneath(storageFd_, bucket + "/" + name);
 }
 
 bool EmulatorStorage::IsValidObjectName(std::string_view name, std::string* error) {
@@ -248,16 +299,48 @@ fs::path EmulatorStorage::MetadataFile(const std::string& bucket, const std::str
     return store_.MetadataRoot() / bucket / (Sha256Hex(name) + ".json");
 }
 
-std::optional<json> EmulatorStorage::RecordLocked(const std::string& bucket, const std::string& name,
-                                                  bool ensureToken) {
-    const auto file = ObjectFile(bucket, name, nullptr);
-    if (!file) return std::nullopt;
-    struct stat st {};
-    if (::stat(file->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+std::optional<EmulatorStorage::Cached> EmulatorStorage::CachedRecord(const std::string& bucket,
+                                                                    const std::string& name,
+                                                                    const struct stat& st) const {
+    std::shared_lock lock(mutex_);
+    const auto it = cache_.find(CacheKey(bucket, name));
+    if (it == cache_.end() || it->second.size != int64_t(st.st_size) || it->second.mtimeNs != MtimeNanos(st)) {
+        return std::nullopt;
+    }
+    return it->second;
+}
 
+void EmulatorStorage::RememberLocked(const std::string& bucket, const std::string& name, const json& record) {
+    Cached cached;
+    cached.record = std::make_shared<const json>(record);
+    const json stamp = record.value("_file", json::object());
+    cached.size = stamp.value("size", int64_t(-1));
+    cached.mtimeNs = stamp.value("mtimeNs", int64_t(-1));
+    cached.contentType = StringField(record, "contentType");
+    cached.tokens = StringField(record, "downloadTokens");
+    cache_[CacheKey(bucket, name)] = std::move(cached);
+}
+
+std::optional<EmulatorStorage::Cached> EmulatorStorage::Describe(const std::string& bucket,
+                                                                const std::string& name, int fd,
+                                                                bool ensureToken) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (auto cached = CachedRecord(bucket, name, st); cached && (!ensureToken || !cached->tokens.empty())) {
+        return cached;
+    }
+    std::unique_lock lock(mutex_);
+    if (!RecordLocked(bucket, name, fd, st, ensureToken)) return std::nullopt;
+    return cache_.at(CacheKey(bucket, name));
+}
+
+std::optional<json> EmulatorStorage::RecordLocked(const std::string& bucket, const std::string& name, int fd,
+                                                  const struct stat& st, bool ensureToken) {
     const fs::path metaFile = MetadataFile(bucket, name);
     json record;
-    if (const auto text = EmulatorStore::ReadFile(metaFile)) {
+    if (const auto it = cache_.find(CacheKey(bucket, name)); it != cache_.end()) {
+        record = *it->second.record;
+    } else if (const auto text = EmulatorStore::ReadFile(metaFile)) {
         record = ParseOutsideJson(*text);
         if (record.is_discarded() || !record.is_object() || StringField(record, "name") != name)
             record = json();
@@ -267,7 +350,7 @@ std::optional<json> EmulatorStorage::RecordLocked(const std::string& bucket, con
     bool dirty = false;
     if (record.is_null() || record.value("_file", json()) != fileStamp) {
         // New to us (seeded, copied in by hand) or changed behind our back: describe the file as it is now.
-        const auto md5 = Md5OfFile(*file);
+        const auto md5 = Md5OfFd(fd);
         if (!md5) return std::nullopt;
         const auto modified = FromNanos(mtimeNs);
         int64_t generation = MicrosSinceEpoch(modified);
@@ -295,6 +378,7 @@ std::optional<json> EmulatorStorage::RecordLocked(const std::string& bucket, con
     }
     // A failed sidecar write only costs recomputing it next time; the answer is still right.
     if (dirty) store_.WriteAtomic(metaFile, record.dump(2) + "\n", nullptr);
+    RememberLocked(bucket, name, record);
     return record;
 }
 
@@ -319,7 +403,7 @@ EmulatorStorage::PutResult EmulatorStorage::Put(const std::string& bucket, const
     const std::string customText = customMetadata.dump(-1, ' ', false, json::error_handler_t::replace);
     if (customText.size() > 8192) return fail(400, "the custom metadata is larger than 8 KB");
 
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     std::error_code ec;
     if (fs::is_directory(*file, ec)) return fail(409, "a folder of objects already has this name");
     const fs::path bucketDir = fs::weakly_canonical(store_.StorageRoot() / bucket, ec);
@@ -331,7 +415,9 @@ EmulatorStorage::PutResult EmulatorStorage::Put(const std::string& bucket, const
     }
     // Tokens and generations carry over from the object being replaced.
     json previous;
-    if (const auto text = EmulatorStore::ReadFile(MetadataFile(bucket, name))) {
+    if (const auto it = cache_.find(CacheKey(bucket, name)); it != cache_.end()) {
+        previous = *it->second.record;
+    } else if (const auto text = EmulatorStore::ReadFile(MetadataFile(bucket, name))) {
         previous = ParseOutsideJson(*text);
         if (previous.is_discarded() || !previous.is_object() || StringField(previous, "name") != name)
             previous = json();
@@ -353,33 +439,49 @@ EmulatorStorage::PutResult EmulatorStorage::Put(const std::string& bucket, const
     json record = MetadataRecord(name, bucket, generation, contentType, when, int64_t(bytes.size()), md5Hash,
                                  tokens, {{"size", int64_t(st.st_size)}, {"mtimeNs", MtimeNanos(st)}});
     if (customMetadata.is_object() && !customMetadata.empty()) record["metadata"] = customMetadata;
-    if (!store_.WriteAtomic(MetadataFile(bucket, name), record.dump(2) + "\n", &reason))
+    if (!store_.WriteAtomic(MetadataFile(bucket, name), record.dump(2) + "\n", &reason)) {
+        cache_.erase(CacheKey(bucket, name));
         return fail(500, reason);
+    }
+    RememberLocked(bucket, name, record);
     result.metadata = PublicMetadata(record);
     return result;
 }
 
 std::optional<std::string> EmulatorStorage::Read(const std::string& bucket, const std::string& name) const {
-    const auto file = ObjectFile(bucket, name, nullptr);
-    std::error_code ec;
-    if (!file || !fs::is_regular_file(*file, ec)) return std::nullopt;
-    return EmulatorStore::ReadFile(*file);
+    FileBody file;
+    file.fd = OpenObject(bucket, name);
+    struct stat st {};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::string bytes(size_t(st.st_size), '\0');
+    size_t have = 0;
+    while (have < bytes.size()) {
+        const ssize_t got = ::pread(file.fd, bytes.data() + have, bytes.size() - have, off_t(have));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        have += size_t(got);
+    }
+    bytes.resize(have);
+    return bytes;
 }
 
 std::optional<json> EmulatorStorage::Metadata(const std::string& bucket, const std::string& name) {
-    std::lock_guard lock(mutex_);
-    const auto record = RecordLocked(bucket, name, true);
-    if (!record) return std::nullopt;
-    return PublicMetadata(*record);
+    FileBody file;
+    file.fd = OpenObject(bucket, name);
+    if (file.fd < 0) return std::nullopt;
+    const auto cached = Describe(bucket, name, file.fd, true);
+    if (!cached) return std::nullopt;
+    return PublicMetadata(*cached->record);
 }
 
 bool EmulatorStorage::Delete(const std::string& bucket, const std::string& name) {
     const auto file = ObjectFile(bucket, name, nullptr);
     if (!file) return false;
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     std::error_code ec;
     if (!fs::is_regular_file(*file, ec) || !fs::remove(*file, ec)) return false;
     fs::remove(MetadataFile(bucket, name), ec);
+    cache_.erase(CacheKey(bucket, name));
     return true;
 }
 
@@ -407,8 +509,7 @@ HttpReply EmulatorStorage::Handle(const HttpRequest& request, const Caller& call
     const auto name = PercentDecode(objectPart);
     if (!name) return StorageError(400, "The object name is not properly percent-encoded.");
     std::string reason;
-    if (!ObjectFile(*bucket, *name, &reason))
-        return StorageError(400, "Invalid object name: " + reason + ".");
+    if (!IsValidObjectName(*name, &reason)) return StorageError(400, "Invalid object name: " + reason + ".");
 
     if (request.method == "GET") {
         if (request.Query("alt") == "media") return Download(request, caller, rules, *bucket, *name);
@@ -444,23 +545,19 @@ HttpReply EmulatorStorage::Download(const HttpRequest& request, const Caller& ca
         }
         if (!MayRead(caller, rules)) return PermissionDenied();
     }
-    std::optional<json> record;
-    {
-        std::lock_guard lock(mutex_);
-        record = RecordLocked(bucket, name, false);
-    }
-    if (!record) return NotFound();
-    if (hasToken && !HasToken(StringField(*record, "downloadTokens"), request.Query("token"))) {
-        return PermissionDenied();
-    }
-    const auto file = ObjectFile(bucket, name, nullptr);
     auto body = std::make_shared<FileBody>();
-    if (file) body->fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (body->fd < 0 || ::fstat(body->fd, &st) != 0 || !S_ISREG(st.st_mode)) return NotFound();
-    body->size = uint64_t(st.st_size);
+    body->fd = OpenObject(bucket, name);
+    if (body->fd < 0) {
+        // A symlink on the way (ELOOP) or out of the folder (EXDEV) is a name we refuse, as uploads do.
+        if (errno == ELOOP || errno == EXDEV) return StorageError(400, "Invalid object name: the object path leaves its bucket.");
+        return NotFound();
+    }
+    const auto cached = Describe(bucket, name, body->fd, false);
+    if (!cached) return NotFound();
+    if (hasToken && !HasToken(cached->tokens, request.Query("token"))) return PermissionDenied();
+    body->size = uint64_t(cached->size);
     HttpReply reply;
-    reply.contentType = StringField(*record, "contentType");
+    reply.contentType = cached->contentType;
     reply.file = std::move(body);
     return reply;
 }
@@ -531,7 +628,7 @@ HttpReply EmulatorStorage::Upload(const HttpRequest& request, const Caller& call
     if (name.empty()) name = StringField(metadata, "name");
     if (name.empty()) return StorageError(400, "The upload names no object.");
     std::string reason;
-    if (!ObjectFile(bucket, name, &reason)) return StorageError(400, "Invalid object name: " + reason + ".");
+    if (!IsValidObjectName(name, &reason)) return StorageError(400, "Invalid object name: " + reason + ".");
     if (!MayWrite(caller, rules, name)) return PermissionDenied();
     const json custom = metadata.value("metadata", json::object());
     if (!custom.is_object()) return StorageError(400, "Custom metadata must be a JSON object.");

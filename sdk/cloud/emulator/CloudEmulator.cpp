@@ -130,8 +130,11 @@ bool CloudEmulator::Impl::Open(std::string* error) {
                                                            options.clock);
     database = std::make_unique<emulator_detail::EmulatorDatabase>(*store, options.databaseNamespaces,
                                                                    options.clock);
+    emulator_detail::EmulatorStorage::ResumableLimits resumable;
+    resumable.maxTotalBytes = options.maxResumableBytes;
+    resumable.lifetime = options.resumableLifetime;
     storage = std::make_unique<emulator_detail::EmulatorStorage>(*store, options.bucket, options.clock,
-                                                                 options.maxPayloadBytes);
+                                                                 options.maxPayloadBytes, resumable);
     return auth->Load(error) && database->Load(error) && storage->Open(error);
 }
 

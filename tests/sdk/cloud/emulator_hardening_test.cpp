@@ -370,3 +370,86 @@ TEST_F(EmulatorHardening, ReadsFollowNoSymlinkOutOfTheBucket) {
 
 }  // namespace
 }  // namespace sdk::cloud::emulator_testing
+
+namespace sdk::cloud::emulator_testing {
+namespace {
+
+class EmulatorResumableSpool : public EmulatorTest {
+protected:
+    EmulatorOptions Options() override {
+        EmulatorOptions options = EmulatorTest::Options();
+        options.maxResumableBytes = 5 << 20;
+        options.resumableLifetime = std::chrono::seconds(600);
+        return options;
+    }
+
+    std::string Start(const Session& user, const std::string& name) {
+        httplib::Headers headers = Auth(user);
+        headers.emplace("X-Goog-Upload-Protocol", "resumable");
+        headers.emplace("X-Goog-Upload-Command", "start");
+        auto started = Client().Post(UploadPath(name), headers, "{}", "application/json");
+        EXPECT_TRUE(started && started->status == 200);
+        return started ? started->get_header_value("X-Goog-Upload-URL").substr(emulator->baseUrl().size())
+                       : std::string();
+    }
+    httplib::Result Chunk(const std::string& url, size_t offset, const std::string& bytes, bool last = false) {
+        return Client().Post(url,
+                             {{"X-Goog-Upload-Command", last ? "upload, finalize" : "upload"},
+                              {"X-Goog-Upload-Offset", std::to_string(offset)}},
+                             bytes, "application/octet-stream");
+    }
+    uintmax_t SpooledBytes() {
+        uintmax_t total = 0;
+        const fs::path uploads = DataDir() / "tmp" / "uploads";
+        if (!fs::exists(uploads)) return 0;
+        for (const auto& entry : fs::directory_iterator(uploads)) total += entry.file_size();
+        return total;
+    }
+    size_t SpoolFiles() {
+        const fs::path uploads = DataDir() / "tmp" / "uploads";
+        return fs::exists(uploads) ? size_t(std::distance(fs::directory_iterator(uploads), {})) : 0;
+    }
+};
+
+TEST_F(EmulatorResumableSpool, UnfinishedUploadsAreSpooledToDiskUnderACapAndExpire) {
+    const Session user = SignUp();
+    const std::string twoMb(2 << 20, 'a');
+    std::vector<std::string> urls;
+    for (int i = 0; i < 3; ++i) urls.push_back(Start(user, "TransformData/r" + std::to_string(i) + ".bin"));
+    // The first two chunks land on disk, not in memory; a third would pass the 5 MB cap.
+    for (int i = 0; i < 2; ++i) {
+        auto sent = Chunk(urls[size_t(i)], 0, twoMb);
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(sent->status, 200) << sent->body;
+    }
+    EXPECT_EQ(SpooledBytes(), uintmax_t(4) << 20);
+    auto refused = Chunk(urls[2], 0, twoMb);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503) << refused->body;
+    EXPECT_EQ(SpooledBytes(), uintmax_t(4) << 20);
+
+    // Finishing one frees its share: its spool becomes the object, byte for byte.
+    auto finished = Chunk(urls[0], twoMb.size(), "tail", true);
+    ASSERT_TRUE(finished);
+    ASSERT_EQ(finished->status, 200) << finished->body;
+    EXPECT_EQ(json::parse(finished->body)["md5Hash"], Md5Base64(twoMb + "tail"));
+    EXPECT_EQ(emulator->ReadObject("TransformData/r0.bin"), twoMb + "tail");
+    auto third = Chunk(urls[2], 0, twoMb);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->status, 200) << third->body;
+
+    // Cancelled and expired sessions leave nothing behind.
+    auto cancelled = Client().Post(urls[2], {{"X-Goog-Upload-Command", "cancel"}}, "", "text/plain");
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->status, 200);
+    EXPECT_EQ(SpoolFiles(), 1u);
+    clock.Advance(std::chrono::seconds(601));
+    auto expired = Chunk(urls[1], twoMb.size(), "late", true);
+    ASSERT_TRUE(expired);
+    EXPECT_EQ(expired->status, 404);
+    EXPECT_EQ(SpoolFiles(), 0u);
+    EXPECT_EQ(emulator->ReadObject("TransformData/r1.bin"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace sdk::cloud::emulator_testing

@@ -24,8 +24,6 @@ namespace {
 using nlohmann::json;
 
 constexpr size_t kMaxObjectNameBytes = 1024;
-constexpr size_t kMaxResumableSessions = 64;
-constexpr auto kResumableSessionLifetime = std::chrono::hours(1);
 constexpr std::string_view kUploadGranularity = "262144";
 
 HttpReply StorageError(int status, std::string message) {
@@ -197,14 +195,17 @@ int OpenBeneath(int dir, const std::string& relative) {
 }  // namespace
 
 EmulatorStorage::EmulatorStorage(const EmulatorStore& store, std::string defaultBucket, Clock clock,
-                                 size_t maxObjectBytes)
+                                 size_t maxObjectBytes, ResumableLimits resumable)
     : store_(store),
       defaultBucket_(std::move(defaultBucket)),
       clock_(std::move(clock)),
-      maxObjectBytes_(maxObjectBytes) {}
+      maxObjectBytes_(maxObjectBytes),
+      resumable_(resumable) {}
 
 EmulatorStorage::~EmulatorStorage() {
     if (storageFd_ >= 0) ::close(storageFd_);
+    std::lock_guard lock(sessionsMutex_);
+    while (!sessions_.empty()) DropSessionLocked(sessions_.begin());
 }
 
 bool EmulatorStorage::Open(std::string* error) {
@@ -391,11 +392,40 @@ EmulatorStorage::PutResult EmulatorStorage::Put(const std::string& bucket, const
         result.error = std::move(reason);
         return result;
     };
+    if (bytes.size() > maxObjectBytes_) return fail(413, "the object is larger than the emulator accepts");
+    return Commit(bucket, name, bytes.size(), Base64Encode(Md5(bytes)), std::move(contentType), customMetadata,
+                  [&](const fs::path& target, std::string* reason) {
+                      return store_.WriteAtomic(target, bytes, reason);
+                  });
+}
+
+EmulatorStorage::PutResult EmulatorStorage::PutSpooled(const ResumableSession& session) {
+    const auto md5 = Md5OfFile(session.spool);
+    if (!md5) {
+        PutResult result;
+        result.status = 500;
+        result.error = "the spooled upload is unreadable";
+        return result;
+    }
+    return Commit(session.bucket, session.name, session.received, Base64Encode(*md5), session.contentType,
+                  session.customMetadata, [&](const fs::path& target, std::string* reason) {
+                      return store_.MoveIntoPlace(session.spool, target, reason);
+                  });
+}
+
+EmulatorStorage::PutResult EmulatorStorage::Commit(
+    const std::string& bucket, const std::string& name, uint64_t size, const std::string& md5Hash,
+    std::string contentType, const json& customMetadata,
+    const std::function<bool(const fs::path&, std::string*)>& place) {
+    PutResult result;
+    const auto fail = [&](int status, std::string reason) {
+        result.status = status;
+        result.error = std::move(reason);
+        return result;
+    };
     std::string reason;
     const auto file = ObjectFile(bucket, name, &reason);
     if (!file) return fail(400, reason);
-    if (bytes.size() > maxObjectBytes_) return fail(413, "the object is larger than the emulator accepts");
-    const std::string md5Hash = Base64Encode(Md5(bytes));
     if (contentType.empty()) contentType = GuessContentType(name);
     if (contentType.size() > 256 || !IsValidUtf8(contentType) || HasControlChars(contentType)) {
         return fail(400, "the content type is not valid");
@@ -422,7 +452,7 @@ EmulatorStorage::PutResult EmulatorStorage::Put(const std::string& bucket, const
         if (previous.is_discarded() || !previous.is_object() || StringField(previous, "name") != name)
             previous = json();
     }
-    if (!store_.WriteAtomic(*file, bytes, &reason)) return fail(500, reason);
+    if (!place(*file, &reason)) return fail(500, reason);
 
     struct stat st {};
     if (::stat(file->c_str(), &st) != 0) return fail(500, "the object vanished after writing");
@@ -436,7 +466,7 @@ EmulatorStorage::PutResult EmulatorStorage::Put(const std::string& bucket, const
     std::string tokens = previous.is_object() ? StringField(previous, "downloadTokens") : std::string();
     if (tokens.empty()) tokens = RandomUuid();
     const std::string when = FormatRfc3339Millis(clock_());
-    json record = MetadataRecord(name, bucket, generation, contentType, when, int64_t(bytes.size()), md5Hash,
+    json record = MetadataRecord(name, bucket, generation, contentType, when, int64_t(size), md5Hash,
                                  tokens, {{"size", int64_t(st.st_size)}, {"mtimeNs", MtimeNanos(st)}});
     if (customMetadata.is_object() && !customMetadata.empty()) record["metadata"] = customMetadata;
     if (!store_.WriteAtomic(MetadataFile(bucket, name), record.dump(2) + "\n", &reason)) {
@@ -645,18 +675,25 @@ HttpReply EmulatorStorage::Upload(const HttpRequest& request, const Caller& call
     }
     const std::string uploadId = Hex(RandomBytes(16));
     {
+        std::error_code ec;
+        fs::create_directories(store_.UploadsDir(), ec);
+        const fs::path spool = store_.UploadsDir() / (uploadId + ".part");
+        const int fd = ::open(spool.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) return StorageError(500, "Cannot spool the upload: " + std::string(std::strerror(errno)) + ".");
+        ::close(fd);
         std::lock_guard lock(sessionsMutex_);
-        const auto now = std::chrono::steady_clock::now();
-        std::erase_if(sessions_, [&](const auto& entry) {
-            return now - entry.second.started > kResumableSessionLifetime;
-        });
-        while (sessions_.size() >= kMaxResumableSessions) {
-            const auto oldest = std::min_element(
-                sessions_.begin(), sessions_.end(),
-                [](const auto& a, const auto& b) { return a.second.started < b.second.started; });
-            sessions_.erase(oldest);
+        ExpireSessionsLocked();
+        while (sessions_.size() >= std::max<size_t>(resumable_.maxSessions, 1)) {
+            auto oldest = sessions_.end();
+            for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+                if (!it->second.busy && (oldest == sessions_.end() || it->second.started < oldest->second.started))
+                    oldest = it;
+            }
+            if (oldest == sessions_.end()) break;
+            DropSessionLocked(oldest);
         }
-        sessions_[uploadId] = ResumableSession{bucket, name, contentType, custom, {}, now};
+        ResumableSession session{bucket, name, contentType, custom, spool, 0, clock_(), false};
+        sessions_.emplace(uploadId, std::move(session));
     }
     HttpReply reply;
     reply.headers = {
@@ -669,56 +706,113 @@ HttpReply EmulatorStorage::Upload(const HttpRequest& request, const Caller& call
     return reply;
 }
 
+void EmulatorStorage::DropSessionLocked(std::map<std::string, ResumableSession>::iterator it) {
+    spooledBytes_ -= it->second.received;
+    ::unlink(it->second.spool.c_str());
+    sessions_.erase(it);
+}
+
+void EmulatorStorage::ExpireSessionsLocked() {
+    const auto now = clock_();
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        const auto next = std::next(it);
+        if (!it->second.busy && now - it->second.started > resumable_.lifetime) DropSessionLocked(it);
+        it = next;
+    }
+}
+
 HttpReply EmulatorStorage::ContinueResumable(const HttpRequest& request, const std::string& uploadId) {
     // The upload URL is the capability: the session's writer was checked when it started.
     const auto commands = SplitCommands(request.header("X-Goog-Upload-Command"));
     if (commands.empty()) return StorageError(400, "A resumable upload request needs X-Goog-Upload-Command.");
-    ResumableSession finished;
-    HttpReply reply;
+    const auto active = [](uint64_t received) {
+        HttpReply reply;
+        reply.headers = {{"X-Goog-Upload-Status", "active"},
+                         {"X-Goog-Upload-Size-Received", std::to_string(received)}};
+        reply.contentType = "text/plain";
+        return reply;
+    };
+    const bool upload = Contains(commands, "upload");
+    const bool finalize = Contains(commands, "finalize");
+    ResumableSession session;
     {
         std::lock_guard lock(sessionsMutex_);
+        ExpireSessionsLocked();
         const auto it = sessions_.find(uploadId);
         if (it == sessions_.end()) return StorageError(404, "The upload session does not exist.");
-        ResumableSession& session = it->second;
+        if (it->second.busy) return StorageError(409, "Another request is writing this upload.");
         if (Contains(commands, "cancel")) {
-            sessions_.erase(it);
+            DropSessionLocked(it);
+            HttpReply reply;
             reply.headers = {{"X-Goog-Upload-Status", "cancelled"}};
             reply.contentType = "text/plain";
             return reply;
         }
-        if (Contains(commands, "query")) {
-            reply.headers = {{"X-Goog-Upload-Status", "active"},
-                             {"X-Goog-Upload-Size-Received", std::to_string(session.data.size())}};
-            reply.contentType = "text/plain";
-            return reply;
-        }
-        if (Contains(commands, "upload")) {
+        if (Contains(commands, "query")) return active(it->second.received);
+        if (upload) {
             const std::string offsetText = request.header("X-Goog-Upload-Offset");
             uint64_t offset = 0;
             if (offsetText.empty() ||
                 std::from_chars(offsetText.data(), offsetText.data() + offsetText.size(), offset).ec !=
                     std::errc() ||
-                offset != session.data.size()) {
+                offset != it->second.received) {
                 return StorageError(400, "The upload offset does not match the bytes received (" +
-                                             std::to_string(session.data.size()) + ").");
+                                             std::to_string(it->second.received) + ").");
             }
-            if (session.data.size() + request.body.size() > maxObjectBytes_) {
-                sessions_.erase(it);
+            if (it->second.received + request.body.size() > maxObjectBytes_) {
+                DropSessionLocked(it);
                 return StorageError(413, "The object is larger than the emulator accepts.");
             }
-            session.data.append(request.body);
+            if (spooledBytes_ + request.body.size() > resumable_.maxTotalBytes) {
+                return StorageError(503, "Unfinished uploads hold all the spool space; try again later.");
+            }
+            spooledBytes_ += request.body.size();  // reserved; given back if the write fails
         }
-        if (!Contains(commands, "finalize")) {
-            reply.headers = {{"X-Goog-Upload-Status", "active"},
-                             {"X-Goog-Upload-Size-Received", std::to_string(session.data.size())}};
-            reply.contentType = "text/plain";
-            return reply;
-        }
-        finished = std::move(session);
-        sessions_.erase(it);
+        if (!upload && !finalize) return active(it->second.received);
+        it->second.busy = true;
+        session = it->second;
     }
-    reply = Committed(
-        Put(finished.bucket, finished.name, finished.data, finished.contentType, finished.customMetadata));
+    // Disk work outside the lock: other sessions go on meanwhile.
+    bool written = true;
+    if (upload && !request.body.empty()) {
+        const int fd = ::open(session.spool.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        std::string_view rest = request.body;
+        while (fd >= 0 && !rest.empty()) {
+            const ssize_t n = ::write(fd, rest.data(), rest.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            rest.remove_prefix(size_t(n));
+        }
+        written = fd >= 0 && rest.empty();
+        if (fd >= 0) ::close(fd);
+        if (written) {
+            session.received += request.body.size();
+        } else if (::truncate(session.spool.c_str(), off_t(session.received)) != 0) {
+            // Cannot undo a partial append: the session is dropped below.
+        }
+    }
+    std::unique_lock lock(sessionsMutex_);
+    auto it = sessions_.find(uploadId);
+    if (!written) {
+        spooledBytes_ -= request.body.size();
+        if (it != sessions_.end()) {
+            it->second.busy = false;
+            DropSessionLocked(it);
+        }
+        return StorageError(500, "Cannot spool the upload.");
+    }
+    if (it == sessions_.end()) return StorageError(404, "The upload session does not exist.");
+    it->second.received = session.received;
+    if (!finalize) {
+        it->second.busy = false;
+        return active(session.received);
+    }
+    lock.unlock();
+    HttpReply reply = Committed(PutSpooled(session));
+    lock.lock();
+    // The spool was moved into place, or goes with the failed session.
+    it = sessions_.find(uploadId);
+    if (it != sessions_.end()) DropSessionLocked(it);
     reply.headers.emplace_back("X-Goog-Upload-Status", "final");
     return reply;
 }

@@ -38,8 +38,13 @@ class EmulatorStorage {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-    EmulatorStorage(const EmulatorStore& store, std::string defaultBucket, Clock clock,
-                    size_t maxObjectBytes);
+    struct ResumableLimits {
+        uint64_t maxTotalBytes = uint64_t(1) << 30;  // spooled by all unfinished sessions together
+        std::chrono::seconds lifetime{3600};         // a session is dropped this long after it started
+        size_t maxSessions = 64;                     // the oldest goes first
+    };
+    EmulatorStorage(const EmulatorStore& store, std::string defaultBucket, Clock clock, size_t maxObjectBytes,
+                    ResumableLimits resumable);
 
     ~EmulatorStorage();
     bool Open(std::string* error);  // creates the default bucket's folder
@@ -65,14 +70,26 @@ public:
                      const std::string& baseUrl);
 
 private:
+    // Its bytes so far are spooled to DIR/tmp/uploads/<id>.part.
     struct ResumableSession {
         std::string bucket;
         std::string name;
         std::string contentType;
         nlohmann::json customMetadata;
-        std::string data;
-        std::chrono::steady_clock::time_point started;
+        std::filesystem::path spool;
+        uint64_t received = 0;
+        std::chrono::system_clock::time_point started;
+        bool busy = false;  // a request is appending to it or committing it
     };
+    void DropSessionLocked(std::map<std::string, ResumableSession>::iterator it);
+    void ExpireSessionsLocked();
+
+    // The object file put in place by `place` (given the target), then its metadata; shared by Put and
+    // PutSpooled.
+    PutResult Commit(const std::string& bucket, const std::string& name, uint64_t size,
+                     const std::string& md5Hash, std::string contentType, const nlohmann::json& customMetadata,
+                     const std::function<bool(const std::filesystem::path&, std::string*)>& place);
+    PutResult PutSpooled(const ResumableSession& session);
 
     struct Cached {
         std::shared_ptr<const nlohmann::json> record;  // as stored, with "_file"; shared so copies are cheap
@@ -117,6 +134,7 @@ private:
     const std::string defaultBucket_;
     const Clock clock_;
     const size_t maxObjectBytes_;
+    const ResumableLimits resumable_;
 
     int storageFd_ = -1;  // storage/, the root of every object resolution
 
@@ -124,6 +142,7 @@ private:
     std::unordered_map<std::string, Cached> cache_;  // by CacheKey
     std::mutex sessionsMutex_;
     std::map<std::string, ResumableSession> sessions_;  // by upload id
+    uint64_t spooledBytes_ = 0;                         // received by every session in sessions_
 };
 
 }  // namespace sdk::cloud::emulator_detail

@@ -41,6 +41,11 @@ public:
                                                    std::filesystem::perms::group_read |
                                                    std::filesystem::perms::others_read) const;
 
+    // A finished file under StagingDir() made durable and renamed over target (parents created).
+    bool MoveIntoPlace(const std::filesystem::path& staged, const std::filesystem::path& target,
+                       std::string* error) const;
+    std::filesystem::path UploadsDir() const { return StagingDir() / "uploads"; }  // resumable spools
+
     static std::optional<std::string> ReadFile(const std::filesystem::path& file);
 
     // A secret kept in secrets/<name>: read it, or create it with `make` (mode 0600) on first use.

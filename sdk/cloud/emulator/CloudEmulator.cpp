@@ -126,8 +126,11 @@ bool CloudEmulator::Impl::Open(std::string* error) {
         if (error) *error = "the project id is empty";
         return false;
     }
+    emulator_detail::EmulatorAuth::AccountLimits accounts;
+    accounts.maxAccounts = std::max<size_t>(options.maxAnonymousAccounts, 1);
+    accounts.lifetime = options.anonymousAccountLifetime;
     auth = std::make_unique<emulator_detail::EmulatorAuth>(*store, options.projectId, options.tokenLifetime,
-                                                           options.clock);
+                                                           options.clock, accounts);
     database = std::make_unique<emulator_detail::EmulatorDatabase>(*store, options.databaseNamespaces,
                                                                    options.clock);
     emulator_detail::EmulatorStorage::ResumableLimits resumable;

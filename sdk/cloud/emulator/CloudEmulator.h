@@ -53,6 +53,10 @@ struct EmulatorOptions {
     AccessRules rules;
     std::vector<std::string> databaseNamespaces;  // accepted ns= values; empty: any names the one tree
     std::chrono::seconds tokenLifetime{3600};     // ID token lifetime
+    // Anonymous accounts unseen (no sign-up or token refresh) this long are dropped; past the cap,
+    // sign-ups get QUOTA_EXCEEDED.
+    std::chrono::seconds anonymousAccountLifetime{std::chrono::hours(24 * 30)};
+    size_t maxAnonymousAccounts = 100'000;
     std::function<std::chrono::system_clock::time_point()> clock;  // empty: the system clock
     size_t maxPayloadBytes = size_t(256) << 20;                    // larger request bodies get 413
     size_t maxHeaderBytes = size_t(64) << 10;  // request line and headers together; larger get 431

@@ -5,6 +5,7 @@
 #include "EmulatorFixture.h"
 
 #include "sdk/cloud/emulator/detail/Codec.h"
+#include "sdk/cloud/emulator/detail/EmulatorAuth.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -449,6 +450,100 @@ TEST_F(EmulatorResumableSpool, UnfinishedUploadsAreSpooledToDiskUnderACapAndExpi
     EXPECT_EQ(expired->status, 404);
     EXPECT_EQ(SpoolFiles(), 0u);
     EXPECT_EQ(emulator->ReadObject("TransformData/r1.bin"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace sdk::cloud::emulator_testing
+
+namespace sdk::cloud::emulator_testing {
+namespace {
+
+class EmulatorAccountStore : public EmulatorTest {
+protected:
+    EmulatorOptions Options() override {
+        EmulatorOptions options = EmulatorTest::Options();
+        options.logRequests = false;
+        options.anonymousAccountLifetime = std::chrono::hours(24 * 30);
+        options.maxAnonymousAccounts = 2000;
+        return options;
+    }
+    Session SignUpOn(httplib::Client& client) {
+        auto result = client.Post("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k",
+                                  R"({"returnSecureToken":true})", "application/json");
+        if (!result || result->status != 200) return {};
+        const json body = json::parse(result->body);
+        return {body["idToken"], body["refreshToken"], body["localId"]};
+    }
+    int Refresh(const Session& session) {
+        auto result = Client().Post("/securetoken.googleapis.com/v1/token?key=k",
+                                    "grant_type=refresh_token&refresh_token=" + session.refreshToken,
+                                    "application/x-www-form-urlencoded");
+        return result ? result->status : 0;
+    }
+};
+
+TEST_F(EmulatorAccountStore, SignUpsAppendALineInsteadOfRewritingTheUsersFile) {
+    httplib::Client client = Client();
+    client.set_keep_alive(true);
+    std::vector<Session> users;
+    for (int i = 0; i < 10; ++i) users.push_back(SignUpOn(client));
+    // Ten sign-ups: ten short lines in the log, and no snapshot rewritten.
+    EXPECT_FALSE(fs::exists(DataDir() / "auth.json"));
+    const std::string log = ReadText(DataDir() / "auth.log");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 10);
+    EXPECT_LT(log.size(), 10u * 256);
+    EXPECT_EQ(log.find(users[0].refreshToken), std::string::npos);  // digests only
+
+    // At the compaction point the log folds into the snapshot; every account survives a restart.
+    for (size_t i = users.size(); i < emulator_detail::EmulatorAuth::kCompactEvery + 5; ++i) {
+        users.push_back(SignUpOn(client));
+        ASSERT_FALSE(users.back().localId.empty()) << i;
+    }
+    EXPECT_EQ(json::parse(ReadText(DataDir() / "auth.json"))["users"].size(),
+              emulator_detail::EmulatorAuth::kCompactEvery);
+    const std::string folded = ReadText(DataDir() / "auth.log");
+    EXPECT_EQ(std::count(folded.begin(), folded.end(), '\n'), 5);
+    // A crash mid-append leaves a torn last line: it is cut off, the rest is kept.
+    {
+        std::ofstream torn(DataDir() / "auth.log", std::ios::app);
+        torn << R"({"op":"add","localId":"torn)";
+    }
+    Restart();
+    for (const Session* user : {&users.front(), &users[999], &users.back()}) EXPECT_EQ(Refresh(*user), 200);
+    EXPECT_FALSE(SignUp().localId.empty());
+}
+
+TEST_F(EmulatorAccountStore, UnseenAccountsExpireAndTheCapRefusesSignUps) {
+    emulator.reset();
+    EmulatorOptions options = Options();
+    options.maxAnonymousAccounts = 3;
+    Start(options);
+    const Session kept = SignUp();
+    const Session left = SignUp();
+    SignUp();
+    auto refused = Client().Post("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k", "{}",
+                                 "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_EQ(json::parse(refused->body)["error"]["message"], "QUOTA_EXCEEDED");
+
+    // Twenty days on, one guest refreshes; forty-five days on only that one is still known.
+    clock.Advance(std::chrono::hours(24 * 20));
+    EXPECT_EQ(Refresh(kept), 200);
+    clock.Advance(std::chrono::hours(24 * 25));
+    EXPECT_FALSE(SignUp().localId.empty());  // the expired ones made room
+    EXPECT_EQ(Refresh(kept), 200);
+    auto gone = Client().Post("/securetoken.googleapis.com/v1/token?key=k",
+                              "grant_type=refresh_token&refresh_token=" + left.refreshToken,
+                              "application/x-www-form-urlencoded");
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->status, 400);
+    EXPECT_EQ(json::parse(gone->body)["error"]["message"], "INVALID_REFRESH_TOKEN");
+    // Expiry holds across a restart too.
+    emulator.reset();
+    Start(options);
+    EXPECT_EQ(Refresh(kept), 200);
+    EXPECT_EQ(Refresh(left), 400);
 }
 
 }  // namespace

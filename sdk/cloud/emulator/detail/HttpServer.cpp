@@ -270,6 +270,12 @@ HttpServer::Impl::Next HttpServer::Impl::Advance(Connection& connection, bool fr
         connection.waiting = Connection::Waiting::Head;
         connection.deadline = now + settings.headerTimeout;
     }
+    // Acknowledge the part received now: a client that sends headers and body in two writes under Nagle
+    // would otherwise wait out our delayed ACK (40 ms) before sending the rest.
+    if (!connection.in.empty()) {
+        int yes = 1;
+        ::setsockopt(connection.fd, IPPROTO_TCP, TCP_QUICKACK, &yes, sizeof yes);
+    }
     return Next::Wait;
 }
 

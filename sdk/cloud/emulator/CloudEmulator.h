@@ -39,6 +39,7 @@ struct AccessRules {
     bool requireSignedInUser = true;  // every read and write needs a valid ID token (anonymous is enough)
     std::vector<std::string> writableStoragePrefixes = {"TransformData/", "ImageTargetList/"};
     std::vector<std::string> staffUserIds;   // non-empty: only these user ids may write to storage
+    bool storageWritesOnlyByStaff = false;   // true: only staffUserIds, even when empty (then admin key only)
     bool databaseWritesNeedAdminKey = true;  // database PUT/PATCH/POST/DELETE only with the admin key
 };
 

@@ -115,7 +115,8 @@ bool Contains(const std::vector<std::string>& items, std::string_view item) {
 bool MayWrite(const Caller& caller, const AccessRules& rules, const std::string& name) {
     if (caller.admin) return true;
     if (rules.requireSignedInUser && !caller.signedIn()) return false;
-    if (!rules.staffUserIds.empty() && (!caller.signedIn() || !Contains(rules.staffUserIds, caller.uid))) {
+    const bool staffOnly = rules.storageWritesOnlyByStaff || !rules.staffUserIds.empty();
+    if (staffOnly && (!caller.signedIn() || !Contains(rules.staffUserIds, caller.uid))) {
         return false;
     }
     return std::any_of(

@@ -3,14 +3,15 @@
 // box/box_in_scene (against a SIFT + RANSAC reference computed here) and graf1/graf3 (against the published
 // H1to3p.xml), hand-shake tracking and the cost per frame. Not a Google Benchmark program.
 //
-//   build/bench/tracker_photo_quality [--seed=N] [--quick] [--threads=N] [--dump=DIR]
-//                                     [--photos=DIR] [--backgrounds=DIR]
+//   build/bench/tracker_photo_quality [--seed=N] [--quick] [--threads=N] [--dump=DIR] [--calibrate]
+//                                     [--set=OPTION=VALUE]... [--photos=DIR] [--backgrounds=DIR]
 //
 // Markers are cut from the photographs of OpenCV's sample data (Debian opencv-doc): each photo split into
 // non-overlapping cells, 150 markers in all, box.png and graf1.png whole among them. Backgrounds are the
 // nature photographs of Debian's mate-backgrounds. Every frame is one seeded draw over fixed ranges,
 // never chosen by how the tracker does on it. Each single frame runs on a fresh Tracker, one core each
-// (--threads of them side by side).
+// (--threads of them side by side): a Recognizer, which is what a fresh Tracker runs, so that the step
+// rejecting a missed marker is known.
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
@@ -35,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "sdk/ar/Recognizer.h"
 #include "sdk/ar/Tracker.h"
 
 namespace {
@@ -375,6 +377,10 @@ struct Outcome {
     bool right = false;
     double error = 1e9;  // of the right marker's report
     bool falsePositive = false;  // another marker reported
+    float agreement = -1, falseAgreement = -1;
+    float coverage = -1;
+    Quad corners{};   // of the right report
+    std::string why;  // the shown marker not reported: the step that rejected it  // photometric agreement of the right report, a false one
     double ms = 0;
     double truthTilt = 0, truthWidth = 0;
 };
@@ -400,6 +406,8 @@ struct Options {
     int scale = 1;
     int threads = 4;
     std::string dump;
+    std::vector<std::pair<std::string, double>> settings;  // --set=NAME=VALUE, tracker options to try
+    bool calibrate = false;  // every find passes the photometric check; its agreement is tabled by corner error
     fs::path photos = "/usr/share/doc/opencv-doc/examples/data";
     fs::path backgrounds = "/usr/share/backgrounds/mate/nature";
 };
@@ -493,6 +501,11 @@ int main(int argc, char** argv) {
             opt.scale = 4;
         } else if (a.rfind("--threads=", 0) == 0) {
             opt.threads = std::max(1, std::atoi(a.c_str() + 10));
+        } else if (a.rfind("--set=", 0) == 0 && a.find('=', 6) != std::string::npos) {
+            const std::size_t eq = a.find('=', 6);
+            opt.settings.emplace_back(a.substr(6, eq - 6), std::atof(a.c_str() + eq + 1));
+        } else if (a == "--calibrate") {
+            opt.calibrate = true;
         } else if (a.rfind("--dump=", 0) == 0) {
             opt.dump = a.substr(7);
         } else if (a.rfind("--photos=", 0) == 0) {
@@ -501,15 +514,44 @@ int main(int argc, char** argv) {
             opt.backgrounds = a.substr(14);
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--seed=N] [--quick] [--threads=N] [--dump=DIR] [--photos=DIR] "
-                         "[--backgrounds=DIR]\n",
+                         "usage: %s [--seed=N] [--quick] [--threads=N] [--dump=DIR] [--calibrate] "
+                         "[--set=OPTION=VALUE]... [--photos=DIR] [--backgrounds=DIR]\n",
                          argv[0]);
             return 2;
         }
     }
     const auto start = std::chrono::steady_clock::now();
     cv::setNumThreads(1);
-    TargetDatabase db;
+    TrackingOptions options;
+    if (opt.calibrate) {
+        options.checkMinAgreeing = 0;
+        options.trackMinAgreeing = 0;
+        options.denseRefine = false;
+    }
+    for (const auto& [name, value] : opt.settings) {
+        const std::map<std::string, float*> floats = {
+            {"checkMinCellNcc", &options.checkMinCellNcc},   {"checkMinAgreeing", &options.checkMinAgreeing},
+            {"trackMinAgreeing", &options.trackMinAgreeing}, {"minInlierCoverage", &options.minInlierCoverage},
+            {"ratio", &options.ratio},                       {"minInlierRatio", &options.minInlierRatio},
+            {"denseBelowNcc", &options.denseBelowNcc}};
+        const std::map<std::string, int*> ints = {
+            {"frameFeatures", &options.frameFeatures}, {"maxCandidates", &options.maxCandidates},
+            {"minInliers", &options.minInliers},       {"minVotes", &options.minVotes},
+            {"denseMaxSide", &options.denseMaxSide},   {"checkGrid", &options.checkGrid}};
+        const std::map<std::string, bool*> bools = {{"denseRefine", &options.denseRefine},
+                                                    {"photometricCheck", &options.photometricCheck}};
+        if (auto f = floats.find(name); f != floats.end()) {
+            *f->second = float(value);
+        } else if (auto i = ints.find(name); i != ints.end()) {
+            *i->second = int(value);
+        } else if (auto b = bools.find(name); b != bools.end()) {
+            *b->second = value != 0;
+        } else {
+            std::fprintf(stderr, "unknown option for --set: %s\n", name.c_str());
+            return 2;
+        }
+    }
+    TargetDatabase db(options);
     std::vector<Marker> markers = LoadMarkers(opt.photos, db);
     const std::vector<cv::Mat> backgrounds = LoadBackgrounds(opt.backgrounds);
     if (markers.size() < 10 || backgrounds.empty()) {
@@ -538,24 +580,53 @@ int main(int argc, char** argv) {
             // Steep views at the largest widths may not fit: narrower until they do.
             while (m && !ViewHomography(m->gray.size(), v, h)) v.widthPx *= 0.9;
             const cv::Mat frame = Render(bg, m, h, v, cr);
-            Tracker tracker(db);
+            // What a fresh tracker does on its first frame, with the reasons for what it rejects.
+            Recognizer recognizer(db);
+            RecognitionStats stats;
             const auto t0 = std::chrono::steady_clock::now();
-            const auto reports = tracker.Update(ToGray(frame));
+            const auto reports = recognizer.Recognize(ToGray(frame), {}, &stats);
             Outcome& o = outcomes[i];
             o.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             for (const auto& t : reports) {
                 if (m && t.targetId == m->id) {
                     o.right = true;
                     o.error = CornerError(t.corners, Corners(h, m->gray.size()));
+                    o.agreement = t.agreement;
+                    o.coverage = t.coverage;
+                    o.corners = t.corners;
                 } else {
                     o.falsePositive = true;
+                    o.falseAgreement = t.agreement;
                 }
+            }
+            if (m && !o.right) {
+                o.why = "not among the candidates";
+                for (const auto& r : stats.rejections) {
+                    if (r.rfind(m->name + ": ", 0) != 0) continue;
+                    o.why = r.substr(m->name.size() + 2);
+                    o.why = o.why.substr(0, o.why.find(" ("));
+                }
+            }
+            if (opt.calibrate && o.right && o.error > 10) {
+                std::lock_guard lock(printMutex);
+                std::fprintf(stderr, "wrong outline: frame %zu %s %s err %.1f agreement %.2f width %.0f tilt %.0f "
+                             "blur %.1f occlusion %.2f\n", i, c.set.c_str(), m->name.c_str(), o.error, o.agreement,
+                             v.widthPx, v.tilt, v.blur, v.occlusion);
             }
             if (!opt.dump.empty() && m && (!o.right || o.error > 5)) {
                 char name[256];
                 std::snprintf(name, sizeof name, "%s/%05zu-%s-%s.png", opt.dump.c_str(), i, c.set.c_str(),
                               m->name.c_str());
-                cv::imwrite(name, frame);
+                cv::Mat shown;
+                cv::cvtColor(frame, shown, cv::COLOR_GRAY2BGR);
+                const auto draw = [&](const Quad& q, const cv::Scalar& colour) {
+                    for (std::size_t k = 0; k < 4; ++k)
+                        cv::line(shown, cv::Point2f(q[k].x, q[k].y), cv::Point2f(q[(k + 1) % 4].x, q[(k + 1) % 4].y),
+                                 colour, 1, cv::LINE_AA);
+                };
+                draw(Corners(h, m->gray.size()), cv::Scalar(0, 255, 0));  // truth green, report red
+                if (o.right) draw(o.corners, cv::Scalar(0, 0, 255));
+                cv::imwrite(name, shown);
             }
             const std::size_t d = ++done;
             if (d % 200 == 0 || d == cases.size()) {
@@ -673,6 +744,53 @@ int main(int argc, char** argv) {
                 falsePositives, cases.size(), fpNone, noneFrames, falsePositives == 0 ? "met" : "NOT MET");
     std::printf("   wrong outlines (the right marker, corners > 10 px off): %d of %d marker frames   0  %s\n", wrong,
                 markerFrames, wrong == 0 ? "met" : "NOT MET");
+
+    {
+        // Why the shown marker was not reported, by condition.
+        std::map<std::string, std::map<std::string, int>> why;
+        std::vector<std::string> sets;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (cases[i].marker < 0) continue;
+            if (!why.count(cases[i].set)) sets.push_back(cases[i].set);
+            auto& w = why[cases[i].set];
+            if (!outcomes[i].why.empty()) ++w[outcomes[i].why];
+            if (outcomes[i].right && outcomes[i].error > 5) ++w["reported, corners > 5 px off"];
+        }
+        std::printf("\n   what rejected the shown marker (frames), by set:\n");
+        for (const auto& set : sets) {
+            std::printf("   %-10s", set.c_str());
+            for (const auto& [reason, count] : why[set]) std::printf("  %s %d;", reason.c_str(), count);
+            std::printf("\n");
+        }
+    }
+    if (opt.calibrate) {
+        int cover[3][11] = {};
+        for (const auto& o : outcomes) {
+            if (o.coverage >= 0) cover[o.error <= 5 ? 0 : o.error <= 10 ? 1 : 2][std::min(10, int(o.coverage * 10))]++;
+        }
+        std::printf("\n   inlier coverage (hull over target area) of right reports, by corner error:\n");
+        const char* coverKinds[] = {"corners <= 5 px", "5-10 px", "> 10 px"};
+        for (int k = 0; k < 3; ++k) {
+            std::printf("   %-16s", coverKinds[k]);
+            for (int b = 0; b <= 10; ++b) std::printf(" %5d", cover[k][b]);
+            std::printf("\n");
+        }
+        // Agreement of every report by how far its corners are: where a threshold separates right from wrong.
+        const char* kinds[] = {"corners <= 5 px", "5-10 px", "> 10 px", "false positive"};
+        int hist[4][11] = {};
+        for (const auto& o : outcomes) {
+            if (o.agreement >= 0) hist[o.error <= 5 ? 0 : o.error <= 10 ? 1 : 2][std::min(10, int(o.agreement * 10))]++;
+            if (o.falseAgreement >= 0) hist[3][std::min(10, int(o.falseAgreement * 10))]++;
+        }
+        std::printf("\n   photometric agreement (share of cells) of reports, by corner error:\n   %-16s", "");
+        for (int b = 0; b <= 10; ++b) std::printf(" %5.1f", b / 10.0);
+        std::printf("\n");
+        for (int k = 0; k < 4; ++k) {
+            std::printf("   %-16s", kinds[k]);
+            for (int b = 0; b <= 10; ++b) std::printf(" %5d", hist[k][b]);
+            std::printf("\n");
+        }
+    }
 
     // Real pairs.
     std::printf("\n3. Real photo pairs (fresh tracker, first frame)\n");

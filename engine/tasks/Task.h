@@ -90,7 +90,8 @@ public:
         {
             std::lock_guard lock(mutex_);
             if (done_) return;
-            std::erase_if(continuations_, [&](const TaskContinuation& c) { return c.handle == continuation; });
+            std::erase_if(continuations_,
+                          [&](const TaskContinuation& c) { return c.handle == continuation; });
             if (continuations_.empty()) abandoned = onAbandoned_;
         }
         if (abandoned) abandoned(holders);
@@ -190,7 +191,6 @@ struct TaskAwaiter {
     }
 };
 
-
 }  // namespace detail
 
 template <typename T = void>
@@ -265,7 +265,7 @@ struct TaskPromiseBase {
     TaskPromiseBase() = default;
     // A member coroutine (or one whose first parameter is an object): that object owns the task.
     template <typename Self, typename... Args>
-        requires TaskOwner<std::remove_cvref_t<Self>>
+    requires TaskOwner<std::remove_cvref_t<Self>>
     explicit TaskPromiseBase(Self& self, Args&...) : owner_(self.lifetime()) {}
 
     std::suspend_never initial_suspend() noexcept { return {}; }
@@ -330,7 +330,6 @@ public:
     }
 
 private:
-
     std::shared_ptr<Lifetime> owner_;
 };
 

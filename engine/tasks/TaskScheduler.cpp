@@ -29,9 +29,13 @@ void ResumeContinuation(const TaskContinuation& continuation) {
 
 }  // namespace detail
 
-TaskScheduler* TaskScheduler::Current() { return ServiceSlot<TaskScheduler>::TryGet(); }
+TaskScheduler* TaskScheduler::Current() {
+    return ServiceSlot<TaskScheduler>::TryGet();
+}
 
-TaskScheduler::~TaskScheduler() { DestroyAll(); }
+TaskScheduler::~TaskScheduler() {
+    DestroyAll();
+}
 
 void TaskScheduler::Adopt(const std::shared_ptr<detail::TaskFrame>& frame) {
     frame->slot = frames_.size();
@@ -61,7 +65,8 @@ void TaskScheduler::ReapOrphans() {
         reapNeeded_ = false;
         std::vector<std::shared_ptr<detail::TaskFrame>> orphans;
         for (const auto& frame : frames_) {
-            if (frame && frame->alive && (frame->OwnerGone() || frame->cancelRequested)) orphans.push_back(frame);
+            if (frame && frame->alive && (frame->OwnerGone() || frame->cancelRequested))
+                orphans.push_back(frame);
         }
         for (const auto& frame : orphans) End(frame);
     }

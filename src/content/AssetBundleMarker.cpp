@@ -157,7 +157,6 @@ void AssetBundleMarker::UpdateMarkerData(UpdateListCallback updateList) {
 }
 
 engine::Task<void> AssetBundleMarker::GetMarkerData(UpdateListCallback updateList) {
-    engine::Ref<AssetBundleMarker> self(this);
     sdk::cloud::CloudDatabase* database = cloudServices ? &cloudServices->database() : firebaseDatabase;
     sdk::cloud::DatabaseResult result;
     bool cancelled = false;
@@ -172,7 +171,6 @@ engine::Task<void> AssetBundleMarker::GetMarkerData(UpdateListCallback updateLis
             result.error = {sdk::cloud::CloudErrorKind::BadAnswer, e.what(), 0};
         }
     }
-    if (!self) co_return;
     if (cancelled || result.error.kind == sdk::cloud::CloudErrorKind::Cancelled) {
         updating = false;
         co_return;

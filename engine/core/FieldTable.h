@@ -326,9 +326,14 @@ template <typename C, typename G, typename S>
 Field Field::Property(std::string name, G (C::*getter)() const, void (C::*setter)(S)) {
     using V = std::decay_t<G>;
     static_assert(std::is_same_v<V, std::decay_t<S>>, "getter and setter disagree on the type");
-    return Property<C, V>(
+    Field f = Property<C, V>(
         std::move(name), [getter](const C& c) -> V { return (c.*getter)(); },
         [setter](C& c, const V& v) { (c.*setter)(v); });
+    // Straight from getter to setter: no intermediate copy of the value.
+    f.copy = [getter, setter](const void* from, void* to) {
+        (detail::OwnerAs<C>(to)->*setter)((detail::OwnerAs<C>(from)->*getter)());
+    };
+    return f;
 }
 
 template <typename C, typename V>

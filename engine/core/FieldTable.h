@@ -17,7 +17,9 @@
 // pointers, Ref<Transform>, Ref<SomeComponent>, and their vectors where listed in FieldKind); enums give
 // their names in order; nested structs (Field::Object) and vectors of structs (Field::Array) have tables
 // of their own; Field::Property goes through a getter and a setter; Field::Custom carries its own JSON
-// form; Field::Runtime is state Instantiate copies but bundles never store.
+// form; Field::Runtime is state Instantiate copies but bundles never store. Name the base class's table
+// as the base (or null), so inherited fields come along. Bundles read the type once it is registered
+// (ComponentRegistry::Register<T>(), under the table's name) and AssetBundleWriter writes it as it is.
 //
 // Cloning: a type whose own table this is gets default-constructed and every field of the table (base
 // tables first) copied into it; anything not in the table starts at its default. References into the

@@ -18,6 +18,13 @@ struct Store {
     nlohmann::json values = nlohmann::json::object();
 };
 
+// The store's values, or a discarded value when the bytes are not a JSON object. Depth is bounded: the
+// store is copied and written again on every change.
+nlohmann::json ParseStore(std::string_view bytes) {
+    if (JsonTooDeep(bytes)) return nlohmann::json::value_t::discarded;
+    return nlohmann::json::parse(bytes, nullptr, false);
+}
+
 Store& Loaded() {
     static Store store;
     const std::filesystem::path path = PlayerPrefs::storagePath();
@@ -27,9 +34,7 @@ Store& Loaded() {
         store.player = player;
         store.values = nlohmann::json::object();
         if (auto bytes = ReadFileBytes(path)) {
-            // Bounded depth: the store is copied and written again on every change.
-            nlohmann::json parsed;
-            if (!JsonTooDeep(*bytes)) parsed = nlohmann::json::parse(*bytes, nullptr, false);
+            nlohmann::json parsed = ParseStore(*bytes);
             if (parsed.is_object()) {
                 store.values = std::move(parsed);
             } else {
@@ -70,6 +75,8 @@ const nlohmann::json* Get(const std::string& key, const char* type) {
 }
 
 }  // namespace
+
+bool PlayerPrefs::IsReadableStore(std::string_view bytes) { return ParseStore(bytes).is_object(); }
 
 std::filesystem::path PlayerPrefs::storagePath() { return Application::persistentDataPath() / "PlayerPrefs.json"; }
 

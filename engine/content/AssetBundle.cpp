@@ -32,9 +32,11 @@ public:
 // ---- tinygltf set-up -------------------------------------------------------------------------------
 
 // Keeps the encoded bytes; Texture2D decodes them, so a bad image is a reason and not a crash in stb.
+// An image in a bufferView is left for the importer to read with its range checked: tinygltf hands over
+// the view's bytes without checking that the view lies inside its buffer.
 bool KeepImageBytes(tinygltf::Image* image, const int, std::string*, std::string*, int, int,
                     const unsigned char* bytes, int size, void*) {
-    image->image.assign(bytes, bytes + size);
+    if (image->bufferView < 0) image->image.assign(bytes, bytes + size);
     image->as_is = true;
     return true;
 }
@@ -94,6 +96,19 @@ std::size_t ComponentSize(int componentType) {
     }
 }
 
+// The bytes of a bufferView, checked to lie inside its buffer.
+std::string_view BufferViewBytes(const tinygltf::Model& model, int index, const std::string& label) {
+    if (index < 0 || static_cast<std::size_t>(index) >= model.bufferViews.size())
+        throw BundleError(label + ": no bufferView " + std::to_string(index));
+    const tinygltf::BufferView& bv = model.bufferViews[static_cast<std::size_t>(index)];
+    if (bv.buffer < 0 || static_cast<std::size_t>(bv.buffer) >= model.buffers.size())
+        throw BundleError(label + ": no buffer " + std::to_string(bv.buffer));
+    const auto& buffer = model.buffers[static_cast<std::size_t>(bv.buffer)].data;
+    if (bv.byteOffset > buffer.size() || bv.byteLength > buffer.size() - bv.byteOffset)
+        throw BundleError(label + ": bufferView outside its buffer");
+    return {reinterpret_cast<const char*>(buffer.data()) + bv.byteOffset, bv.byteLength};
+}
+
 AccessorView ViewOf(const tinygltf::Model& model, int index, int type,
                     std::initializer_list<int> componentTypes, const std::string& what) {
     if (index < 0 || static_cast<std::size_t>(index) >= model.accessors.size())
@@ -113,14 +128,8 @@ AccessorView ViewOf(const tinygltf::Model& model, int index, int type,
     view.componentType = a.componentType;
     view.stride = elementSize;
     if (a.bufferView < 0) return view;
-    if (static_cast<std::size_t>(a.bufferView) >= model.bufferViews.size())
-        throw BundleError(label + ": no bufferView " + std::to_string(a.bufferView));
+    const std::string_view bytes = BufferViewBytes(model, a.bufferView, label);
     const tinygltf::BufferView& bv = model.bufferViews[static_cast<std::size_t>(a.bufferView)];
-    if (bv.buffer < 0 || static_cast<std::size_t>(bv.buffer) >= model.buffers.size())
-        throw BundleError(label + ": no buffer " + std::to_string(bv.buffer));
-    const auto& buffer = model.buffers[static_cast<std::size_t>(bv.buffer)].data;
-    if (bv.byteOffset > buffer.size() || bv.byteLength > buffer.size() - bv.byteOffset)
-        throw BundleError(label + ": bufferView outside its buffer");
     if (bv.byteStride != 0) {
         if (bv.byteStride < elementSize) throw BundleError(label + ": stride shorter than an element");
         view.stride = bv.byteStride;
@@ -130,7 +139,7 @@ AccessorView ViewOf(const tinygltf::Model& model, int index, int type,
         if (a.byteOffset > bv.byteLength || need > bv.byteLength)
             throw BundleError(label + ": data runs past its bufferView");
     }
-    view.data = buffer.data() + bv.byteOffset + a.byteOffset;
+    view.data = reinterpret_cast<const unsigned char*>(bytes.data()) + a.byteOffset;
     return view;
 }
 
@@ -434,10 +443,12 @@ struct BundleImporter {
         for (std::size_t i = 0; i < model.images.size(); ++i) {
             const tinygltf::Image& image = model.images[i];
             const std::string what = "image " + std::to_string(i);
-            if (image.image.empty()) throw BundleError(what + ": no embedded image data");
+            const std::string_view bytes =
+                image.bufferView >= 0 ? BufferViewBytes(model, image.bufferView, what)
+                                      : std::string_view(reinterpret_cast<const char*>(image.image.data()),
+                                                         image.image.size());
+            if (bytes.empty()) throw BundleError(what + ": no embedded image data");
             auto texture = std::make_shared<Texture2D>(0, 0, TextureFormat::RGBA32, image.name);
-            const std::string_view bytes(reinterpret_cast<const char*>(image.image.data()),
-                                         image.image.size());
             if (!texture->LoadImage(bytes)) throw BundleError(what + ": not a readable PNG or JPEG image");
             bundle.images_.push_back(std::move(texture));
         }

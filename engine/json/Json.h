@@ -5,13 +5,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/json/JsonFwd.h"
+
+#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace engine {
 
-using Json = nlohmann::ordered_json;
 using JsonError = nlohmann::ordered_json::exception;
 
 // Deeper documents are refused before any parser sees them: copying, comparing and writing a JSON value
@@ -62,6 +64,15 @@ inline std::optional<Json> ParseJson(std::string_view text, std::string* error =
         if (error) *error = e.what();
         return std::nullopt;
     }
+}
+
+// A float as the shortest number that reads back as the same float (0.1f is 0.1, not 0.10000000149).
+inline Json FloatToJson(float x) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, x);
+    double value = x;
+    std::from_chars(text, written.ptr, value);
+    return value;
 }
 
 }  // namespace engine

@@ -2,21 +2,26 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Player.h"
 #include "engine/io/Files.h"
 #include "engine/json/Json.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
+#include "engine/services/ServiceSlot.h"
 
 namespace engine {
 
-namespace {
-
-struct Store {
-    std::uint64_t player = 0;
+struct PlayerPrefsStore::Values {
+    bool loaded = false;
     std::filesystem::path path;
     nlohmann::json values = nlohmann::json::object();
 };
+
+PlayerPrefsStore::PlayerPrefsStore() : values(std::make_unique<Values>()) {}
+PlayerPrefsStore::~PlayerPrefsStore() = default;
+
+namespace {
+
+using Store = PlayerPrefsStore::Values;
 
 // The store's values, or a discarded value when the bytes are not a JSON object. Depth is bounded: the
 // store is copied and written again on every change.
@@ -26,12 +31,11 @@ nlohmann::json ParseStore(std::string_view bytes) {
 }
 
 Store& Loaded() {
-    static Store store;
+    Store& store = *ServiceSlot<PlayerPrefsStore>::Get().values;
     const std::filesystem::path path = PlayerPrefs::storagePath();
-    const std::uint64_t player = Player::Current().serial();
-    if (store.path != path || store.player != player) {
+    if (!store.loaded || store.path != path) {
+        store.loaded = true;
         store.path = path;
-        store.player = player;
         store.values = nlohmann::json::object();
         if (auto bytes = ReadFileBytes(path)) {
             nlohmann::json parsed = ParseStore(*bytes);

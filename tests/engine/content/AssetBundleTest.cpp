@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "engine/Engine.h"
 #include "engine/audio/AudioSource.h"
@@ -38,6 +39,24 @@ Json GlbJson(const std::string& glb) {
     std::uint32_t length = 0;
     std::memcpy(&length, glb.data() + 12, 4);
     return Json::parse(glb.substr(20, length));
+}
+
+// The same .glb with its JSON chunk changed: what a damaged or hostile bundle can claim.
+std::string WithGlbJson(const std::string& glb, const std::function<void(Json&)>& change) {
+    std::uint32_t length = 0;
+    std::memcpy(&length, glb.data() + 12, 4);
+    Json gltf = GlbJson(glb);
+    change(gltf);
+    std::string text = gltf.dump();
+    while (text.size() % 4 != 0) text += ' ';
+    const std::string rest = glb.substr(20 + length);
+    std::string out = glb.substr(0, 12);
+    const std::uint32_t chunk = static_cast<std::uint32_t>(text.size());
+    const std::uint32_t total = static_cast<std::uint32_t>(12 + 8 + text.size() + rest.size());
+    std::memcpy(out.data() + 8, &total, 4);
+    out.append(reinterpret_cast<const char*>(&chunk), 4);
+    out += "JSON";
+    return out + text + rest;
 }
 
 const Quaternion kTilt = Quaternion::Euler(10, 40, 25);
@@ -291,6 +310,11 @@ TEST_F(AssetBundleTest, BrokenBundlesGiveAReason) {
         w.AddScene("One", {w.AddNode("N", -1, std::move(extras))});
         return w.Write();
     };
+    // An image's view that claims more bytes than its buffer holds (tinygltf does not check it).
+    const std::string imagePastItsBuffer = WithGlbJson(good, [](Json& gltf) {
+        const int view = gltf["images"][0]["bufferView"].get<int>();
+        gltf["bufferViews"][view]["byteLength"] = 1 << 20;
+    });
     std::string badVersion = good;
     const std::size_t version = badVersion.find("\"2.0\"");
     ASSERT_NE(version, std::string::npos);
@@ -315,6 +339,7 @@ TEST_F(AssetBundleTest, BrokenBundlesGiveAReason) {
         {"bad clip index", withDoor(R"([{"type": "AudioSource", "clip": 3}])"), "no audio clip 3"},
         {"unknown extras field", oneNode({{"colour", "red"}}), "field 'extras.colour': unknown field"},
         {"bad layer", oneNode({{"layer", 40}}), "layer"},
+        {"image view past its buffer", imagePastItsBuffer, "bufferView outside its buffer"},
         // 200,000 levels in extras: refused before tinygltf recurses into them.
         {"deep extras",
          GlbOf(R"({"asset":{"version":"2.0"},"scenes":[{"name":"S","nodes":[0]}],"nodes":[{"name":"N","extras":)" +

@@ -44,6 +44,28 @@ TEST(SystemLanguageTest, TheFirstSetVariableWinsInLocaleOrder) {
 
 class ServicesTest : public EngineTest {};
 
+TEST_F(ServicesTest, TheDefaultDataFolderIsNamedByTheAppAndEachPlayerHasItsOwnServiceState) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string kept = old ? old : "";
+    setenv("XDG_DATA_HOME", dataDir().c_str(), 1);
+    {
+        engine::PlayerOptions options;
+        options.applicationName = "some-app";
+        engine::Player inner(options);
+        EXPECT_EQ(engine::Application::persistentDataPath(), dataDir() / "some-app");
+        engine::Application::Quit(3);
+        EXPECT_TRUE(inner.application().quitRequested);
+    }
+    if (old) {
+        setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
+    // The outer player's state is current again, untouched by the inner one.
+    EXPECT_EQ(engine::Application::persistentDataPath(), dataDir());
+    EXPECT_FALSE(engine::Application::isQuitRequested());
+}
+
 TEST_F(ServicesTest, PreferencesSurviveARestartAndKeepTheirTypes) {
     engine::PlayerPrefs::SetInt("DebugLog", 1);
     engine::PlayerPrefs::SetString("name", "한국어");

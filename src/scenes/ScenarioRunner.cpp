@@ -1,6 +1,7 @@
 #include "scenes/ScenarioRunner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "ar/EasyARController.h"
@@ -25,6 +26,11 @@ std::string Seconds(double t) {
     char text[32];
     std::snprintf(text, sizeof text, "%7.2f s", t);
     return text;
+}
+
+// Simulated time may race ahead of the cloud: the readiness limit holds on the wall clock too.
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 std::string Vec(const engine::Vector3& v) {
@@ -59,6 +65,7 @@ double ScenarioRunner::Elapsed() const {
 
 void ScenarioRunner::Start() {
     createdAt_ = startedAt_ = engine::Player::Current().time().unscaledTime;
+    createdAtWall_ = WallSeconds();
     failureLog_ = std::make_shared<engine::LogCapture>();
     controller_ = engine::Ref(engine::Player::Current().FindObjectOfType<EasyARController>(true));
     if (!controller_) {
@@ -135,7 +142,8 @@ void ScenarioRunner::Update() {
         const std::string waiting = NotReadyBecause();
         if (waiting.empty()) {
             StartWalking();
-        } else if (engine::Player::Current().time().unscaledTime - createdAt_ >= kReadyLimitSeconds) {
+        } else if (engine::Player::Current().time().unscaledTime - createdAt_ >= kReadyLimitSeconds &&
+                   WallSeconds() - createdAtWall_ >= kReadyLimitSeconds) {
             finished_ = true;
             char limit[32];
             std::snprintf(limit, sizeof limit, "%g", kReadyLimitSeconds);

@@ -4,8 +4,8 @@
 // walk films the same frames whatever the clock, switches to each leg's branch as the walk reaches its
 // first marker, and reports what happens: targets found and lost (checked against what the virtual
 // camera filmed), content spawned with its placement, failed spawns, and a summary at the end, after
-// which it asks the app to quit. A guide not ready after kReadyLimitSeconds (the cloud never sent the
-// marker list) reports why and quits with kNotReadyExitCode.
+// which it asks the app to quit. A guide not ready after kReadyLimitSeconds, in the player's time and on
+// the wall clock (the cloud never sent the marker list), reports why and quits with kNotReadyExitCode.
 // Threads: main thread only. Ownership: a component of the main scene.
 
 #include <functional>
@@ -77,7 +77,7 @@ private:
     Outcome outcome_;
     bool finished_ = false;
     bool walking_ = false;
-    double createdAt_ = 0;
+    double createdAt_ = 0, createdAtWall_ = 0;
 };
 
 }  // namespace vellora::scenes

@@ -151,14 +151,24 @@ bool EmulatorAuth::SaveLocked(std::string* error) const {
 
 bool EmulatorAuth::AppendLocked(const json& entry, std::string* error) {
     const std::string line = entry.dump() + "\n";
-    // One write of a whole line, then synced: a crash leaves the line whole or torn off at the end.
-    if (::write(logFd_, line.data(), line.size()) != ssize_t(line.size()) || ::fdatasync(logFd_) != 0) {
+    // One write of a whole line: a crash leaves the line whole or torn off at the end.
+    if (::write(logFd_, line.data(), line.size()) != ssize_t(line.size())) {
         if (error) *error = "cannot append to " + store_.AuthLogFile().string() + ": " + std::strerror(errno);
         return false;
     }
     if (++logLines_ >= kCompactEvery) {
         // The snapshot first: replaying the log over it again after a crash here changes nothing.
-        if (SaveLocked(nullptr) && ::ftruncate(logFd_, 0) == 0 && ::fdatasync(logFd_) == 0) logLines_ = 0;
+        if (SaveLocked(nullptr) && ::ftruncate(logFd_, 0) == 0) logLines_ = 0;
+    }
+    return true;
+}
+
+bool EmulatorAuth::SyncLog(std::string* error) const {
+    // Outside the log's lock: concurrent sign-ups share one sync (each returns after a sync that began
+    // after its own write, so its line is on disk or in the snapshot a compaction wrote).
+    if (::fdatasync(logFd_) != 0) {
+        if (error) *error = "cannot sync " + store_.AuthLogFile().string() + ": " + std::strerror(errno);
+        return false;
     }
     return true;
 }
@@ -204,7 +214,7 @@ HttpReply EmulatorAuth::SignUp(const HttpRequest& request) {
     const std::string refreshToken = RandomToken(kRefreshTokenLength);
     const std::string digest = Sha256Hex(refreshToken);
     {
-        std::lock_guard logLock(logMutex_);
+        std::unique_lock logLock(logMutex_);
         {
             std::unique_lock lock(mutex_);
             if (user.createdAtMs - lastExpiryMs_ >= kExpiryEveryMs || users_.size() >= limits_.maxAccounts) {
@@ -217,12 +227,15 @@ HttpReply EmulatorAuth::SignUp(const HttpRequest& request) {
             refreshOwners_[digest] = user.localId;
         }
         std::string error;
-        if (!AppendLocked({{"op", "add"},
-                           {"localId", user.localId},
-                           {"createdAt", user.createdAtMs},
-                           {"lastLoginAt", user.lastLoginAtMs},
-                           {"refreshTokenSha256", digest}},
-                          &error)) {
+        bool stored = AppendLocked({{"op", "add"},
+                                    {"localId", user.localId},
+                                    {"createdAt", user.createdAtMs},
+                                    {"lastLoginAt", user.lastLoginAtMs},
+                                    {"refreshTokenSha256", digest}},
+                                   &error);
+        logLock.unlock();
+        stored = stored && SyncLog(&error);
+        if (!stored) {
             std::unique_lock lock(mutex_);
             users_.erase(user.localId);
             refreshOwners_.erase(digest);
@@ -290,8 +303,10 @@ HttpReply EmulatorAuth::Refresh(const HttpRequest& request) {
     const int64_t now = MillisSinceEpoch(clock_());
     if (now - user.lastSeenMs >= kSeenResolutionMs) {
         // A failed note only lets the account expire sooner.
-        std::lock_guard logLock(logMutex_);
-        if (AppendLocked({{"op", "seen"}, {"localId", user.localId}, {"at", now}}, nullptr)) {
+        std::unique_lock logLock(logMutex_);
+        const bool appended = AppendLocked({{"op", "seen"}, {"localId", user.localId}, {"at", now}}, nullptr);
+        logLock.unlock();
+        if (appended && SyncLog(nullptr)) {
             std::unique_lock lock(mutex_);
             if (const auto it = users_.find(user.localId); it != users_.end()) it->second.lastSeenMs = now;
         }

@@ -61,6 +61,7 @@ private:
     std::string IssueIdToken(const User& user) const;
     bool SaveLocked(std::string* error) const;                            // log lock held
     bool AppendLocked(const nlohmann::json& entry, std::string* error);  // log lock held
+    bool SyncLog(std::string* error) const;                              // no lock needed
     void ApplyLocked(const nlohmann::json& entry);
     void ExpireLocked(int64_t nowMs);
 

@@ -537,7 +537,10 @@ int main(int argc, char** argv) {
         const std::map<std::string, int*> ints = {
             {"frameFeatures", &options.frameFeatures}, {"maxCandidates", &options.maxCandidates},
             {"minInliers", &options.minInliers},       {"minVotes", &options.minVotes},
-            {"denseMaxSide", &options.denseMaxSide},   {"checkGrid", &options.checkGrid}};
+            {"denseMaxSide", &options.denseMaxSide},   {"checkGrid", &options.checkGrid},
+            {"frameGrid", &options.frameGrid},         {"frameLevels", &options.frameLevels},
+            {"voteMaxDistance", &options.voteMaxDistance}, {"targetLevels", &options.targetLevels},
+            {"targetFeatures", &options.targetFeatures}};
         const std::map<std::string, bool*> bools = {{"denseRefine", &options.denseRefine},
                                                     {"photometricCheck", &options.photometricCheck}};
         if (auto f = floats.find(name); f != floats.end()) {

@@ -210,7 +210,7 @@ Verdict Verify(const detail::Target& target, const detail::Features& features, c
         return v;
     }
     if (o.photometricCheck && !kept.empty()) {
-        const detail::PhotometricParams params = detail::CheckParams(o, o.checkMinAgreeing);
+        const detail::PhotometricParams params = detail::CheckParams(o, o.checkMinAgreeing, o.keptImageSide);
         detail::PhotometricResult check = detail::CheckPhotometric(target, kept, det.homography, frame, params);
         if (o.denseRefine && (!check.passed || check.meanNcc < o.denseBelowNcc)) {
             Homography dense = det.homography;
@@ -283,7 +283,7 @@ std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::
         }
     }
     const detail::Features features =
-        detail::ExtractOrb(work, o.frameFeatures, o.frameLevels, o.scaleFactor, 1, mask);
+        detail::ExtractOrb(work, o.frameFeatures, o.frameLevels, o.scaleFactor, o.frameGrid, mask);
     st.frameFeatures = static_cast<int>(features.points.size());
     if (features.points.size() < 4) return detections;
 

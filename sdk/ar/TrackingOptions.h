@@ -30,6 +30,7 @@ struct TrackingOptions {
     int frameMaxSide = 1280;  // px; larger frames are scaled down to find features (alignment uses all)
     int frameFeatures = 1000;
     int frameLevels = 6;
+    int frameGrid = 1;  // cells per side the frame's features are spread over (1: strongest anywhere)
 
     // --- retrieval: multi-probe LSH over all targets' descriptors ---
     int lshTables = 8;                // independent hash tables
@@ -71,6 +72,7 @@ struct TrackingOptions {
     float checkMinAgreeing = 0.6f;   // share of the textured cells in view that must agree, to report a find
     float trackMinAgreeing = 0.35f;  // and to keep a tracked target
     int trackCheckFailures = 3;      // frames in a row failing it before a tracked target is dropped
+    int trackCheckSide = 128;        // px, longer side compared while tracking (finds use the kept image's)
     // A find failing the check is aligned densely (ECC on the kept image at most denseMaxSide px) and
     // checked again.
     bool denseRefine = true;

@@ -13,8 +13,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Player.h"
+#include "engine/render/Display.h"
 #include "engine/core/Scene.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
@@ -59,6 +61,9 @@ int main(int argc, char** argv) {
     bool headless = false;
     std::string camera;
     std::string scenarioFile;
+    bool window = false;
+    std::string screen = "1080x1920";
+    std::vector<std::string> screenshots;
     cli.add_option("--data-dir", dataDir, "Persistent data folder (default: $XDG_DATA_HOME/vellora-guide)");
     cli.add_option("--packaged-dir", packagedDir, "Files packed with the app")->capture_default_str();
     cli.add_option("--cloud", cloudConfig,
@@ -68,7 +73,11 @@ int main(int argc, char** argv) {
     cli.add_option("--system-language", systemLanguage,
                    "Override the desktop's language: a name (Korean) or a locale (ko_KR.UTF-8)");
     cli.add_option("--debug-log", debugLog, "Store the debug log switch (the staff toggle) before starting");
-    cli.add_flag("--headless", headless, "Run without a window (the only mode so far)");
+    cli.add_flag("--headless", headless, "Run without a window (the default)");
+    cli.add_flag("--window", window, "Show the guide in a window (540x960 portrait, resizable)");
+    cli.add_option("--screen", screen, "Headless screen size WIDTHxHEIGHT")->capture_default_str();
+    cli.add_option("--screenshot", screenshots,
+                   "SECONDS:FILE: after that many seconds of frames, write the screen as PNG (repeatable)");
     cli.add_option("--seconds", seconds, "Quit after this many seconds of frames (0: run until quit)")
         ->check(CLI::NonNegativeNumber);
     cli.add_option("--log-file", logFile, "Also append the debug log to this file");
@@ -80,6 +89,22 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
 
     if (!logFile.empty() && !engine::Debug::SetLogFile(logFile)) return Fail("cannot open log file " + logFile);
+    if (window && headless) return Fail("--window and --headless exclude each other");
+    engine::render::DisplayOptions displayOptions;
+    displayOptions.window = window;
+    displayOptions.title = "Vellora Guide";
+    {
+        std::string why;
+        const auto size = engine::render::ParseScreenSize(screen, &why);
+        if (!size) return Fail(why);
+        displayOptions.width = size->first;
+        displayOptions.height = size->second;
+        for (const std::string& spec : screenshots) {
+            auto shot = engine::render::ParseScreenshot(spec, &why);
+            if (!shot) return Fail(why);
+            displayOptions.screenshots.push_back(*shot);
+        }
+    }
 
     engine::Player player;
     engine::ApplicationState& app = player.application();
@@ -180,9 +205,18 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     });
 
+    std::string displayError;
+    auto display = engine::render::Display::Open(player, displayOptions, &displayError);
+    if (!display) return Fail("cannot open the display: " + displayError);
+    display->report = [](const std::string& line) {
+        std::printf("vellora-guide: %s\n", line.c_str());
+        std::fflush(stdout);
+    };
+
     vellora::scenes::RegisterAppScenes(player);
     player.LoadSceneNow(vellora::scenes::kStartUp);
     const int code = player.Run(seconds);
+    display.reset();
     sdk::cloud::CloudServices::SetDefault(nullptr);
     std::printf("vellora-guide: stopped after %.1f s\n", player.time().unscaledTime);
     return code;

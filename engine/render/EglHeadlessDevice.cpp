@@ -12,6 +12,10 @@ std::string RenderDevice::glRenderer() const {
     const auto* s = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     return s ? s : "";
 }
+void RenderDevice::Finish() {
+    MakeCurrent();
+    glFinish();
+}
 std::string RenderDevice::glVersion() const {
     const auto* s = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     return s ? s : "";

@@ -26,6 +26,8 @@ public:
     // Headless: a new screen size; a window follows its own size and ignores this.
     virtual void Resize(int width, int height) = 0;
 
+    // Waits until every command issued so far has finished (timing, benches).
+    void Finish();
     std::string glRenderer() const;  // GL_RENDERER, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)"
     std::string glVersion() const;
 };

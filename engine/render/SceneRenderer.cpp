@@ -452,7 +452,10 @@ void SceneRenderer::RenderCamera(Camera& camera) {
     glViewport(0, 0, width, height);
     // Clear flags: depth and stencil always for a camera that clears at all.
     GLbitfield clear = 0;
-    if (camera.clearFlags == CameraClearFlags::Skybox || camera.clearFlags == CameraClearFlags::SolidColor) {
+    const bool pictureCovers = background && background->enabled() && background->image && background->image->width() > 0;
+    // A camera picture covers every pixel: clearing its colour first would only cost fill.
+    if (!pictureCovers &&
+        (camera.clearFlags == CameraClearFlags::Skybox || camera.clearFlags == CameraClearFlags::SolidColor)) {
         const Color c = camera.backgroundColor;
         glClearColor(c.r, c.g, c.b, camera.clearFlags == CameraClearFlags::Skybox ? 1.0f : c.a);
         clear |= GL_COLOR_BUFFER_BIT;
@@ -464,7 +467,7 @@ void SceneRenderer::RenderCamera(Camera& camera) {
     if (clear) glClear(clear);
 
     // The camera picture, behind everything.
-    if (background && background->enabled() && background->image && background->image->width() > 0) {
+    if (pictureCovers) {
         const Texture2D& img = *background->image;
         const float iw = static_cast<float>(img.width()), ih = static_cast<float>(img.height());
         const float s = std::max(width / iw, height / ih);

@@ -56,7 +56,15 @@ struct MainView {
         camera->clearFlags = engine::CameraClearFlags::SolidColor;
         auto* bg = cameraObject->AddComponent<engine::CameraBackground>();
         std::vector<std::uint8_t> rgb(640 * 480 * 3);
-        for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>((i * 7) ^ (i >> 9));
+        // A smooth picture, like a camera's view of a wall (the cost is the same for any picture).
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                std::uint8_t* p = &rgb[static_cast<std::size_t>(y * 640 + x) * 3];
+                p[0] = static_cast<std::uint8_t>(90 + x / 8);
+                p[1] = static_cast<std::uint8_t>(80 + y / 6);
+                p[2] = static_cast<std::uint8_t>(120 + (x + y) / 20);
+            }
+        }
         bg->SetFrame(rgb.data(), 640, 480, 0);
         bg->fx = bg->fy = 554.3f;
         bg->cx = 320;

@@ -106,7 +106,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    engine::Player player;
+    engine::PlayerOptions playerOptions;
+    playerOptions.applicationName = "vellora-guide";  // the default data folder: $XDG_DATA_HOME/vellora-guide
+    engine::Player player(playerOptions);
     engine::ApplicationState& app = player.application();
     if (!dataDir.empty()) app.persistentDataPath = dataDir;
     app.streamingAssetsPath = packagedDir;

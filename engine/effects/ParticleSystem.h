@@ -126,18 +126,6 @@ struct Particle {
 
 class ParticleSystem : public MonoBehaviour {
 public:
-    ParticleSystem() = default;
-    // A copy has the same settings and starts stopped (it plays on awake if set to).
-    ParticleSystem(const ParticleSystem& other)
-        : MonoBehaviour(other),
-          main(other.main),
-          emission(other.emission),
-          shape(other.shape),
-          velocityOverLifetime(other.velocityOverLifetime),
-          colorOverLifetime(other.colorOverLifetime),
-          randomSeed(other.randomSeed),
-          useAutoRandomSeed(other.useAutoRandomSeed) {}
-
     ParticleSystemMainModule main;
     ParticleSystemEmissionModule emission;
     ParticleSystemShapeModule shape;
@@ -145,6 +133,9 @@ public:
     ParticleSystemColorOverLifetimeModule colorOverLifetime;
     std::uint32_t randomSeed = 0;
     bool useAutoRandomSeed = true;
+
+    // A copy has the same settings and starts stopped (it plays on awake if set to).
+    static const FieldTable& Fields();  // see FieldTable.h
 
     // withChildren: also every particle system below this object.
     void Play(bool withChildren = true);

@@ -1,6 +1,6 @@
 #include "engine/services/Input.h"
 
-#include "engine/core/Player.h"
+#include "engine/services/ServiceSlot.h"
 
 namespace engine {
 
@@ -45,7 +45,7 @@ void InputState::ApplyQueued() {
     queue.swap(later);
 }
 
-InputState& Input::state() { return Player::Current().input(); }
+InputState& Input::state() { return ServiceSlot<InputState>::Get(); }
 
 bool Input::GetMouseButtonDown(int button) { return button == 0 && state().pointerDown; }
 bool Input::GetMouseButton(int button) { return button == 0 && state().pointerHeld; }

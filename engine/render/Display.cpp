@@ -124,8 +124,12 @@ void Display::OnFrame() {
     }
     renderer_->RenderFrame();
     ++framesDrawn_;
-    if (due.empty()) return;
+    if (due.empty()) {
+        device_->Present();
+        return;
+    }
     const std::string png = renderer_->ReadScreen()->EncodeToPNG();
+    device_->Present();
     for (std::size_t i : due) {
         taken_[i] = true;
         const ScreenshotRequest& r = options_.screenshots[i];

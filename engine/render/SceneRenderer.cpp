@@ -48,6 +48,7 @@ struct DrawItem {
     bool stream = false;  // indices point into this camera's particle stream
     Vector3 center;
     float radius = 0;
+    Renderer* owner = nullptr;
 };
 
 struct View {
@@ -218,7 +219,7 @@ struct CameraPass {
     std::vector<std::uint32_t> streamIndices;
     int order = 0;
 
-    void AddMeshRenderer(const Renderer& renderer, const std::shared_ptr<Mesh>& mesh, const Transform& t) {
+    void AddMeshRenderer(Renderer& renderer, const std::shared_ptr<Mesh>& mesh, const Transform& t) {
         const detail::GpuMesh* gpu = r.cache->Mesh(mesh);
         if (!gpu) return;
         const Matrix4x4 model = t.localToWorldMatrix();
@@ -242,7 +243,7 @@ struct CameraPass {
         }
     }
 
-    void Add(const Renderer& renderer, const Material& material, GLuint vao, int start, int count,
+    void Add(Renderer& renderer, const Material& material, GLuint vao, int start, int count,
              const Matrix4x4& model, const Vector3& center, float radius, bool stream) {
         DrawItem item;
         item.block = renderer.HasPropertyBlock() ? &PropertyBlockOf(renderer) : nullptr;
@@ -262,6 +263,7 @@ struct CameraPass {
                            (item.pass.family == ShaderFamily::Lit || item.pass.family == ShaderFamily::Unlit) &&
                            !item.pass.transparent();
         item.receivesShadow = renderer.receiveShadows;
+        item.owner = &renderer;
         items.push_back(item);
     }
 
@@ -273,7 +275,7 @@ struct CameraPass {
         return *blocks.back();
     }
 
-    void AddParticles(const ParticleSystemRenderer& renderer, const ParticleSystem& ps) {
+    void AddParticles(ParticleSystemRenderer& renderer, const ParticleSystem& ps) {
         if (ps.particles().empty() || !renderer.sharedMaterial()) return;
         const Transform& t = *ps.transform();
         const bool local = ps.main.simulationSpace == ParticleSystemSimulationSpace::Local;
@@ -335,12 +337,13 @@ struct CameraPass {
             if (!visible(*pr)) continue;
             if (auto* ps = pr->gameObject()->GetComponent<ParticleSystem>()) AddParticles(*pr, *ps);
         }
-        // Culling: renderers wholly outside the view are skipped (and read as invisible).
+        // Culling: renderers wholly outside the view are skipped and read as invisible.
         std::erase_if(items, [&](const DrawItem& item) {
             const bool in = InFrustum(view.viewProj, item.center, item.radius);
             if (!in) ++r.stats.renderersCulled;
             return !in;
         });
+        for (DrawItem& item : items) item.owner->isVisible = true;
     }
 
     void Sort() {
@@ -583,6 +586,8 @@ void SceneRenderer::RenderFrame() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
+    // Visible: inside the view of at least one camera this frame.
+    for (Renderer* renderer : FindObjectsOfType<Renderer>()) renderer->isVisible = false;
     for (Camera* camera : cameras) {
         if (camera->gameObject()->activeInHierarchy()) RenderCamera(*camera);
     }
@@ -590,7 +595,6 @@ void SceneRenderer::RenderFrame() {
     glViewport(0, 0, device_.width(), device_.height());
     impl_->DrawCanvases(device_.width(), device_.height());
     impl_->cache->Sweep();
-    device_.Present();
 }
 
 std::shared_ptr<Texture2D> SceneRenderer::ReadScreen() {

@@ -54,7 +54,8 @@ public:
     const std::string& error() const;
     RenderDevice& device() { return device_; }
 
-    // Cameras, then canvases, into the screen; then the device presents.
+    // Cameras, then canvases, into the screen. The owner presents it (RenderDevice::Present), after
+    // reading it if it wants to: a window's picture is undefined once swapped.
     void RenderFrame();
     // One camera now, into its target texture or the screen (Camera::Render while installed).
     void RenderCamera(Camera& camera);

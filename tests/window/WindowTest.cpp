@@ -66,6 +66,7 @@ TEST(WindowTest, OpensShowsFramesTakesAClickAsATapAndClosesCleanly) {
     EXPECT_EQ(display->height(), 960);
 
     ASSERT_TRUE(TickUntil(player, [&] { return display->framesDrawn() >= 5; }));
+    display->renderer()->RenderFrame();  // read before the swap: a swapped picture is undefined
     auto shot = display->renderer()->ReadScreen();
     const engine::Color32 centre = shot->GetPixel(270, 480);
     EXPECT_GT(centre.r, 240);

@@ -106,9 +106,14 @@ TEST_F(RenderPixelTest, LayersOutsideTheCullingMaskAndDisabledRenderersAreNotDra
     MakeQuad("Off", Mat("Unlit/Texture", Color::red()), 5.0f, 0.5f, Vector3(0.6f, 0, 0))
         ->GetComponent<engine::MeshRenderer>()
         ->SetEnabled(false);
+    auto* seen = MakeQuad("Seen", Mat("Unlit/Texture", Color::red()), 5.0f, 0.2f);
+    auto* behind = MakeQuad("Behind", Mat("Unlit/Texture", Color::red()), -5.0f, 0.2f);
     auto shot = Frame();
     EXPECT_TRUE(Near(shot->GetPixel(26, 32), 0, 0, 0));
     EXPECT_TRUE(Near(shot->GetPixel(38, 32), 0, 0, 0));
+    EXPECT_TRUE(seen->GetComponent<engine::MeshRenderer>()->isVisible);
+    EXPECT_FALSE(behind->GetComponent<engine::MeshRenderer>()->isVisible) << "culled: behind the camera";
+    EXPECT_GE(renderer_->stats().renderersCulled, 1);
 }
 
 TEST_F(RenderPixelTest, PropertyBlocksAndInstanceMaterialsChangeOneRendererOnly) {

@@ -550,7 +550,10 @@ void SceneRenderer::RenderCamera(Camera& camera) {
             glUniform1i(p.premultiply, item.pass.blend == BlendMode::Premultiplied && item.pass.family != ShaderFamily::Particle ? 1 : 0);
             const Vector2 off = m.GetTextureOffset("_MainTex"), sc = m.GetTextureScale("_MainTex");
             glUniform4f(p.st, sc.x, sc.y, off.x, off.y);
-            const detail::GpuTexture tex = r.cache->Texture(MainTexture(m, item.block));
+            const std::shared_ptr<Texture2D> mainTex = MainTexture(m, item.block);
+            const detail::GpuTexture tex = !mainTex && item.pass.family == ShaderFamily::Particle
+                                               ? r.cache->ParticleSpot()
+                                               : r.cache->Texture(mainTex);
             glUniform1i(p.flipV, tex.bottomUp ? 0 : 1);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, tex.id);

@@ -1,5 +1,7 @@
 #include "engine/render/detail/GpuCache.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "engine/rendering/Mesh.h"
@@ -48,6 +50,22 @@ GpuCache::GpuCache() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     stream_ = NewMesh();
+    constexpr int kSpot = 64;
+    std::vector<unsigned char> spot(kSpot * kSpot * 4);
+    for (int y = 0; y < kSpot; ++y) {
+        for (int x = 0; x < kSpot; ++x) {
+            const float dx = (x + 0.5f) / kSpot * 2 - 1, dy = (y + 0.5f) / kSpot * 2 - 1;
+            const float t = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+            unsigned char* p = &spot[static_cast<std::size_t>(y * kSpot + x) * 4];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<unsigned char>(255.0f * t * t);
+        }
+    }
+    glGenTextures(1, &spot_);
+    glBindTexture(GL_TEXTURE_2D, spot_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSpot, kSpot, 0, GL_RGBA, GL_UNSIGNED_BYTE, spot.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
 GpuCache::~GpuCache() {
@@ -55,6 +73,7 @@ GpuCache::~GpuCache() {
     for (auto& [key, e] : meshes_) DeleteMesh(e.gpu);
     targets_.clear();
     glDeleteTextures(1, &white_);
+    glDeleteTextures(1, &spot_);
     DeleteMesh(stream_);
 }
 

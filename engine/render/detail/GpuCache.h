@@ -37,6 +37,8 @@ public:
 
     // The texture to sample (white when null or empty).
     GpuTexture Texture(const std::shared_ptr<Texture2D>& texture);
+    // A soft round spot: what particles without a texture of their own look like.
+    GpuTexture ParticleSpot() const { return {spot_, false}; }
     const GpuMesh* Mesh(const std::shared_ptr<engine::Mesh>& mesh);
     // The framebuffer a camera draws into when this texture is its target.
     FramebufferTarget& Target(const std::shared_ptr<Texture2D>& texture);
@@ -69,6 +71,7 @@ private:
     std::map<const engine::Mesh*, MeshEntry> meshes_;
     std::map<const Texture2D*, TargetEntry> targets_;
     GLuint white_ = 0;
+    GLuint spot_ = 0;
     GpuMesh stream_;
     std::size_t streamVertexCapacity_ = 0, streamIndexCapacity_ = 0;
     int uploads_ = 0;

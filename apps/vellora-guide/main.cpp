@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
     std::string screen = "1080x1920";
     std::vector<std::string> screenshots;
     std::optional<bool> fast;
+    float cameraFov = sdk::ar::kDefaultFieldOfViewDegrees;
     cli.add_option("--data-dir", dataDir, "Persistent data folder (default: $XDG_DATA_HOME/vellora-guide)");
     cli.add_option("--packaged-dir", packagedDir, "Files packed with the app")->capture_default_str();
     cli.add_option("--cloud", cloudConfig,
@@ -125,6 +126,11 @@ int main(int argc, char** argv) {
     cli.add_option("--camera", camera,
                    "Camera: virtual (films the scenario's walk), a video file, a folder of images or /dev/videoN "
                    "(default: virtual with a scenario, none without)");
+    cli.add_option("--camera-fov", cameraFov,
+                   "Horizontal field of view in degrees of a video file, image folder or live camera (the AR "
+                   "projection and poses use it; the virtual camera knows its own)")
+        ->check(CLI::Range(1.0f, 179.0f))
+        ->capture_default_str();
     cli.add_option("--scenario", scenarioFile,
                    "Scripted visit (JSON): the branches and markers the visitor walks past; see data/scenarios/");
     cli.add_flag("--fast,!--real-clock", fast,
@@ -214,7 +220,11 @@ int main(int argc, char** argv) {
         if (!virtualCamera) return Fail("cannot set up the virtual camera: " + error);
         frameSource = virtualCamera;
     } else if (!camera.empty()) {
-        auto made = sdk::ar::MakeFrameSource(camera);
+        sdk::ar::FrameSourceOptions sourceOptions;
+        sourceOptions.video.fovDegrees = cameraFov;
+        sourceOptions.live.fovDegrees = cameraFov;
+        sourceOptions.folder.fovDegrees = cameraFov;
+        auto made = sdk::ar::MakeFrameSource(camera, sourceOptions);
         if (!made) return Fail("camera " + camera + ": " + made.error);
         frameSource = std::shared_ptr<sdk::ar::FrameSource>(std::move(*made.value));
     }

@@ -66,6 +66,24 @@ std::vector<char32_t> DecodeUtf8(const std::string& s) {
     return out;
 }
 
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 struct Face {
     std::string language;
     std::string file;
@@ -376,8 +394,26 @@ struct TextEngine::Impl {
         float maxWidth = 0;
         int index = 0;
         for (auto& [para, ls] : paragraphs) {
-            for (const Line& line : ls) {
+            for (std::size_t li = 0; li < ls.size(); ++li) {
+                const Line& line = ls[li];
                 if (index >= keptLines) break;
+                // The line's text: from its first cluster to the next line's, trailing spaces dropped.
+                if (!line.glyphs.empty()) {
+                    int from = line.glyphs.front().cluster, to = from;
+                    for (const Shaped& g : line.glyphs) {
+                        from = std::min(from, g.cluster);
+                        to = std::max(to, g.cluster);
+                    }
+                    int end = li + 1 < ls.size() && !ls[li + 1].glyphs.empty() ? ls[li + 1].glyphs.front().cluster
+                                                                                : static_cast<int>(para.size());
+                    end = std::max(end, to + 1);
+                    while (end > from && para[static_cast<std::size_t>(end - 1)] == ' ') --end;
+                    std::string utf8;
+                    for (int k = from; k < end; ++k) AppendUtf8(utf8, para[static_cast<std::size_t>(k)]);
+                    r.lines.push_back(std::move(utf8));
+                } else {
+                    r.lines.emplace_back();
+                }
                 maxWidth = std::max(maxWidth, line.width);
                 const float left = col == 0 ? 0 : col == 1 ? (s.rectSize.x - line.width) * 0.5f : s.rectSize.x - line.width;
                 const float baseline = top + ascender + lineHeight * static_cast<float>(index);

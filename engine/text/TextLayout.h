@@ -55,6 +55,7 @@ struct TextLayoutResult {
     float fontSize = 0;  // the size used (best fit may shrink it)
     Vector2 size;        // the laid-out text's extent
     int lineCount = 0;
+    std::vector<std::string> lines;  // the text of each line kept, as broken (UTF-8, no line feeds)
     bool missingGlyphs = false;  // some character had no glyph in any font
 };
 

@@ -90,6 +90,10 @@ TEST_F(TextRenderTest, WrapsToItsWidthAndBestFitShrinksToFit) {
     const auto wrapped = TextEngine::Shared().Layout(s);
     EXPECT_GT(wrapped.lineCount, 2);
     EXPECT_LE(wrapped.size.x, 120.5f);
+    ASSERT_EQ(wrapped.lines.size(), static_cast<std::size_t>(wrapped.lineCount));
+    std::string joined;
+    for (const auto& line : wrapped.lines) joined += (joined.empty() ? "" : " ") + line;
+    EXPECT_EQ(joined, s.text) << "lines break at spaces and keep every word";
     s.horizontalOverflow = engine::text::HorizontalWrapMode::Overflow;
     EXPECT_EQ(TextEngine::Shared().Layout(s).lineCount, 1);
     s.horizontalOverflow = engine::text::HorizontalWrapMode::Wrap;

@@ -2,11 +2,16 @@
 // with its particles, a screen of UI panels and text in five scripts) beside the obvious renderer (draws in
 // hierarchy order with every GL state set on every draw, a draw per UI element, text re-shaped every frame).
 //
+// all_threads_cpu_ms is the CPU time of every thread per frame: on a busy machine the wall time also holds
+// the waits for a core.
+//
 //   LP_NUM_THREADS=1 taskset -c 0   build/bench/render_bench --benchmark_counters_tabular=true
 //   LP_NUM_THREADS=2 taskset -c 0,1 build/bench/render_bench --benchmark_counters_tabular=true
 // (llvmpipe reads LP_NUM_THREADS once per process: one run per core count.)
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -144,6 +149,15 @@ void BM_Frame(benchmark::State& state, bool plain) {
                                     renderer.ReadScreen()->EncodeToPNG());
     }
     double draws = 0, changes = 0, shapes = 0;
+    // CPU time of every thread (llvmpipe's rasterisers included): what the frame costs whatever else the
+    // machine is doing, unlike wall time on a shared machine.
+    auto processCpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    };
+    const double cpuStart = processCpu();
     for (auto _ : state) {
         view.player.Tick(1.0 / 30);  // particles move
         renderer.RenderFrame();
@@ -153,6 +167,7 @@ void BM_Frame(benchmark::State& state, bool plain) {
         shapes += renderer.stats().textShapes;
     }
     const double n = static_cast<double>(state.iterations());
+    state.counters["all_threads_cpu_ms"] = (processCpu() - cpuStart) / n;
     state.counters["draws"] = draws / n;
     state.counters["state_changes"] = changes / n;
     state.counters["text_shapes"] = shapes / n;

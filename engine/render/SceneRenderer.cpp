@@ -510,7 +510,9 @@ void SceneRenderer::RenderCamera(Camera& camera) {
     const Material* lastMaterial = nullptr;
     GLuint lastVao = ~0u;
     for (const DrawItem& item : pass.items) {
-        const detail::Program& p = r.programs.Get(detail::ProgramKind(detail::ProgramFor(item.pass.family)));
+        detail::ProgramKind kind = detail::ProgramFor(item.pass.family);
+        if (kind == detail::ProgramKind::Lit && shadowOn && item.receivesShadow) kind = detail::ProgramKind::LitShadowed;
+        const detail::Program& p = r.programs.Get(kind);
         r.ApplyState(detail::DrawState::From(item.pass));
         const bool newProgram = lastProgram != &p || r.options.plain;
         r.UseProgram(p);

@@ -33,7 +33,7 @@ void main() {
 }
 )";
 
-const char* kFragmentHead = R"(#version 330 core
+const char* kFragmentHead = R"(
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
@@ -52,6 +52,9 @@ uniform sampler2DShadow uShadowMap;
 uniform int uShadowOn;
 uniform float uShadowStrength;
 float Lit() {
+#ifndef SHADOWS
+    return 1.0;
+#else
     if (uShadowOn == 0) return 1.0;
     vec3 p = vShadowPos.xyz / vShadowPos.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
@@ -60,6 +63,7 @@ float Lit() {
     for (int y = -1; y <= 1; ++y)
         for (int x = -1; x <= 1; ++x) sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * texel, p.z - 0.002));
     return mix(1.0, sum / 9.0, uShadowStrength);
+#endif
 }
 vec4 Finish(vec4 c) {
     if (uPremultiply != 0) c.rgb *= c.a;
@@ -135,10 +139,11 @@ GLuint Compile(GLenum type, const std::string& source, std::string* error) {
     return shader;
 }
 
-bool Link(Program& p, const char* fragmentBody, std::string* error) {
+bool Link(Program& p, const char* fragmentBody, bool shadows, std::string* error) {
     GLuint vs = Compile(GL_VERTEX_SHADER, kVertex, error);
     if (!vs) return false;
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, std::string(kFragmentHead) + fragmentBody, error);
+    const std::string head = std::string("#version 330 core\n") + (shadows ? "#define SHADOWS\n" : "");
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, head + kFragmentHead + fragmentBody, error);
     if (!fs) {
         glDeleteShader(vs);
         return false;
@@ -186,9 +191,11 @@ bool Link(Program& p, const char* fragmentBody, std::string* error) {
 }  // namespace
 
 bool Programs::Build(std::string* error) {
-    const char* bodies[] = {kLit, kUnlit, kParticle, kSprite, kDepthMask, kShadowCatcher, kError, kDepthMask, kText};
+    const char* bodies[] = {kLit, kUnlit, kParticle, kSprite, kDepthMask, kShadowCatcher, kError, kDepthMask, kText, kLit};
     for (int i = 0; i < static_cast<int>(ProgramKind::Count); ++i) {
-        if (!Link(programs_[static_cast<std::size_t>(i)], bodies[i], error)) return false;
+        const auto kind = static_cast<ProgramKind>(i);
+        const bool shadows = kind == ProgramKind::LitShadowed || kind == ProgramKind::ShadowCatcher;
+        if (!Link(programs_[static_cast<std::size_t>(i)], bodies[i], shadows, error)) return false;
     }
     return true;
 }

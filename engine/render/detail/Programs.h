@@ -17,7 +17,9 @@ struct Vertex {
     float r, g, b, a;
 };
 
-enum class ProgramKind { Lit, Unlit, Particle, Sprite, DepthMask, ShadowCatcher, Error, ShadowDepth, Text, Count };
+// LitShadowed is Lit reading the shadow map: a separate program, since a uniform switch still costs the
+// shadow taps on every fragment in llvmpipe's SIMD code.
+enum class ProgramKind { Lit, Unlit, Particle, Sprite, DepthMask, ShadowCatcher, Error, ShadowDepth, Text, LitShadowed, Count };
 
 struct Program {
     GLuint id = 0;

@@ -4,10 +4,12 @@
 // Ownership: owned through std::shared_ptr by whoever loaded it (a bundle, the caller); mesh filters and
 // renderers keep shared_ptr copies. Thread safety: main thread only.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/math/Color.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 #include "engine/rendering/Bounds.h"
@@ -27,6 +29,7 @@ public:
     std::vector<Vector3> vertices;
     std::vector<Vector3> normals;
     std::vector<Vector2> uv;
+    std::vector<Color> colors;  // per vertex; empty: white
     std::vector<int> triangles;  // every submesh's indices, back to back
     std::vector<SubMeshDescriptor> subMeshes;
     Bounds bounds;
@@ -38,6 +41,12 @@ public:
     void SetTriangles(std::vector<int> indices);
     // Bounds from the vertices (empty box at the origin without vertices).
     void RecalculateBounds();
+    // Tells the renderer the vertex data changed (SetTriangles and RecalculateBounds also do).
+    void MarkModified() { ++revision_; }
+    std::uint64_t revision() const { return revision_; }
+
+private:
+    std::uint64_t revision_ = 0;
 };
 
 }  // namespace engine

@@ -1,0 +1,172 @@
+// A recording of a real scene in simulated time: the camera input renders what the camera sees at 30
+// frames a second whatever the app's frame rate, the audio input records the mixer's very samples, and
+// a paused clock records nothing. What was written is decoded with FFmpeg.
+
+#include "sdk/recorder/AudioInput.h"
+#include "sdk/recorder/CameraInput.h"
+#include "sdk/recorder/MP4Recorder.h"
+#include "sdk/recorder/RealtimeClock.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/render/RenderFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace sdk::recorder;
+
+struct Streams {
+    int videoFrames = 0;
+    double videoSeconds = 0;
+    int audioCrossings = 0;
+    double audioSeconds = 0;
+};
+
+Streams Decode(const std::string& file) {
+    Streams out;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) return out;
+    avformat_find_stream_info(format, nullptr);
+    std::vector<AVCodecContext*> decoders(format->nb_streams);
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodec* codec = avcodec_find_decoder(format->streams[i]->codecpar->codec_id);
+        decoders[i] = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(decoders[i], format->streams[i]->codecpar);
+        avcodec_open2(decoders[i], codec, nullptr);
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    float last = 0;
+    std::int64_t audioSamples = 0;
+    auto receive = [&](unsigned s) {
+        while (avcodec_receive_frame(decoders[s], frame) == 0) {
+            if (decoders[s]->codec_type == AVMEDIA_TYPE_VIDEO) {
+                ++out.videoFrames;
+            } else {
+                const float* left = reinterpret_cast<const float*>(frame->data[0]);
+                for (int i = 0; i < frame->nb_samples; ++i) {
+                    out.audioCrossings += (last < 0) != (left[i] < 0) ? 1 : 0;
+                    last = left[i];
+                }
+                audioSamples += frame->nb_samples;
+                out.audioSeconds = double(audioSamples) / decoders[s]->sample_rate;
+            }
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        const unsigned s = unsigned(packet->stream_index);
+        while (avcodec_send_packet(decoders[s], packet) == AVERROR(EAGAIN)) receive(s);
+        receive(s);
+        av_packet_unref(packet);
+    }
+    for (unsigned s = 0; s < decoders.size(); ++s) {
+        avcodec_send_packet(decoders[s], nullptr);
+        receive(s);
+        if (decoders[s]->codec_type == AVMEDIA_TYPE_VIDEO) {
+            out.videoSeconds = format->streams[s]->duration * av_q2d(format->streams[s]->time_base);
+        }
+        avcodec_free_context(&decoders[s]);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return out;
+}
+
+class RecorderInputsTest : public render_test::RenderTest {
+protected:
+    // The recording's clock reads the player's simulated time.
+    RealtimeClock SimulatedClock() {
+        return RealtimeClock([] {
+            return std::chrono::nanoseconds(std::int64_t(engine::Time::state().unscaledTime * 1e9));
+        });
+    }
+
+    std::string Finish(MP4Recorder& recorder) {
+        engine::Task<std::string> writing = recorder.FinishWriting();
+        EXPECT_TRUE(TickUntilReal([&] { return writing.IsCompleted(); }, 60));
+        return writing.IsCompletedSuccessfully() ? writing.Result() : std::string();
+    }
+};
+
+TEST_F(RecorderInputsTest, ThreeSecondsOfASceneWithSoundAreNinetyFramesAndTheTone) {
+    engine::Camera* camera = MakeCamera(engine::Color(0.1f, 0.2f, 0.9f, 1));
+    (void)camera;
+    engine::AudioMixer mixer(player());
+    auto clip = std::make_shared<engine::AudioClip>("tone", 4.0f, 48000, 1);
+    clip->samples.resize(48000 * 4);
+    for (std::size_t i = 0; i < clip->samples.size(); ++i) {
+        clip->samples[i] = 0.5f * float(std::sin(2 * std::numbers::pi * 660 * double(i) / 48000));
+    }
+    auto* speaker = engine::GameObject::Create("Speaker")->AddComponent<engine::AudioSource>();
+    speaker->playOnAwake = false;
+    speaker->clip = clip;
+    speaker->Play();
+
+    RecorderSettings settings;
+    settings.width = 64;
+    settings.height = 64;
+    settings.sampleRate = engine::AudioMixer::kSampleRate;
+    settings.channelCount = engine::AudioMixer::kChannels;
+    settings.outputDirectory = dataDir() / "recordings";
+    std::string error;
+    auto recorder = MP4Recorder::Create(settings, &error);
+    ASSERT_NE(recorder, nullptr) << error;
+    RealtimeClock clock = SimulatedClock();
+    {
+        CameraInput video(*recorder, clock, {camera}, player());
+        AudioInput audio(*recorder, clock, mixer);
+        // 60 app frames a second; the recording takes every second one.
+        for (int frame = 0; frame < 180; ++frame) {
+            player().RunFrames(1, 1.0 / 60);
+            // The encoder is a real thread: let it keep up without advancing the scene's time.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (recorder->queuedFrames() > 0 && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        EXPECT_EQ(video.framesUnread(), 0);
+        EXPECT_NEAR(video.framesCommitted(), 90, 1);
+    }
+    const std::string path = Finish(*recorder);
+    ASSERT_FALSE(path.empty());
+    const Streams decoded = Decode(path);
+    EXPECT_NEAR(decoded.videoFrames, 90, 1);
+    EXPECT_NEAR(decoded.audioSeconds, 3.0, 0.1);
+    EXPECT_NEAR(decoded.audioCrossings / 2.0 / decoded.audioSeconds, 660, 15);
+}
+
+TEST_F(RecorderInputsTest, APausedClockRecordsNothing) {
+    engine::Camera* camera = MakeCamera();
+    RecorderSettings settings;
+    settings.width = 32;
+    settings.height = 32;
+    auto recorder = MP4Recorder::Create(settings);
+    ASSERT_NE(recorder, nullptr);
+    RealtimeClock clock = SimulatedClock();
+    CameraInput video(*recorder, clock, {camera}, player());
+    player().RunFor(0.5);
+    const int before = video.framesCommitted();
+    EXPECT_GT(before, 10);
+    clock.setPaused(true);
+    player().RunFor(0.5);
+    EXPECT_EQ(video.framesCommitted(), before);
+    clock.setPaused(false);
+    video.Dispose();
+    player().RunFor(0.5);
+    EXPECT_EQ(video.framesCommitted(), before) << "a disposed input feeds nothing";
+}
+
+}  // namespace

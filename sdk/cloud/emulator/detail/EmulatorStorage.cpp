@@ -24,6 +24,8 @@ namespace {
 using nlohmann::json;
 
 constexpr size_t kMaxObjectNameBytes = 1024;
+// Each segment is a file or folder name on disk, with room for the temporary names beside it.
+constexpr size_t kMaxSegmentBytes = 200;
 constexpr std::string_view kUploadGranularity = "262144";
 
 HttpReply StorageError(int status, std::string message) {
@@ -254,6 +256,7 @@ bool EmulatorStorage::IsValidObjectName(std::string_view name, std::string* erro
             name.substr(start, slash == std::string_view::npos ? slash : slash - start);
         if (segment.empty()) return fail("the object name has an empty segment");
         if (segment == "." || segment == "..") return fail("the object name has a \".\" or \"..\" segment");
+        if (segment.size() > kMaxSegmentBytes) return fail("a segment of the object name is longer than 200 bytes");
         if (slash == std::string_view::npos) break;
         start = slash + 1;
     }

@@ -548,3 +548,63 @@ TEST_F(EmulatorAccountStore, UnseenAccountsExpireAndTheCapRefusesSignUps) {
 
 }  // namespace
 }  // namespace sdk::cloud::emulator_testing
+
+namespace sdk::cloud::emulator_testing {
+namespace {
+
+class EmulatorConnectionLimits : public EmulatorTest {
+protected:
+    EmulatorOptions Options() override {
+        EmulatorOptions options = EmulatorTest::Options();
+        options.maxConnections = 4;
+        options.keepAliveTimeout = std::chrono::milliseconds(300);
+        options.keepAliveRequests = 3;
+        return options;
+    }
+};
+
+TEST_F(EmulatorConnectionLimits, IdleConnectionsCloseAndTheCapHolds) {
+    const std::string health = "GET /emulator/v1/health HTTP/1.1\r\nHost: x\r\n\r\n";
+    // A kept-alive connection is closed after its third request, and an idle one after the timeout.
+    RawClient counted(emulator->port());
+    ASSERT_TRUE(counted.Send(health + health + health + health));
+    bool closed = false;
+    const std::string answers = counted.ReadUntilClosed(std::chrono::seconds(3), &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_GT(answers.find("Connection: close"), answers.rfind("Connection: keep-alive"));
+    size_t count = 0;
+    for (size_t at = answers.find("HTTP/1.1 200"); at != std::string::npos; at = answers.find("HTTP/1.1 200", at + 1))
+        ++count;
+    EXPECT_EQ(count, 3u);
+
+    const auto started = SteadyClock::now();
+    RawClient idle(emulator->port());
+    ASSERT_TRUE(idle.Send(health));
+    EXPECT_EQ(idle.ReadStatus(std::chrono::seconds(2)), 200);
+    idle.ReadUntilClosed(std::chrono::seconds(3), &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_LT(SteadyClock::now() - started, std::chrono::seconds(2));
+
+    // Four idle connections fill the cap: a fifth is closed unanswered; once one goes, requests pass again.
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(std::make_unique<RawClient>(emulator->port()));
+        ASSERT_TRUE(held.back()->connected());
+    }
+    RawClient refused(emulator->port());
+    refused.Send(health);
+    bool refusedClosed = false;
+    EXPECT_EQ(refused.ReadUntilClosed(std::chrono::seconds(1), &refusedClosed), "");
+    EXPECT_TRUE(refusedClosed);
+    held.clear();
+    int status = 0;  // the server sees the closes on its next wake
+    for (int attempt = 0; attempt < 100 && status != 200; ++attempt) {
+        auto again = Client().Get("/emulator/v1/health");
+        status = again ? again->status : 0;
+        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(status, 200);
+}
+
+}  // namespace
+}  // namespace sdk::cloud::emulator_testing

@@ -405,10 +405,14 @@ EmulatorStorage::PutResult EmulatorStorage::Put(const std::string& bucket, const
         return result;
     };
     if (bytes.size() > maxObjectBytes_) return fail(413, "the object is larger than the emulator accepts");
+    std::string reason;
+    if (!IsValidBucketName(bucket)) return fail(400, "the bucket name is not valid");
+    if (!IsValidObjectName(name, &reason)) return fail(400, reason);  // where it leads: checked in Commit
+    // Written and synced before any lock is taken: commits of other objects go on meanwhile.
+    const auto staged = store_.Stage(bytes, &reason);
+    if (!staged) return fail(500, reason);
     return Commit(bucket, name, bytes.size(), Base64Encode(Md5(bytes)), std::move(contentType), customMetadata,
-                  [&](const fs::path& target, std::string* reason) {
-                      return store_.WriteAtomic(target, bytes, reason);
-                  });
+                  *staged);
 }
 
 EmulatorStorage::PutResult EmulatorStorage::PutSpooled(const ResumableSession& session) {
@@ -419,18 +423,25 @@ EmulatorStorage::PutResult EmulatorStorage::PutSpooled(const ResumableSession& s
         result.error = "the spooled upload is unreadable";
         return result;
     }
+    // Objects are readable by the service's other clients; the spool was private while it grew.
+    ::chmod(session.spool.c_str(), 0644);
+    if (!EmulatorStore::SyncFile(session.spool)) {
+        PutResult result;
+        result.status = 500;
+        result.error = "the spooled upload cannot be synced";
+        return result;
+    }
     return Commit(session.bucket, session.name, session.received, Base64Encode(*md5), session.contentType,
-                  session.customMetadata, [&](const fs::path& target, std::string* reason) {
-                      return store_.MoveIntoPlace(session.spool, target, reason);
-                  });
+                  session.customMetadata, session.spool);
 }
 
 EmulatorStorage::PutResult EmulatorStorage::Commit(
     const std::string& bucket, const std::string& name, uint64_t size, const std::string& md5Hash,
-    std::string contentType, const json& customMetadata,
-    const std::function<bool(const fs::path&, std::string*)>& place) {
+    std::string contentType, const json& customMetadata, const fs::path& staged) {
     PutResult result;
+    bool placed = false;
     const auto fail = [&](int status, std::string reason) {
+        if (!placed) ::unlink(staged.c_str());
         result.status = status;
         result.error = std::move(reason);
         return result;
@@ -465,10 +476,9 @@ EmulatorStorage::PutResult EmulatorStorage::Commit(
         if (previous.is_discarded() || !previous.is_object() || StringField(previous, "name") != name)
             previous = json();
     }
-    if (!place(*file, &reason)) return fail(500, reason);
-
+    // The stamp is taken from the staged file: a rename keeps size and modification time.
     struct stat st {};
-    if (::stat(file->c_str(), &st) != 0) return fail(500, "the object vanished after writing");
+    if (::stat(staged.c_str(), &st) != 0) return fail(500, "the staged object vanished");
     int64_t generation = MicrosSinceEpoch(clock_());
     if (previous.is_object()) {
         int64_t old = 0;
@@ -482,7 +492,21 @@ EmulatorStorage::PutResult EmulatorStorage::Commit(
     json record = MetadataRecord(name, bucket, generation, contentType, when, int64_t(size), md5Hash,
                                  tokens, {{"size", int64_t(st.st_size)}, {"mtimeNs", MtimeNanos(st)}});
     if (customMetadata.is_object() && !customMetadata.empty()) record["metadata"] = customMetadata;
-    if (!store_.WriteAtomic(MetadataFile(bucket, name), record.dump(2) + "\n", &reason)) {
+    const fs::path metaFile = MetadataFile(bucket, name);
+    const auto stagedMeta = store_.Stage(record.dump(2) + "\n", &reason);
+    if (!stagedMeta) return fail(500, reason);
+    if (!store_.Place(staged, *file, &reason, false)) {
+        ::unlink(stagedMeta->c_str());
+        return fail(500, reason);
+    }
+    placed = true;
+    // Should the metadata not follow, the old record no longer matches the file's stamp and is redone
+    // from the file on its next read, keeping its tokens.
+    const bool metaPlaced = store_.Place(*stagedMeta, metaFile, &reason, false);
+    if (!metaPlaced) ::unlink(stagedMeta->c_str());
+    EmulatorStore::SyncFolder(file->parent_path());
+    EmulatorStore::SyncFolder(metaFile.parent_path());
+    if (!metaPlaced) {
         std::unique_lock lock(mutex_);
         cache_.erase(key);
         return fail(500, reason);

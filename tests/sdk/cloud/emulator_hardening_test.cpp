@@ -51,7 +51,8 @@ public:
         if (closed) *closed = false;
         while (SteadyClock::now() < until) {
             pollfd p{fd_, POLLIN, 0};
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - SteadyClock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - SteadyClock::now());
             if (::poll(&p, 1, int(std::max<int64_t>(left.count(), 1))) <= 0) continue;
             char buffer[65536];
             const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
@@ -108,9 +109,9 @@ std::string GzipOfZeros(size_t inflated) {
         for (int i = 0; i < n; ++i) reversed |= ((code >> i) & 1u) << (n - 1 - i);
         put(reversed, n);
     };
-    put(1, 1);                // final block
-    put(1, 2);                // fixed Huffman
-    putHuffman(0x30, 8);      // literal 0
+    put(1, 1);            // final block
+    put(1, 2);            // fixed Huffman
+    putHuffman(0x30, 8);  // literal 0
     for (size_t done = 1; done + 258 <= inflated; done += 258) {
         putHuffman(0xc5, 8);  // length 258 (code 285)
         putHuffman(0, 5);     // distance 1
@@ -156,9 +157,9 @@ TEST_F(EmulatorHardening, DeeplyNestedBodiesAreRefusedWith400AndTheServerStaysUp
     const std::string deep = Nested(400'000);
     const std::string admin = "?auth=" + emulator->adminKey();
     const std::string boundary = "deep-boundary";
-    const std::string multipart = "--" + boundary + "\r\nContent-Type: application/json\r\n\r\n{\"metadata\":" +
-                                  deep + "}\r\n--" + boundary + "\r\nContent-Type: text/plain\r\n\r\nbytes\r\n--" +
-                                  boundary + "--";
+    const std::string multipart =
+        "--" + boundary + "\r\nContent-Type: application/json\r\n\r\n{\"metadata\":" + deep + "}\r\n--" +
+        boundary + "\r\nContent-Type: text/plain\r\n\r\nbytes\r\n--" + boundary + "--";
     // A token whose header nests deep (as deep as a header line allows): parsed before its signature is
     // checked.
     const std::string deepToken =
@@ -229,15 +230,16 @@ TEST_F(EmulatorHardening, CompressedBodiesAreRefusedBeforeAnyInflating) {
         SCOPED_TRACE(coding);
         httplib::Headers headers = Auth(user);
         headers.emplace("Content-Encoding", coding);
-        auto result = Client().Post(UploadPath("TransformData/bomb.bin"), headers, bomb,
-                                    "application/octet-stream");
+        auto result =
+            Client().Post(UploadPath("TransformData/bomb.bin"), headers, bomb, "application/octet-stream");
         ASSERT_TRUE(result) << httplib::to_string(result.error());
         EXPECT_EQ(result->status, 415) << result->body;
     }
     EXPECT_EQ(emulator->ReadObject("TransformData/bomb.bin"), std::nullopt);
     httplib::Headers identity = Auth(user);
     identity.emplace("Content-Encoding", "identity");
-    auto plain = Client().Post(UploadPath("TransformData/plain.bin"), identity, "abc", "application/octet-stream");
+    auto plain =
+        Client().Post(UploadPath("TransformData/plain.bin"), identity, "abc", "application/octet-stream");
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->status, 200) << plain->body;
 }
@@ -267,8 +269,8 @@ TEST_F(EmulatorHardening, SlowClientsGet408AtTheirDeadlineAndOthersAreServedMean
     ASSERT_TRUE(emulator->PutObject("TransformData/fast.json", "{\"fast\":true}"));
     // Eight clients sending a byte every 100 ms: four still on their headers, four on their bodies.
     const std::string slowHead = "GET /emulator/v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
-    const std::string slowBody = "PUT /Museum.json?auth=" + emulator->adminKey() +
-                                 " HTTP/1.1\r\nContent-Length: 1000\r\n\r\n";
+    const std::string slowBody =
+        "PUT /Museum.json?auth=" + emulator->adminKey() + " HTTP/1.1\r\nContent-Length: 1000\r\n\r\n";
     std::atomic<bool> done{false};
     std::vector<int> statuses(8, -1);
     std::vector<double> seconds(8, 0);
@@ -354,7 +356,8 @@ TEST_F(EmulatorHardening, ReadsFollowNoSymlinkOutOfTheBucket) {
     const Session user = SignUp();
     WriteText(dir.path() / "outside" / "secret.txt", "not for guests");
     fs::create_directories(BucketDir() / "TransformData");
-    fs::create_symlink(dir.path() / "outside" / "secret.txt", BucketDir() / "TransformData" / "file-link.json");
+    fs::create_symlink(dir.path() / "outside" / "secret.txt",
+                       BucketDir() / "TransformData" / "file-link.json");
     fs::create_directory_symlink(dir.path() / "outside", BucketDir() / "TransformData" / "dir-link");
     for (const std::string name : {"TransformData/file-link.json", "TransformData/dir-link/secret.txt"}) {
         SCOPED_TRACE(name);
@@ -393,7 +396,8 @@ protected:
         return started ? started->get_header_value("X-Goog-Upload-URL").substr(emulator->baseUrl().size())
                        : std::string();
     }
-    httplib::Result Chunk(const std::string& url, size_t offset, const std::string& bytes, bool last = false) {
+    httplib::Result Chunk(const std::string& url, size_t offset, const std::string& bytes,
+                          bool last = false) {
         return Client().Post(url,
                              {{"X-Goog-Upload-Command", last ? "upload, finalize" : "upload"},
                               {"X-Goog-Upload-Offset", std::to_string(offset)}},
@@ -521,8 +525,8 @@ TEST_F(EmulatorAccountStore, UnseenAccountsExpireAndTheCapRefusesSignUps) {
     const Session kept = SignUp();
     const Session left = SignUp();
     SignUp();
-    auto refused = Client().Post("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k", "{}",
-                                 "application/json");
+    auto refused =
+        Client().Post("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k", "{}", "application/json");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 400);
     EXPECT_EQ(json::parse(refused->body)["error"]["message"], "QUOTA_EXCEEDED");
@@ -573,7 +577,8 @@ TEST_F(EmulatorConnectionLimits, IdleConnectionsCloseAndTheCapHolds) {
     EXPECT_TRUE(closed);
     EXPECT_GT(answers.find("Connection: close"), answers.rfind("Connection: keep-alive"));
     size_t count = 0;
-    for (size_t at = answers.find("HTTP/1.1 200"); at != std::string::npos; at = answers.find("HTTP/1.1 200", at + 1))
+    for (size_t at = answers.find("HTTP/1.1 200"); at != std::string::npos;
+         at = answers.find("HTTP/1.1 200", at + 1))
         ++count;
     EXPECT_EQ(count, 3u);
 

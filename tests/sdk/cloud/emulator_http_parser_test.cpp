@@ -14,7 +14,8 @@ using Status = HttpRequestParser::Status;
 
 TEST(HttpRequestParser, ReadsARequestFedOneByteAtATime) {
     const std::string wire =
-        "POST /v0/b/x/o?name=a%2Fb HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\nX-Two:  spaced  \r\n\r\nhelloGET";
+        "POST /v0/b/x/o?name=a%2Fb HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\nX-Two:  spaced  "
+        "\r\n\r\nhelloGET";
     HttpRequestParser parser;
     std::string buffer;
     Status status = Status::NeedMore;
@@ -34,7 +35,8 @@ TEST(HttpRequestParser, ReadsARequestFedOneByteAtATime) {
 
 TEST(HttpRequestParser, DecodesChunkedBodiesInPieces) {
     const std::string wire =
-        "PUT /a.json HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n5;x=y\r\npedia\r\n0\r\nT: 1\r\n\r\n";
+        "PUT /a.json HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n5;x=y\r\npedia\r\n0\r\nT: "
+        "1\r\n\r\n";
     for (const size_t step : {size_t(1), size_t(3), wire.size()}) {
         SCOPED_TRACE(step);
         HttpRequestParser parser;
@@ -76,11 +78,15 @@ TEST(HttpRequestParser, RefusesWhatItCannotSafelyRead) {
     const std::vector<Case> cases{
         {"request line over the line cap", "GET /" + std::string(200, 'a'), 414},
         {"header line over the line cap", "GET / HTTP/1.1\r\nX: " + std::string(200, 'a'), 400},
-        {"head over the total cap", "GET / HTTP/1.1\r\n" + [] {
-             std::string h;
-             for (int i = 0; i < 10; ++i) h += "X-" + std::to_string(i) + ": " + std::string(60, 'v') + "\r\n";
-             return h;
-         }(), 431},
+        {"head over the total cap",
+         "GET / HTTP/1.1\r\n" +
+             [] {
+                 std::string h;
+                 for (int i = 0; i < 10; ++i)
+                     h += "X-" + std::to_string(i) + ": " + std::string(60, 'v') + "\r\n";
+                 return h;
+             }(),
+         431},
         {"body over the cap", "POST / HTTP/1.1\r\nContent-Length: 1001\r\n\r\n", 413},
         {"length past 64 bits", "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", 413},
         {"chunk over the cap", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3e9\r\n", 413},

@@ -182,7 +182,8 @@ int OpenBeneath(int dir, const std::string& relative) {
             return -1;
         }
         const bool last = slash == std::string::npos;
-        const int next = ::openat(current, part.c_str(), O_CLOEXEC | O_NOFOLLOW | (last ? O_RDONLY : O_PATH | O_DIRECTORY));
+        const int next = ::openat(current, part.c_str(),
+                                  O_CLOEXEC | O_NOFOLLOW | (last ? O_RDONLY : O_PATH | O_DIRECTORY));
         const int saved = errno;
         ::close(current);
         errno = saved;
@@ -302,11 +303,12 @@ fs::path EmulatorStorage::MetadataFile(const std::string& bucket, const std::str
 }
 
 std::optional<EmulatorStorage::Cached> EmulatorStorage::CachedRecord(const std::string& bucket,
-                                                                    const std::string& name,
-                                                                    const struct stat& st) const {
+                                                                     const std::string& name,
+                                                                     const struct stat& st) const {
     std::shared_lock lock(mutex_);
     const auto it = cache_.find(CacheKey(bucket, name));
-    if (it == cache_.end() || it->second.size != int64_t(st.st_size) || it->second.mtimeNs != MtimeNanos(st)) {
+    if (it == cache_.end() || it->second.size != int64_t(st.st_size) ||
+        it->second.mtimeNs != MtimeNanos(st)) {
         return std::nullopt;
     }
     return it->second;
@@ -332,8 +334,8 @@ void EmulatorStorage::Remember(const std::string& bucket, const std::string& nam
 }
 
 std::optional<EmulatorStorage::Cached> EmulatorStorage::Describe(const std::string& bucket,
-                                                                const std::string& name, int fd,
-                                                                bool ensureToken) {
+                                                                 const std::string& name, int fd,
+                                                                 bool ensureToken) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     if (auto cached = CachedRecord(bucket, name, st); cached && (!ensureToken || !cached->tokens.empty())) {
@@ -411,8 +413,8 @@ EmulatorStorage::PutResult EmulatorStorage::Put(const std::string& bucket, const
     // Written and synced before any lock is taken: commits of other objects go on meanwhile.
     const auto staged = store_.Stage(bytes, &reason);
     if (!staged) return fail(500, reason);
-    return Commit(bucket, name, bytes.size(), Base64Encode(Md5(bytes)), std::move(contentType), customMetadata,
-                  *staged);
+    return Commit(bucket, name, bytes.size(), Base64Encode(Md5(bytes)), std::move(contentType),
+                  customMetadata, *staged);
 }
 
 EmulatorStorage::PutResult EmulatorStorage::PutSpooled(const ResumableSession& session) {
@@ -435,9 +437,10 @@ EmulatorStorage::PutResult EmulatorStorage::PutSpooled(const ResumableSession& s
                   session.customMetadata, session.spool);
 }
 
-EmulatorStorage::PutResult EmulatorStorage::Commit(
-    const std::string& bucket, const std::string& name, uint64_t size, const std::string& md5Hash,
-    std::string contentType, const json& customMetadata, const fs::path& staged) {
+EmulatorStorage::PutResult EmulatorStorage::Commit(const std::string& bucket, const std::string& name,
+                                                   uint64_t size, const std::string& md5Hash,
+                                                   std::string contentType, const json& customMetadata,
+                                                   const fs::path& staged) {
     PutResult result;
     bool placed = false;
     const auto fail = [&](int status, std::string reason) {
@@ -489,8 +492,8 @@ EmulatorStorage::PutResult EmulatorStorage::Commit(
     std::string tokens = previous.is_object() ? StringField(previous, "downloadTokens") : std::string();
     if (tokens.empty()) tokens = RandomUuid();
     const std::string when = FormatRfc3339Millis(clock_());
-    json record = MetadataRecord(name, bucket, generation, contentType, when, int64_t(size), md5Hash,
-                                 tokens, {{"size", int64_t(st.st_size)}, {"mtimeNs", MtimeNanos(st)}});
+    json record = MetadataRecord(name, bucket, generation, contentType, when, int64_t(size), md5Hash, tokens,
+                                 {{"size", int64_t(st.st_size)}, {"mtimeNs", MtimeNanos(st)}});
     if (customMetadata.is_object() && !customMetadata.empty()) record["metadata"] = customMetadata;
     const fs::path metaFile = MetadataFile(bucket, name);
     const auto stagedMeta = store_.Stage(record.dump(2) + "\n", &reason);
@@ -619,7 +622,8 @@ HttpReply EmulatorStorage::Download(const HttpRequest& request, const Caller& ca
     body->fd = OpenObject(bucket, name);
     if (body->fd < 0) {
         // A symlink on the way (ELOOP) or out of the folder (EXDEV) is a name we refuse, as uploads do.
-        if (errno == ELOOP || errno == EXDEV) return StorageError(400, "Invalid object name: the object path leaves its bucket.");
+        if (errno == ELOOP || errno == EXDEV)
+            return StorageError(400, "Invalid object name: the object path leaves its bucket.");
         return NotFound();
     }
     const auto cached = Describe(bucket, name, body->fd, false);
@@ -719,14 +723,16 @@ HttpReply EmulatorStorage::Upload(const HttpRequest& request, const Caller& call
         fs::create_directories(store_.UploadsDir(), ec);
         const fs::path spool = store_.UploadsDir() / (uploadId + ".part");
         const int fd = ::open(spool.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) return StorageError(500, "Cannot spool the upload: " + std::string(std::strerror(errno)) + ".");
+        if (fd < 0)
+            return StorageError(500, "Cannot spool the upload: " + std::string(std::strerror(errno)) + ".");
         ::close(fd);
         std::lock_guard lock(sessionsMutex_);
         ExpireSessionsLocked();
         while (sessions_.size() >= std::max<size_t>(resumable_.maxSessions, 1)) {
             auto oldest = sessions_.end();
             for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
-                if (!it->second.busy && (oldest == sessions_.end() || it->second.started < oldest->second.started))
+                if (!it->second.busy &&
+                    (oldest == sessions_.end() || it->second.started < oldest->second.started))
                     oldest = it;
             }
             if (oldest == sessions_.end()) break;

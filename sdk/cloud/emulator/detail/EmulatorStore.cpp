@@ -93,7 +93,8 @@ bool EmulatorStore::WriteAtomic(const fs::path& target, std::string_view bytes, 
     return false;
 }
 
-std::optional<fs::path> EmulatorStore::Stage(std::string_view bytes, std::string* error, fs::perms mode) const {
+std::optional<fs::path> EmulatorStore::Stage(std::string_view bytes, std::string* error,
+                                             fs::perms mode) const {
     const fs::path temp = StagingDir() / (Hex(RandomBytes(8)) + ".part");
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) {

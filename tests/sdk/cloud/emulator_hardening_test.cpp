@@ -613,3 +613,44 @@ TEST_F(EmulatorConnectionLimits, IdleConnectionsCloseAndTheCapHolds) {
 
 }  // namespace
 }  // namespace sdk::cloud::emulator_testing
+
+namespace sdk::cloud::emulator_testing {
+namespace {
+
+class EmulatorBodyBudget : public EmulatorTest {
+protected:
+    EmulatorOptions Options() override {
+        EmulatorOptions options = EmulatorTest::Options();
+        options.maxPayloadBytes = 1 << 20;
+        options.maxBufferedBodyBytes = (3 << 20) / 2;
+        return options;
+    }
+};
+
+TEST_F(EmulatorBodyBudget, BodiesArrivingAtOnceShareABoundedBuffer) {
+    const Session user = SignUp();
+    const auto head = [&](const std::string& name, size_t length) {
+        return "POST " + UploadPath(name) + " HTTP/1.1\r\nHost: x\r\nAuthorization: Firebase " +
+               user.idToken +
+               "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(length) +
+               "\r\n\r\n";
+    };
+    const std::string body(1 << 20, 'b');
+    // One megabyte announced and half sent holds the budget; a second megabyte meanwhile is refused.
+    RawClient first(emulator->port());
+    ASSERT_TRUE(first.Send(head("TransformData/first.bin", body.size()) + body.substr(0, body.size() / 2)));
+    RawClient second(emulator->port());
+    ASSERT_TRUE(second.Send(head("TransformData/second.bin", body.size())));
+    EXPECT_EQ(second.ReadStatus(std::chrono::seconds(5)), 503);
+    ASSERT_TRUE(first.Send(body.substr(body.size() / 2)));
+    EXPECT_EQ(first.ReadStatus(std::chrono::seconds(5)), 200);
+    // Once it is in, the budget is free again.
+    auto later =
+        Client().Post(UploadPath("TransformData/second.bin"), Auth(user), body, "application/octet-stream");
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->status, 200) << later->body;
+    EXPECT_EQ(emulator->ReadObject("TransformData/first.bin"), body);
+}
+
+}  // namespace
+}  // namespace sdk::cloud::emulator_testing

@@ -159,6 +159,7 @@ struct Connection {
     size_t served = 0;
     bool continueSent = false;
     int refuse = 0;                   // a protocol error to answer before closing
+    size_t reserved = 0;              // of the server's body budget, for the request being received
     std::atomic<bool> parked{false};  // owned by the reading thread (in epoll) rather than a worker
 
     explicit Connection(HttpParseLimits limits) : parser(limits) {}
@@ -173,6 +174,7 @@ struct HttpServer::Impl {
     int wakeFd = -1;
     uint16_t port = 0;
     std::atomic<bool> stopping{false};
+    std::atomic<size_t> reservedBodies{0};
     std::thread reader;
 
     std::mutex connectionsMutex;
@@ -206,6 +208,7 @@ struct HttpServer::Impl {
     void RefuseAndClose(Connection& connection, int status);
     void RefuseLingering(Connection& connection);
     void Close(Connection& connection);
+    void Release(Connection& connection);
     static ssize_t ReadSome(Connection& connection, int flags);
 };
 
@@ -220,7 +223,13 @@ ssize_t HttpServer::Impl::ReadSome(Connection& connection, int flags) {
     return got;
 }
 
+void HttpServer::Impl::Release(Connection& connection) {
+    reservedBodies -= connection.reserved;
+    connection.reserved = 0;
+}
+
 void HttpServer::Impl::Close(Connection& connection) {
+    Release(connection);
     {
         std::lock_guard lock(connectionsMutex);
         connections.erase(connection.fd);
@@ -273,6 +282,22 @@ HttpServer::Impl::Next HttpServer::Impl::Advance(Connection& connection, bool fr
             return Next::Closed;
         }
         return Next::Ready;
+    }
+    if (connection.parser.headComplete() && connection.reserved == 0 &&
+        connection.parser.contentLength() > 0) {
+        // Many bodies arriving at once must not outgrow memory together: each announced one is counted.
+        const size_t length = connection.parser.contentLength();
+        if (reservedBodies.fetch_add(length) + length >
+            std::max(settings.maxBufferedBodyBytes, settings.limits.maxBodyBytes)) {
+            reservedBodies -= length;
+            connection.refuse = 503;
+            if (fromWorker) {
+                RefuseLingering(connection);
+                return Next::Closed;
+            }
+            return Next::Ready;
+        }
+        connection.reserved = length;
     }
     if (status == HttpRequestParser::Status::Complete) return Next::Ready;
     const auto now = Clock::now();
@@ -592,6 +617,7 @@ void HttpServer::Impl::Serve(const std::shared_ptr<Connection>& connection) {
         }
         c.in.erase(0, parser.consumed());
         parser.Reset();
+        Release(c);
         c.waiting = Connection::Waiting::Idle;
         c.continueSent = false;
 

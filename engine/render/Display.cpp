@@ -10,6 +10,7 @@
 #include "engine/rendering/Texture2D.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
+#include "engine/services/Screen.h"
 
 namespace engine::render {
 
@@ -55,6 +56,8 @@ std::unique_ptr<Display> Display::Open(Player& player, DisplayOptions options, s
         if (!display->EnsureDevice(error)) return nullptr;
     }
     Display* self = display.get();
+    // The screen the app sees is the one drawn on (headless: the chosen size, or the window's).
+    Screen::SetResolution(self->width(), self->height());
     display->hook_ = player.AddFrameHook(FramePhase::Render, [self] { self->OnFrame(); });
     return display;
 }

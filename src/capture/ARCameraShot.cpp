@@ -1,0 +1,401 @@
+#include "capture/ARCameraShot.h"
+
+#include <charconv>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "ar/EasyARController.h"
+#include "capture/CaptureFileName.h"
+#include "capture/RecordingSize.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
+#include "engine/core/Time.h"
+#include "engine/rendering/Camera.h"
+#include "engine/rendering/RenderTexture.h"
+#include "engine/rendering/Texture2D.h"
+#include "engine/services/Application.h"
+#include "engine/services/Debug.h"
+#include "engine/services/Screen.h"
+#include "sdk/ar/camera/CameraRig.h"
+#include "sdk/ar/session/ARSession.h"
+#include "sdk/gallery/NativeGallery.h"
+#include "sdk/recorder/AudioInput.h"
+#include "sdk/recorder/CameraInput.h"
+#include "sdk/recorder/MP4Recorder.h"
+#include "sdk/recorder/RealtimeClock.h"
+
+namespace vellora {
+
+namespace {
+
+using sdk::gallery::NativeGallery;
+
+constexpr const char* kImagesAlbum = "Images";
+constexpr const char* kVideosAlbum = "Videos";
+
+std::string FloatText(float value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+ARCameraShot::ARCameraShot() = default;
+
+ARCameraShot::ARCameraShot(const ARCameraShot& other)
+    : engine::MonoBehaviour(other),
+      ICameraOperator(other),
+      fhdResolution(other.fhdResolution),
+      screenshotCam(other.screenshotCam),
+      audioListener(other.audioListener),
+      cameraDevice(other.cameraDevice),
+      cameraRig(other.cameraRig),
+      recordMicrophone(other.recordMicrophone),
+      recordMaxtime(other.recordMaxtime),
+      now(other.now),
+      openNativeGallery(other.openNativeGallery) {}
+
+ARCameraShot::~ARCameraShot() {
+    DisposeInputs();
+}
+
+void ARCameraShot::Awake() {
+    easyARController = engine::Ref(engine::FindObjectOfType<EasyARController>());
+}
+
+void ARCameraShot::Start() {
+    cameraoperator = this;
+    CleanUpRecorder();
+    galleryPath = GetAndroidExternalStoragePath();
+    std::error_code ec;
+    std::filesystem::create_directories(galleryPath, ec);
+    if (ec) engine::Debug::LogError("[ARCameraShot] cannot create " + galleryPath + ": " + ec.message());
+    NativeGallery::useDefaultGalleryApp = true;
+}
+
+std::chrono::system_clock::time_point ARCameraShot::Now() const {
+    return now ? now() : std::chrono::system_clock::now();
+}
+
+float ARCameraShot::GetSpanTime(std::chrono::system_clock::time_point dateTime) const {
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(Now() - dateTime).count();
+    return static_cast<float>(millis) * 0.001f;
+}
+
+std::string ARCameraShot::GetAndroidExternalStoragePath() const {
+    return (engine::Application::persistentDataPath() / "DCIM").string();
+}
+
+// ---- photos ----
+
+void ARCameraShot::ScreenShot() {
+    StartCoroutine("SaveImage", SaveImage());
+    engine::Debug::Log("스크린샷 저장");
+}
+
+engine::Routine ARCameraShot::SaveImage() {
+    co_await engine::WaitForEndOfFrame{};
+    std::shared_ptr<engine::Texture2D> image = CaptureScreenshot();
+    if (!image) {
+        // Saving a blank picture would tell the visitor a photo exists that shows nothing.
+        engine::Debug::LogError("[ARCameraShot] photo not taken: nothing could draw the capture camera");
+        co_return;
+    }
+    const std::string png = image->EncodeToPNG();
+    NativeGallery::SaveImageToGallery(png, kImagesAlbum, PhotoFileName(Now()));
+    image.reset();
+    saveCompleted_.Invoke();
+}
+
+std::shared_ptr<engine::Texture2D> ARCameraShot::CaptureScreenshot() {
+    if (!screenshotCam) return nullptr;
+    const int width = engine::Screen::width();
+    const int height = engine::Screen::height();
+    auto target =
+        std::make_shared<engine::RenderTexture>(width, height, 24, "[ARCameraShot] CaptureScreenshot RenderTexture");
+    auto image = std::make_shared<engine::Texture2D>(width, height, engine::TextureFormat::RGB24,
+                                                     "[ARCameraShot] CaptureScreenshot Texture2D");
+    screenshotCam->targetTexture = target;
+    screenshotCam->Render();
+    engine::RenderTexture::SetActive(target.get());
+    const bool read = image->ReadPixels(0, 0, width, height, 0, 0);
+    engine::RenderTexture::SetActive(nullptr);
+    screenshotCam->targetTexture = nullptr;
+    target.reset();
+    if (!read) return nullptr;
+    image->Apply();
+    return image;
+}
+
+// ---- videos ----
+
+void ARCameraShot::SetIsSave(bool value) {
+    if (value) {
+        isSave = true;
+        SaveVideo();
+        return;
+    }
+    if (mediaRecoder) isSave = false;
+}
+
+void ARCameraShot::SaveVideo() {
+    if (isRecording) return;
+    isRecording = true;
+    StartCoroutine("InitMicrophoneSource", InitMicrophoneSource());
+}
+
+engine::Routine ARCameraShot::InitMicrophoneSource() {
+    engine::AudioSource* source = GetComponent<engine::AudioSource>();
+    if (!source) source = gameObject()->AddComponent<engine::AudioSource>();
+    microphoneSource = engine::Ref(source);
+    source->playOnAwake = false;
+    source->loop = true;
+    source->mute = true;
+    source->bypassListenerEffects = false;
+    source->bypassEffects = false;
+    source->clip = nullptr;
+    co_await engine::NextFrame{};
+    if (microphoneSource) microphoneSource->Play();
+    try {
+        StartRecordering();
+        engine::Debug::Log("SaveVideo Method --> Recording Start");
+        StopCoroutine("Record");
+        StartCoroutine("Record", Record());
+    } catch (const std::exception& e) {
+        engine::Debug::LogError(std::string("SaveVideo Failed : ") + e.what());
+        saveFailed_.Invoke(eToastErrorType::Default);
+        Flush();
+    }
+}
+
+void ARCameraShot::StartRecordering() {
+    const bool withSound = recordMicrophone && audioListener != nullptr;
+    if (recordMicrophone && !audioListener) {
+        engine::Debug::LogWarning("[ARCameraShot] no mixed sound to record: the video has no sound track");
+    }
+    const int sampleRate = withSound ? engine::AudioMixer::kSampleRate : 0;
+    const int channelCount = withSound ? engine::AudioMixer::kChannels : 0;
+
+    if (now) {
+        _realtimeClock = std::make_unique<sdk::recorder::RealtimeClock>(
+            [this] { return std::chrono::duration_cast<std::chrono::nanoseconds>(Now().time_since_epoch()); });
+    } else {
+        _realtimeClock = std::make_unique<sdk::recorder::RealtimeClock>();
+    }
+
+    const int screenWidth = engine::Screen::width();
+    const int screenHeight = engine::Screen::height();
+    engine::Debug::Log("StartRecording Method --> screen w: " + std::to_string(screenWidth) +
+                       " ,screen h: " + std::to_string(screenHeight));
+    const RecordingSize size = ComputeRecordingSize(screenWidth, screenHeight, fhdResolution.x, fhdResolution.y);
+    if (size.scaled) {
+        engine::Debug::Log("StartRecording Method --> screen aspectRatio(height/wdith): " + FloatText(size.ratio));
+    }
+    engine::Debug::Log("StartRecording Method -- recoding w: " + std::to_string(size.width) +
+                       " ,screen h: " + std::to_string(size.height));
+
+    if (!screenshotCam) throw std::runtime_error("no capture camera");
+    sdk::recorder::RecorderSettings settings;
+    settings.width = size.width;
+    settings.height = size.height;
+    settings.frameRate = kFrameRate;
+    settings.sampleRate = sampleRate;
+    settings.channelCount = channelCount;
+    settings.videoBitRate = kVideoBitRate;
+    settings.keyframeInterval = kKeyframeIntervalSeconds;
+    settings.outputDirectory = engine::Application::persistentDataPath() / "Recordings";
+    std::string error;
+    std::unique_ptr<sdk::recorder::MP4Recorder> recorder = sdk::recorder::MP4Recorder::Create(settings, &error);
+    if (!recorder) throw std::runtime_error(error);
+    mediaRecoder = std::move(recorder);
+
+    cameraInput = std::make_unique<sdk::recorder::CameraInput>(
+        *mediaRecoder, *_realtimeClock, std::vector<engine::Camera*>{screenshotCam.get()}, engine::Player::Current());
+    if (withSound) {
+        audioInput = std::make_unique<sdk::recorder::AudioInput>(*mediaRecoder, *_realtimeClock, *audioListener);
+    }
+    if (microphoneSource) microphoneSource->mute = audioInput == nullptr;
+}
+
+void ARCameraShot::StartRecordingResult(bool success) {
+    engine::Debug::Log(std::string("StartRecordingResult : ") + (success ? "True" : "False"));
+    if (!success) {
+        saveFailed_.Invoke(eToastErrorType::Default);
+        Flush();
+    }
+}
+
+engine::Routine ARCameraShot::Record() {
+    engine::Debug::Log("Record Method --> Start");
+    if (easyARController && easyARController->IsAROn()) saveStart_.Invoke();
+    recordStartTime = Now();
+    float elapsed = 0;
+    while (true) {
+        co_await engine::NextFrame{};
+        if (!isSave) {
+            co_await engine::NextFrame{};
+            break;
+        }
+        elapsed += engine::Time::deltaTime();
+        if (elapsed >= recordMaxtime) {
+            co_await engine::NextFrame{};
+            break;
+        }
+    }
+    StopRecord();
+    engine::Debug::Log("Record Method --> End");
+}
+
+void ARCameraShot::StopRecord() {
+    try {
+        const float length = GetSpanTime(recordStartTime) - pausedTime;
+        if (length < engine::Time::maximumDeltaTime()) {
+            saveFailed_.Invoke(eToastErrorType::LessThanMinimumTime);
+            Flush();
+            return;
+        }
+        isSave = false;
+        StopRecording([this](bool success, const std::string&) {
+            isSave = false;
+            if (!success) recordingCancel_.Invoke();
+        }).Forget();
+        engine::Debug::Log("StopRecord Method End");
+        saveCompleted_.Invoke();
+    } catch (const std::exception& e) {
+        engine::Debug::LogError(std::string("Record error : ") + e.what());
+    }
+}
+
+engine::Task<void> ARCameraShot::StopRecording(StopCallback onComplete) {
+    DisposeInputs();
+    // The writing outlives a Flush from elsewhere (CleanUpRecorder) while it runs.
+    const std::shared_ptr<sdk::recorder::MP4Recorder> recorder = mediaRecoder;
+    std::string path;
+    std::string failure;
+    if (!recorder) {
+        failure = "no recording";
+    } else {
+        try {
+            path = co_await recorder->FinishWriting();
+        } catch (const std::exception& e) {
+            failure = e.what();
+            path.clear();
+        }
+    }
+    if (!failure.empty()) engine::Debug::LogError("StopRecording Method --> Writing Failed :: " + failure);
+    if (path.empty()) {
+        Flush();
+        if (onComplete) onComplete(false, "");
+        co_return;
+    }
+    engine::Debug::Log("StopRecording Method --> Recording Path: " + path);
+    const std::string name = VideoFileName(Now());
+    engine::Ref<ARCameraShot> self(this);
+    try {
+        NativeGallery::SaveVideoToGallery(path, kVideosAlbum, name, [self, onComplete](bool saved, const std::string&) {
+            if (!self) return;
+            // A video the gallery refused is not in the album: the visitor hears it was not saved.
+            if (!saved) engine::Debug::LogError("[ARCameraShot] the gallery did not take the video");
+            self->Flush();
+            if (onComplete) onComplete(saved, "");
+        });
+    } catch (const std::exception&) {
+        Flush();
+        if (onComplete) onComplete(false, "");
+    }
+}
+
+void ARCameraShot::Pause(bool pause) {
+    if (!_realtimeClock) return;
+    _realtimeClock->setPaused(pause);
+    if (pause) {
+        pauseTime = Now();
+        pausedTime = 0;
+        DisposeInputs();
+        cameraInput.reset();
+        audioInput.reset();
+    } else {
+        pausedTime = GetSpanTime(pauseTime);
+    }
+}
+
+void ARCameraShot::DisposeInputs() {
+    if (audioInput) audioInput->Dispose();
+    if (cameraInput) cameraInput->Dispose();
+}
+
+void ARCameraShot::Flush() {
+    isRecording = false;
+    isPauseSave = false;
+    // The inputs hold the recorder and the clock: they go first.
+    DisposeInputs();
+    cameraInput.reset();
+    audioInput.reset();
+    mediaRecoder.reset();
+    pausedTime = 0;
+    _realtimeClock.reset();
+}
+
+void ARCameraShot::CleanUpRecorder() {
+    if (!mediaRecoder) return;
+    if (microphoneSource) microphoneSource->mute = true;
+    DisposeInputs();
+    Flush();
+}
+
+// ---- the AR camera and the gallery app ----
+
+void ARCameraShot::CameraOpen() {
+    sdk::ar::ARSession* session = cameraDevice.get();
+    if (session && !session->frameSource() && cameraRig && cameraRig->cameraCount() > 0) {
+        session->SetFrameSource(cameraRig->active() ? cameraRig->active() : cameraRig->camera(0));
+    }
+    engine::Debug::Log("Camera Open Method --> Camera Source Stop");
+    if (session) session->SetEnabled(false);
+    if (session) session->SetEnabled(true);
+    engine::Debug::Log("Camera Open Method --> Camera Source Start");
+}
+
+void ARCameraShot::ChangeCamera() {
+    sdk::ar::ARSession* session = cameraDevice.get();
+    if (!session || !session->frameSource() || !session->isRunning()) return;
+    if (!cameraRig || cameraRig->cameraCount() == 0) {
+        session->SetEnabled(false);
+        return;
+    }
+    const sdk::ar::CameraFacing current =
+        cameraRig->active() == session->frameSource() && cameraRig->activeFacing()
+            ? *cameraRig->activeFacing()
+            : session->frameSource()->info().facing;
+    const sdk::ar::CameraFacing wanted =
+        current == sdk::ar::CameraFacing::Front ? sdk::ar::CameraFacing::Back : sdk::ar::CameraFacing::Front;
+    session->SetEnabled(false);
+    if (auto switched = cameraRig->Switch(wanted); !switched) {
+        engine::Debug::LogWarning("[ARCameraShot] camera not switched: " + switched.error);
+    }
+    if (cameraRig->active()) session->SetFrameSource(cameraRig->active());
+    session->SetEnabled(true);
+}
+
+void ARCameraShot::OpenAlbum() {
+    StartCoroutine("OpenAlbum", CoOpenAlbum());
+}
+
+engine::Routine ARCameraShot::CoOpenAlbum() {
+    auto answered = std::make_shared<bool>(false);
+    if (openNativeGallery) {
+        openNativeGallery([answered](bool) { *answered = true; });
+    } else {
+        engine::Debug::LogWarning("[ARCameraShot] no gallery app to open");
+        *answered = true;
+    }
+    co_await engine::WaitUntil{[answered] { return *answered; }};
+}
+
+}  // namespace vellora

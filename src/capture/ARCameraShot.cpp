@@ -395,7 +395,9 @@ engine::Routine ARCameraShot::CoOpenAlbum() {
         engine::Debug::LogWarning("[ARCameraShot] no gallery app to open");
         *answered = true;
     }
-    co_await engine::WaitUntil{[answered] { return *answered; }};
+    // A plain pointer in the awaited lambda: GCC 12 destroys owning captures of a co_await temporary twice.
+    const bool* done = answered.get();
+    co_await engine::WaitUntil{[done] { return *done; }};
 }
 
 }  // namespace vellora

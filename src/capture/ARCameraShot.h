@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "capture/GalleryOpener.h"
 #include "capture/ICameraOperator.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Object.h"
@@ -53,7 +54,6 @@ public:
     static constexpr float kKeyframeIntervalSeconds = 3;
 
     using Clock = std::function<std::chrono::system_clock::time_point()>;
-    using GalleryOpener = std::function<void(std::function<void(bool)> onOpened)>;
     using StopCallback = std::function<void(bool success, const std::string& error)>;
 
     ARCameraShot();

@@ -234,4 +234,16 @@ TEST_F(ARCameraShotTest, StoppingWithNoRecorderIsIgnored) {
     EXPECT_TRUE(failures_.empty());
 }
 
+TEST_F(ARCameraShotTest, OpenAlbumWaitsForTheGalleryAppsAnswer) {
+    std::function<void(bool)> answer;
+    shot_->openNativeGallery = [&](std::function<void(bool)> onAnswer) { answer = std::move(onAnswer); };
+    shot_->OpenAlbum();
+    player().RunFrames(2);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(shot_->runningRoutineCount(), 1u);
+    answer(false);
+    player().RunFrames(2);
+    EXPECT_EQ(shot_->runningRoutineCount(), 0u);
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Player.h"
 #include "engine/render/Display.h"
 #include "engine/core/Scene.h"
@@ -25,6 +26,7 @@
 #include "engine/services/Debug.h"
 #include "engine/services/PlayerPrefs.h"
 #include "engine/core/GameObject.h"
+#include "capture/ARCameraShot.h"
 #include "scenes/AppScenes.h"
 #include "scenes/MainScene.h"
 #include "scenes/Scenario.h"
@@ -232,6 +234,9 @@ int main(int argc, char** argv) {
     sceneOptions.camera = [frameSource] { return frameSource; };
     // A virtual walk is replayed frame by frame, so every run of a scenario tells the same story.
     sceneOptions.lockstepTracking = virtualCamera != nullptr;
+    // What the app sounds like; videos record it.
+    engine::AudioMixer mixer(player);
+    sceneOptions.sound = &mixer;
     vellora::scenes::SetMainSceneOptions(sceneOptions);
     if (scenario) {
         const double walkSeconds = virtualCamera ? virtualCamera->path().duration() : 0;
@@ -282,6 +287,8 @@ int main(int argc, char** argv) {
                      : fast.value_or(false) ? RunFixedSteps(player, seconds, true)
                                            : player.Run(seconds);
     display.reset();
+    // The mixer goes before the player's scenes: a recording still running lets go of it first.
+    for (auto* capture : player.FindObjectsOfType<vellora::ARCameraShot>(true)) capture->CleanUpRecorder();
     sdk::cloud::CloudServices::SetDefault(nullptr);
     std::printf("vellora-guide: stopped after %.1f s\n", player.time().unscaledTime);
     return code;

@@ -70,6 +70,8 @@ void ARCameraShot::Awake() {
 }
 
 void ARCameraShot::Start() {
+    // Made in the same scene build, possibly after this object.
+    if (!easyARController) easyARController = engine::Ref(engine::FindObjectOfType<EasyARController>());
     cameraoperator = this;
     CleanUpRecorder();
     galleryPath = GetAndroidExternalStoragePath();
@@ -365,7 +367,12 @@ void ARCameraShot::CameraOpen() {
 void ARCameraShot::ChangeCamera() {
     sdk::ar::ARSession* session = cameraDevice.get();
     if (!session || !session->frameSource() || !session->isRunning()) return;
-    if (!cameraRig || cameraRig->cameraCount() == 0) {
+    if (!cameraRig) {
+        // The session's camera is the only one this device was given: nothing to switch to.
+        engine::Debug::LogWarning("[ARCameraShot] camera not switched: no other camera");
+        return;
+    }
+    if (cameraRig->cameraCount() == 0) {
         session->SetEnabled(false);
         return;
     }

@@ -1,6 +1,7 @@
 #include "scenes/MainScene.h"
 
 #include "ar/EasyARController.h"
+#include "capture/ARCameraShot.h"
 #include "cloud/GoogleFirebaseDataGet.h"
 #include "content/AssetBundleCont.h"
 #include "content/AssetBundleMarker.h"
@@ -44,6 +45,11 @@ void BuildMainScene(engine::Scene&) {
     if (options.camera) session->SetFrameSource(options.camera());
     session->SetEnabled(options.startWithAROn);
     origin->SetActive(options.startWithAROn);
+    // The one capture object: photos and videos through the AR camera, sound from the app's mix.
+    auto* capture = GameObject::Create("ARCameraShot")->AddComponent<ARCameraShot>();
+    capture->screenshotCam = engine::Ref(cameraObject->GetComponent<engine::Camera>());
+    capture->cameraDevice = engine::Ref(session);
+    capture->audioListener = options.sound;
 
     // The registry lives on from the start-up scene; a main scene loaded on its own makes one.
     DataManager* registry = DataManager::Instance();

@@ -9,6 +9,7 @@
 #include <memory>
 
 namespace engine {
+class AudioMixer;
 class Scene;
 }
 namespace sdk::ar {
@@ -24,6 +25,8 @@ struct MainSceneOptions {
     bool lockstepTracking = false;
     // The session starts off; the UI (or a scenario) chooses a branch and turns AR on.
     bool startWithAROn = false;
+    // The app's mixed sound, recorded with videos; null: videos without sound.
+    engine::AudioMixer* sound = nullptr;
 };
 
 void SetMainSceneOptions(MainSceneOptions options);

@@ -874,9 +874,10 @@ int main(int argc, char** argv) {
     }
     std::printf("\n4. Hand shake (%d sequences of %d frames, persistent tracker, widths 150-350 px, tilt 0-30 deg)\n",
                 sequences, length);
-    std::printf("   reported on %s of frames, %d losses; corners within 2 px on %s of all frames   >= 95%%  %s\n",
-                Percent(tracked, frames).c_str(), losses, Percent(within2, frames).c_str(),
-                within2 >= 0.95 * frames ? "met" : "NOT MET");
+    std::printf("   reported on %s of frames, %d losses; corners within 2 px on %s of reported frames, %s of all "
+                "frames   >= 95%%  %s\n",
+                Percent(tracked, frames).c_str(), losses, Percent(within2, tracked).c_str(),
+                Percent(within2, frames).c_str(), within2 >= 0.95 * frames ? "met" : "NOT MET");
     std::printf("   tracking %.2f ms a frame for one target (one core)   <= 3 ms  %s\n",
                 trackFrames ? trackMs / trackFrames : 0.0, trackFrames && trackMs / trackFrames <= 3 ? "met" : "NOT MET");
     std::printf("\nRun time %.0f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

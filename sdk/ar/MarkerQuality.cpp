@@ -86,6 +86,7 @@ MarkerQuality AssessMarker(const GrayImage& image, const TrackingOptions& o) {
 
     if (parts[0] < 1)
         q.advice.push_back("too few features (" + std::to_string(q.features) + "; 300 or more track well)");
+    if (q.features < 20) return q;  // nothing else can be judged without features
     if (parts[1] < 1)
         q.advice.push_back("features clustered in one area (they reach " + Percent(q.spread) +
                            " of the picture; 60% or more track well)");

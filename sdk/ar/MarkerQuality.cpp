@@ -86,11 +86,12 @@ MarkerQuality AssessMarker(const GrayImage& image, const TrackingOptions& o) {
 
     if (parts[0] < 1)
         q.advice.push_back("too few features (" + std::to_string(q.features) + "; 300 or more track well)");
-    if (q.features < 20) return q;  // nothing else can be judged without features
-    if (parts[1] < 1)
+    // Without features, where they lie and how alike they are says nothing.
+    const bool some = q.features >= 20;
+    if (some && parts[1] < 1)
         q.advice.push_back("features clustered in one area (they reach " + Percent(q.spread) +
                            " of the picture; 60% or more track well)");
-    if (parts[2] < 1)
+    if (some && parts[2] < 1)
         q.advice.push_back("repetitive texture (" + Percent(q.distinct) +
                            " of the features are unlike the rest; 70% or more track well)");
     if (parts[3] < 1)

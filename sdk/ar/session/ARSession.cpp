@@ -61,7 +61,8 @@ void ARSession::OnEnable() {
     info_ = *opened;
     if (cameraTransform) {
         if (auto* camera = cameraTransform->gameObject()->GetComponent<engine::Camera>()) {
-            camera->fieldOfView = 2 * std::atan(info_.height * 0.5f / info_.intrinsics.fy) * engine::Mathf::Rad2Deg;
+            camera->fieldOfView =
+                2 * std::atan(info_.height * 0.5f / info_.intrinsics.fy) * engine::Mathf::Rad2Deg;
         }
     }
     openedAt_ = Clock();

@@ -534,7 +534,8 @@ int main(int argc, char** argv) {
             {"trackMinAgreeing", &options.trackMinAgreeing}, {"minInlierCoverage", &options.minInlierCoverage},
             {"ratio", &options.ratio},                       {"minInlierRatio", &options.minInlierRatio},
             {"denseBelowNcc", &options.denseBelowNcc},
-            {"upscaleFactor", &options.upscaleFactor}};
+            {"upscaleFactor", &options.upscaleFactor},
+            {"simulatedTilt", &options.simulatedTilt}};
         const std::map<std::string, int*> ints = {
             {"frameFeatures", &options.frameFeatures}, {"maxCandidates", &options.maxCandidates},
             {"minInliers", &options.minInliers},       {"minVotes", &options.minVotes},
@@ -543,7 +544,9 @@ int main(int argc, char** argv) {
             {"voteMaxDistance", &options.voteMaxDistance}, {"targetLevels", &options.targetLevels},
             {"targetFeatures", &options.targetFeatures},
             {"upscaleFeatures", &options.upscaleFeatures},   {"upscaleLevels", &options.upscaleLevels},
-            {"upscaleOverlap", &options.upscaleOverlap}};
+            {"upscaleOverlap", &options.upscaleOverlap},
+            {"simulatedRotations", &options.simulatedRotations},
+            {"simulatedFeatures", &options.simulatedFeatures}};
         const std::map<std::string, bool*> bools = {{"denseRefine", &options.denseRefine},
                                                     {"photometricCheck", &options.photometricCheck}};
         if (auto f = floats.find(name); f != floats.end()) {

@@ -32,21 +32,29 @@ struct Match {
     int target;
 };
 
-// Ratio-tested nearest neighbours of the frame's descriptors among one target's.
+// Ratio-tested nearest neighbours of the frame's descriptors among one target's. The second nearest is the
+// nearest elsewhere on the target: the same corner seen in a simulated steep view is no rival.
 VELLORA_AR_POPCOUNT_CLONES std::vector<Match> MatchAgainst(const detail::Features& frame,
                                                            const detail::Features& target,
                                                            const TrackingOptions& o) {
     std::vector<Match> matches;
+    constexpr float kSameCorner = 6;  // target px
+    const auto apart = [&](int a, int b) {
+        const auto& p = target.points[std::size_t(a)];
+        const auto& q = target.points[std::size_t(b)];
+        return std::abs(p.x - q.x) > kSameCorner || std::abs(p.y - q.y) > kSameCorner;
+    };
     for (std::size_t i = 0; i < frame.descriptors.size(); ++i) {
         int best = std::numeric_limits<int>::max(), second = best, bestIndex = -1;
         const auto& d = frame.descriptors[i];
         for (std::size_t j = 0; j < target.descriptors.size(); ++j) {
             const int h = detail::Hamming(d, target.descriptors[j]);
+            if (h >= second) continue;
             if (h < best) {
-                second = best;
+                if (bestIndex >= 0 && apart(bestIndex, int(j))) second = best;
                 best = h;
                 bestIndex = static_cast<int>(j);
-            } else if (h < second) {
+            } else if (apart(bestIndex, int(j))) {
                 second = h;
             }
         }

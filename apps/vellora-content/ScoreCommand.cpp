@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 
 bool IsImage(const fs::path& p) {
     std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return ext == ".png" || ext == ".jpg" || ext == ".jpeg";
 }
 
@@ -41,8 +42,8 @@ std::vector<fs::path> Expand(const std::vector<std::string>& args) {
 }  // namespace
 
 CLI::App* AddScoreCommand(CLI::App& app, std::vector<std::string>& images) {
-    CLI::App* score =
-        app.add_subcommand("score", "Score images as markers (0-100) with advice, from the tracker's features");
+    CLI::App* score = app.add_subcommand(
+        "score", "Score images as markers (0-100) with advice, from the tracker's features");
     score->add_option("images", images, "Image files (PNG, JPEG) or folders of them")->required();
     return score;
 }
@@ -55,7 +56,8 @@ int RunScore(const std::vector<std::string>& images) {
         const auto bytes = engine::ReadFileBytes(file);
         engine::Texture2D texture(0, 0);
         if (!bytes || !texture.LoadImage(*bytes)) {
-            std::fprintf(stderr, "vellora-content: cannot read %s as a PNG or JPEG image\n", file.string().c_str());
+            std::fprintf(stderr, "vellora-content: cannot read %s as a PNG or JPEG image\n",
+                         file.string().c_str());
             ++failed;
             continue;
         }
@@ -63,15 +65,16 @@ int RunScore(const std::vector<std::string>& images) {
         std::printf("%3d/100  %s  (%d features, spread %.0f%%, distinct %.0f%%, textured %.0f%%, %dx%d)",
                     q.score, file.filename().string().c_str(), q.features, q.spread * 100, q.distinct * 100,
                     q.textured * 100, q.width, q.height);
-        for (std::size_t i = 0; i < q.advice.size(); ++i) std::printf("%s%s", i == 0 ? ": " : "; ", q.advice[i].c_str());
+        for (std::size_t i = 0; i < q.advice.size(); ++i)
+            std::printf("%s%s", i == 0 ? ": " : "; ", q.advice[i].c_str());
         std::printf("\n");
         ++scored;
         sum += q.score;
         if (q.score < lowest) lowest = q.score, lowestName = file.filename().string();
     }
     if (scored > 0)
-        std::printf("vellora-content: %d markers scored, mean %.0f, lowest %d (%s)\n", scored, double(sum) / scored,
-                    lowest, lowestName.c_str());
+        std::printf("vellora-content: %d markers scored, mean %.0f, lowest %d (%s)\n", scored,
+                    double(sum) / scored, lowest, lowestName.c_str());
     if (files.empty()) std::fprintf(stderr, "vellora-content: no images to score\n");
     return failed > 0 || files.empty() ? 1 : 0;
 }

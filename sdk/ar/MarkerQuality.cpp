@@ -68,7 +68,8 @@ MarkerQuality AssessMarker(const GrayImage& image, const TrackingOptions& o) {
     int textured = 0;
     for (int j = 0; j < kGrid; ++j) {
         for (int i = 0; i < kGrid; ++i) {
-            const cv::Rect cell(work.cols * i / kGrid, work.rows * j / kGrid, work.cols / kGrid, work.rows / kGrid);
+            const cv::Rect cell(work.cols * i / kGrid, work.rows * j / kGrid, work.cols / kGrid,
+                                work.rows / kGrid);
             cv::Scalar mean, dev;
             cv::meanStdDev(work(cell), mean, dev);
             textured += dev[0] >= 8;
@@ -77,8 +78,9 @@ MarkerQuality AssessMarker(const GrayImage& image, const TrackingOptions& o) {
     q.textured = float(textured) / float(kGrid * kGrid);
 
     const float shortSide = float(std::min(image.width, image.height));
-    const float parts[] = {Clamp01(q.features / 300.0), Clamp01(q.spread / 0.6), Clamp01((q.distinct - 0.2) / 0.5),
-                           Clamp01(q.textured / 0.6), Clamp01((shortSide - 60) / 180.0)};
+    const float parts[] = {Clamp01(q.features / 300.0), Clamp01(q.spread / 0.6),
+                           Clamp01((q.distinct - 0.2) / 0.5), Clamp01(q.textured / 0.6),
+                           Clamp01((shortSide - 60) / 180.0)};
     // Mostly the weakest part: any one thing missing spoils the marker whatever the rest.
     double weakest = 1, sum = 0;
     for (float p : parts) weakest = std::min(weakest, double(p)), sum += p;
@@ -95,7 +97,8 @@ MarkerQuality AssessMarker(const GrayImage& image, const TrackingOptions& o) {
         q.advice.push_back("repetitive texture (" + Percent(q.distinct) +
                            " of the features are unlike the rest; 70% or more track well)");
     if (parts[3] < 1)
-        q.advice.push_back("low contrast (" + Percent(q.textured) + " of the picture has texture; 60% or more)");
+        q.advice.push_back("low contrast (" + Percent(q.textured) +
+                           " of the picture has texture; 60% or more)");
     if (parts[4] < 1)
         q.advice.push_back("too small (" + std::to_string(image.width) + "x" + std::to_string(image.height) +
                            " px; 240 px or more on the shorter side)");

@@ -15,11 +15,11 @@
 namespace sdk::ar {
 
 struct MarkerQuality {
-    int score = 0;        // 0 (will not be found) to 100
-    int features = 0;     // as a target would keep them
-    float spread = 0;     // share of the image's grid cells (8 x 8) holding a feature
-    float distinct = 0;   // share of features whose nearest look-alike in the image fails the ratio test
-    float textured = 0;   // share of the image's cells with texture (what the photometric check can judge)
+    int score = 0;       // 0 (will not be found) to 100
+    int features = 0;    // as a target would keep them
+    float spread = 0;    // share of the image's grid cells (8 x 8) holding a feature
+    float distinct = 0;  // share of features whose nearest look-alike in the image fails the ratio test
+    float textured = 0;  // share of the image's cells with texture (what the photometric check can judge)
     int width = 0, height = 0;
     std::vector<std::string> advice;  // empty when nothing stands out
 };

@@ -220,11 +220,13 @@ Verdict Verify(const detail::Target& target, const detail::Features& features, c
     }
     if (o.photometricCheck && !kept.empty()) {
         const detail::PhotometricParams params = detail::CheckParams(o, o.checkMinAgreeing, o.keptImageSide);
-        detail::PhotometricResult check = detail::CheckPhotometric(target, kept, det.homography, frame, params);
+        detail::PhotometricResult check =
+            detail::CheckPhotometric(target, kept, det.homography, frame, params);
         if (o.denseRefine && (!check.passed || check.meanNcc < o.denseBelowNcc)) {
             Homography dense = det.homography;
             if (detail::AlignDense(target, kept, frame, o.denseMaxSide, o.denseIterations, dense)) {
-                if (o.refine) detail::AlignToTarget(target, kept, target.features.points, frame, align, dense);
+                if (o.refine)
+                    detail::AlignToTarget(target, kept, target.features.points, frame, align, dense);
                 const Quad corners =
                     ProjectRect(dense, float(target.info.imageWidth), float(target.info.imageHeight));
                 const auto again = detail::CheckPhotometric(target, kept, dense, frame, params);
@@ -344,7 +346,8 @@ std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::
     if (detections.empty() && up > 1) {
         const int w = work.cols, h = work.rows;
         const int pw = std::min(w, w / 2 + o.upscaleOverlap), ph = std::min(h, h / 2 + o.upscaleOverlap);
-        const cv::Point origins[] = {{(w - pw) / 2, (h - ph) / 2}, {0, 0}, {w - pw, 0}, {0, h - ph}, {w - pw, h - ph}};
+        const cv::Point origins[] = {
+            {(w - pw) / 2, (h - ph) / 2}, {0, 0}, {w - pw, 0}, {0, h - ph}, {w - pw, h - ph}};
         const cv::Rect part(origins[impl_->upscalePart++ % 5], cv::Size(pw, ph));
         cv::Mat enlarged, enlargedMask;
         cv::resize(work(part), enlarged, cv::Size(), up, up, cv::INTER_LINEAR);

@@ -78,7 +78,7 @@ struct TrackingOptions {
     float alignMaxZoom = 2.5f;
 
     // --- photometric check: the frame under the homography sampled back onto the target and compared with
-    // the kept image cell by cell (normalised cross-correlation), so that a wrong outline is never reported ---
+    // the kept image cell by cell (normalised cross-correlation), so that no wrong outline is reported ---
     bool photometricCheck = true;
     int checkGrid = 6;               // cells per side
     float checkMinCellNcc = 0.7f;    // a cell agrees at this correlation or more

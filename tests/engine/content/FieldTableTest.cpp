@@ -147,6 +147,30 @@ TEST_F(FieldTableTest, EveryFieldOfTheTableSurvivesInstantiateAndReferencesPoint
     EXPECT_EQ(copy->cachedWidth, 12);  // runtime fields copy too
 }
 
+// Owns something that cannot be copied: the table alone says what a copy takes over.
+struct Projector : engine::MonoBehaviour {
+    std::unique_ptr<int> frameCache = std::make_unique<int>(42);
+    float throwRatio = 1.0f;
+
+    static const FieldTable& Fields() {
+        static const FieldTable table = FieldTable::Of<Projector>(
+            "Projector", &engine::Behaviour::Fields(), {Field::Of("throwRatio", &Projector::throwRatio)});
+        return table;
+    }
+};
+static_assert(!std::is_copy_constructible_v<Projector>);
+
+TEST_F(FieldTableTest, AComponentThatCannotBeCopiedIsClonedThroughItsTable) {
+    auto* projector = GameObject::Create("Projector")->AddComponent<Projector>();
+    projector->throwRatio = 1.6f;
+    *projector->frameCache = 7;
+    auto* copy = engine::Instantiate(projector);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FLOAT_EQ(copy->throwRatio, 1.6f);
+    ASSERT_NE(copy->frameCache, nullptr);
+    EXPECT_EQ(*copy->frameCache, 42);  // its own, as constructed
+}
+
 TEST_F(FieldTableTest, EveryFieldOfTheTableSurvivesABundleRoundTrip) {
     engine::AssetBundleWriter writer;
     const int bronze = writer.AddMaterial("Bronze", Color(1, 0.5f, 0.25f, 1));

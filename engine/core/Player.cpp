@@ -14,6 +14,7 @@
 #include "engine/services/Input.h"
 #include "engine/services/PlayerPrefs.h"
 #include "engine/tasks/MainThread.h"
+#include "engine/tasks/TaskScheduler.h"
 
 namespace engine {
 
@@ -35,7 +36,8 @@ Player::Player(PlayerOptions options)
     : routines_(std::make_unique<RoutineScheduler>(time_)),
       application_(std::make_unique<ApplicationState>()),
       input_(std::make_unique<InputState>()),
-      prefs_(std::make_unique<PlayerPrefsStore>()) {
+      prefs_(std::make_unique<PlayerPrefsStore>()),
+      tasks_(std::make_unique<TaskScheduler>()) {
     time_.fixedDeltaTime = options.fixedDeltaTime;
     application_->persistentDataPath = DefaultDataPath(options.applicationName);
     application_->systemLanguage = DetectSystemLanguage([](const char* name) { return std::getenv(name); });
@@ -53,6 +55,8 @@ Player::~Player() {
         for (GameObject* root : dontDestroyOnLoad_->GetRootGameObjects()) Object::DestroyImmediate(root);
         dontDestroyOnLoad_.reset();
     }
+    MainThread::DiscardPending();
+    tasks_->DestroyAll();  // every task still waiting; what they awaited is abandoned
     MainThread::DiscardPending();
     routines_.reset();
     if (currentPlayer == this) currentPlayer = previous_;
@@ -86,6 +90,7 @@ void Player::Tick(double dt) {
     RunHooks(FramePhase::Render);
     routines_->ResumeEndOfFrame();
     RunDeferredDestroys();
+    tasks_->ReapOrphans();
     CompactRegistry();
     inFrame_ = false;
 }

@@ -340,15 +340,10 @@ void EasyARController::ARObjectSetting(const std::string& assetName, engine::Gam
 
 engine::Task<void> EasyARController::ARObjectGet(std::string assetName, engine::Ref<engine::GameObject> assetOrigin,
                                                  std::function<void()> onComplete, SpawnFailed onFailed) {
-    engine::Ref<EasyARController> self(this);
     try {
         if (!dataLink || !assetbundleOperator) throw std::runtime_error("the scene lacks the cloud reader or the content controller");
-        engine::Task<std::optional<std::string>> bundleLink = dataLink->GetARObjectLink(assetName);
-        const std::optional<std::string> bundleUrl = co_await bundleLink;
-        if (!self) co_return;
-        engine::Task<std::optional<std::string>> transformLink = dataLink->GetARObjectTransformDataLink(assetName);
-        const std::optional<std::string> transformJsonUrl = co_await transformLink;
-        if (!self) co_return;
+        const std::optional<std::string> bundleUrl = co_await dataLink->GetARObjectLink(assetName);
+        const std::optional<std::string> transformJsonUrl = co_await dataLink->GetARObjectTransformDataLink(assetName);
         Debug::Log("AR Object : " + assetName + " 다운 완료");
         if (!bundleUrl || bundleUrl->empty()) {
             onFailed(bundleUrl ? "no download link for the content bundle " + BundleDocument(assetName)
@@ -357,9 +352,7 @@ engine::Task<void> EasyARController::ARObjectGet(std::string assetName, engine::
         }
         const TargetTransformData* record = assetbundleOperator->GetAssetTransform(assetName);
         const std::string bundleAsset = record ? record->AssetBundleName() : AssetBundleCont::kDefaultAssetBundleName;
-        engine::Task<engine::GameObject*> download = assetbundleOperator->DownloadBundle(*bundleUrl, assetName, bundleAsset);
-        engine::GameObject* downloaded = co_await download;
-        if (!self) co_return;
+        engine::GameObject* downloaded = co_await assetbundleOperator->DownloadBundle(*bundleUrl, assetName, bundleAsset);
         if (!downloaded) {
             onFailed("the content bundle " + BundleDocument(assetName) +
                      " did not download, open or hold the content (the reason is logged above)");
@@ -368,7 +361,8 @@ engine::Task<void> EasyARController::ARObjectGet(std::string assetName, engine::
         engine::Ref<engine::GameObject> source(downloaded);
         assetbundleOperator->DownloadAssetBundleTransformData(
             assetName, transformJsonUrl.value_or(std::string()),
-            [self, assetName, assetOrigin, source, onComplete, onFailed](std::shared_ptr<BundleTransformData> data) {
+            [self = engine::Ref<EasyARController>(this), assetName, assetOrigin, source, onComplete,
+             onFailed](std::shared_ptr<BundleTransformData> data) {
                 if (self) self->PlaceObject(assetName, assetOrigin, source, std::move(data), onComplete, onFailed);
             },
             [onFailed, assetName] {
@@ -376,7 +370,7 @@ engine::Task<void> EasyARController::ARObjectGet(std::string assetName, engine::
                          " could not be read or is not a placement document");
             });
     } catch (const std::exception& e) {
-        if (self) onFailed(e.what());
+        onFailed(e.what());
     }
 }
 

@@ -1,0 +1,221 @@
+// Capture costs on the headless renderer (llvmpipe) with the real recorder:
+//   Photo: the capture camera rendered into a screen-sized target, read back and encoded as PNG (1080x1920).
+//   Video: a recording at 30 fps with sound, the app paced in real time, the recorder encoding on its
+//   worker behind its bounded queue (main-thread ms per frame, dropped frames), beside the obvious
+//   alternative: read back and encode on the main thread, each frame waiting for its encoding (fps it
+//   can sustain).
+//
+//   LP_NUM_THREADS=1 taskset -c 0   build/bench/capture_bench --benchmark_counters_tabular=true
+//   LP_NUM_THREADS=2 taskset -c 0,1 build/bench/capture_bench --benchmark_counters_tabular=true
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <thread>
+
+#include "capture/ARCameraShot.h"
+#include "engine/Engine.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/rendering/Camera.h"
+#include "engine/rendering/Light.h"
+#include "engine/rendering/Material.h"
+#include "engine/rendering/Mesh.h"
+#include "engine/rendering/MeshFilter.h"
+#include "engine/rendering/Renderer.h"
+#include "engine/services/Screen.h"
+#include "sdk/recorder/AudioInput.h"
+#include "sdk/recorder/CameraInput.h"
+#include "sdk/recorder/MP4Recorder.h"
+#include "sdk/recorder/RealtimeClock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::shared_ptr<engine::Mesh> Quad() {
+    auto mesh = std::make_shared<engine::Mesh>("Quad");
+    mesh->vertices = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+    mesh->normals = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+    mesh->uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    mesh->SetTriangles({0, 3, 2, 0, 2, 1});
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+// A player with a headless renderer, a lit scene of moving quads and a tone playing.
+struct Stage {
+    engine::Player player;
+    std::unique_ptr<engine::render::RenderDevice> device;
+    std::unique_ptr<engine::render::SceneRenderer> renderer;
+    std::unique_ptr<engine::AudioMixer> mixer;
+    engine::Camera* camera = nullptr;
+    std::vector<engine::GameObject*> quads;
+    fs::path out = fs::temp_directory_path() / "vellora-capture-bench";
+
+    Stage(int width, int height) {
+        player.application().persistentDataPath = out;
+        engine::Screen::SetResolution(width, height);
+        std::string error;
+        device = engine::render::CreateHeadlessDevice(64, 64, &error);
+        if (!device) throw std::runtime_error(error);
+        renderer = std::make_unique<engine::render::SceneRenderer>(*device);
+        renderer->Install();
+        auto* go = engine::GameObject::Create("Camera");
+        camera = go->AddComponent<engine::Camera>();
+        camera->clearFlags = engine::CameraClearFlags::SolidColor;
+        camera->backgroundColor = engine::Color(0.2f, 0.3f, 0.4f, 1);
+        auto* sun = engine::GameObject::Create("Sun");
+        sun->transform()->SetRotation(engine::Quaternion::Euler(50, -30, 0));
+        sun->AddComponent<engine::Light>()->type = engine::LightType::Directional;
+        auto mesh = Quad();
+        for (int i = 0; i < 12; ++i) {
+            auto* q = engine::GameObject::Create("Quad");
+            q->transform()->SetPosition(engine::Vector3(float(i % 4) - 1.5f, float(i / 4) - 1.0f, 4.0f));
+            q->AddComponent<engine::MeshFilter>()->sharedMesh = mesh;
+            auto m = std::make_shared<engine::Material>(std::string_view("Standard"), "m");
+            m->SetColor(engine::Color(float(i) / 12, 0.5f, 1 - float(i) / 12, 1));
+            q->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(m);
+            quads.push_back(q);
+        }
+        mixer = std::make_unique<engine::AudioMixer>(player);
+        auto clip = std::make_shared<engine::AudioClip>("tone", 10.0f, 48000, 1);
+        clip->samples.resize(48000 * 10);
+        for (std::size_t i = 0; i < clip->samples.size(); ++i) {
+            clip->samples[i] = 0.3f * float(std::sin(2 * std::numbers::pi * 440 * double(i) / 48000));
+        }
+        auto* speaker = engine::GameObject::Create("Speaker")->AddComponent<engine::AudioSource>();
+        speaker->clip = clip;
+        speaker->loop = true;
+        speaker->Play();
+    }
+    void Move() {
+        for (auto* q : quads) q->transform()->Rotate(engine::Vector3(0, 3, 1));
+    }
+};
+
+void BM_Photo(benchmark::State& state) {
+    Stage stage(1080, 1920);
+    auto* shot = engine::GameObject::Create("Shot")->AddComponent<vellora::ARCameraShot>();
+    shot->screenshotCam = engine::Ref(stage.camera);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        stage.Move();
+        auto image = shot->CaptureScreenshot();
+        if (!image) {
+            state.SkipWithError("nothing drew the capture camera");
+            return;
+        }
+        bytes = image->EncodeToPNG().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["png_kB"] = double(bytes) / 1024;
+}
+BENCHMARK(BM_Photo)->Name("Photo/1080x1920")->Unit(benchmark::kMillisecond)->Iterations(10);
+
+constexpr int kFrames = 90;  // 3 s at 30 fps
+
+std::unique_ptr<sdk::recorder::MP4Recorder> MakeRecorder(Stage& stage, int w, int h) {
+    sdk::recorder::RecorderSettings s;
+    s.width = w;
+    s.height = h;
+    s.sampleRate = engine::AudioMixer::kSampleRate;
+    s.channelCount = engine::AudioMixer::kChannels;
+    s.outputDirectory = stage.out;
+    return sdk::recorder::MP4Recorder::Create(s);
+}
+
+std::string Finish(Stage& stage, sdk::recorder::MP4Recorder& recorder) {
+    auto task = recorder.FinishWriting();
+    while (!task.IsCompleted()) {
+        stage.player.Tick(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return task.IsCompletedSuccessfully() ? task.Result() : std::string();
+}
+
+// The recorder as built: the app paced at 30 frames a second in real time.
+void BM_VideoQueued(benchmark::State& state) {
+    const int w = int(state.range(0)), h = int(state.range(1));
+    Stage stage(w, h);
+    double mainSeconds = 0, dropped = 0, late = 0, finishSeconds = 0;
+    for (auto _ : state) {
+        auto recorder = MakeRecorder(stage, w, h);
+        sdk::recorder::RealtimeClock clock;
+        {
+            sdk::recorder::CameraInput video(*recorder, clock, {stage.camera}, stage.player);
+            sdk::recorder::AudioInput audio(*recorder, clock, *stage.mixer);
+            auto next = Clock::now();
+            for (int f = 0; f < kFrames; ++f) {
+                const auto begin = Clock::now();
+                stage.Move();
+                stage.player.Tick(1.0 / 30);
+                const double took = std::chrono::duration<double>(Clock::now() - begin).count();
+                mainSeconds += took;
+                if (took > 1.0 / 30) ++late;
+                next += std::chrono::microseconds(33'333);
+                std::this_thread::sleep_until(next);
+            }
+        }
+        dropped += double(recorder->droppedFrames());
+        const auto begin = Clock::now();
+        const std::string path = Finish(stage, *recorder);
+        finishSeconds += std::chrono::duration<double>(Clock::now() - begin).count();
+        if (path.empty()) state.SkipWithError("the recording was not written");
+        std::error_code ec;
+        fs::remove(path, ec);
+    }
+    const double runs = double(state.iterations());
+    state.counters["main_ms_per_frame"] = mainSeconds * 1000 / (runs * kFrames);
+    state.counters["dropped"] = dropped / runs;
+    state.counters["late_frames"] = late / runs;
+    state.counters["finish_ms"] = finishSeconds * 1000 / runs;
+}
+BENCHMARK(BM_VideoQueued)->Name("Video/queued_on_worker")->Args({1080, 1920})->Args({720, 1280})
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The obvious alternative: each frame read back and encoded before the frame loop goes on.
+void BM_VideoSynchronous(benchmark::State& state) {
+    const int w = int(state.range(0)), h = int(state.range(1));
+    Stage stage(w, h);
+    double seconds = 0, committed = 0;
+    for (auto _ : state) {
+        auto recorder = MakeRecorder(stage, w, h);
+        // Unpaced: the recording's time is the frames' own, so every frame is recorded.
+        sdk::recorder::RealtimeClock clock([&stage] {
+            return std::chrono::nanoseconds(std::int64_t(stage.player.time().unscaledTime * 1e9));
+        });
+        const auto begin = Clock::now();
+        {
+            sdk::recorder::CameraInput video(*recorder, clock, {stage.camera}, stage.player);
+            sdk::recorder::AudioInput audio(*recorder, clock, *stage.mixer);
+            for (int f = 0; f < kFrames; ++f) {
+                stage.Move();
+                stage.player.Tick(1.0 / 30);
+                while (recorder->queuedFrames() > 0) std::this_thread::yield();
+            }
+        }
+        seconds += std::chrono::duration<double>(Clock::now() - begin).count();
+        committed += double(recorder->committedFrames());
+        const std::string path = Finish(stage, *recorder);
+        std::error_code ec;
+        fs::remove(path, ec);
+    }
+    state.counters["fps"] = committed / seconds;
+    state.counters["frames"] = committed / double(state.iterations());
+    state.counters["main_ms_per_frame"] = seconds * 1000 / (double(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_VideoSynchronous)->Name("Video/synchronous_on_main")->Args({1080, 1920})->Args({720, 1280})
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -79,6 +79,20 @@ void ARCameraShot::Start() {
     std::filesystem::create_directories(galleryPath, ec);
     if (ec) engine::Debug::LogError("[ARCameraShot] cannot create " + galleryPath + ": " + ec.message());
     NativeGallery::useDefaultGalleryApp = true;
+    RemoveUnfinishedRecordings();
+}
+
+void ARCameraShot::RemoveUnfinishedRecordings() const {
+    // Left by a run that ended while writing; never a whole video (those are renamed when complete).
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(RecordingFolder(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 9 && name.ends_with(".mp4.part")) std::filesystem::remove(entry.path(), ec);
+    }
+}
+
+std::filesystem::path ARCameraShot::RecordingFolder() const {
+    return engine::Application::persistentDataPath() / "Recordings";
 }
 
 std::chrono::system_clock::time_point ARCameraShot::Now() const {
@@ -211,7 +225,7 @@ void ARCameraShot::StartRecordering() {
     settings.channelCount = channelCount;
     settings.videoBitRate = kVideoBitRate;
     settings.keyframeInterval = kKeyframeIntervalSeconds;
-    settings.outputDirectory = engine::Application::persistentDataPath() / "Recordings";
+    settings.outputDirectory = RecordingFolder();
     std::string error;
     std::unique_ptr<sdk::recorder::MP4Recorder> recorder = sdk::recorder::MP4Recorder::Create(settings, &error);
     if (!recorder) throw std::runtime_error(error);

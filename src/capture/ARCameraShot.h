@@ -13,6 +13,7 @@
 // scene objects; the recorder and its inputs are owned from the start of a recording until Flush.
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -117,6 +118,8 @@ private:
     engine::Routine InitMicrophoneSource();
     void StartRecordering();
     void DisposeInputs();
+    std::filesystem::path RecordingFolder() const;
+    void RemoveUnfinishedRecordings() const;
     engine::Routine CoOpenAlbum();
 
     bool isSave = false;

@@ -149,8 +149,8 @@ int main(int argc, char** argv) {
         if (!size) return Fail(why);
         displayOptions.width = size->first;
         displayOptions.height = size->second;
-        for (const std::string& spec : screenshots) {
-            auto shot = engine::render::ParseScreenshot(spec, &why);
+        for (const std::string& option : screenshots) {
+            auto shot = engine::render::ParseScreenshot(option, &why);
             if (!shot) return Fail(why);
             displayOptions.screenshots.push_back(*shot);
         }

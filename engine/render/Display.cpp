@@ -24,23 +24,23 @@ std::optional<double> ParseNumber(std::string_view s) {
 }
 }  // namespace
 
-std::optional<ScreenshotRequest> ParseScreenshot(std::string_view spec, std::string* error) {
-    const auto colon = spec.find(':');
-    const auto seconds = colon == std::string_view::npos ? std::nullopt : ParseNumber(spec.substr(0, colon));
-    if (!seconds || *seconds < 0 || colon + 1 >= spec.size()) {
-        if (error) *error = "screenshot '" + std::string(spec) + "' is not SECONDS:FILE";
+std::optional<ScreenshotRequest> ParseScreenshot(std::string_view text, std::string* error) {
+    const auto colon = text.find(':');
+    const auto seconds = colon == std::string_view::npos ? std::nullopt : ParseNumber(text.substr(0, colon));
+    if (!seconds || *seconds < 0 || colon + 1 >= text.size()) {
+        if (error) *error = "screenshot '" + std::string(text) + "' is not SECONDS:FILE";
         return std::nullopt;
     }
-    return ScreenshotRequest{*seconds, std::filesystem::path(std::string(spec.substr(colon + 1)))};
+    return ScreenshotRequest{*seconds, std::filesystem::path(std::string(text.substr(colon + 1)))};
 }
 
-std::optional<std::pair<int, int>> ParseScreenSize(std::string_view spec, std::string* error) {
-    const auto x = spec.find('x');
-    const auto w = x == std::string_view::npos ? std::nullopt : ParseNumber(spec.substr(0, x));
-    const auto h = x == std::string_view::npos ? std::nullopt : ParseNumber(spec.substr(x + 1));
+std::optional<std::pair<int, int>> ParseScreenSize(std::string_view text, std::string* error) {
+    const auto x = text.find('x');
+    const auto w = x == std::string_view::npos ? std::nullopt : ParseNumber(text.substr(0, x));
+    const auto h = x == std::string_view::npos ? std::nullopt : ParseNumber(text.substr(x + 1));
     if (!w || !h || *w < 16 || *h < 16 || *w > 16384 || *h > 16384 || *w != static_cast<int>(*w) ||
         *h != static_cast<int>(*h)) {
-        if (error) *error = "screen size '" + std::string(spec) + "' is not WIDTHxHEIGHT (16..16384 each)";
+        if (error) *error = "screen size '" + std::string(text) + "' is not WIDTHxHEIGHT (16..16384 each)";
         return std::nullopt;
     }
     return std::pair<int, int>(static_cast<int>(*w), static_cast<int>(*h));

@@ -8,6 +8,7 @@
 #include "engine/rendering/CameraBackground.h"
 #include "engine/rendering/Light.h"
 #include "engine/rendering/RenderTexture.h"
+#include "engine/rendering/SkinnedMeshRenderer.h"
 #include "engine/render/RenderFixture.h"
 
 namespace {
@@ -163,6 +164,37 @@ TEST_F(RenderPixelTest, CamerasDrawInDepthOrderAndDepthOnlyClearsKeepThePicture)
     EXPECT_TRUE(Near(shot->GetPixel(32, 32), 255, 0, 0)) << "the later camera draws over the earlier one";
     EXPECT_TRUE(Near(shot->GetPixel(32, 24), 0, 255, 0)) << "what the earlier one drew stays";
     EXPECT_TRUE(Near(shot->GetPixel(1, 1), 0, 0, 255));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderPixelTest, SkinnedMeshesFollowTheirBones) {
+    MakeCamera();
+    auto mesh = std::make_shared<engine::Mesh>(*render_test::FrontQuad());
+    mesh->boneWeights.assign(mesh->vertices.size(), engine::BoneWeight{});
+    // Left vertices on bone 0, right ones on bone 1; bind poses at the origin.
+    for (std::size_t i = 0; i < mesh->vertices.size(); ++i) {
+        if (mesh->vertices[i].x > 0) mesh->boneWeights[i].boneIndex0 = 1;
+    }
+    mesh->bindposes = {engine::Matrix4x4::identity(), engine::Matrix4x4::identity()};
+    auto* root = engine::GameObject::Create("Skinned");
+    auto* left = engine::GameObject::Create("Left", root->transform());
+    auto* right = engine::GameObject::Create("Right", root->transform());
+    auto* skin = root->AddComponent<engine::SkinnedMeshRenderer>();
+    skin->sharedMesh = mesh;
+    skin->bones = {engine::Ref<engine::Transform>(left->transform()), engine::Ref<engine::Transform>(right->transform())};
+    skin->SetSharedMaterial(Mat("Unlit/Texture", Color::red()));
+    left->transform()->SetPosition(Vector3(0, 0, 5));
+    right->transform()->SetPosition(Vector3(0, 0, 5));
+    auto shot = Frame();
+    EXPECT_TRUE(Near(shot->GetPixel(32, 32), 255, 0, 0));
+    EXPECT_TRUE(Near(shot->GetPixel(44, 32), 0, 0, 0));
+    right->transform()->SetPosition(Vector3(1.5f, 0, 5));  // the right edge follows its bone
+    shot = Frame();
+    EXPECT_TRUE(Near(shot->GetPixel(44, 32), 255, 0, 0)) << "stretched to the right bone";
+    EXPECT_TRUE(Near(shot->GetPixel(24, 32), 0, 0, 0)) << "the left edge stayed";
 }
 
 }  // namespace

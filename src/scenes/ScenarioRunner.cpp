@@ -48,7 +48,8 @@ ScenarioRunner::ScenarioRunner(const ScenarioRunner& other)
       visits(other.visits),
       walkSeconds(other.walkSeconds),
       report(other.report),
-      quitWhenDone(other.quitWhenDone) {}
+      quitWhenDone(other.quitWhenDone),
+      wallClock(other.wallClock) {}
 ScenarioRunner::~ScenarioRunner() = default;
 
 void ScenarioRunner::Say(const std::string& line) const {
@@ -65,7 +66,7 @@ double ScenarioRunner::Elapsed() const {
 
 void ScenarioRunner::Start() {
     createdAt_ = startedAt_ = engine::Player::Current().time().unscaledTime;
-    createdAtWall_ = WallSeconds();
+    createdAtWall_ = wallClock ? wallClock() : WallSeconds();
     failureLog_ = std::make_shared<engine::LogCapture>();
     controller_ = engine::Ref(engine::Player::Current().FindObjectOfType<EasyARController>(true));
     if (!controller_) {
@@ -143,7 +144,7 @@ void ScenarioRunner::Update() {
         if (waiting.empty()) {
             StartWalking();
         } else if (engine::Player::Current().time().unscaledTime - createdAt_ >= kReadyLimitSeconds &&
-                   WallSeconds() - createdAtWall_ >= kReadyLimitSeconds) {
+                   (wallClock ? wallClock() : WallSeconds()) - createdAtWall_ >= kReadyLimitSeconds) {
             finished_ = true;
             char limit[32];
             std::snprintf(limit, sizeof limit, "%g", kReadyLimitSeconds);

@@ -43,6 +43,7 @@ public:
     double walkSeconds = 0;                    // the path's duration
     std::function<void(const std::string&)> report;  // where lines go; the debug log when unset
     bool quitWhenDone = true;
+    std::function<double()> wallClock;  // seconds; null: the steady clock (tests pass the player's time)
 
     static constexpr double kReadyLimitSeconds = 30;
     static constexpr int kNotReadyExitCode = 4;

@@ -135,6 +135,11 @@ void Input::FeedPointerMove(Vector2 position) { Push(InputState::EventKind::Poin
 void Input::FeedKeyDown(KeyCode key) { Push(InputState::EventKind::KeyDown, Vector2(), key); }
 void Input::FeedKeyUp(KeyCode key) { Push(InputState::EventKind::KeyUp, Vector2(), key); }
 
+void Input::FeedKeyPress(KeyCode key) {
+    Push(InputState::EventKind::KeyDown, Vector2(), key);
+    Push(InputState::EventKind::KeyUp, Vector2(), key, 1);
+}
+
 void Input::FeedText(std::string text) {
     Push(InputState::EventKind::Text).text = std::move(text);
 }

@@ -256,7 +256,8 @@ void UIoperationConnect::Start() {
 engine::Routine UIoperationConnect::SetMainUI() {
     Debug::Log("로딩 UI 변경");
     if (localizationSetting_) localizationSetting_->Initialize();
-    co_await engine::WaitUntil{[this] { return language && localizationSetting_ && language->LoadedCompleted(); }};
+    engine::WaitUntil tableLoaded{[this] { return language && localizationSetting_ && language->LoadedCompleted(); }};
+    co_await tableLoaded;
     Debug::Log("language테이블 확인 :" + std::to_string(language->LocalizationTable().size()));
     SetMainMenuUGUI();
     UserSettingController* settings = UserSettingController::Instance();
@@ -524,9 +525,13 @@ void UIoperationConnect::Update() {
 }
 
 engine::Routine UIoperationConnect::ShowAdditiveLoadingUI() {
-    co_await engine::SceneManager::LoadSceneAsync(scenes::kLoadUIAdditive, engine::LoadSceneMode::Additive);
+    // Named, not temporaries of the co_await: GCC 12 may destroy such temporaries twice.
+    engine::AsyncOperationHandle load =
+        engine::SceneManager::LoadSceneAsync(scenes::kLoadUIAdditive, engine::LoadSceneMode::Additive);
+    co_await load;
     co_await engine::WaitForSeconds{2};
-    co_await engine::SceneManager::UnloadSceneAsync(scenes::kLoadUIAdditive);
+    engine::AsyncOperationHandle unload = engine::SceneManager::UnloadSceneAsync(scenes::kLoadUIAdditive);
+    co_await unload;
     SetFlags(mainMenu.get(), true);
     CameraPermissionChecker();
 }

@@ -75,7 +75,9 @@ void UIoperationConnect::SetCanvasGroupState(engine::ui::CanvasGroup* group, boo
 
 engine::Routine UIoperationConnect::SetCanvasFinal(engine::Ref<engine::ui::CanvasGroup> group, bool state) {
     SetFlags(group.get(), state);
-    co_await StartCoroutine(SetCanvasDirection(group, state));
+    // Named, not a temporary of the co_await: GCC 12 may destroy such temporaries twice.
+    engine::Coroutine direction = StartCoroutine(SetCanvasDirection(group, state));
+    co_await direction;
     if (!group) co_return;
     SetFlags(group.get(), state);
     Debug::Log("활성화 메뉴 : " + PanelName(group.get()) + ", 상태 : " + Bool(state));

@@ -6,6 +6,7 @@
 #include "engine/core/Player.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
+#include "engine/services/ServiceSlot.h"
 
 namespace engine {
 
@@ -77,7 +78,7 @@ void InputState::ApplyQueued() {
     }
 }
 
-InputState& Input::state() { return Player::Current().input(); }
+InputState& Input::state() { return ServiceSlot<InputState>::Get(); }
 
 namespace {
 InputState::Event& Push(InputState::EventKind kind, Vector2 position = {}, KeyCode key = KeyCode::None, int delay = 0) {

@@ -3,6 +3,8 @@
 #include "core/UserSettingController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
+#include "engine/core/SceneManager.h"
+#include "scenes/SceneNames.h"
 #include "engine/core/Transform.h"
 #include "engine/services/Input.h"
 #include "engine/ui/Button.h"
@@ -24,6 +26,11 @@ constexpr double kGiveUp = 10.0;
 bool Fail(std::string* error, const std::string& why) {
     if (error) *error = why;
     return false;
+}
+
+// Started, and no loading overlay over the screen (it takes every touch while it is up).
+bool Ready(const UIoperationConnect& ui) {
+    return ui.started() && engine::SceneManager::GetSceneByName(kLoadUIAdditive) == nullptr;
 }
 
 bool TapObject(const engine::GameObject* object, std::string* error) {
@@ -87,11 +94,9 @@ engine::Routine ScreenDriver::ChooseBranch(int branch, std::string* error) {
     engine::Ref<UIoperationConnect> self(ui);
     const double deadline = engine::Player::Current().time().unscaledTime + kGiveUp;
     // Named, not a temporary of the co_await: GCC 12 may destroy such temporaries twice.
-    engine::WaitUntil ready{[self, deadline] {
-        return !self || self->started() || engine::Player::Current().time().unscaledTime > deadline;
-    }};
+    engine::WaitUntil ready{[self, deadline] { return !self || Ready(*self) || engine::Player::Current().time().unscaledTime > deadline; }};
     co_await ready;
-    if (!self || !self->started()) {
+    if (!self || !Ready(*self)) {
         Fail(error, "the screen did not finish its start-up");
         co_return;
     }
@@ -128,11 +133,9 @@ engine::Routine ScreenDriver::ChooseLanguage(int index, std::string* error) {
     engine::Ref<UIoperationConnect> self(ui);
     const double deadline = engine::Player::Current().time().unscaledTime + kGiveUp;
     // Named, not a temporary of the co_await: GCC 12 may destroy such temporaries twice.
-    engine::WaitUntil ready{[self, deadline] {
-        return !self || self->started() || engine::Player::Current().time().unscaledTime > deadline;
-    }};
+    engine::WaitUntil ready{[self, deadline] { return !self || Ready(*self) || engine::Player::Current().time().unscaledTime > deadline; }};
     co_await ready;
-    if (!self || !self->started()) {
+    if (!self || !Ready(*self)) {
         Fail(error, "the screen did not finish its start-up");
         co_return;
     }

@@ -14,6 +14,7 @@
 #include "engine/services/Input.h"
 #include "engine/services/PlayerPrefs.h"
 #include "engine/tasks/MainThread.h"
+#include "engine/tween/TweenManager.h"
 
 namespace engine {
 
@@ -35,7 +36,8 @@ Player::Player(PlayerOptions options)
     : routines_(std::make_unique<RoutineScheduler>(time_)),
       application_(std::make_unique<ApplicationState>()),
       input_(std::make_unique<InputState>()),
-      prefs_(std::make_unique<PlayerPrefsStore>()) {
+      prefs_(std::make_unique<PlayerPrefsStore>()),
+      tweens_(std::make_unique<tween::TweenManager>()) {
     time_.fixedDeltaTime = options.fixedDeltaTime;
     application_->persistentDataPath = DefaultDataPath(options.applicationName);
     application_->systemLanguage = DetectSystemLanguage([](const char* name) { return std::getenv(name); });
@@ -82,6 +84,7 @@ void Player::Tick(double dt) {
     routines_->ResumeFrame();
     RunHooks(FramePhase::AR);
     RunUpdates(&MonoBehaviour::LateUpdate, "LateUpdate");
+    tweens_->Advance(time_);
     RunHooks(FramePhase::Tweens);
     RunHooks(FramePhase::Render);
     routines_->ResumeEndOfFrame();

@@ -24,6 +24,7 @@
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
 #include "engine/services/Input.h"
+#include "engine/tween/Tweens.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
@@ -233,6 +234,7 @@ bool UIoperationConnect::PermissionGranted(const std::string& name) const {
 // ---- start-up ----
 
 void UIoperationConnect::Start() {
+    engine::tween::Init();
     if (easyARController) easyARController->SetIsAROn(false);
     auto& player = engine::Player::Current();
     cameraOperator = player.FindObjectOfType<ICameraOperator>(true);

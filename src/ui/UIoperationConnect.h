@@ -28,6 +28,7 @@
 #include "engine/math/Vector3.h"
 #include "engine/routines/Routine.h"
 #include "engine/tasks/Task.h"
+#include "engine/tween/Tween.h"
 #include "ui/PermissionType.h"
 
 namespace engine {
@@ -210,8 +211,7 @@ private:
     engine::Coroutine mainUIRoutine;
     engine::Coroutine _showToastRoutine;
     engine::Coroutine cameraOpenRoutine_;
-    std::uint64_t currentSequence = 0;  // running popup transition; 0 when none
-    std::uint64_t nextSequence_ = 1;
+    engine::tween::Sequence currentSequence;  // the running popup transition
     std::uint64_t transferToken_ = 0;
     std::vector<std::pair<engine::Object*, std::uint64_t>> captureTokens_;
     bool setupDone_ = false;

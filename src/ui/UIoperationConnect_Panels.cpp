@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/services/Debug.h"
+#include "engine/tween/Tweens.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Dropdown.h"
@@ -220,39 +221,86 @@ void UIoperationConnect::OnFiveTap(engine::ui::CanvasGroup* panel) {
     }
 }
 
-// ---- transitions (timed; the tween library drives the motion) ----
+// ---- transitions ----
 
-void UIoperationConnect::KillSequence() { currentSequence = 0; }
+void UIoperationConnect::KillSequence() {
+    if (currentSequence.IsActive()) currentSequence.Kill();
+    currentSequence = engine::tween::Sequence();
+}
 
 void UIoperationConnect::Move(engine::ui::CanvasGroup* group, TweenUIType type, bool state, std::function<void()> callback) {
+    using namespace engine::tween;
     SetFlags(group, state);
     if (group) group->alpha = 1;
     Debug::Log("활성화 메뉴 : " + TypeName(type) + ", 상태 : " + Bool(state));
     engine::Transform* target = tweenUIs[static_cast<std::size_t>(type)].get();
+    if (!target) {
+        if (callback) callback();
+        return;
+    }
     const TweenUIPosition& pos = dicPosition.at(type);
-    if (target) target->SetLocalPosition(state ? pos.inPosition : pos.outPosition);
-    if (callback) callback();
+    target->SetLocalPosition(state ? pos.outPosition : pos.inPosition);
+    Tween move = DOLocalMove(target, state ? pos.inPosition : pos.outPosition, 0.3f);
+    move.SetEase(Ease::InOutQuad);
+    if (callback) move.OnComplete(std::move(callback));
 }
 
 void UIoperationConnect::Fade(engine::ui::CanvasGroup* group, TweenUIType type, bool state, std::function<void()> callback) {
+    using namespace engine::tween;
     SetFlags(group, state);
+    if (!group) {
+        if (callback) callback();
+        return;
+    }
+    group->alpha = state ? 0.0f : 1.0f;
     Debug::Log("Fade : " + TypeName(type) + ", 상태 : " + Bool(state));
     const TweenUIPosition& pos = dicPosition.at(type);
-    if (group) group->alpha = state ? pos.inPosition.x : pos.outPosition.x;
-    if (callback) callback();
+    engine::Ref<engine::ui::CanvasGroup> ref(group);
+    Tween fade = To([ref] { return ref ? ref->alpha : 0.0f; },
+                    [ref](float a) {
+                        if (ref) ref->alpha = a;
+                    },
+                    state ? pos.inPosition.x : pos.outPosition.x, 0.3f);
+    fade.SetEase(Ease::InOutQuad).SetTarget(group);
+    if (callback) fade.OnComplete(std::move(callback));
 }
 
 void UIoperationConnect::MoveUpAndScale(engine::ui::CanvasGroup* group, TweenUIType type, bool state,
                                         std::function<void()> callback, bool enableScale) {
+    using namespace engine::tween;
     SetFlags(group, state);
     if (group) group->alpha = 1;
     Debug::Log("활성화 메뉴 : " + TypeName(type) + ", 상태 : " + Bool(state));
-    (void)enableScale;
+    KillSequence();
+    Sequence sequence = MakeSequence();
     engine::Transform* target = tweenUIs[static_cast<std::size_t>(type)].get();
     const TweenUIPosition& pos = dicPosition.at(type);
-    if (target) target->SetLocalPosition(state ? pos.inPosition : pos.outPosition);
-    if (callback) callback();
-    if (!state && group) group->alpha = 0;
+    float closing = 0;
+    if (target) {
+        target->SetLocalPosition(state ? pos.outPosition : pos.inPosition);
+        Tween move = DOLocalMoveY(target, state ? pos.inPosition.y : pos.outPosition.y, 0.3f);
+        move.SetEase(Ease::InOutQuad);
+        sequence.Append(move);
+        if (state && enableScale) {
+            target->SetLocalScale(engine::Vector3(1, 0.8f, 1));
+            Tween bounce = DOScaleY(target, 1.0f, 0.3f);
+            bounce.SetEase(Ease::OutBounce);
+            sequence.Insert(0.2f, bounce);
+            closing = 0.2f;
+        }
+    }
+    Tween dummy = Float(0, 1, closing, [](float) {});
+    dummy.SetEase(Ease::Linear);
+    sequence.Append(dummy);
+    engine::Ref<engine::ui::CanvasGroup> ref(group);
+    engine::Ref<UIoperationConnect> self(this);
+    sequence.OnComplete([self, ref, state, callback = std::move(callback)] {
+        if (callback) callback();
+        if (!state && ref) ref->alpha = 0;
+        if (self) self->currentSequence = engine::tween::Sequence();
+    });
+    sequence.Play();
+    currentSequence = sequence;
 }
 
 }  // namespace vellora

@@ -39,6 +39,7 @@ TEST_F(MainScreenTest, AFirstRunForcesTheBranchMenuAndPhuketChosenThroughItIsSto
     vellora::UIoperationConnect* ui = StartApp();
     ASSERT_NE(ui, nullptr);
     EXPECT_TRUE(log_.Contains("최초"));
+    RunSeconds(0.5);  // the menu's slide and fade
     EXPECT_TRUE(Shown(ui->optionMenu));
     EXPECT_FALSE(Shown(ui->mainMenu));
     EXPECT_FALSE(ui->optionCommonButtons[0]->IsInteractable()) << "no way out before a branch is chosen";
@@ -242,6 +243,51 @@ TEST_F(MainScreenTest, OfflineLinkRequestsCompleteEmptyBehindTheNotice) {
     EXPECT_FALSE(link.IsFaulted());
     EXPECT_FALSE(link.Result().has_value());
     EXPECT_NE(engine::GameObject::Find("Canvas/InternetLostPanel"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainScreenTest, PanelTransitionsTakeTheirTimesAndAQuickShowEndsAHideWithoutItsCompletion) {
+    WriteSettings(R"({"localization":1,"country":0,"region":1})");
+    vellora::UIoperationConnect* ui = StartApp();
+    ASSERT_NE(ui, nullptr);
+    RunSeconds(1);
+    engine::ui::CanvasGroup* popup = ui->selectCompletionMenu.get();
+    double shownAt = -1, hiddenAt = -1;
+    const double t0 = player().time().unscaledTime;
+    auto now = [&] { return player().time().unscaledTime - t0; };
+    ui->SetCanvasGroupState(popup, true, false, [&] { shownAt = now(); });
+    RunSeconds(0.15);
+    EXPECT_LT(ui->tweenUIs[2]->localPosition().y, -100) << "still sliding in";
+    EXPECT_FLOAT_EQ(ui->tweenUIs[2]->localScale().y, 0.8f) << "the bounce starts at 0.2 s";
+    RunSeconds(0.7);
+    EXPECT_NEAR(shownAt, 0.7, 0.05);
+    EXPECT_FLOAT_EQ(ui->tweenUIs[2]->localPosition().y, 0);
+    EXPECT_FLOAT_EQ(ui->tweenUIs[2]->localScale().y, 1);
+
+    const double t1 = now();
+    ui->SetCanvasGroupState(popup, false, false, [&] { hiddenAt = now() - t1; });
+    RunSeconds(0.5);
+    EXPECT_NEAR(hiddenAt, 0.3, 0.05);
+    EXPECT_EQ(popup->alpha, 0);
+
+    bool oldHideCompleted = false;
+    ui->SetCanvasGroupState(popup, false, false, [&] { oldHideCompleted = true; });
+    RunSeconds(0.1);
+    ui->SetCanvasGroupState(popup, true, false);
+    RunSeconds(1);
+    EXPECT_FALSE(oldHideCompleted) << "the show killed the hide";
+    EXPECT_EQ(popup->alpha, 1);
+
+    // A panel without an animation controller appears 0.7 s after the request.
+    engine::ui::CanvasGroup* permission = ui->permissionSelect.get();
+    ui->SetCanvasGroupState(permission, true, false);
+    RunSeconds(0.65);
+    EXPECT_EQ(permission->alpha, 0);
+    RunSeconds(0.1);
+    EXPECT_EQ(permission->alpha, 1);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include "ui/UIoperationConnect.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <string_view>
 #include <exception>
 
 #include "ar/EasyARController.h"
@@ -56,6 +58,17 @@ int ParseApiLevel(const std::string& os) {
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), level);
     if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) return 0;
     return level;
+}
+
+bool IsWebLink(const std::string& url) {
+    auto starts = [&](std::string_view prefix) {
+        if (url.size() <= prefix.size()) return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+        }
+        return true;
+    };
+    return starts("https://") || starts("http://");
 }
 
 }  // namespace
@@ -383,7 +396,13 @@ void UIoperationConnect::SetMainMenuUGUI() {
         const std::string key = kKeys[k];
         click(homePageButtons[k], [key](UIoperationConnect& ui) {
             auto it = ui.homepageLink.find(key);
-            if (it != ui.homepageLink.end()) engine::Application::OpenURL(it->second);
+            if (it == ui.homepageLink.end()) return;
+            // The links come from the cloud: only web pages reach the desktop's opener.
+            if (!IsWebLink(it->second)) {
+                Debug::LogWarning("[UIoperationConnect] refused link " + key + ": not an http(s) address");
+                return;
+            }
+            engine::Application::OpenURL(it->second);
         });
     }
     click(permissionCloseButton, [](UIoperationConnect& ui) { ui.OnClickPermissionButton(); });

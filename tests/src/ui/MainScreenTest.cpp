@@ -291,3 +291,24 @@ TEST_F(MainScreenTest, PanelTransitionsTakeTheirTimesAndAQuickShowEndsAHideWitho
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainScreenTest, LinkButtonsOpenTheCountrysWebPagesAndNothingElse) {
+    WriteSettings(R"({"localization":1,"country":1,"region":0})");
+    vellora::UIoperationConnect* ui = StartApp();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return ui->homepageLink.count("url_homepage") > 0; }, 30));
+    RunSeconds(1);
+    Tap("Canvas/MainMenu/HomePageButtons/Homepage");
+    Tap("Canvas/MainMenu/HomePageButtons/Instagram");
+    const auto& opened = player().application().openedUrls;
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], "https://www.vellora.museum/sg");
+    EXPECT_EQ(opened[1], "https://www.instagram.com/vellora.singapore");
+    ui->homepageLink["url_twitter"] = "file:///etc/passwd";
+    Tap("Canvas/MainMenu/HomePageButtons/Twitter");
+    EXPECT_EQ(opened.size(), 2u) << "a link that is not a web page is refused";
+}
+
+}  // namespace

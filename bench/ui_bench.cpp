@@ -51,7 +51,8 @@ void RunFrames(benchmark::State& state, bool everything, Change change) {
     long frame = 0, hits = 0;
     for (auto _ : state) {
         ++frame;
-        if (change == Change::Slide) sliding->SetLocalPosition(engine::Vector3(0, -static_cast<float>(frame % 1700), 0));
+        if (change == Change::Slide)
+            sliding->SetLocalPosition(engine::Vector3(0, -static_cast<float>(frame % 1700), 0));
         if (change == Change::Text) label->text = (frame & 1) ? "Photo" : "ภาพถ่าย";
         stats = CanvasUpdate::Prepare(everything);
         hits += static_cast<long>(engine::ui::EventSystem::RaycastAll(engine::Vector2(540, 1800)).size());
@@ -61,21 +62,35 @@ void RunFrames(benchmark::State& state, bool everything, Change change) {
     state.counters["resolved"] = stats.resolved;
     state.counters["graphics"] = stats.graphics;
     state.counters["rebuilt_layers"] = stats.rebuilt;
-    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_Changed_Still(benchmark::State& s) { RunFrames(s, false, Change::None); }
-void BM_Everything_Still(benchmark::State& s) { RunFrames(s, true, Change::None); }
-void BM_Changed_MenuSliding(benchmark::State& s) { RunFrames(s, false, Change::Slide); }
-void BM_Everything_MenuSliding(benchmark::State& s) { RunFrames(s, true, Change::Slide); }
-void BM_Changed_LabelText(benchmark::State& s) { RunFrames(s, false, Change::Text); }
-void BM_Everything_LabelText(benchmark::State& s) { RunFrames(s, true, Change::Text); }
+void BM_Changed_Still(benchmark::State& s) {
+    RunFrames(s, false, Change::None);
+}
+void BM_Everything_Still(benchmark::State& s) {
+    RunFrames(s, true, Change::None);
+}
+void BM_Changed_MenuSliding(benchmark::State& s) {
+    RunFrames(s, false, Change::Slide);
+}
+void BM_Everything_MenuSliding(benchmark::State& s) {
+    RunFrames(s, true, Change::Slide);
+}
+void BM_Changed_LabelText(benchmark::State& s) {
+    RunFrames(s, false, Change::Text);
+}
+void BM_Everything_LabelText(benchmark::State& s) {
+    RunFrames(s, true, Change::Text);
+}
 
 // The parts alone: one pointer raycast, and the still screen's walk without it.
 void BM_RaycastOnly(benchmark::State& state) {
     Screen screen;
     long hits = 0;
-    for (auto _ : state) hits += static_cast<long>(engine::ui::EventSystem::RaycastAll(engine::Vector2(540, 1800)).size());
+    for (auto _ : state)
+        hits += static_cast<long>(engine::ui::EventSystem::RaycastAll(engine::Vector2(540, 1800)).size());
     benchmark::DoNotOptimize(hits);
 }
 void BM_PrepareOnly_Still(benchmark::State& state) {

@@ -17,7 +17,8 @@ namespace engine {
 namespace {
 
 // Slab test in the box's local space; the entry parameter along the local ray, if it meets the box.
-std::optional<float> HitBox(const Vector3& origin, const Vector3& direction, const Vector3& min, const Vector3& max) {
+std::optional<float> HitBox(const Vector3& origin, const Vector3& direction, const Vector3& min,
+                            const Vector3& max) {
     float enter = 0, exit = 1e30f;
     for (int axis = 0; axis < 3; ++axis) {
         const float o = origin[axis], d = direction[axis];

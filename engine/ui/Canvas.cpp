@@ -14,7 +14,9 @@ Canvas* CanvasAbove(const Transform* t) {
 }
 }  // namespace
 
-bool Canvas::isRootCanvas() const { return CanvasAbove(transform()) == nullptr; }
+bool Canvas::isRootCanvas() const {
+    return CanvasAbove(transform()) == nullptr;
+}
 
 int Canvas::renderOrder() const {
     const Canvas* c = this;
@@ -58,7 +60,6 @@ bool CanvasGroup::BlocksRaycastsAt(const Transform* at) {
     }
     return true;
 }
-
 
 const FieldTable& Canvas::Fields() {
     static const FieldTable table =

@@ -49,7 +49,8 @@ struct Walk {
             const RectTransform* frame = &parent;
             if (rt) {
                 ++stats.rects;
-                if (rt->Resolve(parent.rect(), parent.layoutMap(), parent.layoutVersion(), force)) ++stats.resolved;
+                if (rt->Resolve(parent.rect(), parent.layoutMap(), parent.layoutVersion(), force))
+                    ++stats.resolved;
                 frame = rt;
             }
             std::size_t here = layer;
@@ -61,7 +62,8 @@ struct Walk {
                     here = layers.size() - 1;
                 }
                 if (rt) {
-                    for (Graphic* g : go->GetComponents<Graphic>()) layers[here].graphics.push_back({g, rt, alpha});
+                    for (Graphic* g : go->GetComponents<Graphic>())
+                        layers[here].graphics.push_back({g, rt, alpha});
                 }
             }
             Visit(child, *frame, here, alpha);
@@ -86,7 +88,8 @@ struct Walk {
                 layers.push_back(LayerWork{canvas, canvas->sortingOrder, {}});
                 layer = layers.size() - 1;
                 alpha = CanvasGroup::AlphaAt(go->transform());
-                for (Graphic* g : go->GetComponents<Graphic>()) layers[layer].graphics.push_back({g, root, alpha});
+                for (Graphic* g : go->GetComponents<Graphic>())
+                    layers[layer].graphics.push_back({g, root, alpha});
             }
             Visit(canvas->transform(), *root, layer, alpha);
         }
@@ -151,6 +154,8 @@ CanvasUpdate::Stats CanvasUpdate::Prepare(bool force) {
     return walk.stats;
 }
 
-std::vector<Canvas*> CanvasUpdate::Layers() { return LastLayers(); }
+std::vector<Canvas*> CanvasUpdate::Layers() {
+    return LastLayers();
+}
 
 }  // namespace engine::ui

@@ -62,10 +62,13 @@ void Dropdown::Set(int v, bool sendCallback) {
 void Dropdown::RefreshShownValue() {
     Text* caption = captionText.get();
     if (!caption) return;
-    caption->text = (value_ >= 0 && value_ < static_cast<int>(options.size())) ? options[std::size_t(value_)].text : "";
+    caption->text =
+        (value_ >= 0 && value_ < static_cast<int>(options.size())) ? options[std::size_t(value_)].text : "";
 }
 
-bool Dropdown::IsExpanded() const { return list_.get() != nullptr; }
+bool Dropdown::IsExpanded() const {
+    return list_.get() != nullptr;
+}
 
 std::vector<GameObject*> Dropdown::items() const {
     std::vector<GameObject*> out;
@@ -106,7 +109,8 @@ void Dropdown::Show() {
     content->AddComponent<RectTransform>()->Stretch();
 
     for (int i = 0; i < count; ++i) {
-        auto* item = GameObject::Create("Item " + std::to_string(i) + ": " + options[std::size_t(i)].text, content->transform());
+        auto* item = GameObject::Create("Item " + std::to_string(i) + ": " + options[std::size_t(i)].text,
+                                        content->transform());
         auto* rect = item->AddComponent<RectTransform>();
         rect->anchorMin = Vector2(0, 1);
         rect->anchorMax = Vector2(1, 1);
@@ -155,13 +159,16 @@ void Dropdown::OnPointerClick(PointerEventData&) {
 }
 
 const FieldTable& Dropdown::Fields() {
-    static const FieldTable option =
-        FieldTable::Of<OptionData>("OptionData", nullptr, {Field::Of("text", &OptionData::text), Field::Of("image", &OptionData::image)});
+    static const FieldTable option = FieldTable::Of<OptionData>(
+        "OptionData", nullptr,
+        {Field::Of("text", &OptionData::text), Field::Of("image", &OptionData::image)});
     static const FieldTable table = FieldTable::Of<Dropdown>(
         "Dropdown", &Selectable::Fields(),
-        {Field::Array("options", &Dropdown::options, option), Field::Of("captionText", &Dropdown::captionText),
-         Field::Property("value", &Dropdown::value, &Dropdown::SetValueWithoutNotify), Field::Of("itemHeight", &Dropdown::itemHeight),
-         Field::Of("itemFontSize", &Dropdown::itemFontSize), Field::Of("listColor", &Dropdown::listColor),
+        {Field::Array("options", &Dropdown::options, option),
+         Field::Of("captionText", &Dropdown::captionText),
+         Field::Property("value", &Dropdown::value, &Dropdown::SetValueWithoutNotify),
+         Field::Of("itemHeight", &Dropdown::itemHeight), Field::Of("itemFontSize", &Dropdown::itemFontSize),
+         Field::Of("listColor", &Dropdown::listColor),
          Field::Of("itemLabelColor", &Dropdown::itemLabelColor)});
     return table;
 }

@@ -116,7 +116,8 @@ void EventSystem::Update() {
     if (!in.pointerDown && !in.pointerUp && !pressing_) return;
     CanvasUpdate::Layout();
     if (in.pointerDown) Press(in.pointerPosition);
-    if (pressing_ && in.pointerHeld && in.pointerDelta.sqrMagnitude() > 0) Drag(in.pointerPosition, in.pointerDelta);
+    if (pressing_ && in.pointerHeld && in.pointerDelta.sqrMagnitude() > 0)
+        Drag(in.pointerPosition, in.pointerDelta);
     if (in.pointerUp) Release(in.pointerPosition);
 }
 
@@ -164,7 +165,8 @@ void EventSystem::Release(Vector2 position) {
     GameObject* click = clickHandler_.get();
     if (click) {
         const auto hits = RaycastAll(position);
-        GameObject* over = hits.empty() ? nullptr : FindHandler<IPointerClickHandler>(hits.front()->gameObject());
+        GameObject* over =
+            hits.empty() ? nullptr : FindHandler<IPointerClickHandler>(hits.front()->gameObject());
         if (over == click) {
             if (auto* h = HandlerOn<IPointerClickHandler>(click)) h->OnPointerClick(data_);
         }

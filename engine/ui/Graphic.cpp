@@ -16,7 +16,9 @@ std::uint64_t HashBytes(std::uint64_t h, const void* data, std::size_t size) {
     return h;
 }
 
-RectTransform* Graphic::rectTransform() const { return gameObject()->GetComponent<RectTransform>(); }
+RectTransform* Graphic::rectTransform() const {
+    return gameObject()->GetComponent<RectTransform>();
+}
 
 Canvas* Graphic::canvas() const {
     for (Transform* t = transform(); t != nullptr; t = t->parent()) {

@@ -6,7 +6,8 @@
 namespace engine::ui {
 
 void InputField::Set(std::string text, bool sendCallback) {
-    if (characterLimit > 0 && text.size() > static_cast<std::size_t>(characterLimit)) text.resize(std::size_t(characterLimit));
+    if (characterLimit > 0 && text.size() > static_cast<std::size_t>(characterLimit))
+        text.resize(std::size_t(characterLimit));
     if (text == text_) return;
     text_ = std::move(text);
     if (Text* shown = textComponent.get()) shown->text = text_;
@@ -44,7 +45,8 @@ void InputField::Update() {
 const FieldTable& InputField::Fields() {
     static const FieldTable table = FieldTable::Of<InputField>(
         "InputField", &Selectable::Fields(),
-        {Field::Of("textComponent", &InputField::textComponent), Field::Of("characterLimit", &InputField::characterLimit),
+        {Field::Of("textComponent", &InputField::textComponent),
+         Field::Of("characterLimit", &InputField::characterLimit),
          Field::Property<InputField, std::string>(
              "text", [](const InputField& f) { return f.text(); },
              [](InputField& f, const std::string& t) { f.SetTextWithoutNotify(t); })});

@@ -16,7 +16,10 @@ class InputField : public Selectable, public IPointerClickHandler {
 public:
     InputField() = default;
     InputField(const InputField& other)
-        : Selectable(other), textComponent(other.textComponent), characterLimit(other.characterLimit), text_(other.text_) {}
+        : Selectable(other),
+          textComponent(other.textComponent),
+          characterLimit(other.characterLimit),
+          text_(other.text_) {}
 
     static const FieldTable& Fields();  // see FieldTable.h
 

@@ -12,9 +12,9 @@ class GameObject;
 namespace engine::ui {
 
 struct PointerEventData {
-    Vector2 position;       // screen pixels, origin bottom-left
-    Vector2 pressPosition;  // where the press began
-    Vector2 delta;          // movement since the last event
+    Vector2 position;                    // screen pixels, origin bottom-left
+    Vector2 pressPosition;               // where the press began
+    Vector2 delta;                       // movement since the last event
     GameObject* pointerPress = nullptr;  // the object that took the press
     GameObject* hitObject = nullptr;     // the graphic's object under the pointer
 };

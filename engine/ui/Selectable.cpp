@@ -10,7 +10,9 @@ void Selectable::SetInteractable(bool interactable) {
     ApplyTint();
 }
 
-bool Selectable::IsInteractable() const { return interactable_ && CanvasGroup::InteractableAt(transform()); }
+bool Selectable::IsInteractable() const {
+    return interactable_ && CanvasGroup::InteractableAt(transform());
+}
 
 void Selectable::OnPointerDown(PointerEventData&) {
     if (!IsInteractable()) return;
@@ -34,7 +36,8 @@ const FieldTable& Selectable::Fields() {
         "Selectable", &Behaviour::Fields(),
         {Field::Property("interactable", &Selectable::interactable, &Selectable::SetInteractable),
          Field::Of("targetGraphic", &Selectable::targetGraphic),
-         Field::Runtime<Selectable>("colors", [](const Selectable& from, Selectable& to) { to.colors = from.colors; })});
+         Field::Runtime<Selectable>(
+             "colors", [](const Selectable& from, Selectable& to) { to.colors = from.colors; })});
     return table;
 }
 

@@ -5,8 +5,8 @@
 // A control takes input only when IsInteractable(): its own flag and every CanvasGroup above it.
 // Ownership: a component of its game object; targetGraphic is a borrowed handle. Main thread only.
 
-#include "engine/core/MonoBehaviour.h"
 #include "engine/core/FieldTable.h"
+#include "engine/core/MonoBehaviour.h"
 #include "engine/core/Object.h"
 #include "engine/math/Color.h"
 #include "engine/ui/Graphic.h"
@@ -20,7 +20,10 @@ struct ColorBlock {
     Color disabledColor{0.784f, 0.784f, 0.784f, 0.502f};
 };
 
-class Selectable : public MonoBehaviour, public IPointerDownHandler, public IPointerUpHandler, public ISelectHandler {
+class Selectable : public MonoBehaviour,
+                   public IPointerDownHandler,
+                   public IPointerUpHandler,
+                   public ISelectHandler {
 public:
     Ref<Graphic> targetGraphic;
     ColorBlock colors;
@@ -41,7 +44,10 @@ public:
 protected:
     Selectable() = default;
     Selectable(const Selectable& other)
-        : MonoBehaviour(other), targetGraphic(other.targetGraphic), colors(other.colors), interactable_(other.interactable_) {}
+        : MonoBehaviour(other),
+          targetGraphic(other.targetGraphic),
+          colors(other.colors),
+          interactable_(other.interactable_) {}
     void OnCloned(const CloneMap& map) override { map.RemapInPlace(targetGraphic); }
     void ApplyTint();
 

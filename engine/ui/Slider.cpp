@@ -87,8 +87,8 @@ const FieldTable& Slider::Fields() {
         {Field::Property("minValue", &Slider::minValue, &Slider::SetMinValue),
          Field::Property("maxValue", &Slider::maxValue, &Slider::SetMaxValue),
          Field::Property("wholeNumbers", &Slider::wholeNumbers, &Slider::SetWholeNumbers),
-         Field::Property("value", &Slider::value, &Slider::SetValueWithoutNotify), Field::Of("fillRect", &Slider::fillRect),
-         Field::Of("handleRect", &Slider::handleRect)});
+         Field::Property("value", &Slider::value, &Slider::SetValueWithoutNotify),
+         Field::Of("fillRect", &Slider::fillRect), Field::Of("handleRect", &Slider::handleRect)});
     return table;
 }
 

@@ -72,15 +72,18 @@ std::uint64_t Text::Hash(std::uint64_t h) const {
 const FieldTable& Text::Fields() {
     static const FieldTable table = FieldTable::Of<Text>(
         "Text", &Behaviour::Fields(),
-        {Field::Of("color", &Text::color), Field::Of("raycastTarget", &Text::raycastTarget), Field::Of("text", &Text::text),
-         Field::Of("font", &Text::font), Field::Of("fontSize", &Text::fontSize),
+        {Field::Of("color", &Text::color), Field::Of("raycastTarget", &Text::raycastTarget),
+         Field::Of("text", &Text::text), Field::Of("font", &Text::font),
+         Field::Of("fontSize", &Text::fontSize),
          Field::Of("alignment", &Text::alignment,
-                   {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight", "LowerLeft",
-                    "LowerCenter", "LowerRight"}),
+                   {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight",
+                    "LowerLeft", "LowerCenter", "LowerRight"}),
          Field::Of("horizontalOverflow", &Text::horizontalOverflow, {"Wrap", "Overflow"}),
          Field::Of("verticalOverflow", &Text::verticalOverflow, {"Truncate", "Overflow"}),
-         Field::Of("lineSpacing", &Text::lineSpacing), Field::Of("resizeTextForBestFit", &Text::resizeTextForBestFit),
-         Field::Of("resizeTextMinSize", &Text::resizeTextMinSize), Field::Of("resizeTextMaxSize", &Text::resizeTextMaxSize)});
+         Field::Of("lineSpacing", &Text::lineSpacing),
+         Field::Of("resizeTextForBestFit", &Text::resizeTextForBestFit),
+         Field::Of("resizeTextMinSize", &Text::resizeTextMinSize),
+         Field::Of("resizeTextMaxSize", &Text::resizeTextMaxSize)});
     return table;
 }
 

@@ -85,7 +85,9 @@ std::shared_ptr<ITextMeasurer>& Installed() {
 
 }  // namespace
 
-void SetTextMeasurer(std::shared_ptr<ITextMeasurer> measurer) { Installed() = std::move(measurer); }
+void SetTextMeasurer(std::shared_ptr<ITextMeasurer> measurer) {
+    Installed() = std::move(measurer);
+}
 
 ITextMeasurer& TextMeasurer() {
     static EstimatingMeasurer estimate;

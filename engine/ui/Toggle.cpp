@@ -6,7 +6,8 @@
 
 namespace engine::ui {
 
-Toggle::Toggle(const Toggle& other) : Selectable(other), graphic(other.graphic), isOn_(other.isOn_), group_(other.group_) {
+Toggle::Toggle(const Toggle& other)
+    : Selectable(other), graphic(other.graphic), isOn_(other.isOn_), group_(other.group_) {
     if (ToggleGroup* g = group_.get()) g->Register(*this);
 }
 
@@ -14,7 +15,9 @@ Toggle::~Toggle() {
     if (ToggleGroup* g = group_.get()) g->Unregister(*this);
 }
 
-ToggleGroup* Toggle::group() const { return group_.get(); }
+ToggleGroup* Toggle::group() const {
+    return group_.get();
+}
 
 void Toggle::SetGroup(ToggleGroup* group) {
     if (ToggleGroup* old = group_.get()) old->Unregister(*this);
@@ -61,7 +64,8 @@ void Toggle::OnPointerClick(PointerEventData&) {
 }
 
 void ToggleGroup::Register(Toggle& toggle) {
-    if (std::none_of(toggles_.begin(), toggles_.end(), [&](const Ref<Toggle>& t) { return t.get() == &toggle; })) {
+    if (std::none_of(toggles_.begin(), toggles_.end(),
+                     [&](const Ref<Toggle>& t) { return t.get() == &toggle; })) {
         toggles_.emplace_back(&toggle);
     }
 }
@@ -112,7 +116,8 @@ void ToggleGroup::SetAllTogglesOff(bool sendCallback) {
 const FieldTable& Toggle::Fields() {
     static const FieldTable table = FieldTable::Of<Toggle>(
         "Toggle", &Selectable::Fields(),
-        {Field::Property("isOn", &Toggle::isOn, &Toggle::SetIsOnWithoutNotify), Field::Of("graphic", &Toggle::graphic),
+        {Field::Property("isOn", &Toggle::isOn, &Toggle::SetIsOnWithoutNotify),
+         Field::Of("graphic", &Toggle::graphic),
          Field::Runtime<Toggle>("group", [](const Toggle& from, Toggle& to) { to.SetGroup(from.group()); })});
     return table;
 }

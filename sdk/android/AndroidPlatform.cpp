@@ -35,14 +35,22 @@ State& Current() {
 
 const char* AndroidVersionFor(int level) {
     switch (level) {
-        case 34: return "14";
-        case 33: return "13";
-        case 32: return "12L";
-        case 31: return "12";
-        case 30: return "11";
-        case 29: return "10";
-        case 28: return "9";
-        default: return "?";
+        case 34:
+            return "14";
+        case 33:
+            return "13";
+        case 32:
+            return "12L";
+        case 31:
+            return "12";
+        case 30:
+            return "11";
+        case 29:
+            return "10";
+        case 28:
+            return "9";
+        default:
+            return "?";
     }
 }
 
@@ -63,14 +71,19 @@ bool ParsePermissionState(const std::string& text, PermissionState* out) {
 
 const char* ToString(PermissionState state) {
     switch (state) {
-        case PermissionState::Granted: return "granted";
-        case PermissionState::Denied: return "denied";
-        case PermissionState::DeniedForever: return "never";
+        case PermissionState::Granted:
+            return "granted";
+        case PermissionState::Denied:
+            return "denied";
+        case PermissionState::DeniedForever:
+            return "never";
     }
     return "?";
 }
 
-void AndroidPlatform::SetPermission(const std::string& name, PermissionState state) { Current().table[name] = state; }
+void AndroidPlatform::SetPermission(const std::string& name, PermissionState state) {
+    Current().table[name] = state;
+}
 
 PermissionState AndroidPlatform::Permission(const std::string& name) {
     const auto& table = Current().table;
@@ -90,7 +103,8 @@ void AndroidPlatform::RequestUserPermission(const std::string& name, PermissionC
     RequestUserPermissions({name}, std::move(callbacks));
 }
 
-void AndroidPlatform::RequestUserPermissions(const std::vector<std::string>& names, PermissionCallbacks callbacks) {
+void AndroidPlatform::RequestUserPermissions(const std::vector<std::string>& names,
+                                             PermissionCallbacks callbacks) {
     State& s = Current();
     auto shared = std::make_shared<PermissionCallbacks>(std::move(callbacks));
     for (const std::string& name : names) {
@@ -120,14 +134,20 @@ int AndroidPlatform::RequestCount(const std::string& name) {
     return it == r.end() ? 0 : it->second;
 }
 
-int AndroidPlatform::RequestCount() { return Current().totalRequests; }
+int AndroidPlatform::RequestCount() {
+    return Current().totalRequests;
+}
 
-int AndroidPlatform::ApiLevel() { return Current().apiLevel; }
-void AndroidPlatform::SetApiLevel(int level) { Current().apiLevel = level; }
+int AndroidPlatform::ApiLevel() {
+    return Current().apiLevel;
+}
+void AndroidPlatform::SetApiLevel(int level) {
+    Current().apiLevel = level;
+}
 
 std::string AndroidPlatform::OperatingSystem() {
-    return std::string("Android OS ") + AndroidVersionFor(ApiLevel()) + " / API-" + std::to_string(ApiLevel()) +
-           " (TQ3A.230805.001/10316531)";
+    return std::string("Android OS ") + AndroidVersionFor(ApiLevel()) + " / API-" +
+           std::to_string(ApiLevel()) + " (TQ3A.230805.001/10316531)";
 }
 
 bool AndroidPlatform::OpenGalleryApp() {
@@ -144,7 +164,11 @@ bool AndroidPlatform::OpenAppSettings() {
     return true;
 }
 
-int AndroidPlatform::galleryOpenCount() { return Current().galleryOpens; }
-int AndroidPlatform::settingsOpenCount() { return Current().settingsOpens; }
+int AndroidPlatform::galleryOpenCount() {
+    return Current().galleryOpens;
+}
+int AndroidPlatform::settingsOpenCount() {
+    return Current().settingsOpens;
+}
 
 }  // namespace sdk::android

@@ -40,7 +40,8 @@ public:
     // The visitor's answer to the next request of that permission (used once).
     static void SetAnswer(const std::string& name, PermissionState answer);
     static void RequestUserPermission(const std::string& name, PermissionCallbacks callbacks = {});
-    static void RequestUserPermissions(const std::vector<std::string>& names, PermissionCallbacks callbacks = {});
+    static void RequestUserPermissions(const std::vector<std::string>& names,
+                                       PermissionCallbacks callbacks = {});
     // Requests made so far, per name and in total (each name of a several-at-once request counts).
     static int RequestCount(const std::string& name);
     static int RequestCount();

@@ -66,7 +66,8 @@ ui::Text* Label(GameObject* parent, const std::string& text, int size, Color col
     return label;
 }
 ui::Button* MakeButton(const std::string& name, GameObject* parent, Vector2 at, Vector2 size, Vector2 offset,
-                       Color color, const std::string& text = {}, int textSize = 44, Color textColor = kLight) {
+                       Color color, const std::string& text = {}, int textSize = 44,
+                       Color textColor = kLight) {
     auto* go = Node(name, parent, at, size, offset);
     auto* image = Fill(go, color);
     auto* button = go->AddComponent<ui::Button>();
@@ -74,8 +75,8 @@ ui::Button* MakeButton(const std::string& name, GameObject* parent, Vector2 at, 
     if (!text.empty()) Label(go, text, textSize, textColor);
     return button;
 }
-ui::Toggle* MakeToggle(const std::string& name, GameObject* parent, Vector2 at, Vector2 size, Vector2 offset, Color color,
-                       bool on) {
+ui::Toggle* MakeToggle(const std::string& name, GameObject* parent, Vector2 at, Vector2 size, Vector2 offset,
+                       Color color, bool on) {
     auto* go = Node(name, parent, at, size, offset);
     auto* image = Fill(go, color);
     auto* check = Node("Checkmark", go, Vector2(0.5f, 0.5f), Vector2(size.x - 24, size.y - 24));
@@ -109,18 +110,22 @@ void BuildMainMenu(UIoperationConnect& c, GameObject* canvas) {
 
     auto* top = Node("TopBar", root, Vector2(0.5f, 1), Vector2(1080, 220));
     Fill(top, Color(0, 0, 0, 0.35f))->raycastTarget = false;
-    c.mainButtons[0] = Ref(MakeButton("MenuButton", top, Vector2(0, 0.5f), Vector2(150, 150), Vector2(100, 0), kAccent, "≡", 80));
-    c.mainconvertButtons[0] = Ref(MakeToggle("ARToggle", top, Vector2(1, 0.5f), Vector2(150, 150), Vector2(-100, 0), kDark, true));
+    c.mainButtons[0] = Ref(MakeButton("MenuButton", top, Vector2(0, 0.5f), Vector2(150, 150), Vector2(100, 0),
+                                      kAccent, "≡", 80));
+    c.mainconvertButtons[0] =
+        Ref(MakeToggle("ARToggle", top, Vector2(1, 0.5f), Vector2(150, 150), Vector2(-100, 0), kDark, true));
     Label(c.mainconvertButtons[0]->gameObject(), "AR", 48, kLight);
-    c.mainconvertButtons[1] = Ref(MakeToggle("CameraSwitch", top, Vector2(1, 0.5f), Vector2(150, 150), Vector2(-280, 0), kDark, false));
+    c.mainconvertButtons[1] = Ref(
+        MakeToggle("CameraSwitch", top, Vector2(1, 0.5f), Vector2(150, 150), Vector2(-280, 0), kDark, false));
     Label(c.mainconvertButtons[1]->gameObject(), "⟲", 64, kLight);
 
     auto* links = Node("HomePageButtons", root, Vector2(0.5f, 1), Vector2(640, 110), Vector2(-40, -290));
     const char* names[4] = {"Instagram", "Facebook", "Twitter", "Homepage"};
     const char* marks[4] = {"IG", "f", "X", "⌂"};
     for (int k = 0; k < 4; ++k) {
-        c.homePageButtons[std::size_t(k)] = Ref(MakeButton(names[k], links, Vector2(0, 0.5f), Vector2(110, 110),
-                                                           Vector2(55.0f + 176.0f * k, 0), Color(1, 1, 1, 0.85f), marks[k], 44, kDark));
+        c.homePageButtons[std::size_t(k)] =
+            Ref(MakeButton(names[k], links, Vector2(0, 0.5f), Vector2(110, 110),
+                           Vector2(55.0f + 176.0f * k, 0), Color(1, 1, 1, 0.85f), marks[k], 44, kDark));
     }
 
     auto* progress = Node("LoadingProgressBar", root, Vector2(0.5f, 1), Vector2(900, 36), Vector2(0, -400));
@@ -135,11 +140,15 @@ void BuildMainMenu(UIoperationConnect& c, GameObject* canvas) {
 
     auto* bottom = Node("BottomBar", root, Vector2(0.5f, 0), Vector2(1080, 420));
     Fill(bottom, Color(0, 0, 0, 0.35f))->raycastTarget = false;
-    c.cameraButton = Ref(MakeButton("CameraButton", bottom, Vector2(0.5f, 0), Vector2(220, 220), Vector2(0, 150), kLight));
-    c.mainButtons[1] = Ref(MakeButton("AlbumButton", bottom, Vector2(0, 0), Vector2(150, 150), Vector2(140, 185), kDark, "▣", 64));
+    c.cameraButton =
+        Ref(MakeButton("CameraButton", bottom, Vector2(0.5f, 0), Vector2(220, 220), Vector2(0, 150), kLight));
+    c.mainButtons[1] = Ref(MakeButton("AlbumButton", bottom, Vector2(0, 0), Vector2(150, 150),
+                                      Vector2(140, 185), kDark, "▣", 64));
     auto* mode = Node("CameraMode", bottom, Vector2(0.5f, 0), Vector2(520, 110), Vector2(0, 20));
-    c.cameraModeLabel[0] = Ref(Label(Node("PhotoSide", mode, Vector2(0, 0.5f), Vector2(180, 90), Vector2(90, 0)), "Photo", 40, kLight));
-    c.cameraModeLabel[1] = Ref(Label(Node("VideoSide", mode, Vector2(1, 0.5f), Vector2(180, 90), Vector2(-90, 0)), "Video", 40, kLight));
+    c.cameraModeLabel[0] = Ref(Label(
+        Node("PhotoSide", mode, Vector2(0, 0.5f), Vector2(180, 90), Vector2(90, 0)), "Photo", 40, kLight));
+    c.cameraModeLabel[1] = Ref(Label(
+        Node("VideoSide", mode, Vector2(1, 0.5f), Vector2(180, 90), Vector2(-90, 0)), "Video", 40, kLight));
     auto* sliderObject = Node("CameraModeSlider", mode, Vector2(0.5f, 0.5f), Vector2(140, 60));
     Fill(sliderObject, Color(1, 1, 1, 0.3f));
     auto* knobArea = Stretched("Handle Slide Area", sliderObject);
@@ -157,8 +166,8 @@ void BuildMainMenu(UIoperationConnect& c, GameObject* canvas) {
 void BuildRecordUI(UIoperationConnect& c, GameObject* canvas) {
     ui::CanvasGroup* record = Panel("RecordUI", canvas);
     c.recordUI = Ref(record);
-    auto* stop = MakeButton("RecordStopButton", record->gameObject(), Vector2(0.5f, 0), Vector2(220, 220), Vector2(0, 150),
-                            Color(0.85f, 0.1f, 0.1f, 1), "■", 90);
+    auto* stop = MakeButton("RecordStopButton", record->gameObject(), Vector2(0.5f, 0), Vector2(220, 220),
+                            Vector2(0, 150), Color(0.85f, 0.1f, 0.1f, 1), "■", 90);
     stop->gameObject()->SetActive(false);
     c.recordStopButton = Ref(stop);
 }
@@ -207,12 +216,15 @@ void BuildOptionMenu(UIoperationConnect& c, GameObject* canvas) {
     auto* back = Node("BackButtons", backAnchor, Vector2(0.5f, 0.5f), Vector2(200, 150));
     back->transform()->SetLocalPosition(Vector3(-390, 950, 0));
     c.tweenUIs[4] = Ref(back->transform());
-    c.optionCommonButtons[0] = Ref(MakeButton("CloseButton", back, Vector2(0.5f, 0.5f), Vector2(150, 150), Vector2(0, 0), kAccent, "✕", 70));
-    auto* second = MakeButton("SecondMenuButton", back, Vector2(0.5f, 0.5f), Vector2(150, 150), Vector2(180, 0), kDark);
+    c.optionCommonButtons[0] = Ref(MakeButton("CloseButton", back, Vector2(0.5f, 0.5f), Vector2(150, 150),
+                                              Vector2(0, 0), kAccent, "✕", 70));
+    auto* second =
+        MakeButton("SecondMenuButton", back, Vector2(0.5f, 0.5f), Vector2(150, 150), Vector2(180, 0), kDark);
     second->SetInteractable(false);
     c.optionCommonButtons[1] = Ref(second);
 
-    auto* dropdownObject = Node("LanguageDropdown", select, Vector2(1, 1), Vector2(560, 120), Vector2(-40, -300));
+    auto* dropdownObject =
+        Node("LanguageDropdown", select, Vector2(1, 1), Vector2(560, 120), Vector2(-40, -300));
     auto* dropdownImage = Fill(dropdownObject, kLight);
     auto* dropdown = dropdownObject->AddComponent<ui::Dropdown>();
     dropdown->targetGraphic = Ref<ui::Graphic>(dropdownImage);
@@ -235,7 +247,8 @@ void BuildPopup(UIoperationConnect& c, GameObject* canvas) {
     c.tweenUIs[2] = Ref(popup->transform());
     auto* question = Node("Question", popup, Vector2(0.5f, 1), Vector2(800, 330), Vector2(0, -190));
     c.selectionCompletionQuest = Ref(Label(question, "", 54, kDark));
-    auto* yes = MakeButton("YesButton", popup, Vector2(0.5f, 0), Vector2(360, 140), Vector2(-200, 110), kAccent);
+    auto* yes =
+        MakeButton("YesButton", popup, Vector2(0.5f, 0), Vector2(360, 140), Vector2(-200, 110), kAccent);
     auto* no = MakeButton("NoButton", popup, Vector2(0.5f, 0), Vector2(360, 140), Vector2(200, 110), kDark);
     c.selectCompletionButtons[0] = Ref(yes);
     c.selectCompletionButtons[1] = Ref(no);
@@ -253,7 +266,8 @@ void BuildPermissionPanel(UIoperationConnect& c, GameObject* canvas) {
     auto* quest = Node("PermissionQuest", box, Vector2(0.5f, 1), Vector2(840, 440), Vector2(0, -260));
     auto* questText = Label(quest, "", 48, kDark);
     c.permissionQuest = Ref(questText);
-    auto* button = MakeButton("PermissionCloseButton", box, Vector2(0.5f, 0), Vector2(420, 140), Vector2(0, 110), kAccent);
+    auto* button = MakeButton("PermissionCloseButton", box, Vector2(0.5f, 0), Vector2(420, 140),
+                              Vector2(0, 110), kAccent);
     c.permissionCloseButton = Ref(button);
     c.permissionExplainClose = Ref(Label(button->gameObject(), "OK", 52, kLight));
 }

@@ -4,7 +4,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneManager.h"
-#include "scenes/SceneNames.h"
 #include "engine/core/Transform.h"
 #include "engine/services/Input.h"
 #include "engine/ui/Button.h"
@@ -14,6 +13,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "scenes/SceneNames.h"
 #include "ui/UIoperationConnect.h"
 
 namespace vellora::scenes {
@@ -60,13 +60,17 @@ bool ScreenDriver::TapPath(const std::string& path, std::string* error) {
     return TapObject(object, error);
 }
 
-void ScreenDriver::TapPoint(engine::Vector2 screenPoint) { engine::Input::FeedTap(screenPoint); }
+void ScreenDriver::TapPoint(engine::Vector2 screenPoint) {
+    engine::Input::FeedTap(screenPoint);
+}
 
-void ScreenDriver::Back() { engine::Input::FeedKeyPress(engine::KeyCode::Escape); }
+void ScreenDriver::Back() {
+    engine::Input::FeedKeyPress(engine::KeyCode::Escape);
+}
 
 bool ScreenDriver::IsShown(const engine::ui::CanvasGroup* group) {
-    return group && group->gameObject()->activeInHierarchy() && group->alpha >= 1.0f && group->blocksRaycasts &&
-           group->interactable;
+    return group && group->gameObject()->activeInHierarchy() && group->alpha >= 1.0f &&
+           group->blocksRaycasts && group->interactable;
 }
 
 std::vector<std::string> ScreenDriver::VisibleLabels() {
@@ -94,7 +98,9 @@ engine::Routine ScreenDriver::ChooseBranch(int branch, std::string* error) {
     engine::Ref<UIoperationConnect> self(ui);
     const double deadline = engine::Player::Current().time().unscaledTime + kGiveUp;
     // Named, not a temporary of the co_await: GCC 12 may destroy such temporaries twice.
-    engine::WaitUntil ready{[self, deadline] { return !self || Ready(*self) || engine::Player::Current().time().unscaledTime > deadline; }};
+    engine::WaitUntil ready{[self, deadline] {
+        return !self || Ready(*self) || engine::Player::Current().time().unscaledTime > deadline;
+    }};
     co_await ready;
     if (!self || !Ready(*self)) {
         Fail(error, "the screen did not finish its start-up");
@@ -126,14 +132,17 @@ engine::Routine ScreenDriver::ChooseBranch(int branch, std::string* error) {
 engine::Routine ScreenDriver::ChooseLanguage(int index, std::string* error) {
     using engine::WaitForSeconds;
     UIoperationConnect* ui = Controller();
-    if (!ui || !ui->selectLanguage || index < 0 || index >= static_cast<int>(ui->selectLanguage->options.size())) {
+    if (!ui || !ui->selectLanguage || index < 0 ||
+        index >= static_cast<int>(ui->selectLanguage->options.size())) {
         Fail(error, "no language " + std::to_string(index) + " in the drop-down");
         co_return;
     }
     engine::Ref<UIoperationConnect> self(ui);
     const double deadline = engine::Player::Current().time().unscaledTime + kGiveUp;
     // Named, not a temporary of the co_await: GCC 12 may destroy such temporaries twice.
-    engine::WaitUntil ready{[self, deadline] { return !self || Ready(*self) || engine::Player::Current().time().unscaledTime > deadline; }};
+    engine::WaitUntil ready{[self, deadline] {
+        return !self || Ready(*self) || engine::Player::Current().time().unscaledTime > deadline;
+    }};
     co_await ready;
     if (!self || !Ready(*self)) {
         Fail(error, "the screen did not finish its start-up");

@@ -25,7 +25,9 @@ public:
     void Close() override { inner_->Close(); }
     bool IsOpen() const override { return inner_->IsOpen(); }
     const sdk::ar::CameraInfo& info() const override { return inner_->info(); }
-    sdk::ar::Result<sdk::ar::CameraFrame> Read(double) override { return inner_->Read(clock_->seconds.load()); }
+    sdk::ar::Result<sdk::ar::CameraFrame> Read(double) override {
+        return inner_->Read(clock_->seconds.load());
+    }
 
 private:
     std::shared_ptr<sdk::ar::FrameSource> inner_;

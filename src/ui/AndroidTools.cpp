@@ -36,7 +36,8 @@ engine::Task<void> AndroidTools::OpenGalleryTask(std::function<void(bool)> await
 }
 
 void AndroidTools::OpenSettings() {
-    if (!sdk::android::AndroidPlatform::OpenAppSettings()) throw std::runtime_error("the settings page did not open");
+    if (!sdk::android::AndroidPlatform::OpenAppSettings())
+        throw std::runtime_error("the settings page did not open");
 }
 
 }  // namespace vellora

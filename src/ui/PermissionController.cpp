@@ -43,13 +43,15 @@ void PermissionController::Start() {
 
 std::pair<std::string, int> PermissionController::PermissionUISet(const std::string& permission) {
     auto tested = permissionType.find(permission);
-    if (tested == permissionType.end()) throw std::out_of_range("no permission " + permission + " in the table");
+    if (tested == permissionType.end())
+        throw std::out_of_range("no permission " + permission + " in the table");
     if (sdk::android::AndroidPlatform::HasUserAuthorizedPermission(tested->second)) return {"", -1};
     return {tested->second, permissionMode.at(permission)};
 }
 
 void PermissionController::PermissionRequest(int mode) {
-    if (auto it = permissionFunctionMap.find(mode); it != permissionFunctionMap.end() && it->second) it->second();
+    if (auto it = permissionFunctionMap.find(mode); it != permissionFunctionMap.end() && it->second)
+        it->second();
 }
 
 }  // namespace vellora

@@ -31,7 +31,7 @@ void DropDownEvent::OnUpdateList() {
         auto* label = toggle->GetComponentInChildren<engine::ui::Text>();
         if (!label) continue;
         label->color = toggle->gameObject()->name() == selected->name() ? engine::Color(1, 1, 1, 1)
-                                                                          : engine::Color(1, 0.094f, 0.094f, 1);
+                                                                        : engine::Color(1, 0.094f, 0.094f, 1);
     }
 }
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <string_view>
 #include <exception>
+#include <string_view>
 
 #include "ar/EasyARController.h"
 #include "ar/IEasyARConvertObject.h"
@@ -44,7 +44,8 @@ namespace {
 
 using engine::Debug;
 
-constexpr const char* kTitleKeys[7] = {"BS_TITLE", "JJ_TITLE", "SP_TITLE", "PK_TITLE", "KC_TITLE", "HD_TITLE", "GY_TITLE"};
+constexpr const char* kTitleKeys[7] = {"BS_TITLE", "JJ_TITLE", "SP_TITLE", "PK_TITLE",
+                                       "KC_TITLE", "HD_TITLE", "GY_TITLE"};
 constexpr std::pair<int, int> kCountryRegion[7] = {{0, 1}, {0, 2}, {1, 0}, {2, 0}, {0, 3}, {0, 4}, {0, 5}};
 
 // The three characters after the first "-" of the OS description, as a decimal (a trailing space is
@@ -126,10 +127,12 @@ UIoperationConnect::UIoperationConnect(const UIoperationConnect& other)
 UIoperationConnect::~UIoperationConnect() = default;
 
 void UIoperationConnect::OnCloned(const engine::CloneMap& map) {
-    for (auto* r : {&mainMenu, &optionMenu, &selectCompletionMenu, &selectMuseum, &permissionSelect, &recordUI}) {
+    for (auto* r :
+         {&mainMenu, &optionMenu, &selectCompletionMenu, &selectMuseum, &permissionSelect, &recordUI}) {
         map.RemapInPlace(*r);
     }
-    for (auto* r : {&recordStopButton, &permissionCloseButton, &cameraButton, &cameramodeButton}) map.RemapInPlace(*r);
+    for (auto* r : {&recordStopButton, &permissionCloseButton, &cameraButton, &cameramodeButton})
+        map.RemapInPlace(*r);
     for (auto& r : mainButtons) map.RemapInPlace(r);
     for (auto& r : optionCommonButtons) map.RemapInPlace(r);
     for (auto& r : selectCompletionButtons) map.RemapInPlace(r);
@@ -138,7 +141,8 @@ void UIoperationConnect::OnCloned(const engine::CloneMap& map) {
     for (auto& r : selectMuseumButtons) map.RemapInPlace(r);
     map.RemapInPlace(selectMuseumToggleGroup);
     map.RemapInPlace(selectLanguage);
-    for (auto* r : {&selectionCompletionQuest, &permissionQuest, &permissionExplainClose, &toastText}) map.RemapInPlace(*r);
+    for (auto* r : {&selectionCompletionQuest, &permissionQuest, &permissionExplainClose, &toastText})
+        map.RemapInPlace(*r);
     for (auto& r : selectMuseumOption) map.RemapInPlace(r);
     for (auto& r : selectCompletionLabel) map.RemapInPlace(r);
     for (auto& r : cameraModeLabel) map.RemapInPlace(r);
@@ -176,12 +180,18 @@ int UIoperationConnect::TransferCountryRegionToMuseumIndex(std::pair<int, int> c
     if (country == -1 && region == -1) return -1;
     if (country == 0) {
         switch (region) {
-            case 1: return 0;
-            case 2: return 1;
-            case 3: return 4;
-            case 4: return 5;
-            case 5: return 6;
-            default: return 0;
+            case 1:
+                return 0;
+            case 2:
+                return 1;
+            case 3:
+                return 4;
+            case 4:
+                return 5;
+            case 5:
+                return 6;
+            default:
+                return 0;
         }
     }
     if (country == 1) return 2;
@@ -191,7 +201,8 @@ int UIoperationConnect::TransferCountryRegionToMuseumIndex(std::pair<int, int> c
 
 int UIoperationConnect::GetMuseumButtonIndex(const engine::ui::Toggle* selectedMuseumButton) const {
     for (std::size_t i = 0; i < selectMuseumButtons.size(); ++i) {
-        if (selectMuseumButtons[i].get() == selectedMuseumButton && selectedMuseumButton) return static_cast<int>(i);
+        if (selectMuseumButtons[i].get() == selectedMuseumButton && selectedMuseumButton)
+            return static_cast<int>(i);
     }
     Debug::Log("Can't Find Button Index");
     return 0;
@@ -199,7 +210,9 @@ int UIoperationConnect::GetMuseumButtonIndex(const engine::ui::Toggle* selectedM
 
 // ---- helpers ----
 
-ICameraOperator* UIoperationConnect::Capture() const { return cameraOperatorObject_ ? cameraOperator : nullptr; }
+ICameraOperator* UIoperationConnect::Capture() const {
+    return cameraOperatorObject_ ? cameraOperator : nullptr;
+}
 
 void UIoperationConnect::SetFlags(engine::ui::CanvasGroup* group, bool state) {
     if (!group) return;
@@ -271,13 +284,15 @@ void UIoperationConnect::Start() {
 engine::Routine UIoperationConnect::SetMainUI() {
     Debug::Log("로딩 UI 변경");
     if (localizationSetting_) localizationSetting_->Initialize();
-    engine::WaitUntil tableLoaded{[this] { return language && localizationSetting_ && language->LoadedCompleted(); }};
+    engine::WaitUntil tableLoaded{
+        [this] { return language && localizationSetting_ && language->LoadedCompleted(); }};
     co_await tableLoaded;
     Debug::Log("language테이블 확인 :" + std::to_string(language->LocalizationTable().size()));
     SetMainMenuUGUI();
     UserSettingController* settings = UserSettingController::Instance();
     SetOptionCompletion(settings->Museum());
-    if (easyarConvertObjects) easyarConvertObjects->SetRegionIndex(TransferCountryRegionToMuseumIndex(OptionCompletion()));
+    if (easyarConvertObjects)
+        easyarConvertObjects->SetRegionIndex(TransferCountryRegionToMuseumIndex(OptionCompletion()));
     co_await engine::WaitForEndOfFrame{};
 
     const int storedLanguage = static_cast<int>(settings->Language());
@@ -391,8 +406,9 @@ void UIoperationConnect::SetMainMenuUGUI() {
         };
     }
     for (std::size_t k = 0; k < homePageButtons.size(); ++k) {
-        static constexpr const char* kKeys[4] = {Constants::Homepage::instagram, Constants::Homepage::facebook,
-                                                 Constants::Homepage::twitter, Constants::Homepage::origin};
+        static constexpr const char* kKeys[4] = {Constants::Homepage::instagram,
+                                                 Constants::Homepage::facebook, Constants::Homepage::twitter,
+                                                 Constants::Homepage::origin};
         const std::string key = kKeys[k];
         click(homePageButtons[k], [key](UIoperationConnect& ui) {
             auto it = ui.homepageLink.find(key);
@@ -459,7 +475,8 @@ void UIoperationConnect::OnSelectionYes() {
     SetCanvasGroupState(selectCompletionMenu.get(), false, false, [self] {
         if (!self) return;
         UIoperationConnect& ui = *self;
-        if (ui.gameObject()->activeInHierarchy()) ui.StartCoroutine("ShowAdditiveLoadingUI", ui.ShowAdditiveLoadingUI());
+        if (ui.gameObject()->activeInHierarchy())
+            ui.StartCoroutine("ShowAdditiveLoadingUI", ui.ShowAdditiveLoadingUI());
         ui.SetOptionCompletion(TransferMuseumIndexToCountryRegion(ui.SelectedMuseumIndex()));
         if (ui.easyarConvertObjects) ui.easyarConvertObjects->SetRegionIndex(ui.SelectedMuseumIndex());
         UserSettingController::Instance()->SetMuseum(ui.OptionCompletion());

@@ -15,11 +15,11 @@
 #include <array>
 #include <functional>
 #include <map>
-#include <optional>
-#include <vector>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "capture/ICameraOperator.h"
 #include "engine/core/MonoBehaviour.h"
@@ -81,11 +81,11 @@ public:
     engine::Ref<EasyARController> easyARController;
     CanvasGroupRef mainMenu, optionMenu, selectCompletionMenu, selectMuseum, permissionSelect, recordUI;
     ButtonRef recordStopButton, permissionCloseButton, cameraButton, cameramodeButton;
-    std::array<ButtonRef, 2> mainButtons;           // [0] branch menu, [1] album
-    std::array<ButtonRef, 2> optionCommonButtons;   // [0] close the branch menu, [1] always disabled
+    std::array<ButtonRef, 2> mainButtons;              // [0] branch menu, [1] album
+    std::array<ButtonRef, 2> optionCommonButtons;      // [0] close the branch menu, [1] always disabled
     std::array<ButtonRef, 2> selectCompletionButtons;  // yes, no
-    std::array<ButtonRef, 4> homePageButtons;       // instagram, facebook, twitter, homepage
-    std::array<engine::Ref<engine::ui::Toggle>, 2> mainconvertButtons;  // AR view, camera switch
+    std::array<ButtonRef, 4> homePageButtons;          // instagram, facebook, twitter, homepage
+    std::array<engine::Ref<engine::ui::Toggle>, 2> mainconvertButtons;   // AR view, camera switch
     std::array<engine::Ref<engine::ui::Toggle>, 7> selectMuseumButtons;  // museum-index order
     engine::Ref<engine::ui::ToggleGroup> selectMuseumToggleGroup;
     engine::Ref<engine::ui::Dropdown> selectLanguage;
@@ -155,10 +155,12 @@ public:
     // ---- 6.3: panels, popup, toasts, permissions ----
     void SetCanvasGroupState(engine::ui::CanvasGroup* group, bool state, bool isOff,
                              std::function<void()> callback = {});
-    void MoveUpAndScale(engine::ui::CanvasGroup* group, TweenUIType type, bool state, std::function<void()> callback,
-                        bool enableScale);
-    void Move(engine::ui::CanvasGroup* group, TweenUIType type, bool state, std::function<void()> callback = {});
-    void Fade(engine::ui::CanvasGroup* group, TweenUIType type, bool state, std::function<void()> callback = {});
+    void MoveUpAndScale(engine::ui::CanvasGroup* group, TweenUIType type, bool state,
+                        std::function<void()> callback, bool enableScale);
+    void Move(engine::ui::CanvasGroup* group, TweenUIType type, bool state,
+              std::function<void()> callback = {});
+    void Fade(engine::ui::CanvasGroup* group, TweenUIType type, bool state,
+              std::function<void()> callback = {});
     engine::Routine SetCanvasFinal(engine::Ref<engine::ui::CanvasGroup> group, bool state);
     engine::Routine SetCanvasDirection(engine::Ref<engine::ui::CanvasGroup> group, bool state);
     void ShowToast(const std::string& message);

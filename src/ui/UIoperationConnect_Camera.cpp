@@ -30,12 +30,15 @@ constexpr const char* kWriteStorage = "android.permission.WRITE_EXTERNAL_STORAGE
 constexpr const char* kReadStorage = "android.permission.READ_EXTERNAL_STORAGE";
 constexpr const char* kRecordAudio = "android.permission.RECORD_AUDIO";
 
-std::string ModeText(UIoperationConnect::CameraMode mode) { return std::to_string(static_cast<int>(mode)); }
+std::string ModeText(UIoperationConnect::CameraMode mode) {
+    return std::to_string(static_cast<int>(mode));
+}
 
 }  // namespace
 
 void UIoperationConnect::OnClickCameraModeButton() {
-    if (engine::ui::Slider* slider = cameraModeSlider.get()) slider->SetValue(slider->value() == 0 ? 1.0f : 0.0f);
+    if (engine::ui::Slider* slider = cameraModeSlider.get())
+        slider->SetValue(slider->value() == 0 ? 1.0f : 0.0f);
 }
 
 void UIoperationConnect::OnChangeCameraModeSliderValue(float sliderValue) {
@@ -53,15 +56,22 @@ void UIoperationConnect::OnChangeCameraModeSliderValue(float sliderValue) {
 }
 
 void UIoperationConnect::OnClickCameraButton() {
-    if (!coButtonDelay.isRunning() && gameObject()->activeInHierarchy()) coButtonDelay = StartCoroutine(CoButtonDelayFunc());
+    if (!coButtonDelay.isRunning() && gameObject()->activeInHierarchy())
+        coButtonDelay = StartCoroutine(CoButtonDelayFunc());
     if (easyARController && easyARController->IsProgressARObjectSpawn()) {
         Debug::Log("ERROR :: Can't use Camera function On Progress Spawn");
         return;
     }
     switch (_cameraMode) {
-        case CameraMode::Record: OnClickRecordStart(); break;
-        case CameraMode::Capture: OnClickCaptureStart(); break;
-        default: Debug::Log("ERROR :: Undefined Camera Mode " + ModeText(_cameraMode)); break;
+        case CameraMode::Record:
+            OnClickRecordStart();
+            break;
+        case CameraMode::Capture:
+            OnClickCaptureStart();
+            break;
+        default:
+            Debug::Log("ERROR :: Undefined Camera Mode " + ModeText(_cameraMode));
+            break;
     }
 }
 
@@ -113,7 +123,9 @@ void UIoperationConnect::OnClickRecordStart() {
     SetCanvasGroupState(mainMenu.get(), false, false);
 }
 
-void UIoperationConnect::OnRecordVideoStart() { _hasBackgroundChangedOnRecording = false; }
+void UIoperationConnect::OnRecordVideoStart() {
+    _hasBackgroundChangedOnRecording = false;
+}
 
 void UIoperationConnect::OnClickRecordStop() {
     if (coButtonDelay.isRunning()) {
@@ -132,11 +144,13 @@ void UIoperationConnect::OnClickRecordStop() {
 
 void UIoperationConnect::StopRecordButtonEnable(bool isStopRecordButtonEnable) {
     if (recordStopButton) recordStopButton->gameObject()->SetActive(isStopRecordButtonEnable);
-    if (stopRecordingButtonAnimator) stopRecordingButtonAnimator->SetBool("Recording", isStopRecordButtonEnable);
+    if (stopRecordingButtonAnimator)
+        stopRecordingButtonAnimator->SetBool("Recording", isStopRecordButtonEnable);
 }
 
 void UIoperationConnect::PlayShutter() {
-    if (engine::AudioSource* sound = shutterSound.get(); sound && sound->clip) sound->PlayOneShot(sound->clip);
+    if (engine::AudioSource* sound = shutterSound.get(); sound && sound->clip)
+        sound->PlayOneShot(sound->clip);
 }
 
 void UIoperationConnect::OnSaveVideoComplete() {
@@ -151,8 +165,12 @@ void UIoperationConnect::OnSaveVideoComplete() {
                 key = Constants::LanguageKey::save_video;
             }
             break;
-        case CameraMode::Capture: key = Constants::LanguageKey::save_image; break;
-        default: Debug::Log("ERROR :: Undefined Camera Mode " + ModeText(_cameraMode)); break;
+        case CameraMode::Capture:
+            key = Constants::LanguageKey::save_image;
+            break;
+        default:
+            Debug::Log("ERROR :: Undefined Camera Mode " + ModeText(_cameraMode));
+            break;
     }
     ShowToast(key.empty() ? std::string() : LocalizedText(key).value_or(std::string()));
     PlayShutter();
@@ -188,7 +206,8 @@ void UIoperationConnect::ARContentToggle(bool state) {
     if (easyARController) easyARController->SetIsAROn(state);
     engine::ui::Toggle* toggle = mainconvertButtons[0].get();
     if (!toggle) return;
-    if (auto* image = toggle->gameObject()->GetComponent<engine::ui::Image>()) image->sprite = arstateIcon[state ? 0 : 1];
+    if (auto* image = toggle->gameObject()->GetComponent<engine::ui::Image>())
+        image->sprite = arstateIcon[state ? 0 : 1];
 }
 
 void UIoperationConnect::ChangeCamera(bool) {

@@ -11,8 +11,8 @@
 #include "engine/services/Debug.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/EventSystem.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -26,8 +26,12 @@ namespace {
 
 using engine::Debug;
 
-std::string PanelName(const engine::ui::CanvasGroup* group) { return group ? group->gameObject()->name() : "null"; }
-const char* Bool(bool b) { return b ? "True" : "False"; }
+std::string PanelName(const engine::ui::CanvasGroup* group) {
+    return group ? group->gameObject()->name() : "null";
+}
+const char* Bool(bool b) {
+    return b ? "True" : "False";
+}
 
 std::string TypeName(UIoperationConnect::TweenUIType type) {
     static const char* kNames[] = {"MenuAlpha", "MenuMove", "Completion", "Region", "Back"};
@@ -61,14 +65,16 @@ void UIoperationConnect::SetCanvasGroupState(engine::ui::CanvasGroup* group, boo
         Fade(group, TweenUIType::MenuAlpha, state);
     } else if (group == selectMuseum.get()) {
         SetFlags(group, state);
-        if (state && selectLanguage) selectLanguage->SetValue(static_cast<int>(UserSettingController::Instance()->Language()));
+        if (state && selectLanguage)
+            selectLanguage->SetValue(static_cast<int>(UserSettingController::Instance()->Language()));
         Move(group, TweenUIType::Region, state);
         Move(group, TweenUIType::Back, state);
     } else if (group == recordUI.get()) {
         group->alpha = 1;
     } else if (group == mainMenu.get()) {
         StopRoutine(mainUIRoutine);
-        if (gameObject()->activeInHierarchy()) mainUIRoutine = StartCoroutine(SetCanvasFinal(engine::Ref(group), state));
+        if (gameObject()->activeInHierarchy())
+            mainUIRoutine = StartCoroutine(SetCanvasFinal(engine::Ref(group), state));
     } else if (gameObject()->activeInHierarchy()) {
         StartCoroutine(SetCanvasFinal(engine::Ref(group), state));
     }
@@ -84,7 +90,8 @@ engine::Routine UIoperationConnect::SetCanvasFinal(engine::Ref<engine::ui::Canva
     Debug::Log("활성화 메뉴 : " + PanelName(group.get()) + ", 상태 : " + Bool(state));
 }
 
-engine::Routine UIoperationConnect::SetCanvasDirection(engine::Ref<engine::ui::CanvasGroup> group, bool state) {
+engine::Routine UIoperationConnect::SetCanvasDirection(engine::Ref<engine::ui::CanvasGroup> group,
+                                                       bool state) {
     if (!group) co_return;
     engine::GameObject* go = group->gameObject();
     engine::Animator* animator = go->GetComponent<engine::Animator>();
@@ -109,7 +116,8 @@ engine::Routine UIoperationConnect::SetCanvasDirection(engine::Ref<engine::ui::C
 
 void UIoperationConnect::ShowToast(const std::string& message) {
     StopRoutine(_showToastRoutine);
-    if (gameObject()->activeInHierarchy()) _showToastRoutine = StartCoroutine("CoShowToast", CoShowToast(message));
+    if (gameObject()->activeInHierarchy())
+        _showToastRoutine = StartCoroutine("CoShowToast", CoShowToast(message));
 }
 
 engine::Routine UIoperationConnect::CoShowToast(std::string message) {
@@ -122,7 +130,8 @@ engine::Routine UIoperationConnect::CoShowToast(std::string message) {
 
 void UIoperationConnect::OpenConfirmPopup(const std::string& tableKey) {
     if (tableKey.empty()) return;
-    if (auto text = LocalizedText(tableKey); text && selectionCompletionQuest) selectionCompletionQuest->text = *text;
+    if (auto text = LocalizedText(tableKey); text && selectionCompletionQuest)
+        selectionCompletionQuest->text = *text;
     SetCanvasGroupState(selectCompletionMenu.get(), true, false);
 }
 
@@ -163,8 +172,8 @@ void UIoperationConnect::OnClickPermissionButton() {
         }
     }
     if (easyARController && mainconvertButtons[0]) easyARController->SetIsAROn(mainconvertButtons[0]->isOn());
-    if (permissionMode == static_cast<int>(PermissionType::Camera) && PermissionGranted("android.permission.CAMERA") &&
-        gameObject()->activeInHierarchy()) {
+    if (permissionMode == static_cast<int>(PermissionType::Camera) &&
+        PermissionGranted("android.permission.CAMERA") && gameObject()->activeInHierarchy()) {
         StopRoutine(cameraOpenRoutine_);
         cameraOpenRoutine_ = StartCoroutine("CameraOpen", CameraOpen());
     }
@@ -200,8 +209,12 @@ void UIoperationConnect::PermissionRequestOperate(int mode, std::function<void()
             ++requestedNumber;
             AndroidPlatform::RequestUserPermission("android.permission.RECORD_AUDIO");
             break;
-        case PermissionType::Exit: engine::Application::Quit(0); break;
-        default: AndroidPlatform::OpenAppSettings(); break;
+        case PermissionType::Exit:
+            engine::Application::Quit(0);
+            break;
+        default:
+            AndroidPlatform::OpenAppSettings();
+            break;
     }
     ApplyARRestoreRule();
 }
@@ -228,7 +241,8 @@ void UIoperationConnect::KillSequence() {
     currentSequence = engine::tween::Sequence();
 }
 
-void UIoperationConnect::Move(engine::ui::CanvasGroup* group, TweenUIType type, bool state, std::function<void()> callback) {
+void UIoperationConnect::Move(engine::ui::CanvasGroup* group, TweenUIType type, bool state,
+                              std::function<void()> callback) {
     using namespace engine::tween;
     SetFlags(group, state);
     if (group) group->alpha = 1;
@@ -245,7 +259,8 @@ void UIoperationConnect::Move(engine::ui::CanvasGroup* group, TweenUIType type, 
     if (callback) move.OnComplete(std::move(callback));
 }
 
-void UIoperationConnect::Fade(engine::ui::CanvasGroup* group, TweenUIType type, bool state, std::function<void()> callback) {
+void UIoperationConnect::Fade(engine::ui::CanvasGroup* group, TweenUIType type, bool state,
+                              std::function<void()> callback) {
     using namespace engine::tween;
     SetFlags(group, state);
     if (!group) {

@@ -224,7 +224,8 @@ TEST_F(UiToolkitTest, ToggleEventsFollowTheScriptingRules) {
         auto* go = Box("T" + std::to_string(i), groupObject, Vector2(200 + 300 * i, 500), Vector2(200, 200));
         auto* t = go->AddComponent<Toggle>();
         t->SetGroup(group);
-        t->onValueChanged += [&events, i](bool on) { events.push_back(std::to_string(i) + (on ? "+" : "-")); };
+        t->onValueChanged +=
+            [&events, i](bool on) { events.push_back(std::to_string(i) + (on ? "+" : "-")); };
         toggles.push_back(t);
     }
     toggles[0]->SetIsOnWithoutNotify(true);
@@ -295,9 +296,8 @@ TEST_F(UiToolkitTest, EventTriggersTakeTapsOnTheirPanelAndBecomeTheSelectedObjec
     auto* panel = Box("Panel", canvas_, Vector2(540, 960), Vector2(1080, 1920));
     auto* trigger = panel->AddComponent<EventTrigger>();
     std::vector<GameObject*> selectedAtClick;
-    trigger->Get(EventTriggerType::PointerClick).callback += [&] {
-        selectedAtClick.push_back(EventSystem::current()->currentSelectedGameObject());
-    };
+    trigger->Get(EventTriggerType::PointerClick).callback +=
+        [&] { selectedAtClick.push_back(EventSystem::current()->currentSelectedGameObject()); };
     auto* buttonObject = Box("Button", panel, Vector2(540, 960), Vector2(200, 200));
     buttonObject->AddComponent<Button>();
     Tap(Vector2(100, 100));
@@ -366,8 +366,10 @@ TEST_F(UiToolkitTest, ControlsCloneThroughTheirFieldTablesWithReferencesIntoTheC
     auto* copy = engine::Instantiate(root, canvas_->transform());
     auto* toggleCopy = copy->transform()->Find("Group/Toggle")->gameObject()->GetComponent<Toggle>();
     EXPECT_TRUE(toggleCopy->isOn());
-    EXPECT_EQ(toggleCopy->targetGraphic.get(), toggleCopy->gameObject()->GetComponent<Image>()) << "re-pointed into the copy";
-    EXPECT_EQ(toggleCopy->group(), copy->transform()->Find("Group")->gameObject()->GetComponent<ToggleGroup>());
+    EXPECT_EQ(toggleCopy->targetGraphic.get(), toggleCopy->gameObject()->GetComponent<Image>())
+        << "re-pointed into the copy";
+    EXPECT_EQ(toggleCopy->group(),
+              copy->transform()->Find("Group")->gameObject()->GetComponent<ToggleGroup>());
     EXPECT_TRUE(toggleCopy->group()->allowSwitchOff);
     auto* textCopy = copy->transform()->Find("Label")->gameObject()->GetComponent<Text>();
     EXPECT_EQ(textCopy->text, "서울");

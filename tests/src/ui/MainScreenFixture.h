@@ -41,7 +41,8 @@ protected:
         services_ = std::make_unique<sdk::cloud::CloudServices>(config_, dataDir(), serviceOptions);
         sdk::cloud::CloudServices::SetDefault(services_.get());
         player().application().forcedReachability = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
-        player().application().streamingAssetsPath = std::filesystem::path(VELLORA_SAMPLE_DATA_DIR) / "packaged";
+        player().application().streamingAssetsPath =
+            std::filesystem::path(VELLORA_SAMPLE_DATA_DIR) / "packaged";
         engine::PlayerPrefs::SetInt("DebugLog", 1);
         vellora::scenes::RegisterAppScenes(player());
     }
@@ -53,9 +54,7 @@ protected:
         engine::MainThread::DiscardPending();
     }
 
-    void WriteSettings(const std::string& json) {
-        std::ofstream(dataDir() / "settings.json") << json;
-    }
+    void WriteSettings(const std::string& json) { std::ofstream(dataDir() / "settings.json") << json; }
     std::string SettingsFile() {
         std::ifstream in(dataDir() / "settings.json");
         std::stringstream s;
@@ -100,8 +99,12 @@ protected:
         engine::Object::Destroy(host->gameObject());
         EXPECT_TRUE(error->empty()) << *error;
     }
-    static bool Shown(const engine::Ref<engine::ui::CanvasGroup>& g) { return vellora::scenes::ScreenDriver::IsShown(g.get()); }
-    static bool Hidden(const engine::Ref<engine::ui::CanvasGroup>& g) { return g && g->alpha == 0 && !g->blocksRaycasts; }
+    static bool Shown(const engine::Ref<engine::ui::CanvasGroup>& g) {
+        return vellora::scenes::ScreenDriver::IsShown(g.get());
+    }
+    static bool Hidden(const engine::Ref<engine::ui::CanvasGroup>& g) {
+        return g && g->alpha == 0 && !g->blocksRaycasts;
+    }
 
     TempDir cloudDir_;
     engine::HttpTransport transport_;

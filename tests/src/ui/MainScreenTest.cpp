@@ -3,19 +3,19 @@
 // dismiss, toasts and the download progress bar.
 
 #include "ar/EasyARController.h"
-#include "content/AssetBundleCont.h"
 #include "cloud/GoogleFirebaseDataGet.h"
+#include "content/AssetBundleCont.h"
+#include "content/IAssetController.h"
 #include "core/DataManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Image.h"
-#include "sdk/ar/session/ImageTracker.h"
-#include "content/IAssetController.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "sdk/android/AndroidPlatform.h"
+#include "sdk/ar/session/ImageTracker.h"
 #include "tests/src/ui/MainScreenFixture.h"
 
 namespace {
@@ -31,7 +31,8 @@ constexpr const char* kNo = "Canvas/SelectCompletionMenu/Popup/NoButton";
 
 std::vector<bool> GroupsShown() {
     std::vector<bool> out;
-    for (const auto& g : vellora::DataManager::Instance()->toggleableObjects) out.push_back(g && g->activeSelf());
+    for (const auto& g : vellora::DataManager::Instance()->toggleableObjects)
+        out.push_back(g && g->activeSelf());
     return out;
 }
 
@@ -54,7 +55,8 @@ TEST_F(MainScreenTest, AFirstRunForcesTheBranchMenuAndPhuketChosenThroughItIsSto
     EXPECT_EQ(ui->selectionCompletionQuest->text, "Would you like to visit Vellora Phuket?");
     Tap(kYes);
     RunSeconds(0.5);
-    EXPECT_NE(engine::SceneManager::GetSceneByName(vellora::scenes::kLoadUIAdditive), nullptr) << "the loading overlay";
+    EXPECT_NE(engine::SceneManager::GetSceneByName(vellora::scenes::kLoadUIAdditive), nullptr)
+        << "the loading overlay";
     RunSeconds(2.5);
     EXPECT_EQ(engine::SceneManager::GetSceneByName(vellora::scenes::kLoadUIAdditive), nullptr);
     EXPECT_EQ(SettingsFile(), R"({"localization":1,"country":2,"region":0})");
@@ -76,7 +78,9 @@ TEST_F(MainScreenTest, ALaterRunRestoresTheBranchWithoutAPopupAndTracksItsMarker
     EXPECT_TRUE(ui->selectMuseumButtons[3]->isOn());
     EXPECT_EQ(GroupsShown(), (std::vector<bool>{false, false, false, true, false, false, false}));
     EXPECT_TRUE(ui->easyARController->IsAROn());
-    EXPECT_TRUE(RunUntil([] { return engine::Player::Current().FindObjectOfType<sdk::ar::ImageTracker>(true) != nullptr; }, 1));
+    EXPECT_TRUE(RunUntil(
+        [] { return engine::Player::Current().FindObjectOfType<sdk::ar::ImageTracker>(true) != nullptr; },
+        1));
     // The start-up log reports the targets the tracker holds once they are attached.
     EXPECT_TRUE(RunUntil([&] { return log_.ContainsSubstring("[EasyARController] TargetControllers"); }, 30));
     EXPECT_FALSE(log_.Contains("[EasyARController] TargetControllers0"));
@@ -90,12 +94,12 @@ TEST_F(MainScreenTest, TheLanguageDropDownRewritesEveryLabelAndTheSettings) {
     std::string error;
     Drive(ScreenDriver::ChooseLanguage(3, &error), &error);  // Thai
     const std::vector<std::pair<engine::ui::Text*, std::string>> expected = {
-        {ui->selectMuseumOption[0].get(), "ปูซาน"}, {ui->selectMuseumOption[1].get(), "เชจู"},
-        {ui->selectMuseumOption[2].get(), "สิงคโปร์"}, {ui->selectMuseumOption[3].get(), "ภูเก็ต"},
-        {ui->selectMuseumOption[4].get(), "คิมชอน"}, {ui->selectMuseumOption[5].get(), "โซล"},
-        {ui->selectMuseumOption[6].get(), "คยองกี"}, {ui->selectCompletionLabel[0].get(), "ใช่"},
+        {ui->selectMuseumOption[0].get(), "ปูซาน"},    {ui->selectMuseumOption[1].get(), "เชจู"},
+        {ui->selectMuseumOption[2].get(), "สิงคโปร์"},  {ui->selectMuseumOption[3].get(), "ภูเก็ต"},
+        {ui->selectMuseumOption[4].get(), "คิมชอน"},   {ui->selectMuseumOption[5].get(), "โซล"},
+        {ui->selectMuseumOption[6].get(), "คยองกี"},   {ui->selectCompletionLabel[0].get(), "ใช่"},
         {ui->selectCompletionLabel[1].get(), "ไม่ใช่"}, {ui->permissionExplainClose.get(), "ตกลง"},
-        {ui->cameraModeLabel[0].get(), "ภาพถ่าย"}, {ui->cameraModeLabel[1].get(), "วิดีโอ"}};
+        {ui->cameraModeLabel[0].get(), "ภาพถ่าย"},     {ui->cameraModeLabel[1].get(), "วิดีโอ"}};
     for (const auto& [label, text] : expected) EXPECT_EQ(label->text, text) << label->gameObject()->name();
     EXPECT_EQ(SettingsFile(), R"({"localization":3,"country":0,"region":1})");
     EXPECT_TRUE(Hidden(ui->optionMenu)) << "the menu closed again";
@@ -211,11 +215,13 @@ TEST_F(MainScreenTest, TheProgressBarFollowsABundleDownloadFromTheCloud) {
     std::vector<std::pair<float, bool>> seen;
     bar->onValueChanged += [&](float v) { seen.emplace_back(v, bar->gameObject()->activeSelf()); };
     auto* reader = player().FindObjectOfType<vellora::GoogleFirebaseDataGet>();
-    UtilModule::AssetBundle::IAssetController* content = player().FindObjectOfType<vellora::AssetBundleCont>();
+    UtilModule::AssetBundle::IAssetController* content =
+        player().FindObjectOfType<vellora::AssetBundleCont>();
     auto link = reader->GetARObjectLink("m-bs-17");
     ASSERT_TRUE(RunUntil([&] { return link.IsCompleted(); }, 30));
     ASSERT_TRUE(link.Result().has_value());
-    auto download = content->DownloadBundle(*link.Result(), "m-bs-17", vellora::AssetBundleCont::kDefaultAssetBundleName);
+    auto download =
+        content->DownloadBundle(*link.Result(), "m-bs-17", vellora::AssetBundleCont::kDefaultAssetBundleName);
     ASSERT_TRUE(RunUntil([&] { return download.IsCompleted(); }, 60));
     ASSERT_NE(download.Result(), nullptr);
     EXPECT_TRUE(bar->gameObject()->activeSelf()) << "the placement download still runs on the spawn road";
@@ -224,8 +230,8 @@ TEST_F(MainScreenTest, TheProgressBarFollowsABundleDownloadFromTheCloud) {
     ASSERT_TRUE(RunUntil([&] { return transformLink.IsCompleted(); }, 30));
     ASSERT_TRUE(transformLink.Result().has_value());
     bool placed = false;
-    content->DownloadAssetBundleTransformData("m-bs-17", *transformLink.Result(), [&](auto) { placed = true; },
-                                              [&] { placed = true; });
+    content->DownloadAssetBundleTransformData(
+        "m-bs-17", *transformLink.Result(), [&](auto) { placed = true; }, [&] { placed = true; });
     ASSERT_TRUE(RunUntil([&] { return placed; }, 30));
     ASSERT_FALSE(seen.empty());
     EXPECT_FLOAT_EQ(seen.back().first, 1.0f);
@@ -239,7 +245,8 @@ TEST_F(MainScreenTest, OfflineLinkRequestsCompleteEmptyBehindTheNotice) {
     player().application().forcedReachability = engine::NetworkReachability::NotReachable;
     auto* reader = player().FindObjectOfType<vellora::GoogleFirebaseDataGet>();
     auto link = reader->GetARObjectLink("m-bs-17");
-    ASSERT_TRUE(RunUntil([&] { return link.IsCompleted(); }, 1)) << "answered at once, not after a network time-out";
+    ASSERT_TRUE(RunUntil([&] { return link.IsCompleted(); }, 1))
+        << "answered at once, not after a network time-out";
     EXPECT_FALSE(link.IsFaulted());
     EXPECT_FALSE(link.Result().has_value());
     EXPECT_NE(engine::GameObject::Find("Canvas/InternetLostPanel"), nullptr);

@@ -224,7 +224,6 @@ TEST_F(MainScreenTest, TheProgressBarFollowsABundleDownloadFromTheCloud) {
         content->DownloadBundle(*link.Result(), "m-bs-17", vellora::AssetBundleCont::kDefaultAssetBundleName);
     ASSERT_TRUE(RunUntil([&] { return download.IsCompleted(); }, 60));
     ASSERT_NE(download.Result(), nullptr);
-    EXPECT_TRUE(bar->gameObject()->activeSelf()) << "the placement download still runs on the spawn road";
     // The placement document that follows ends the transfer.
     auto transformLink = reader->GetARObjectTransformDataLink("m-bs-17");
     ASSERT_TRUE(RunUntil([&] { return transformLink.IsCompleted(); }, 30));

@@ -30,6 +30,8 @@
 #include "scenes/Scenario.h"
 #include "scenes/ScenarioCamera.h"
 #include "scenes/ScenarioRunner.h"
+#include "scenes/WalkClockSource.h"
+#include "sdk/android/AndroidPlatform.h"
 #include "sdk/ar/camera/FrameSourceFactory.h"
 #include "sdk/ar/camera/VirtualCamera.h"
 #include "scenes/SceneNames.h"
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
     bool window = false;
     std::string screen = "1080x1920";
     std::vector<std::string> screenshots;
+    int androidApi = sdk::android::AndroidPlatform::kDefaultApiLevel;
     std::optional<bool> fast;
     float cameraFov = sdk::ar::kDefaultFieldOfViewDegrees;
     cli.add_option("--data-dir", dataDir, "Persistent data folder (default: $XDG_DATA_HOME/vellora-guide)");
@@ -133,6 +136,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     cli.add_option("--scenario", scenarioFile,
                    "Scripted visit (JSON): the branches and markers the visitor walks past; see data/scenarios/");
+    cli.add_option("--android-api", androidApi, "Android API level the platform stand-in reports")
+        ->capture_default_str()
+        ->check(CLI::Range(21, 99));
     cli.add_flag("--fast,!--real-clock", fast,
                  "Step frames at the target rate in simulated time, waiting only for downloads and image "
                  "decoding (default with the virtual camera; --real-clock paces frames by the clock)");
@@ -160,6 +166,7 @@ int main(int argc, char** argv) {
     playerOptions.applicationName = "vellora-guide";  // the default data folder: $XDG_DATA_HOME/vellora-guide
     engine::Player player(playerOptions);
     engine::ApplicationState& app = player.application();
+    sdk::android::AndroidPlatform::SetApiLevel(androidApi);
     if (!dataDir.empty()) app.persistentDataPath = dataDir;
     app.streamingAssetsPath = packagedDir;
     if (!systemLanguage.empty()) {
@@ -211,6 +218,7 @@ int main(int argc, char** argv) {
     if (camera.empty() && scenario) camera = "virtual";
     std::shared_ptr<sdk::ar::FrameSource> frameSource;
     std::shared_ptr<sdk::ar::VirtualCamera> virtualCamera;
+    std::shared_ptr<vellora::scenes::WalkClock> walkClock;
     if (camera == "virtual") {
         if (!scenario) {
             scenario = vellora::scenes::LoadScenario(VELLORA_DEFAULT_SCENARIO, &error);
@@ -218,7 +226,9 @@ int main(int argc, char** argv) {
         }
         virtualCamera = vellora::scenes::MakeScenarioCamera(*scenario, app.streamingAssetsPath, &error);
         if (!virtualCamera) return Fail("cannot set up the virtual camera: " + error);
-        frameSource = virtualCamera;
+        // The walk goes on its own clock, which the scenario runner holds while a branch is being chosen.
+        walkClock = std::make_shared<vellora::scenes::WalkClock>();
+        frameSource = std::make_shared<vellora::scenes::WalkClockSource>(virtualCamera, walkClock);
     } else if (!camera.empty()) {
         sdk::ar::FrameSourceOptions sourceOptions;
         sourceOptions.video.fovDegrees = cameraFov;
@@ -237,12 +247,14 @@ int main(int argc, char** argv) {
         const double walkSeconds = virtualCamera ? virtualCamera->path().duration() : 0;
         std::vector<sdk::ar::TargetVisit> visits;
         if (virtualCamera) visits = virtualCamera->path().visits;
-        player.sceneLoaded.Add([scenario = *scenario, visits, walkSeconds](engine::Scene* scene, engine::LoadSceneMode) {
+        player.sceneLoaded.Add([scenario = *scenario, visits, walkSeconds, walkClock](engine::Scene* scene,
+                                                                                   engine::LoadSceneMode) {
             if (scene->name() != vellora::scenes::kMain) return;
             auto* runner = engine::GameObject::Create("ScenarioRunner")->AddComponent<vellora::scenes::ScenarioRunner>();
             runner->scenario = scenario;
             runner->visits = visits;
             runner->walkSeconds = walkSeconds;
+            runner->walkClock = walkClock;
             runner->report = Say;
         });
     }

@@ -2,6 +2,7 @@
 
 #include "engine/core/Player.h"
 #include "scenes/MainScene.h"
+#include "scenes/MainScreen.h"
 #include "scenes/SceneNames.h"
 #include "scenes/StartUpScene.h"
 
@@ -10,6 +11,7 @@ namespace vellora::scenes {
 void RegisterAppScenes(engine::Player& player) {
     player.RegisterScene(kStartUp, BuildStartUpScene);
     player.RegisterScene(kMain, BuildMainScene);
+    player.RegisterScene(kLoadUIAdditive, BuildLoadUIAdditiveScene);
 }
 
 }  // namespace vellora::scenes

@@ -19,9 +19,6 @@ enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 
 class Camera : public Behaviour {
 public:
-    Camera() = default;
-    Camera(const Camera& other) = default;
-
     // The first enabled camera tagged "MainCamera" in the loaded scenes, or null.
     static Camera* main();
     static std::vector<Camera*> allCameras();
@@ -36,6 +33,9 @@ public:
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 0.0f};
     std::shared_ptr<Texture2D> targetTexture;
+
+    // A copy has the same settings and no render requests.
+    static const FieldTable& Fields();  // see FieldTable.h
 
     // Renders once now, outside the frame's own pass.
     void Render();

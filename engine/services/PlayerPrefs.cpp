@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/io/Files.h"
+#include "engine/json/Json.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
 #include "engine/services/ServiceSlot.h"
@@ -30,14 +31,21 @@ Store& Loaded() {
         store.path = path;
         store.values = nlohmann::json::object();
         if (auto bytes = ReadFileBytes(path)) {
-            auto parsed = nlohmann::json::parse(*bytes, nullptr, false);
+            // Bounded depth: the store is copied and written again on every change.
+            nlohmann::json parsed;
+            if (!JsonTooDeep(*bytes)) parsed = nlohmann::json::parse(*bytes, nullptr, false);
             if (parsed.is_object()) {
                 store.values = std::move(parsed);
             } else {
                 // Keep the unreadable file for inspection rather than overwrite it on the next change.
-                std::error_code ec;
-                std::filesystem::rename(path, std::filesystem::path(path) += ".corrupt", ec);
-                Debug::LogWarning("PlayerPrefs: unreadable " + path.string() + " set aside");
+                std::string error;
+                if (auto aside = KeepCorruptCopy(path, &error)) {
+                    Debug::LogWarning("PlayerPrefs: unreadable " + path.string() + " kept as " +
+                                      aside->filename().string());
+                } else {
+                    Debug::LogWarning("PlayerPrefs: unreadable " + path.string() + " cannot be moved aside: " +
+                                      error);
+                }
             }
         }
     }

@@ -19,6 +19,8 @@ public:
     bool interactable() const { return interactable_; }
     void SetInteractable(bool interactable) { interactable_ = interactable; }
 
+    static const FieldTable& Fields();  // see FieldTable.h
+
     // A visitor's press: raises onClick only when the button can be pressed.
     bool Press();
 

@@ -12,9 +12,6 @@ enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 
 class Canvas : public Behaviour {
 public:
-    Canvas() = default;
-    Canvas(const Canvas& other) = default;
-
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     int sortingOrder = 0;
     bool overrideSorting = false;
@@ -22,19 +19,20 @@ public:
     float scaleFactor = 1.0f;
     Ref<Camera> worldCamera;
 
+    static const FieldTable& Fields();  // see FieldTable.h
+
 protected:
     void OnCloned(const CloneMap& map) override { map.RemapInPlace(worldCamera); }
 };
 
 class CanvasGroup : public Behaviour {
 public:
-    CanvasGroup() = default;
-    CanvasGroup(const CanvasGroup& other) = default;
-
     float alpha = 1.0f;
     bool interactable = true;
     bool blocksRaycasts = true;
     bool ignoreParentGroups = false;
+
+    static const FieldTable& Fields();  // see FieldTable.h
 
     // This group's alpha times the alpha of the enclosing groups (up to one that ignores its parents).
     float EffectiveAlpha() const {

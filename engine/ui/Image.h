@@ -20,9 +20,6 @@ enum class ImageType { Simple, Sliced, Tiled, Filled };
 
 class Image : public Behaviour {
 public:
-    Image() = default;
-    Image(const Image& other) = default;
-
     std::shared_ptr<Sprite> sprite;
     // The name of a sprite packaged with the app, for content that names one instead of carrying it.
     std::string spriteName;
@@ -31,6 +28,8 @@ public:
     float fillAmount = 1.0f;  // [0, 1]
     bool raycastTarget = true;
     bool preserveAspect = false;
+
+    static const FieldTable& Fields();  // see FieldTable.h
 
     std::shared_ptr<Material> material() const { return material_ ? material_ : DefaultMaterial(); }
     const std::shared_ptr<Material>& customMaterial() const { return material_; }

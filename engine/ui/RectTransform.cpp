@@ -13,4 +13,17 @@ Vector2 RectTransform::size() const {
             parentSize.y * (anchorMax.y - anchorMin.y) + sizeDelta.y};
 }
 
+const FieldTable& RectTransform::Fields() {
+    static const FieldTable table =
+        FieldTable::Of<RectTransform>("RectTransform", nullptr,
+                                      {
+                                          Field::Of("anchoredPosition", &RectTransform::anchoredPosition),
+                                          Field::Of("sizeDelta", &RectTransform::sizeDelta),
+                                          Field::Of("pivot", &RectTransform::pivot),
+                                          Field::Of("anchorMin", &RectTransform::anchorMin),
+                                          Field::Of("anchorMax", &RectTransform::anchorMax),
+                                      });
+    return table;
+}
+
 }  // namespace engine::ui

@@ -11,14 +11,13 @@ namespace engine::ui {
 
 class RectTransform : public Component {
 public:
-    RectTransform() = default;
-    RectTransform(const RectTransform& other) = default;
-
     Vector2 anchoredPosition{0.0f, 0.0f};
     Vector2 sizeDelta{100.0f, 100.0f};
     Vector2 pivot{0.5f, 0.5f};
     Vector2 anchorMin{0.5f, 0.5f};
     Vector2 anchorMax{0.5f, 0.5f};
+
+    static const FieldTable& Fields();  // see FieldTable.h
 
     // The rectangle's size: the parent's size spread by the anchors, plus sizeDelta. Without a parent
     // RectTransform the parent size is zero, so the size is sizeDelta.

@@ -9,6 +9,7 @@
 #include "engine/math/Mathf.h"
 #include "engine/rendering/Camera.h"
 #include "engine/services/Debug.h"
+#include "sdk/ar/RecognitionThreads.h"
 #include "sdk/ar/session/ImageTargetController.h"
 #include "sdk/ar/session/ImageTracker.h"
 #include "sdk/ar/session/detail/FrameWorker.h"
@@ -65,6 +66,7 @@ void ARSession::OnEnable() {
         }
     }
     openedAt_ = Clock();
+    ConfigureRecognitionThreads();
     worker_ = std::make_unique<detail::FrameWorker>(source_, info_, tracker->database());
     running_ = true;
     frameHook_ = engine::Player::Current().AddFrameHook(

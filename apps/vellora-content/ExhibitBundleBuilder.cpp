@@ -160,7 +160,7 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
     const int shadow = writer.AddMaterial(spec.name + "_Shadow", Color(0, 0, 0, 0.5f),
                                           MaterialExtras("Unlit/Transparent", 3000));
     const int additive = writer.AddMaterial(spec.name + "_Glow", Color(1, 0.95f, 0.8f, 1),
-                                            MaterialExtras("Particles/Additive", 3100));
+                                            MaterialExtras("Legacy Shaders/Particles/Additive", 3100));
 
     const int cube = writer.AddMesh(Cube(spec.name + "_Cube", standard));
     const int plate = writer.AddMesh(Quad(spec.name + "_Quad", unlit));

@@ -16,8 +16,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/core/Player.h"
+#include "engine/render/Display.h"
 #include "engine/core/Scene.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
@@ -99,7 +101,11 @@ int main(int argc, char** argv) {
     bool headless = false;
     std::string camera;
     std::string scenarioFile;
+    bool window = false;
+    std::string screen = "1080x1920";
+    std::vector<std::string> screenshots;
     std::optional<bool> fast;
+    float cameraFov = sdk::ar::kDefaultFieldOfViewDegrees;
     cli.add_option("--data-dir", dataDir, "Persistent data folder (default: $XDG_DATA_HOME/vellora-guide)");
     cli.add_option("--packaged-dir", packagedDir, "Files packed with the app")->capture_default_str();
     cli.add_option("--cloud", cloudConfig,
@@ -109,13 +115,22 @@ int main(int argc, char** argv) {
     cli.add_option("--system-language", systemLanguage,
                    "Override the desktop's language: a name (Korean) or a locale (ko_KR.UTF-8)");
     cli.add_option("--debug-log", debugLog, "Store the debug log switch (the staff toggle) before starting");
-    cli.add_flag("--headless", headless, "Run without a window (the only mode so far)");
+    cli.add_flag("--headless", headless, "Run without a window (the default)");
+    cli.add_flag("--window", window, "Show the guide in a window (540x960 portrait, resizable)");
+    cli.add_option("--screen", screen, "Headless screen size WIDTHxHEIGHT")->capture_default_str();
+    cli.add_option("--screenshot", screenshots,
+                   "SECONDS:FILE: after that many seconds of frames, write the screen as PNG (repeatable)");
     cli.add_option("--seconds", seconds, "Quit after this many seconds of frames (0: run until quit)")
         ->check(CLI::NonNegativeNumber);
     cli.add_option("--log-file", logFile, "Also append the debug log to this file");
     cli.add_option("--camera", camera,
                    "Camera: virtual (films the scenario's walk), a video file, a folder of images or /dev/videoN "
                    "(default: virtual with a scenario, none without)");
+    cli.add_option("--camera-fov", cameraFov,
+                   "Horizontal field of view in degrees of a video file, image folder or live camera (the AR "
+                   "projection and poses use it; the virtual camera knows its own)")
+        ->check(CLI::Range(1.0f, 179.0f))
+        ->capture_default_str();
     cli.add_option("--scenario", scenarioFile,
                    "Scripted visit (JSON): the branches and markers the visitor walks past; see data/scenarios/");
     cli.add_flag("--fast,!--real-clock", fast,
@@ -124,6 +139,22 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
 
     if (!logFile.empty() && !engine::Debug::SetLogFile(logFile)) return Fail("cannot open log file " + logFile);
+    if (window && headless) return Fail("--window and --headless exclude each other");
+    engine::render::DisplayOptions displayOptions;
+    displayOptions.window = window;
+    displayOptions.title = "Vellora Guide";
+    {
+        std::string why;
+        const auto size = engine::render::ParseScreenSize(screen, &why);
+        if (!size) return Fail(why);
+        displayOptions.width = size->first;
+        displayOptions.height = size->second;
+        for (const std::string& option : screenshots) {
+            auto shot = engine::render::ParseScreenshot(option, &why);
+            if (!shot) return Fail(why);
+            displayOptions.screenshots.push_back(*shot);
+        }
+    }
 
     engine::PlayerOptions playerOptions;
     playerOptions.applicationName = "vellora-guide";  // the default data folder: $XDG_DATA_HOME/vellora-guide
@@ -189,7 +220,11 @@ int main(int argc, char** argv) {
         if (!virtualCamera) return Fail("cannot set up the virtual camera: " + error);
         frameSource = virtualCamera;
     } else if (!camera.empty()) {
-        auto made = sdk::ar::MakeFrameSource(camera);
+        sdk::ar::FrameSourceOptions sourceOptions;
+        sourceOptions.video.fovDegrees = cameraFov;
+        sourceOptions.live.fovDegrees = cameraFov;
+        sourceOptions.folder.fovDegrees = cameraFov;
+        auto made = sdk::ar::MakeFrameSource(camera, sourceOptions);
         if (!made) return Fail("camera " + camera + ": " + made.error);
         frameSource = std::shared_ptr<sdk::ar::FrameSource>(std::move(*made.value));
     }
@@ -223,6 +258,14 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     });
 
+    std::string displayError;
+    auto display = engine::render::Display::Open(player, displayOptions, &displayError);
+    if (!display) return Fail("cannot open the display: " + displayError);
+    display->report = [](const std::string& line) {
+        std::printf("vellora-guide: %s\n", line.c_str());
+        std::fflush(stdout);
+    };
+
     // A scripted run does not wait forever for a cloud that does not come: it says why and stops.
     std::optional<vellora::scenes::StartUpWatch> startUpWatch;
     if (scenario || seconds > 0) {
@@ -234,10 +277,11 @@ int main(int argc, char** argv) {
     vellora::scenes::RegisterAppScenes(player);
     player.LoadSceneNow(vellora::scenes::kStartUp);
     // Live cameras and clips run on the real clock; a virtual walk in fixed steps, by default without
-    // sleeping.
-    const int code = virtualCamera ? RunFixedSteps(player, seconds, fast.value_or(true))
+    // sleeping (in a window, at the frame rate, so a person can watch).
+    const int code = virtualCamera ? RunFixedSteps(player, seconds, fast.value_or(!window))
                      : fast.value_or(false) ? RunFixedSteps(player, seconds, true)
                                            : player.Run(seconds);
+    display.reset();
     sdk::cloud::CloudServices::SetDefault(nullptr);
     std::printf("vellora-guide: stopped after %.1f s\n", player.time().unscaledTime);
     return code;

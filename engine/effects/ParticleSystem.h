@@ -1,11 +1,14 @@
 #pragma once
-// ParticleSystem: the emitter's settings by module, and its play state. Particles themselves are not
-// simulated here; time advances with the frame (scaled by simulationSpeed) and a non-looping system
-// stops after its duration.
+// ParticleSystem: the emitter's settings by module, its play state and its particles, simulated on the CPU
+// each frame (scaled by simulationSpeed): emission by rate and bursts, shapes, start values, gravity,
+// velocity and colour over lifetime. A non-looping system stops emitting after its duration; live particles
+// run out their lifetime. Random picks come from the system's own generator, seeded from randomSeed (or
+// from the engine's Random when useAutoRandomSeed), so a seeded run repeats exactly.
 //
 // The modules are plain values reached as fields (ps->main.startSize.constantMax *= 2).
 // Ownership: a component of its game object. Thread safety: main thread only.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/MonoBehaviour.h"
@@ -108,6 +111,19 @@ struct ParticleSystemColorOverLifetimeModule {
     MinMaxGradient color{Gradient{}};
 };
 
+// One live particle. Positions are in the system's local space under Local simulation, else in world space.
+struct Particle {
+    Vector3 position;
+    Vector3 velocity;
+    float startLifetime = 1.0f;
+    float remainingLifetime = 0.0f;
+    float startSize = 1.0f;
+    float rotation = 0.0f;  // degrees
+    Color startColor = Color::white();
+
+    float age01() const { return startLifetime > 0 ? 1.0f - remainingLifetime / startLifetime : 1.0f; }
+};
+
 class ParticleSystem : public MonoBehaviour {
 public:
     ParticleSystemMainModule main;
@@ -115,6 +131,8 @@ public:
     ParticleSystemShapeModule shape;
     ParticleSystemVelocityOverLifetimeModule velocityOverLifetime;
     ParticleSystemColorOverLifetimeModule colorOverLifetime;
+    std::uint32_t randomSeed = 0;
+    bool useAutoRandomSeed = true;
 
     // A copy has the same settings and starts stopped (it plays on awake if set to).
     static const FieldTable& Fields();  // see FieldTable.h
@@ -133,6 +151,16 @@ public:
     float time() const { return time_; }
     void SetTime(float seconds) { time_ = seconds; }
 
+    const std::vector<Particle>& particles() const { return particles_; }
+    int particleCount() const { return static_cast<int>(particles_.size()); }
+    // Emits count particles now (capped by maxParticles).
+    void Emit(int count);
+    // Advances the simulation by seconds of system time (Update does this with the frame's time).
+    void Simulate(float seconds);
+    // A particle's colour and size now, with the lifetime modules applied.
+    Color CurrentColor(const Particle& p) const;
+    float CurrentSize(const Particle& p) const { return p.startSize; }
+
     void Awake() override;
     void Update() override;
 
@@ -140,9 +168,19 @@ private:
     template <typename Action>
     void ForEach(bool withChildren, Action action);
 
+    void Reseed();
+    float NextRandom();  // [0, 1)
+    float Evaluate(const MinMaxCurve& curve);
+    Color Evaluate(const MinMaxGradient& gradient);
+    void EmitOne();
+    void Emissions(float from, float to);
+
     bool playing_ = false;
     bool paused_ = false;
     float time_ = 0.0f;
+    std::vector<Particle> particles_;
+    float emitDebt_ = 0.0f;  // fraction of a particle owed by the rate
+    std::uint32_t rng_ = 1;
 };
 
 }  // namespace engine

@@ -14,11 +14,13 @@ std::vector<int> Mesh::GetTriangles(int subMesh) const {
 }
 
 void Mesh::SetTriangles(std::vector<int> indices) {
+    ++revision_;
     triangles = std::move(indices);
     subMeshes = {SubMeshDescriptor{0, static_cast<int>(triangles.size())}};
 }
 
 void Mesh::RecalculateBounds() {
+    ++revision_;
     if (vertices.empty()) {
         bounds = {};
         return;

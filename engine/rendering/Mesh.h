@@ -4,10 +4,13 @@
 // Ownership: owned through std::shared_ptr by whoever loaded it (a bundle, the caller); mesh filters and
 // renderers keep shared_ptr copies. Thread safety: main thread only.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/math/Color.h"
+#include "engine/math/Matrix4x4.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 #include "engine/rendering/Bounds.h"
@@ -19,6 +22,12 @@ struct SubMeshDescriptor {
     int indexCount = 0;
 };
 
+// Up to four bones a vertex, by index into the skinned renderer's bones, with weights summing to 1.
+struct BoneWeight {
+    int boneIndex0 = 0, boneIndex1 = 0, boneIndex2 = 0, boneIndex3 = 0;
+    float weight0 = 1, weight1 = 0, weight2 = 0, weight3 = 0;
+};
+
 class Mesh : public Object {
 public:
     explicit Mesh(std::string name = {}) : Object(std::move(name)) {}
@@ -27,6 +36,9 @@ public:
     std::vector<Vector3> vertices;
     std::vector<Vector3> normals;
     std::vector<Vector2> uv;
+    std::vector<Color> colors;  // per vertex; empty: white
+    std::vector<BoneWeight> boneWeights;  // per vertex, for skinning; empty: not skinned
+    std::vector<Matrix4x4> bindposes;     // per bone: mesh space to the bone's space at bind time
     std::vector<int> triangles;  // every submesh's indices, back to back
     std::vector<SubMeshDescriptor> subMeshes;
     Bounds bounds;
@@ -38,6 +50,12 @@ public:
     void SetTriangles(std::vector<int> indices);
     // Bounds from the vertices (empty box at the origin without vertices).
     void RecalculateBounds();
+    // Tells the renderer the vertex data changed (SetTriangles and RecalculateBounds also do).
+    void MarkModified() { ++revision_; }
+    std::uint64_t revision() const { return revision_; }
+
+private:
+    std::uint64_t revision_ = 0;
 };
 
 }  // namespace engine

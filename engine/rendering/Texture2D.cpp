@@ -111,6 +111,7 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, std::string na
 }
 
 bool Texture2D::Reinitialize(int width, int height, TextureFormat format) {
+    ++revision_;
     if (!ValidSize(width, height)) return false;
     width_ = width;
     height_ = height;
@@ -127,6 +128,7 @@ std::size_t Texture2D::Offset(int x, int y) const {
 }
 
 bool Texture2D::LoadImage(std::string_view bytes) {
+    ++revision_;
     const bool png = LooksLikePng(bytes);
     if (!png && !(LooksLikeJpeg(bytes) && HasJpegEnd(bytes))) return false;
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
@@ -202,6 +204,7 @@ Color32 Texture2D::GetPixel(int x, int y) const {
 }
 
 void Texture2D::SetPixel(int x, int y, Color32 color) {
+    ++revision_;
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     std::uint8_t* p = pixels_.data() + Offset(x, y);
     p[0] = color.r;
@@ -220,6 +223,7 @@ std::vector<Color32> Texture2D::GetPixels32() const {
 }
 
 bool Texture2D::SetPixels32(const std::vector<Color32>& colors) {
+    ++revision_;
     if (colors.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) return false;
     std::size_t i = 0;
     for (int y = 0; y < height_; ++y) {
@@ -229,6 +233,7 @@ bool Texture2D::SetPixels32(const std::vector<Color32>& colors) {
 }
 
 bool Texture2D::LoadRawTextureData(std::vector<std::uint8_t> bytes) {
+    ++revision_;
     if (bytes.size() != pixels_.size()) return false;
     pixels_ = std::move(bytes);
     return true;

@@ -70,12 +70,20 @@ public:
     bool Resize(int width, int height) { return Reinitialize(width, height); }
     bool Resize(int width, int height, TextureFormat format) { return Reinitialize(width, height, format); }
 
-    // Marks the CPU copy as final. Nothing is uploaded yet: there is no GPU copy to refresh.
-    void Apply() {}
+    // Marks the CPU copy as final: the renderer uploads it again before its next use.
+    void Apply() { ++revision_; }
+    // Bumped by every change of the pixels; the renderer re-uploads when it moves.
+    std::uint64_t revision() const { return revision_; }
+
+    // Copies width x height pixels of what was last drawn into RenderTexture::active (the screen when none
+    // is active) from (x, y), counted from that target's top-left corner, to (destX, destY) here. False
+    // (nothing changes) when nothing draws or the rectangle leaves either image.
+    bool ReadPixels(int x, int y, int width, int height, int destX, int destY);
 
 private:
     std::size_t Offset(int x, int y) const;
 
+    std::uint64_t revision_ = 0;
     int width_ = 0;
     int height_ = 0;
     TextureFormat format_ = TextureFormat::RGBA32;

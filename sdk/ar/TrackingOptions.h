@@ -20,6 +20,12 @@ struct TrackingOptions {
     // still have room for keypoints.
     int targetEdge = 16;
     float scaleFactor = 1.3f;  // ORB pyramid step, target and frame alike
+    // Steep views: each target's features also as a view simulatedTilt times narrower across shows them
+    // (1/cos of the viewing angle: 2 is 60 degrees), from simulatedRotations directions, simulatedFeatures
+    // each (affine simulation); all within the 1024 a target may have.
+    float simulatedTilt = 1.0f;  // <= 1: none (2 costs ~35 KB a target and ~50% more recognition time)
+    int simulatedRotations = 4;
+    int simulatedFeatures = 120;
     // The target image is kept for aligning to frames, scaled down to keptImageSide px (longer side) and
     // JPEG-compressed into at most keptImageBytes (lower quality first, then fewer pixels): without the
     // cap it would be most of a target's memory.
@@ -30,6 +36,14 @@ struct TrackingOptions {
     int frameMaxSide = 1280;  // px; larger frames are scaled down to find features (alignment uses all)
     int frameFeatures = 1000;
     int frameLevels = 6;
+    int frameGrid = 1;  // cells per side the frame's features are spread over (1: strongest anywhere)
+    // A frame where nothing is found has one part of it searched once more, enlarged by upscaleFactor, at
+    // its upscaleLevels finest levels: markers below ~75 px wide on screen. The parts (the centre, then the
+    // quarters, each upscaleOverlap px larger than half the frame) take turns from frame to frame.
+    float upscaleFactor = 2.0f;  // <= 1: no second search
+    int upscaleOverlap = 96;
+    int upscaleFeatures = 500;
+    int upscaleLevels = 1;
 
     // --- retrieval: multi-probe LSH over all targets' descriptors ---
     int lshTables = 8;                // independent hash tables
@@ -48,7 +62,7 @@ struct TrackingOptions {
     int matchMaxDistance = 80;  // Hamming bits
     int minMatches = 12;
     double ransacThreshold = 3.0;  // px, reprojection
-    int minInliers = 15;
+    int minInliers = 10;  // few: small and steep views have few, and the photometric check stands behind them
     float minInlierRatio = 0.25f;  // inliers over ratio-tested matches
     QuadLimits quad;               // the warped target outline must look like a real view
     // The inliers' convex hull must cover this share of the target: a homography fitted on one small part
@@ -64,13 +78,14 @@ struct TrackingOptions {
     float alignMaxZoom = 2.5f;
 
     // --- photometric check: the frame under the homography sampled back onto the target and compared with
-    // the kept image cell by cell (normalised cross-correlation), so that a wrong outline is never reported ---
+    // the kept image cell by cell (normalised cross-correlation), so that no wrong outline is reported ---
     bool photometricCheck = true;
     int checkGrid = 6;               // cells per side
     float checkMinCellNcc = 0.7f;    // a cell agrees at this correlation or more
     float checkMinAgreeing = 0.6f;   // share of the textured cells in view that must agree, to report a find
     float trackMinAgreeing = 0.35f;  // and to keep a tracked target
     int trackCheckFailures = 3;      // frames in a row failing it before a tracked target is dropped
+    int trackCheckSide = 128;        // px, longer side compared while tracking (finds use the kept image's)
     // A find failing the check is aligned densely (ECC on the kept image at most denseMaxSide px) and
     // checked again.
     bool denseRefine = true;

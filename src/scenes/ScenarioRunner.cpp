@@ -1,9 +1,11 @@
 #include "scenes/ScenarioRunner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "ar/EasyARController.h"
+#include "content/AssetBundleMarker.h"
 #include "core/DataManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
@@ -12,6 +14,7 @@
 #include "engine/services/Debug.h"
 #include "sdk/ar/session/ARSession.h"
 #include "sdk/ar/session/ImageTargetController.h"
+#include "sdk/ar/session/ImageTracker.h"
 
 namespace vellora::scenes {
 
@@ -25,6 +28,11 @@ std::string Seconds(double t) {
     return text;
 }
 
+// Simulated time may race ahead of the cloud: the readiness limit holds on the wall clock too.
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 std::string Vec(const engine::Vector3& v) {
     char text[96];
     std::snprintf(text, sizeof text, "(%.3f, %.3f, %.3f)", v.x, v.y, v.z);
@@ -34,13 +42,23 @@ std::string Vec(const engine::Vector3& v) {
 }  // namespace
 
 ScenarioRunner::ScenarioRunner() = default;
-ScenarioRunner::ScenarioRunner(const ScenarioRunner& other)
-    : MonoBehaviour(other),
-      scenario(other.scenario),
-      visits(other.visits),
-      walkSeconds(other.walkSeconds),
-      report(other.report),
-      quitWhenDone(other.quitWhenDone) {}
+const engine::FieldTable& ScenarioRunner::Fields() {
+    using engine::Field;
+    static const engine::FieldTable table = engine::FieldTable::Of<ScenarioRunner>(
+        "ScenarioRunner", &engine::Behaviour::Fields(),
+        {
+            Field::Of("quitWhenDone", &ScenarioRunner::quitWhenDone),
+            Field::Runtime<ScenarioRunner>("walk",
+                                           [](const ScenarioRunner& from, ScenarioRunner& to) {
+                                               to.scenario = from.scenario;
+                                               to.visits = from.visits;
+                                               to.walkSeconds = from.walkSeconds;
+                                               to.report = from.report;
+                                               to.wallClock = from.wallClock;
+                                           }),
+        });
+    return table;
+}
 ScenarioRunner::~ScenarioRunner() = default;
 
 void ScenarioRunner::Say(const std::string& line) const {
@@ -56,7 +74,8 @@ double ScenarioRunner::Elapsed() const {
 }
 
 void ScenarioRunner::Start() {
-    startedAt_ = engine::Player::Current().time().unscaledTime;
+    createdAt_ = startedAt_ = engine::Player::Current().time().unscaledTime;
+    createdAtWall_ = wallClock ? wallClock() : WallSeconds();
     failureLog_ = std::make_shared<engine::LogCapture>();
     controller_ = engine::Ref(engine::Player::Current().FindObjectOfType<EasyARController>(true));
     if (!controller_) {
@@ -75,7 +94,6 @@ void ScenarioRunner::Start() {
     }
     Say("scenario: " + scenario.name + ": " + std::to_string(scenario.Markers().size()) + " markers, " +
         std::to_string(scenario.walk.size()) + " branches, " + Seconds(walkSeconds) + " of walking");
-    controller_->SetIsAROn(true);
     if (session_) {
         foundToken_ = session_->TargetFound.Add([this](sdk::ar::ImageTargetController& target) {
             const engine::GameObject* node = target.gameObject();
@@ -93,6 +111,21 @@ void ScenarioRunner::Start() {
             Say("scenario: " + Seconds(Elapsed()) + " lost " + target.gameObject()->name());
         });
     }
+}
+
+std::string ScenarioRunner::NotReadyBecause() const {
+    const sdk::ar::ImageTracker* tracker = session_ ? session_->imageTracker() : nullptr;
+    if (!tracker || tracker->targetCount() == 0) return "no marker list from the cloud";
+    if (tracker->pendingLoads() > 0) return "marker images still loading";
+    const auto* updater = engine::Player::Current().FindObjectOfType<AssetBundleMarker>(true);
+    if (updater && updater->IsUpdating()) return "marker images still being refreshed from the cloud";
+    return {};
+}
+
+void ScenarioRunner::StartWalking() {
+    walking_ = true;
+    startedAt_ = engine::Player::Current().time().unscaledTime;
+    controller_->SetIsAROn(true);
 }
 
 void ScenarioRunner::ReportSpawns() {
@@ -115,6 +148,21 @@ void ScenarioRunner::ReportSpawns() {
 
 void ScenarioRunner::Update() {
     if (finished_ || !controller_) return;
+    if (!walking_) {
+        const std::string waiting = NotReadyBecause();
+        if (waiting.empty()) {
+            StartWalking();
+        } else if (engine::Player::Current().time().unscaledTime - createdAt_ >= kReadyLimitSeconds &&
+                   (wallClock ? wallClock() : WallSeconds()) - createdAtWall_ >= kReadyLimitSeconds) {
+            finished_ = true;
+            char limit[32];
+            std::snprintf(limit, sizeof limit, "%g", kReadyLimitSeconds);
+            Say("scenario: not ready to track after " + std::string(limit) + " s: " + waiting);
+            if (quitWhenDone) engine::Application::Quit(kNotReadyExitCode);
+            return;
+        }
+        return;
+    }
     const double t = Elapsed();
     while (nextSwitch_ < branchSwitches_.size() && branchSwitches_[nextSwitch_].first <= t) {
         const int branch = branchSwitches_[nextSwitch_++].second;

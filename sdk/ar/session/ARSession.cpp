@@ -8,6 +8,7 @@
 #include "engine/core/Transform.h"
 #include "engine/math/Mathf.h"
 #include "engine/rendering/Camera.h"
+#include "engine/rendering/CameraBackground.h"
 #include "engine/services/Debug.h"
 #include "sdk/ar/RecognitionThreads.h"
 #include "sdk/ar/session/ImageTargetController.h"
@@ -99,7 +100,10 @@ void ARSession::ApplyFrame() {
         }
         Apply(*result);
     }
-    worker_->Submit(Clock() - openedAt_);
+    // Whole microseconds: the difference of two running sums of frame times carries rounding noise that
+    // depends on when the session opened, and a virtual camera seeds each frame's noise from the time's
+    // exact bits, so the same walk would film different frames from run to run.
+    worker_->Submit(std::round((Clock() - openedAt_) * 1e6) / 1e6);
 }
 
 void ARSession::Apply(detail::FrameResult& result) {
@@ -154,12 +158,38 @@ void ARSession::Apply(detail::FrameResult& result) {
     }
     auto lost = Hide([&](ImageTargetController& c) { return !seenNow.contains(&c); });
     latest_ = std::move(result.frame);
+    ShowFrame(*latest_);
     // Handlers may destroy nodes or change the tracker: raise events last, through handles.
     RaiseLost(lost);
     for (auto& c : found) {
         if (c) c->TargetFound.Invoke();
         if (c) TargetFound.Invoke(*c);
     }
+}
+
+void ARSession::ShowFrame(const CameraFrame& frame) {
+    if (!cameraTransform) return;
+    engine::GameObject* cameraObject = cameraTransform->gameObject();
+    if (!cameraObject->GetComponent<engine::Camera>()) return;
+    auto* background = cameraObject->GetComponent<engine::CameraBackground>();
+    if (!background) background = cameraObject->AddComponent<engine::CameraBackground>();
+    const int w = frame.image.width, h = frame.image.height;
+    if (frame.rgb.size() == static_cast<std::size_t>(w) * h * 3) {
+        background->SetFrame(frame.rgb.data(), w, h, frame.index);
+    } else {
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+        for (std::size_t i = 0; i < frame.image.bytes.size() && i * 3 + 2 < rgb.size(); ++i) {
+            rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = frame.image.bytes[i];
+        }
+        background->SetFrame(rgb.data(), w, h, frame.index);
+    }
+    // The picture is the one these poses came from; its intrinsics scaled to the frame actually delivered.
+    const float sx = info_.width > 0 ? static_cast<float>(w) / static_cast<float>(info_.width) : 1.0f;
+    const float sy = info_.height > 0 ? static_cast<float>(h) / static_cast<float>(info_.height) : 1.0f;
+    background->fx = info_.intrinsics.fx * sx;
+    background->fy = info_.intrinsics.fy * sy;
+    background->cx = info_.intrinsics.cx * sx;
+    background->cy = info_.intrinsics.cy * sy;
 }
 
 std::vector<engine::Ref<ImageTargetController>> ARSession::Hide(

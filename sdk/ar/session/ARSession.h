@@ -8,6 +8,8 @@
 // longer seen hides its node and raises TargetLost. Found events never come from the worker.
 // Centre mode: by default the camera holds still and targets move; with a centre target (specific, or
 // the first one found) that target's node holds still and the camera moves around it.
+// The frame whose poses were applied becomes the AR camera's background in the same frame, so content
+// never swims against the picture.
 // Lockstep: every frame's result is applied in the next frame, waiting for the worker if need be, so a
 // run in simulated time is reproducible (tests, scenarios); otherwise frames the worker cannot keep up
 // with are skipped, as with a real camera.
@@ -75,6 +77,8 @@ public:
 private:
     void ApplyFrame();  // the AR phase hook, while running
     void Apply(detail::FrameResult& result);
+    // Hands the applied frame and its intrinsics to the AR camera's background (CameraBackground).
+    void ShowFrame(const CameraFrame& frame);
     // Hides the tracked nodes for which gone() holds; their lost events are raised by RaiseLost, after
     // the frame's state is consistent.
     std::vector<engine::Ref<ImageTargetController>> Hide(const std::function<bool(ImageTargetController&)>& gone);

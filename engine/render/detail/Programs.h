@@ -1,0 +1,45 @@
+#pragma once
+// The GLSL programs behind the shader families, compiled once per renderer. engine/render internal.
+
+#include <array>
+#include <string>
+
+#include "engine/render/ShaderFamilies.h"
+#include "engine/render/detail/Gl.h"
+
+namespace engine::render::detail {
+
+// One interleaved vertex for every program: position, normal, uv, colour.
+struct Vertex {
+    float px, py, pz;
+    float nx, ny, nz;
+    float u, v;
+    float r, g, b, a;
+};
+
+// LitShadowed is Lit reading the shadow map: a separate program, since a uniform switch still costs the
+// shadow taps on every fragment in llvmpipe's SIMD code.
+enum class ProgramKind { Lit, Unlit, Particle, Sprite, DepthMask, ShadowCatcher, Error, ShadowDepth, Text, LitShadowed, Count };
+
+struct Program {
+    GLuint id = 0;
+    GLint model = -1, viewProj = -1, normalMat = -1, st = -1, flipV = -1;
+    GLint color = -1, mainTex = -1, cutoff = -1, emission = -1, tintScale = -1, premultiply = -1;
+    GLint lightDir = -1, lightColor = -1, ambient = -1;
+    GLint shadowMap = -1, shadowMatrix = -1, shadowOn = -1, shadowStrength = -1;
+};
+
+class Programs {
+public:
+    // False with the compiler's log in *error.
+    bool Build(std::string* error);
+    void Release();
+    const Program& Get(ProgramKind kind) const { return programs_[static_cast<int>(kind)]; }
+
+private:
+    std::array<Program, static_cast<int>(ProgramKind::Count)> programs_{};
+};
+
+ProgramKind ProgramFor(ShaderFamily family);
+
+}  // namespace engine::render::detail

@@ -1,0 +1,53 @@
+#pragma once
+// SceneRenderer's state, shared by its camera pass (SceneRenderer.cpp) and its UI pass (UiPass.cpp).
+// engine/render internal.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/math/Matrix4x4.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/render/UiCommands.h"
+#include "engine/render/detail/GlState.h"
+#include "engine/render/detail/GpuCache.h"
+#include "engine/render/detail/Programs.h"
+#include "engine/text/TextCache.h"
+
+namespace engine {
+class Material;
+class PropertyValues;
+}  // namespace engine
+
+namespace engine::render {
+
+struct SceneRenderer::Impl {
+    RenderOptions options;
+    std::string error;
+    bool valid = false;
+    detail::Programs programs;
+    std::unique_ptr<detail::GpuCache> cache;
+    detail::GlStateCache state;
+    FrameStats stats;
+    GLuint boundProgram = 0;
+    std::unique_ptr<detail::FramebufferTarget> shadowMap;  // depth only
+    GLuint shadowFbo = 0, shadowDepth = 0;
+    int shadowSize = 0;
+    text::TextCache text;
+    UiSource uiSource;
+    std::vector<UiCommand> uiCommands;
+
+    void UseProgram(const detail::Program& p) {
+        if (options.plain || boundProgram != p.id) {
+            glUseProgram(p.id);
+            boundProgram = p.id;
+            ++stats.stateChanges;
+        }
+    }
+    void ApplyState(const detail::DrawState& s) { stats.stateChanges += state.Apply(s, options.plain); }
+
+    // The screen-space overlay canvases, over whatever the cameras drew.
+    void DrawCanvases(int width, int height);
+};
+
+}  // namespace engine::render

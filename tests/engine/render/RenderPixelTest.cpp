@@ -1,0 +1,200 @@
+// Small scenes rendered offscreen, asserted on pixels with tolerances.
+
+#include <gtest/gtest.h>
+
+#include "engine/effects/ParticleSystem.h"
+#include "engine/effects/ParticleSystemRenderer.h"
+#include "engine/math/Quaternion.h"
+#include "engine/rendering/CameraBackground.h"
+#include "engine/rendering/Light.h"
+#include "engine/rendering/RenderTexture.h"
+#include "engine/rendering/SkinnedMeshRenderer.h"
+#include "engine/render/RenderFixture.h"
+
+namespace {
+
+using engine::Color;
+using engine::Color32;
+using engine::Vector3;
+using render_test::Near;
+
+class RenderPixelTest : public render_test::RenderTest {};
+
+TEST_F(RenderPixelTest, AnUnlitRedQuadIsRedInTheCentreAndTheClearColourAround) {
+    MakeCamera(Color(0, 0, 1, 1));
+    MakeQuad("Red", Mat("Unlit/Texture", Color::red()), 5.0f);
+    auto shot = Frame();
+    EXPECT_TRUE(Near(shot->GetPixel(32, 32), 255, 0, 0));
+    EXPECT_TRUE(Near(shot->GetPixel(2, 2), 0, 0, 255));
+    EXPECT_TRUE(Near(shot->GetPixel(61, 61), 0, 0, 255));
+}
+
+TEST_F(RenderPixelTest, ADepthMaskInFrontHidesTheContentBehindIt) {
+    MakeCamera(Color(0, 0, 0, 1));
+    MakeQuad("Content", Mat("Standard", Color::red()), 6.0f, 2.0f);
+    MakeQuad("Mask", Mat("DepthMask", Color::white()), 3.0f, 0.5f);
+    auto shot = Frame();
+    EXPECT_TRUE(Near(shot->GetPixel(32, 32), 0, 0, 0)) << "the mask writes no colour and hides the content";
+    EXPECT_GT(shot->GetPixel(32, 25).r, 150) << "content outside the mask still shows";
+}
+
+TEST_F(RenderPixelTest, TransparentContentBlendsOverTheCameraPictureBackToFront) {
+    auto* camera = MakeCamera();
+    auto* bg = camera->gameObject()->AddComponent<engine::CameraBackground>();
+    std::vector<std::uint8_t> blue(16 * 12 * 3, 0);
+    for (std::size_t i = 2; i < blue.size(); i += 3) blue[i] = 255;
+    bg->SetFrame(blue.data(), 16, 12, 0);
+    // Added near first: only sorting by distance puts the far one underneath.
+    MakeQuad("Near", Mat("Unlit/Transparent", Color(0, 1, 0, 0.5f)), 3.0f);
+    MakeQuad("Far", Mat("Unlit/Transparent", Color(1, 0, 0, 0.5f)), 5.0f, 3.0f);
+    auto shot = Frame();
+    EXPECT_TRUE(Near(shot->GetPixel(32, 32), 64, 128, 64, 14)) << "blue, then red at half, then green at half";
+    EXPECT_TRUE(Near(shot->GetPixel(32, 20), 128, 0, 128, 14)) << "only the far quad over the picture";
+}
+
+TEST_F(RenderPixelTest, AnAdditiveParticleBrightensWhatIsBehindIt) {
+    MakeCamera(Color(0.25f, 0.25f, 0.25f, 1));
+    auto* go = engine::GameObject::Create("Glow");
+    go->transform()->SetPosition(Vector3(0, 0, 4));
+    auto* ps = go->AddComponent<engine::ParticleSystem>();
+    ps->main.startSpeed = 0.0f;
+    ps->main.startSize = 1.5f;
+    ps->main.startLifetime = 10.0f;
+    ps->shape.enabled = false;
+    ps->emission.enabled = false;
+    ps->Emit(1);
+    auto material = Mat("Legacy Shaders/Particles/Additive", Color::white());
+    material->SetColor("_TintColor", Color(0.25f, 0.25f, 0.25f, 0.5f));
+    go->AddComponent<engine::ParticleSystemRenderer>()->SetSharedMaterial(material);
+    ASSERT_EQ(ps->particleCount(), 1);
+    auto shot = Frame();
+    const Color32 centre = shot->GetPixel(32, 32), corner = shot->GetPixel(1, 1);
+    EXPECT_TRUE(Near(corner, 64, 64, 64, 3));
+    EXPECT_GE(centre.r, corner.r + 40) << "additive light adds to the background";
+    EXPECT_TRUE(Near(centre, centre.r, centre.r, centre.r, 2)) << "white light stays grey";
+}
+
+TEST_F(RenderPixelTest, AShadowCatcherDarkensTheCameraPictureUnderContentOnly) {
+    MakeCamera(Color(0.5f, 0.5f, 0.5f, 1));
+    auto* sun = engine::GameObject::Create("Sun");
+    sun->transform()->SetRotation(engine::Quaternion::Euler(0, 45, 0));  // shines along +X+Z
+    auto* light = sun->AddComponent<engine::Light>();
+    light->type = engine::LightType::Directional;
+    light->shadows = engine::LightShadows::Hard;
+    MakeQuad("Caster", Mat("Standard", Color::white()), 4.0f, 1.0f, Vector3(-1, 0, 0));
+    MakeQuad("Catcher", Mat("KADRO/AR/ARShadow_Fixed", Color::white()), 6.0f, 8.0f);
+    auto shot = Frame();
+    // The shadow falls 2 units to the right of the caster on the catcher: world x = +1 at z = 6.
+    const Color32 shadowed = shot->GetPixel(41, 32), lit = shot->GetPixel(54, 32);
+    EXPECT_TRUE(Near(lit, 128, 128, 128, 4)) << "the catcher itself draws nothing";
+    EXPECT_LT(shadowed.r, lit.r / 2) << "under the caster's shadow the picture darkens";
+}
+
+TEST_F(RenderPixelTest, UnknownShadersDrawMagentaWithoutFailing) {
+    MakeCamera();
+    auto detached = std::make_shared<engine::Material>(engine::Shader::CreateDetached("Custom/Never Heard Of").get(), "Odd");
+    MakeQuad("Odd", detached, 5.0f, 0.5f, Vector3(-0.6f, 0, 0));
+    MakeQuad("Error", Mat("Hidden/InternalErrorShader", Color::green()), 5.0f, 0.5f, Vector3(0.6f, 0, 0));
+    auto shot = Frame();
+    EXPECT_TRUE(Near(shot->GetPixel(26, 32), 255, 0, 255));
+    EXPECT_TRUE(Near(shot->GetPixel(38, 32), 255, 0, 255));
+}
+
+TEST_F(RenderPixelTest, LayersOutsideTheCullingMaskAndDisabledRenderersAreNotDrawn) {
+    auto* camera = MakeCamera();
+    camera->cullingMask = ~(1 << 9);
+    MakeQuad("Hidden", Mat("Unlit/Texture", Color::red()), 5.0f, 0.5f, Vector3(-0.6f, 0, 0))->SetLayer(9);
+    MakeQuad("Off", Mat("Unlit/Texture", Color::red()), 5.0f, 0.5f, Vector3(0.6f, 0, 0))
+        ->GetComponent<engine::MeshRenderer>()
+        ->SetEnabled(false);
+    auto* seen = MakeQuad("Seen", Mat("Unlit/Texture", Color::red()), 5.0f, 0.2f);
+    auto* behind = MakeQuad("Behind", Mat("Unlit/Texture", Color::red()), -5.0f, 0.2f);
+    auto shot = Frame();
+    EXPECT_TRUE(Near(shot->GetPixel(26, 32), 0, 0, 0));
+    EXPECT_TRUE(Near(shot->GetPixel(38, 32), 0, 0, 0));
+    EXPECT_TRUE(seen->GetComponent<engine::MeshRenderer>()->isVisible);
+    EXPECT_FALSE(behind->GetComponent<engine::MeshRenderer>()->isVisible) << "culled: behind the camera";
+    EXPECT_GE(renderer_->stats().renderersCulled, 1);
+}
+
+TEST_F(RenderPixelTest, PropertyBlocksAndInstanceMaterialsChangeOneRendererOnly) {
+    MakeCamera();
+    auto shared = Mat("Unlit/Texture", Color::red());
+    auto* left = MakeQuad("Left", shared, 5.0f, 0.5f, Vector3(-0.6f, 0, 0));
+    auto* right = MakeQuad("Right", shared, 5.0f, 0.5f, Vector3(0.6f, 0, 0));
+    engine::MaterialPropertyBlock block;
+    block.SetColor("_Color", Color::green());
+    left->GetComponent<engine::MeshRenderer>()->SetPropertyBlock(block);
+    auto shot = Frame();
+    EXPECT_TRUE(Near(shot->GetPixel(26, 32), 0, 255, 0));
+    EXPECT_TRUE(Near(shot->GetPixel(38, 32), 255, 0, 0));
+    right->GetComponent<engine::MeshRenderer>()->material()->SetColor(Color::blue());
+    shot = Frame();
+    EXPECT_TRUE(Near(shot->GetPixel(38, 32), 0, 0, 255));
+    EXPECT_TRUE(Near(shared->color(), 255, 0, 0)) << "the shared material is untouched";
+}
+
+TEST_F(RenderPixelTest, ACameraRendersIntoItsTargetTextureAndReadPixelsBringsItBack) {
+    auto* camera = MakeCamera(Color(0, 1, 0, 1));
+    auto target = std::make_shared<engine::RenderTexture>(32, 16);
+    camera->targetTexture = target;
+    camera->enabled();
+    MakeQuad("Red", Mat("Unlit/Texture", Color::red()), 5.0f);
+    camera->Render();
+    engine::RenderTexture::SetActive(target.get());
+    engine::Texture2D copy(32, 16);
+    ASSERT_TRUE(copy.ReadPixels(0, 0, 32, 16, 0, 0));
+    engine::RenderTexture::SetActive(nullptr);
+    EXPECT_TRUE(Near(copy.GetPixel(16, 8), 255, 0, 0));
+    EXPECT_TRUE(Near(copy.GetPixel(1, 1), 0, 255, 0));
+    EXPECT_FALSE(copy.ReadPixels(0, 0, 64, 64, 0, 0)) << "a rectangle outside either image is refused";
+}
+
+TEST_F(RenderPixelTest, CamerasDrawInDepthOrderAndDepthOnlyClearsKeepThePicture) {
+    auto* back = MakeCamera(Color(0, 0, 1, 1));
+    back->depth = -1;
+    back->cullingMask = 1 << 8;
+    auto* front = MakeCamera();
+    front->depth = 1;
+    front->clearFlags = engine::CameraClearFlags::Depth;
+    front->cullingMask = 1 << 0;
+    MakeQuad("Front", Mat("Unlit/Texture", Color::red()), 5.0f, 0.5f);
+    MakeQuad("Back", Mat("Unlit/Texture", Color::green()), 5.0f, 2.0f)->SetLayer(8);
+    auto shot = Frame();
+    EXPECT_TRUE(Near(shot->GetPixel(32, 32), 255, 0, 0)) << "the later camera draws over the earlier one";
+    EXPECT_TRUE(Near(shot->GetPixel(32, 24), 0, 255, 0)) << "what the earlier one drew stays";
+    EXPECT_TRUE(Near(shot->GetPixel(1, 1), 0, 0, 255));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderPixelTest, SkinnedMeshesFollowTheirBones) {
+    MakeCamera();
+    auto mesh = std::make_shared<engine::Mesh>(*render_test::FrontQuad());
+    mesh->boneWeights.assign(mesh->vertices.size(), engine::BoneWeight{});
+    // Left vertices on bone 0, right ones on bone 1; bind poses at the origin.
+    for (std::size_t i = 0; i < mesh->vertices.size(); ++i) {
+        if (mesh->vertices[i].x > 0) mesh->boneWeights[i].boneIndex0 = 1;
+    }
+    mesh->bindposes = {engine::Matrix4x4::identity(), engine::Matrix4x4::identity()};
+    auto* root = engine::GameObject::Create("Skinned");
+    auto* left = engine::GameObject::Create("Left", root->transform());
+    auto* right = engine::GameObject::Create("Right", root->transform());
+    auto* skin = root->AddComponent<engine::SkinnedMeshRenderer>();
+    skin->sharedMesh = mesh;
+    skin->bones = {engine::Ref<engine::Transform>(left->transform()), engine::Ref<engine::Transform>(right->transform())};
+    skin->SetSharedMaterial(Mat("Unlit/Texture", Color::red()));
+    left->transform()->SetPosition(Vector3(0, 0, 5));
+    right->transform()->SetPosition(Vector3(0, 0, 5));
+    auto shot = Frame();
+    EXPECT_TRUE(Near(shot->GetPixel(32, 32), 255, 0, 0));
+    EXPECT_TRUE(Near(shot->GetPixel(44, 32), 0, 0, 0));
+    right->transform()->SetPosition(Vector3(1.5f, 0, 5));  // the right edge follows its bone
+    shot = Frame();
+    EXPECT_TRUE(Near(shot->GetPixel(44, 32), 255, 0, 0)) << "stretched to the right bone";
+    EXPECT_TRUE(Near(shot->GetPixel(24, 32), 0, 0, 0)) << "the left edge stayed";
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// Text in six languages: shaped, laid out in its rectangle, drawn from the glyph atlas.
+
+#include <gtest/gtest.h>
+
+#include "engine/text/TextLayout.h"
+#include "engine/render/RenderFixture.h"
+
+namespace {
+
+using engine::render::UiCommand;
+using engine::text::TextEngine;
+using engine::text::TextSettings;
+
+class TextRenderTest : public render_test::RenderTest {
+protected:
+    // Pixels brighter than the black background inside and outside the rectangle (screen px, bottom-left).
+    std::pair<int, int> Coverage(const engine::Texture2D& shot, const UiCommand& c) {
+        int inside = 0, outside = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if (shot.GetPixel(x, y).r < 40) continue;
+                const float sx = x + 0.5f, sy = shot.height() - y - 0.5f;
+                const bool in = sx >= c.x && sx <= c.x + c.width && sy >= c.y && sy <= c.y + c.height;
+                (in ? inside : outside)++;
+            }
+        }
+        return {inside, outside};
+    }
+};
+
+TEST_F(TextRenderTest, KoreanAndThaiLabelsCoverPixelsInsideTheirRectAndNoneOutside) {
+    ASSERT_TRUE(TextEngine::Shared().ready());
+    MakeCamera();
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* language;
+    };
+    const Case cases[] = {{"Korean", "전시 안내", "ko"}, {"Thai", "ยินดีต้อนรับ", "th"}};
+    for (const Case& c : cases) {
+        UiCommand label;
+        label.kind = UiCommand::Kind::Text;
+        label.x = 6;
+        label.y = 20;
+        label.width = 52;
+        label.height = 24;
+        label.text.text = c.text;
+        label.text.fontSize = 14;
+        label.text.language = c.language;
+        label.text.alignment = engine::text::TextAnchor::MiddleCenter;
+        renderer_->SetUiSource([&](std::vector<UiCommand>& out) { out.push_back(label); });
+        auto shot = Frame();
+        const auto [inside, outside] = Coverage(*shot, label);
+        EXPECT_GT(inside, 40) << c.name << " draws glyphs";
+        EXPECT_EQ(outside, 0) << c.name << " stays in its rectangle";
+    }
+}
+
+TEST_F(TextRenderTest, ThaiIsShapedNotDrawnCodePointByCodePoint) {
+    TextSettings s;
+    s.text = "น้ำ";  // NO NU, MAI THO, SARA AM: the vowel splits around the tone mark
+    s.language = "th";
+    s.rectSize = {200, 40};
+    const auto layout = TextEngine::Shared().Layout(s);
+    EXPECT_EQ(layout.codepointCount, 3);
+    EXPECT_NE(layout.shapedGlyphCount, layout.codepointCount);
+    EXPECT_FALSE(layout.missingGlyphs);
+}
+
+TEST_F(TextRenderTest, EveryLanguageFindsItsGlyphs) {
+    for (const auto& [text, language] : std::vector<std::pair<std::string, std::string>>{
+             {"Welcome to the museum", "en"}, {"박물관에 오신 것을 환영합니다", "ko"}, {"欢迎来到博物馆", "zh-Hans"},
+             {"歡迎來到博物館", "zh-Hant"}, {"博物館へようこそ", "ja"}, {"ยินดีต้อนรับสู่พิพิธภัณฑ์", "th"},
+             {"Mixed 전시 ไทย 中文", ""}}) {
+        TextSettings s;
+        s.text = text;
+        s.language = language;
+        s.rectSize = {2000, 100};
+        const auto layout = TextEngine::Shared().Layout(s);
+        EXPECT_FALSE(layout.missingGlyphs) << text;
+        EXPECT_GT(layout.glyphs.size(), 3u) << text;
+    }
+}
+
+TEST_F(TextRenderTest, WrapsToItsWidthAndBestFitShrinksToFit) {
+    TextSettings s;
+    s.text = "The quick brown fox jumps over the lazy dog";
+    s.fontSize = 20;
+    s.rectSize = {120, 400};
+    const auto wrapped = TextEngine::Shared().Layout(s);
+    EXPECT_GT(wrapped.lineCount, 2);
+    EXPECT_LE(wrapped.size.x, 120.5f);
+    ASSERT_EQ(wrapped.lines.size(), static_cast<std::size_t>(wrapped.lineCount));
+    std::string joined;
+    for (const auto& line : wrapped.lines) joined += (joined.empty() ? "" : " ") + line;
+    EXPECT_EQ(joined, s.text) << "lines break at spaces and keep every word";
+    s.horizontalOverflow = engine::text::HorizontalWrapMode::Overflow;
+    EXPECT_EQ(TextEngine::Shared().Layout(s).lineCount, 1);
+    s.horizontalOverflow = engine::text::HorizontalWrapMode::Wrap;
+    s.bestFit = true;
+    s.minSize = 6;
+    s.maxSize = 40;
+    s.rectSize = {120, 40};
+    const auto fitted = TextEngine::Shared().Layout(s);
+    EXPECT_LT(fitted.fontSize, 20.0f);
+    EXPECT_LE(fitted.size.y, 40.5f);
+}
+
+TEST_F(TextRenderTest, UnchangedTextIsNotShapedAgain) {
+    MakeCamera();
+    UiCommand label;
+    label.kind = UiCommand::Kind::Text;
+    label.width = 60;
+    label.height = 20;
+    label.text.text = "안녕하세요";
+    int key = 0;
+    label.owner = &key;
+    renderer_->SetUiSource([&](std::vector<UiCommand>& out) { out.push_back(label); });
+    renderer_->RenderFrame();
+    EXPECT_EQ(renderer_->stats().textShapes, 1);
+    renderer_->RenderFrame();
+    EXPECT_EQ(renderer_->stats().textShapes, 0);
+    label.text.text = "감사합니다";
+    renderer_->RenderFrame();
+    EXPECT_EQ(renderer_->stats().textShapes, 1);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "engine/services/Debug.h"
 #include "engine/services/Input.h"
 #include "engine/tasks/MainThread.h"
+#include "engine/tween/TweenManager.h"
 
 namespace engine {
 
@@ -33,7 +34,8 @@ std::filesystem::path DefaultDataPath() {
 Player::Player(PlayerOptions options)
     : routines_(std::make_unique<RoutineScheduler>(time_)),
       application_(std::make_unique<ApplicationState>()),
-      input_(std::make_unique<InputState>()) {
+      input_(std::make_unique<InputState>()),
+      tweens_(std::make_unique<tween::TweenManager>()) {
     time_.fixedDeltaTime = options.fixedDeltaTime;
     application_->persistentDataPath = DefaultDataPath();
     application_->systemLanguage = DetectSystemLanguage([](const char* name) { return std::getenv(name); });
@@ -79,6 +81,7 @@ void Player::Tick(double dt) {
     RunUpdates(&MonoBehaviour::Update, "Update");
     routines_->ResumeFrame();
     RunUpdates(&MonoBehaviour::LateUpdate, "LateUpdate");
+    tweens_->Advance(time_);
     RunHooks(FramePhase::Tweens);
     RunHooks(FramePhase::Camera);
     RunHooks(FramePhase::Render);

@@ -6,7 +6,7 @@
 //   3. fixed steps (FixedUpdate, then routines waiting for a fixed step), as many as the time needs
 //   4. Start of behaviours that have not started       5. Update
 //   6. routines (next frame, timed waits, conditions, operations)   7. LateUpdate
-//   8. frame hooks: tweens, AR/camera, render           9. routines waiting for the end of the frame
+//   8. tweens, then frame hooks: AR/camera, render          9. routines waiting for the end of the frame
 //  10. deferred destroys
 // The app ticks with the real clock at Application::targetFrameRate (Run); tests step simulated time
 // (RunFrames, RunFor, RunUntil), so every timed rule is exercised without sleeping.
@@ -36,6 +36,9 @@ class MonoBehaviour;
 class RoutineScheduler;
 struct ApplicationState;
 struct InputState;
+namespace tween {
+class TweenManager;
+}
 
 enum class FramePhase { Tweens, Camera, Render };
 
@@ -71,6 +74,7 @@ public:
     RoutineScheduler& routines() { return *routines_; }
     ApplicationState& application() { return *application_; }
     InputState& input() { return *input_; }
+    tween::TweenManager& tweens() { return *tweens_; }
 
     using HookId = std::uint64_t;
     HookId AddFrameHook(FramePhase phase, std::function<void()> hook);
@@ -124,6 +128,7 @@ private:
     std::unique_ptr<RoutineScheduler> routines_;
     std::unique_ptr<ApplicationState> application_;
     std::unique_ptr<InputState> input_;
+    std::unique_ptr<tween::TweenManager> tweens_;
     double fixedAccumulator_ = 0;
 
     std::map<std::string, SceneBuilder> registry_;

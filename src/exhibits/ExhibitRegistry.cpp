@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "exhibits/ArContent_Common.h"
+#include "exhibits/ExhibitClasses.h"
 
 namespace vellora {
 
@@ -17,6 +18,7 @@ struct Table {
 
     Table() {
         factories.emplace(ExhibitRegistry::kCommonClassName, ExhibitRegistry::FactoryOf<ArContent_Common>());
+        for (const auto& [name, factory] : ExhibitClassTable()) factories.emplace(name, factory);
     }
 };
 
@@ -74,6 +76,13 @@ bool ExhibitRegistry::IsRegistered(std::string_view className) {
     Table& table = GetTable();
     std::lock_guard lock(table.mutex);
     return table.factories.find(className) != table.factories.end();
+}
+
+ExhibitRegistry::Factory ExhibitRegistry::FactoryFor(std::string_view className) {
+    Table& table = GetTable();
+    std::lock_guard lock(table.mutex);
+    auto it = table.factories.find(className);
+    return it == table.factories.end() ? Factory{} : it->second;
 }
 
 void ExhibitRegistry::UnregisterExhibit(std::string_view className) {

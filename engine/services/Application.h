@@ -58,6 +58,8 @@ struct ApplicationState {
     bool quitRequested = false;
     int exitCode = 0;
     bool isFocused = true;
+    int screenWidth = 1080;  // see Screen
+    int screenHeight = 1920;
 };
 
 class Application {

@@ -3,9 +3,11 @@
 namespace engine::ui {
 
 bool Button::Press() {
-    if (!interactable_ || !isActiveAndEnabled()) return false;
+    if (!IsInteractable() || !isActiveAndEnabled()) return false;
     onClick.Invoke();
     return true;
 }
+
+void Button::OnPointerClick(PointerEventData&) { Press(); }
 
 }  // namespace engine::ui

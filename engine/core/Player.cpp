@@ -13,6 +13,7 @@
 #include "engine/services/Debug.h"
 #include "engine/services/Input.h"
 #include "engine/tasks/MainThread.h"
+#include "engine/rendering/Visibility.h"
 #include "engine/tween/TweenManager.h"
 
 namespace engine {
@@ -82,6 +83,7 @@ void Player::Tick(double dt) {
     routines_->ResumeFrame();
     RunUpdates(&MonoBehaviour::LateUpdate, "LateUpdate");
     tweens_->Advance(time_);
+    Visibility::Update(*this);
     RunHooks(FramePhase::Tweens);
     RunHooks(FramePhase::Camera);
     RunHooks(FramePhase::Render);

@@ -6,7 +6,7 @@
 //   3. fixed steps (FixedUpdate, then routines waiting for a fixed step), as many as the time needs
 //   4. Start of behaviours that have not started       5. Update
 //   6. routines (next frame, timed waits, conditions, operations)   7. LateUpdate
-//   8. tweens, then frame hooks: AR/camera, render          9. routines waiting for the end of the frame
+//   8. tweens, renderer visibility, then frame hooks: AR/camera, render          9. routines waiting for the end of the frame
 //  10. deferred destroys
 // The app ticks with the real clock at Application::targetFrameRate (Run); tests step simulated time
 // (RunFrames, RunFor, RunUntil), so every timed rule is exercised without sleeping.

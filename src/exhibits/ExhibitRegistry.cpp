@@ -7,6 +7,7 @@
 
 #include "exhibits/ArContent_Common.h"
 #include "exhibits/ExhibitClasses.h"
+#include "exhibits/ExhibitSupport.h"
 
 namespace vellora {
 
@@ -93,6 +94,7 @@ void ExhibitRegistry::UnregisterExhibit(std::string_view className) {
 }
 
 BaseArContent* ExhibitRegistry::AddExhibit(engine::GameObject& object, std::string_view assetName) {
+    ExhibitSupport::Install();  // the layers and resources the set-ups look up
     Factory factory;
     {
         Table& table = GetTable();

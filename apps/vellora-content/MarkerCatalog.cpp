@@ -41,7 +41,9 @@ const std::vector<std::string>& AllMarkerNames() {
         "m-jj-15", "m-jj-26", "m-jj-36", "m-jj-49", "m-jj-50", "m-jj10", "m-kc-14", "m-jj-61", "m-bs-21",
         "m-bs-25", "m-jj-08", "m-jj-14", "m-jj-20", "m-jj-29", "m-jj-30", "m-jj-53", "m-jj-54", "m-jj-59",
         "m-pk-06", "m-jj-06", "m-jj-09", "m-jj-72", "m-jj-04", "m-jj-60", "m-pk-23", "m-jj-16", "m-jj-21",
-        "m-pk-12", "m-jj-47"};
+        "m-pk-12", "m-jj-47",
+        // Interactive exhibits without a set-up of their own.
+        "m-sg-62", "m-sg-64"};
     return names;
 }
 

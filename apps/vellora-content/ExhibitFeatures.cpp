@@ -472,8 +472,8 @@ const std::map<std::string, Feature, std::less<>>& Features() {
          }},
         {"m-sg-62",
          [](Kit& k) {
-             // The butterfly sits at child 1 / child 2 / child 1 of the root.
-             const int garden = k.Node("Garden");
+             // The butterfly sits at child 1 / child 2 / child 1 of the root (child 1 is the model).
+             const int garden = k.Find("Model");
              k.Node("Stem", garden);
              k.Node("Leaf", garden);
              const int flower = k.Node("Flower", garden);

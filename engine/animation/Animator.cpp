@@ -218,6 +218,11 @@ void Animator::ApplyCurves(const AnimatorState& state) {
     }
 }
 
+void Animator::SetPlaybackTime(float seconds) {
+    stateTime_ = seconds;
+    if (const AnimatorState* s = FindState(state_)) ApplyCurves(*s);
+}
+
 void Animator::Step(float dt) {
     const AnimatorState* s = FindState(state_);
     if (!s) return;

@@ -112,7 +112,8 @@ public:
     void SetSpeed(float speed) { speed_ = speed; }
     // Seconds into the current state; setting it moves the current state there.
     float playbackTime() const { return stateTime_; }
-    void SetPlaybackTime(float seconds) { stateTime_ = seconds; }
+    // Also poses the animated transforms at that time at once.
+    void SetPlaybackTime(float seconds);
 
     // Enters a state from normalizedTime; an unknown state logs a warning and changes nothing.
     void Play(std::string_view stateName, float normalizedTime = 0.0f);

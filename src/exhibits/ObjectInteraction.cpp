@@ -353,7 +353,9 @@ engine::Routine ObjectInteraction::WaitSecondsUI() {
     }
     interactable = true;
     if (!dragon) co_return;
-    co_await engine::WaitUntil{[this] { return !firstTouch; }};
+    // Awaitables that own captures are named first: GCC 12 destroys a co_await temporary twice.
+    engine::WaitUntil untilTouched{[this] { return !firstTouch; }};
+    co_await std::move(untilTouched);
     co_await engine::WaitForSeconds{3.0};
     for (const auto& image : touchpointUIs) {
         if (image) image->gameObject()->SetActive(parentNameHas(image.get(), "shield"));
@@ -396,17 +398,19 @@ engine::Routine ObjectInteraction::WaitForEnd(engine::Ref<engine::Animator> cont
 engine::Routine ObjectInteraction::WaitForSecondHints() {
     interactable = false;
     engine::Ref<engine::ui::Image> first = touchsecond.empty() ? nullptr : touchsecond.front();
-    co_await engine::WaitUntil{[first] { return !first || first->gameObject()->activeSelf(); }};
+    engine::WaitUntil untilShown{[first] { return !first || first->gameObject()->activeSelf(); }};
+    co_await std::move(untilShown);
     interactable = true;
 }
 
 engine::Routine ObjectInteraction::WaitAll(std::vector<engine::Ref<engine::Animator>> list) {
     interactable = false;
-    co_await engine::WaitUntil{[list] {
+    engine::WaitUntil untilPlayed{[list] {
         return std::all_of(list.begin(), list.end(), [](const auto& animator) {
             return !animator || animator->GetCurrentAnimatorStateInfo(0).normalizedTime >= 1.0f;
         });
     }};
+    co_await std::move(untilPlayed);
     interactable = true;
 }
 

@@ -62,7 +62,11 @@ protected:
     // leaves without a behaviour gets it through the content controller's dispatch when `dispatch`.
     engine::GameObject* Spawn(const std::string& name, bool dispatch = false) {
         const int group = vellora::EasyARController::RegionGroupOf(name);
-        if (group >= 0) controller_->SetRegionIndex(group);
+        if (group >= 0) {
+            controller_->SetRegionIndex(group);
+        } else {
+            vellora::DataManager::Instance()->commonObjects->SetActive(true);
+        }
         engine::GameObject* node = NodeOf(name);
         if (!node) {
             ADD_FAILURE() << "no target node for " << name;
@@ -74,6 +78,8 @@ protected:
             ADD_FAILURE() << "no content spawned for " << name;
             return nullptr;
         }
+        // A target whose image the marker update swapped meanwhile may have been hidden: it is in view.
+        node->SetActive(true);
         engine::GameObject* content = node->transform()->GetChild(0)->gameObject();
         if (dispatch && !content->GetComponent<vellora::BaseArContent>()) {
             UtilModule::AssetBundle::IAssetShaderSet& shaders = *player().FindObjectOfType<vellora::AssetBundleCont>();

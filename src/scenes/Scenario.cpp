@@ -1,5 +1,7 @@
 #include "scenes/Scenario.h"
 
+#include <algorithm>
+
 #include <exception>
 
 #include "engine/io/Files.h"
@@ -43,6 +45,24 @@ std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::str
             s.walk.push_back(std::move(l));
         }
         if (s.Markers().empty()) return fail("the walk passes no marker");
+        if (json.contains("taps")) {
+            const auto markers = s.Markers();
+            for (const auto& tap : json.at("taps")) {
+                ScenarioTap t;
+                t.marker = tap.at("marker").get<std::string>();
+                t.after = tap.value("after", t.after);
+                if (tap.contains("at")) {
+                    const auto at = tap.at("at").get<std::vector<float>>();
+                    if (at.size() != 2) return fail("a tap's \"at\" is [x, y]");
+                    t.x = at[0];
+                    t.y = at[1];
+                }
+                if (std::find(markers.begin(), markers.end(), t.marker) == markers.end())
+                    return fail("a tap names " + t.marker + ", which the walk does not pass");
+                if (t.after < 0) return fail("a tap's \"after\" is negative");
+                s.taps.push_back(std::move(t));
+            }
+        }
         if (s.width < 64 || s.height < 64 || s.width > 4096 || s.height > 4096) return fail("camera size out of range");
         if (s.secondsPerTarget <= 0 || s.fill <= 0 || s.fill > 1) return fail("secondsPerTarget or fill out of range");
         if (s.gamma < 0.25f || s.gamma > 4 || s.blur < 0 || s.noise < 0) return fail("camera effects out of range");

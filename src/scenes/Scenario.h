@@ -7,7 +7,10 @@
 //    "camera": {"width": 640, "height": 480, "secondsPerTarget": 4, "fill": 0.5,
 //               "blur": 0, "noise": 2, "gamma": 1},                      (all optional)
 //    "walk": [{"branch": 0, "markers": ["m-bs-17", "m-bs-09"]}, ...],     (branch: region index 0..6)
-//    "tailSeconds": 2}                                                    (after the last marker)
+//    "tailSeconds": 2,                                                    (after the last marker)
+//    "taps": [{"marker": "m-sg-58", "after": 3.5, "at": [540, 960]}]}    (optional: a tap at a screen point,
+//                                                                         `after` seconds after that
+//                                                                         marker's content was spawned)
 // Threads: any (plain values).
 
 #include <filesystem>
@@ -22,6 +25,12 @@ struct ScenarioLeg {
     std::vector<std::string> markers;
 };
 
+struct ScenarioTap {
+    std::string marker;
+    double after = 3.5;
+    float x = 540, y = 960;
+};
+
 struct Scenario {
     std::string name;
     int width = 640;
@@ -33,6 +42,7 @@ struct Scenario {
     float gamma = 1;
     std::vector<ScenarioLeg> walk;
     double tailSeconds = 2;
+    std::vector<ScenarioTap> taps;
 
     std::vector<std::string> Markers() const;  // in walking order
 };

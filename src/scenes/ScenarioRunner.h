@@ -6,6 +6,7 @@
 // Threads: main thread only. Ownership: a component of the main scene.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -44,6 +45,7 @@ public:
     struct Outcome {
         std::set<std::string> found, spawned, falseFinds;
         int failures = 0;
+        int taps = 0, handledTaps = 0;  // handled: an interactive content was ready for it
     };
     const Outcome& outcome() const { return outcome_; }
     bool finished() const { return finished_; }
@@ -55,6 +57,7 @@ public:
 private:
     void Say(const std::string& line) const;
     void ReportSpawns();
+    void PlayTaps();
     double Elapsed() const;
 
     engine::Ref<EasyARController> controller_;
@@ -65,6 +68,8 @@ private:
     double startedAt_ = 0;
     std::uint64_t foundToken_ = 0, lostToken_ = 0;
     Outcome outcome_;
+    std::map<std::string, double> spawnedAt_;
+    std::vector<bool> tapped_;
     bool finished_ = false;
 };
 

@@ -1,6 +1,11 @@
 // vellora-cloud: the cloud emulator as a standalone server on loopback.
 //
 //   vellora-cloud --data DIR [--port N] [--seed DIR] [--project ID] [--bucket NAME] [--admin-key-file F]
+//                 [--staff UID]... [--open-writes]
+//
+// Storage writes are refused to every signed-in user outside the --staff list (the admin key always
+// passes) unless --open-writes lets any signed-in user write under the writable folders, as the guide's
+// embedded single-user cloud does.
 //
 // Prints "vellora-cloud serving http://127.0.0.1:PORT (data DIR)" on stdout once it serves, logs to stderr,
 // and stops cleanly on SIGINT or SIGTERM. The admin key is never printed: it is read from --admin-key-file,
@@ -41,6 +46,7 @@ int main(int argc, char** argv) {
     int port = 0;
     int tokenLifetime = int(options.tokenLifetime.count());
     std::vector<std::string> staff;
+    bool openWrites = false;
     bool quiet = false;
     app.add_option("--data", dataDir, "Data folder served (created empty when missing)")->required();
     app.add_option("--port", port, "Port on 127.0.0.1; 0 picks a free one")->check(CLI::Range(0, 65535));
@@ -56,8 +62,11 @@ int main(int argc, char** argv) {
     app.add_option("--token-lifetime", tokenLifetime, "ID token lifetime in seconds")
         ->check(CLI::Range(1, 7 * 24 * 3600))
         ->capture_default_str();
-    app.add_option("--staff", staff,
-                   "User id allowed to write to storage (repeatable; default: any signed-in user)");
+    auto* staffOption = app.add_option(
+        "--staff", staff, "User id allowed to write to storage (repeatable; default: none but the admin key)");
+    app.add_flag("--open-writes", openWrites,
+                 "Let any signed-in user write to storage under TransformData/ and ImageTargetList/")
+        ->excludes(staffOption);
     app.add_flag("--quiet", quiet, "Do not log each request");
     CLI11_PARSE(app, argc, argv);
 
@@ -66,6 +75,7 @@ int main(int argc, char** argv) {
     options.port = uint16_t(port);
     options.tokenLifetime = std::chrono::seconds(tokenLifetime);
     options.rules.staffUserIds = staff;
+    options.rules.storageWritesOnlyByStaff = !openWrites;
     options.logRequests = !quiet;
     if (!adminKeyFile.empty()) {
         std::string error;
@@ -92,6 +102,10 @@ int main(int argc, char** argv) {
     }
     std::cout << "vellora-cloud serving " << emulator->baseUrl() << " (data " << emulator->dataDir().string()
               << ")" << std::endl;
+    std::cerr << "[vellora-cloud] storage writes: "
+              << (openWrites ? std::string("any signed-in user (--open-writes)")
+                             : std::to_string(staff.size()) + " staff user id(s) and the admin key")
+              << "\n";
     if (adminKeyFile.empty()) {
         std::cerr << "[vellora-cloud] admin key: " << (emulator->dataDir() / "secrets" / "admin-key").string()
                   << "\n";

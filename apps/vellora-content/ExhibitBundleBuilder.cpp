@@ -2,13 +2,20 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "ExhibitFeatures.h"
 #include "MarkerImagePainter.h"
 #include "SeededRandom.h"
+#include "engine/animation/Animator.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/content/AssetBundleWriter.h"
+#include "engine/core/GameObject.h"
+#include "engine/effects/ParticleSystem.h"
+#include "engine/effects/ParticleSystemRenderer.h"
 #include "engine/json/Json.h"
+#include "engine/physics/BoxCollider.h"
 
 namespace vellora::content {
 
@@ -95,21 +102,23 @@ Json InteractionController(const std::string& marker) {
               {{"from", "Interaction"}, {"to", "Idle"}, {"hasExitTime", true}, {"exitTime", 1.0}}}}};
 }
 
-Json ParticleComponents(SeededRandom& random, int material) {
-    return Json::array(
-        {{{"type", "ParticleSystem"},
-          {"main",
-           {{"duration", 5.0},
-            {"loop", true},
-            {"startLifetime", random.Range(1.0f, 3.0f)},
-            {"startSpeed", random.Range(0.1f, 0.6f)},
-            {"startSize", random.Range(0.02f, 0.08f)},
-            {"startColor",
-             {random.Range(0.6f, 1.0f), random.Range(0.6f, 1.0f), random.Range(0.6f, 1.0f), 1.0}},
-            {"maxParticles", 200}}},
-          {"emission", {{"rateOverTime", random.Range(5.0f, 30.0f)}}},
-          {"shape", {{"shapeType", "Cone"}, {"angle", 15.0}, {"radius", 0.1}}}},
-         {{"type", "ParticleSystemRenderer"}, {"materials", {material}}}});
+// The effect's particle system and its renderer (random draws in a fixed order: the sample stays the same).
+void AddParticles(engine::GameObject& effect, SeededRandom& random,
+                  std::shared_ptr<engine::Material> material) {
+    auto* ps = effect.AddComponent<engine::ParticleSystem>();
+    ps->main.duration = 5.0f;
+    ps->main.loop = true;
+    ps->main.startLifetime = random.Range(1.0f, 3.0f);
+    ps->main.startSpeed = random.Range(0.1f, 0.6f);
+    ps->main.startSize = random.Range(0.02f, 0.08f);
+    const float r = random.Range(0.6f, 1.0f), g = random.Range(0.6f, 1.0f), b = random.Range(0.6f, 1.0f);
+    ps->main.startColor = Color(r, g, b, 1.0f);
+    ps->main.maxParticles = 200;
+    ps->emission.rateOverTime = random.Range(5.0f, 30.0f);
+    ps->shape.shapeType = engine::ParticleSystemShapeType::Cone;
+    ps->shape.angle = 15.0f;
+    ps->shape.radius = 0.1f;
+    effect.AddComponent<engine::ParticleSystemRenderer>()->SetSharedMaterials({std::move(material)});
 }
 
 // Adds nodes while recording their poses in capture order.
@@ -166,14 +175,28 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
 
     const int root = tree.Add(spec.name, -1, Vector3(0, 0, 0), Quaternion::identity(), Vector3(1, 1, 1));
 
-    Json modelComponents = Json::array({{{"type", "BoxCollider"}, {"size", {1, 1, 1}}}});
+    // Component holders: their entries are written through the components' field tables.
+    const auto holder = engine::GameObject::CreateDetached("Model");
+    holder->AddComponent<engine::BoxCollider>()->size = Vector3(1, 1, 1);
     if (spec.animated) {
         const int controller = writer.AddAnimatorController(InteractionController(spec.name));
         const int clip = writer.AddAudioClip(spec.name + "_Voice", random.Range(2.0f, 8.0f));
-        modelComponents.push_back({{"type", "Animator"}, {"controller", controller}});
-        modelComponents.push_back(
-            {{"type", "AudioSource"}, {"clip", clip}, {"playOnAwake", false}, {"volume", 0.8}});
+        holder->AddComponent<engine::Animator>()->SetController(writer.AnimatorControllerAsset(controller));
+        auto* voice = holder->AddComponent<engine::AudioSource>();
+        voice->clip = writer.AudioClipAsset(clip);
+        voice->playOnAwake = false;
+        voice->volume = 0.8f;
     }
+    const auto entries = [&](const engine::GameObject& holder) -> std::optional<Json> {
+        try {
+            return writer.ComponentEntries(holder);
+        } catch (const std::exception& e) {
+            if (error) *error = spec.name + ": " + e.what();
+            return std::nullopt;
+        }
+    };
+    const std::optional<Json> modelComponents = entries(*holder);
+    if (!modelComponents) return {};
     const bool showcase = spec.name == "m-sg-58";
     const Quaternion flat = Quaternion::Euler(90, 0, 0);  // the quads lie on the marker plane
 
@@ -184,12 +207,16 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
     const float size = random.Range(0.15f, 0.35f);
     const int model = tree.Add(showcase ? "Fish" : "Model", root, Vector3(random.Range(-0.2f, 0.2f), size, 0),
                                Quaternion::Euler(0, random.Range(0.0f, 360.0f), 0), Vector3(size, size, size),
-                               {{"components", modelComponents}});
+                               {{"components", *modelComponents}});
     writer.SetMesh(model, cube);
 
     if (spec.particles) {
+        const auto effect = engine::GameObject::CreateDetached("Effect");
+        AddParticles(*effect, random, writer.MaterialAsset(additive));
+        const std::optional<Json> effectComponents = entries(*effect);
+        if (!effectComponents) return {};
         tree.Add(showcase ? "Light_Ray" : "Effect", root, Vector3(0, 0.5f, 0), flat, Vector3(1, 1, 1),
-                 {{"components", ParticleComponents(random, additive)}});
+                 {{"components", *effectComponents}});
     }
     const int shade = tree.Add(showcase ? "AR_Shadow (1)" : "Shadow", root, Vector3(0, 0.002f, 0),
                                Quaternion::identity(), Vector3(size * 1.4f, 1, size * 1.4f));

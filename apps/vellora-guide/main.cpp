@@ -25,6 +25,8 @@
 #include "scenes/Scenario.h"
 #include "scenes/ScenarioCamera.h"
 #include "scenes/ScenarioRunner.h"
+#include "scenes/WalkClockSource.h"
+#include "sdk/android/AndroidPlatform.h"
 #include "sdk/ar/camera/FrameSourceFactory.h"
 #include "sdk/ar/camera/VirtualCamera.h"
 #include "scenes/SceneNames.h"
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
     bool headless = false;
     std::string camera;
     std::string scenarioFile;
+    int androidApi = sdk::android::AndroidPlatform::kDefaultApiLevel;
     cli.add_option("--data-dir", dataDir, "Persistent data folder (default: $XDG_DATA_HOME/vellora-guide)");
     cli.add_option("--packaged-dir", packagedDir, "Files packed with the app")->capture_default_str();
     cli.add_option("--cloud", cloudConfig,
@@ -77,12 +80,18 @@ int main(int argc, char** argv) {
                    "(default: virtual with a scenario, none without)");
     cli.add_option("--scenario", scenarioFile,
                    "Scripted visit (JSON): the branches and markers the visitor walks past; see data/scenarios/");
+    cli.add_option("--android-api", androidApi, "Android API level the platform stand-in reports")
+        ->capture_default_str()
+        ->check(CLI::Range(21, 99));
     CLI11_PARSE(cli, argc, argv);
 
     if (!logFile.empty() && !engine::Debug::SetLogFile(logFile)) return Fail("cannot open log file " + logFile);
 
-    engine::Player player;
+    engine::PlayerOptions playerOptions;
+    playerOptions.applicationName = "vellora-guide";  // the default data folder: $XDG_DATA_HOME/vellora-guide
+    engine::Player player(playerOptions);
     engine::ApplicationState& app = player.application();
+    sdk::android::AndroidPlatform::SetApiLevel(androidApi);
     if (!dataDir.empty()) app.persistentDataPath = dataDir;
     app.streamingAssetsPath = packagedDir;
     if (!systemLanguage.empty()) {
@@ -134,6 +143,7 @@ int main(int argc, char** argv) {
     if (camera.empty() && scenario) camera = "virtual";
     std::shared_ptr<sdk::ar::FrameSource> frameSource;
     std::shared_ptr<sdk::ar::VirtualCamera> virtualCamera;
+    std::shared_ptr<vellora::scenes::WalkClock> walkClock;
     if (camera == "virtual") {
         if (!scenario) {
             scenario = vellora::scenes::LoadScenario(VELLORA_DEFAULT_SCENARIO, &error);
@@ -141,7 +151,9 @@ int main(int argc, char** argv) {
         }
         virtualCamera = vellora::scenes::MakeScenarioCamera(*scenario, app.streamingAssetsPath, &error);
         if (!virtualCamera) return Fail("cannot set up the virtual camera: " + error);
-        frameSource = virtualCamera;
+        // The walk goes on its own clock, which the scenario runner holds while a branch is being chosen.
+        walkClock = std::make_shared<vellora::scenes::WalkClock>();
+        frameSource = std::make_shared<vellora::scenes::WalkClockSource>(virtualCamera, walkClock);
     } else if (!camera.empty()) {
         auto made = sdk::ar::MakeFrameSource(camera);
         if (!made) return Fail("camera " + camera + ": " + made.error);
@@ -156,12 +168,14 @@ int main(int argc, char** argv) {
         const double walkSeconds = virtualCamera ? virtualCamera->path().duration() : 0;
         std::vector<sdk::ar::TargetVisit> visits;
         if (virtualCamera) visits = virtualCamera->path().visits;
-        player.sceneLoaded.Add([scenario = *scenario, visits, walkSeconds](engine::Scene* scene, engine::LoadSceneMode) {
+        player.sceneLoaded.Add([scenario = *scenario, visits, walkSeconds, walkClock](engine::Scene* scene,
+                                                                                   engine::LoadSceneMode) {
             if (scene->name() != vellora::scenes::kMain) return;
             auto* runner = engine::GameObject::Create("ScenarioRunner")->AddComponent<vellora::scenes::ScenarioRunner>();
             runner->scenario = scenario;
             runner->visits = visits;
             runner->walkSeconds = walkSeconds;
+            runner->walkClock = walkClock;
             runner->report = [](const std::string& line) {
                 std::printf("vellora-guide: %s\n", line.c_str());
                 std::fflush(stdout);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/FieldTable.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/services/Debug.h"
@@ -12,12 +13,20 @@ namespace engine {
 
 using Type = AnimatorControllerParameterType;
 
-Animator::Animator(const Animator& other)
-    : MonoBehaviour(other),
-      controller_(other.controller_),
-      values_(other.values_),
-      state_(other.state_),
-      speed_(other.speed_) {}
+const FieldTable& Animator::Fields() {
+    static const FieldTable table = FieldTable::Of<Animator>(
+        "Animator", &Behaviour::Fields(),
+        {
+            Field::Property("controller", &Animator::runtimeAnimatorController, &Animator::SetController),
+            Field::Property("speed", &Animator::speed, &Animator::SetSpeed),
+            Field::Runtime<Animator>("state",
+                                     [](const Animator& from, Animator& to) {
+                                         to.values_ = from.values_;
+                                         to.state_ = from.state_;
+                                     }),
+        });
+    return table;
+}
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
     controller_ = std::move(controller);

@@ -88,9 +88,8 @@ struct AnimatorStateInfo {
 
 class Animator : public MonoBehaviour {
 public:
-    Animator() = default;
     // A copy has the same controller and values, and restarts its current state.
-    Animator(const Animator& other);
+    static const FieldTable& Fields();  // see FieldTable.h
 
     const std::shared_ptr<const AnimatorController>& runtimeAnimatorController() const { return controller_; }
     // Resets the parameters to their defaults and enters the default state.

@@ -1,5 +1,7 @@
 #include "engine/audio/AudioSource.h"
 
+#include "engine/core/GameObject.h"
+
 #include <cmath>
 
 #include "engine/core/Time.h"
@@ -80,6 +82,28 @@ bool AudioListener::pause() {
 }
 void AudioListener::SetPause(bool paused) {
     Listener().paused = paused;
+}
+
+const FieldTable& AudioSource::Fields() {
+    static const FieldTable table = FieldTable::Of<AudioSource>(
+        "AudioSource", &Behaviour::Fields(),
+        {
+            Field::Of("clip", &AudioSource::clip),
+            Field::Of("loop", &AudioSource::loop),
+            Field::Of("volume", &AudioSource::volume),
+            Field::Of("pitch", &AudioSource::pitch),
+            Field::Of("mute", &AudioSource::mute),
+            Field::Of("playOnAwake", &AudioSource::playOnAwake),
+            Field::Of("spatialBlend", &AudioSource::spatialBlend),
+            Field::Of("bypassEffects", &AudioSource::bypassEffects),
+            Field::Of("bypassListenerEffects", &AudioSource::bypassListenerEffects),
+        });
+    return table;
+}
+
+const FieldTable& AudioListener::Fields() {
+    static const FieldTable table = FieldTable::Of<AudioListener>("AudioListener", &Behaviour::Fields(), {});
+    return table;
 }
 
 }  // namespace engine

@@ -14,20 +14,6 @@ namespace engine {
 
 class AudioSource : public MonoBehaviour {
 public:
-    AudioSource() = default;
-    // A copy has the same settings and starts stopped.
-    AudioSource(const AudioSource& other)
-        : MonoBehaviour(other),
-          clip(other.clip),
-          loop(other.loop),
-          volume(other.volume),
-          pitch(other.pitch),
-          mute(other.mute),
-          playOnAwake(other.playOnAwake),
-          spatialBlend(other.spatialBlend),
-          bypassEffects(other.bypassEffects),
-          bypassListenerEffects(other.bypassListenerEffects) {}
-
     std::shared_ptr<AudioClip> clip;
     bool loop = false;
     float volume = 1.0f;
@@ -37,6 +23,9 @@ public:
     float spatialBlend = 0.0f;
     bool bypassEffects = false;
     bool bypassListenerEffects = false;
+
+    // A copy has the same settings and starts stopped.
+    static const FieldTable& Fields();  // see FieldTable.h
 
     // Without a clip nothing plays (isPlaying stays false).
     void Play();
@@ -67,8 +56,7 @@ private:
 // AudioListener: where the scene is heard from, and the global volume and pause.
 class AudioListener : public Behaviour {
 public:
-    AudioListener() = default;
-    AudioListener(const AudioListener& other) = default;
+    static const FieldTable& Fields();
 
     static float volume();
     static void SetVolume(float volume);

@@ -7,8 +7,12 @@
 
 #include <tiny_gltf.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <stdexcept>
@@ -28,9 +32,11 @@ public:
 // ---- tinygltf set-up -------------------------------------------------------------------------------
 
 // Keeps the encoded bytes; Texture2D decodes them, so a bad image is a reason and not a crash in stb.
+// An image in a bufferView is left for the importer to read with its range checked: tinygltf hands over
+// the view's bytes without checking that the view lies inside its buffer.
 bool KeepImageBytes(tinygltf::Image* image, const int, std::string*, std::string*, int, int,
                     const unsigned char* bytes, int size, void*) {
-    image->image.assign(bytes, bytes + size);
+    if (image->bufferView < 0) image->image.assign(bytes, bytes + size);
     image->as_is = true;
     return true;
 }
@@ -90,6 +96,19 @@ std::size_t ComponentSize(int componentType) {
     }
 }
 
+// The bytes of a bufferView, checked to lie inside its buffer.
+std::string_view BufferViewBytes(const tinygltf::Model& model, int index, const std::string& label) {
+    if (index < 0 || static_cast<std::size_t>(index) >= model.bufferViews.size())
+        throw BundleError(label + ": no bufferView " + std::to_string(index));
+    const tinygltf::BufferView& bv = model.bufferViews[static_cast<std::size_t>(index)];
+    if (bv.buffer < 0 || static_cast<std::size_t>(bv.buffer) >= model.buffers.size())
+        throw BundleError(label + ": no buffer " + std::to_string(bv.buffer));
+    const auto& buffer = model.buffers[static_cast<std::size_t>(bv.buffer)].data;
+    if (bv.byteOffset > buffer.size() || bv.byteLength > buffer.size() - bv.byteOffset)
+        throw BundleError(label + ": bufferView outside its buffer");
+    return {reinterpret_cast<const char*>(buffer.data()) + bv.byteOffset, bv.byteLength};
+}
+
 AccessorView ViewOf(const tinygltf::Model& model, int index, int type,
                     std::initializer_list<int> componentTypes, const std::string& what) {
     if (index < 0 || static_cast<std::size_t>(index) >= model.accessors.size())
@@ -109,14 +128,8 @@ AccessorView ViewOf(const tinygltf::Model& model, int index, int type,
     view.componentType = a.componentType;
     view.stride = elementSize;
     if (a.bufferView < 0) return view;
-    if (static_cast<std::size_t>(a.bufferView) >= model.bufferViews.size())
-        throw BundleError(label + ": no bufferView " + std::to_string(a.bufferView));
+    const std::string_view bytes = BufferViewBytes(model, a.bufferView, label);
     const tinygltf::BufferView& bv = model.bufferViews[static_cast<std::size_t>(a.bufferView)];
-    if (bv.buffer < 0 || static_cast<std::size_t>(bv.buffer) >= model.buffers.size())
-        throw BundleError(label + ": no buffer " + std::to_string(bv.buffer));
-    const auto& buffer = model.buffers[static_cast<std::size_t>(bv.buffer)].data;
-    if (bv.byteOffset > buffer.size() || bv.byteLength > buffer.size() - bv.byteOffset)
-        throw BundleError(label + ": bufferView outside its buffer");
     if (bv.byteStride != 0) {
         if (bv.byteStride < elementSize) throw BundleError(label + ": stride shorter than an element");
         view.stride = bv.byteStride;
@@ -126,50 +139,193 @@ AccessorView ViewOf(const tinygltf::Model& model, int index, int type,
         if (a.byteOffset > bv.byteLength || need > bv.byteLength)
             throw BundleError(label + ": data runs past its bufferView");
     }
-    view.data = buffer.data() + bv.byteOffset + a.byteOffset;
+    view.data = reinterpret_cast<const unsigned char*>(bytes.data()) + a.byteOffset;
     return view;
 }
 
-// Calls emit(const float* element) for each element, in order.
-template <std::size_t N, typename Emit>
-std::size_t ReadFloats(const tinygltf::Model& model, int index, const std::string& what, Emit&& emit) {
-    const int type = N == 2 ? TINYGLTF_TYPE_VEC2 : TINYGLTF_TYPE_VEC3;
-    AccessorView view = ViewOf(model, index, type, {TINYGLTF_COMPONENT_TYPE_FLOAT}, what);
-    float element[N] = {};
-    for (std::size_t i = 0; i < view.count; ++i) {
-        if (view.data) std::memcpy(element, view.data + i * view.stride, sizeof(element));
-        for (float f : element) {
-            if (!std::isfinite(f)) throw BundleError(what + ": a value is not a finite number");
+// Reads one element of N floats per step, z negated when FlipZ (glTF right-handed -> engine
+// left-handed), and notes any value that is not finite; lets vector::insert fill in one pass without
+// zeroing first.
+template <typename T, std::size_t N, bool FlipZ>
+struct FloatElements {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = T;
+
+    const unsigned char* at;
+    std::size_t stride;
+    std::uint32_t* notFinite;  // any bit set: an infinity or NaN was read
+
+    T operator*() const {
+        float f[N];
+        std::memcpy(f, at, sizeof f);
+        if constexpr (FlipZ) f[2] = -f[2];
+        std::uint32_t bad = 0;
+        for (float v : f) {
+            // All exponent bits set is infinity or NaN; branch-free so the loop stays tight.
+            bad |= static_cast<std::uint32_t>((std::bit_cast<std::uint32_t>(v) & 0x7F800000u) == 0x7F800000u);
         }
-        emit(element);
+        *notFinite |= bad;
+        T element;
+        static_assert(sizeof(T) == sizeof f && std::is_trivially_copyable_v<T>);
+        std::memcpy(&element, f, sizeof f);
+        return element;
     }
+    FloatElements& operator++() {
+        at += stride;
+        return *this;
+    }
+    FloatElements operator++(int) {
+        FloatElements before = *this;
+        at += stride;
+        return before;
+    }
+    bool operator==(const FloatElements& other) const { return at == other.at; }
+};
+
+// Over packed floats of N-element vectors: negates every z when FlipZ and says whether any word is an
+// infinity or NaN (all exponent bits set). Fixed-size blocks let the compiler vectorize at -O2.
+template <std::size_t N, bool FlipZ>
+std::uint32_t FixFloatWords(std::uint32_t* words, std::size_t total) {
+    constexpr std::size_t kBlock = N * 4;
+    constexpr std::uint32_t kExponent = 0x7F800000u;
+    constexpr auto kSigns = [] {
+        std::array<std::uint32_t, kBlock> signs{};
+        if (FlipZ)
+            for (std::size_t j = 2; j < kBlock; j += N) signs[j] = 0x80000000u;
+        return signs;
+    }();
+    std::uint32_t bad = 0;
+    std::size_t i = 0;
+    for (; i + kBlock <= total; i += kBlock) {
+        std::uint32_t block = 0;
+#pragma GCC unroll 16
+        for (std::size_t j = 0; j < kBlock; ++j) {
+            block |= static_cast<std::uint32_t>((words[i + j] & kExponent) == kExponent);
+            words[i + j] ^= kSigns[j];
+        }
+        bad |= block;
+    }
+    for (std::size_t j = 0; i < total; ++i, ++j) {
+        bad |= static_cast<std::uint32_t>((words[i] & kExponent) == kExponent);
+        words[i] ^= kSigns[j];
+    }
+    return bad;
+}
+
+// Appends an accessor's VEC2/VEC3 floats to out in one pass; returns the element count.
+template <typename T, bool FlipZ>
+std::size_t AppendFloats(std::vector<T>& out, const tinygltf::Model& model, int index, const std::string& what) {
+    constexpr std::size_t N = sizeof(T) / sizeof(float);
+    const int type = N == 2 ? TINYGLTF_TYPE_VEC2 : TINYGLTF_TYPE_VEC3;
+    const AccessorView view = ViewOf(model, index, type, {TINYGLTF_COMPONENT_TYPE_FLOAT}, what);
+    if (!view.data) {
+        out.resize(out.size() + view.count);
+        return view.count;
+    }
+    std::uint32_t notFinite = 0;
+    if (view.stride == sizeof(T)) {
+        // Tightly packed (what writers produce): one block copy, then word passes the compiler vectorizes.
+        const std::size_t start = out.size();
+        out.resize(start + view.count);
+        std::uint32_t* words = reinterpret_cast<std::uint32_t*>(out.data() + start);
+        std::memcpy(words, view.data, view.count * sizeof(T));
+        notFinite = FixFloatWords<N, FlipZ>(words, view.count * N);
+        if (notFinite) {
+            out.resize(start);
+            throw BundleError(what + ": a value is not a finite number");
+        }
+        return view.count;
+    }
+    using Reader = FloatElements<T, N, FlipZ>;
+    const Reader first{view.data, view.stride, &notFinite};
+    const Reader last{view.data + view.stride * view.count, view.stride, &notFinite};
+    out.insert(out.end(), first, last);
+    if (notFinite) throw BundleError(what + ": a value is not a finite number");
     return view.count;
 }
 
-std::vector<int> ReadIndices(const tinygltf::Model& model, int index, const std::string& what) {
-    AccessorView view = ViewOf(model, index, TINYGLTF_TYPE_SCALAR,
-                               {TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
-                                TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT},
-                               what);
-    std::vector<int> out(view.count, 0);
-    if (!view.data) return out;
-    for (std::size_t i = 0; i < view.count; ++i) {
-        const unsigned char* p = view.data + i * view.stride;
-        std::uint32_t v = 0;
-        if (view.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE) {
-            v = *p;
-        } else if (view.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
-            std::uint16_t s;
-            std::memcpy(&s, p, 2);
-            v = s;
-        } else {
-            std::memcpy(&v, p, 4);
+// Writes count indices as triangles with the winding flipped (a, c, b), offset by base; returns the
+// largest index read, so the range is checked once.
+template <typename Index>
+std::uint32_t FlippedTriangles(const unsigned char* data, std::size_t stride, std::size_t count, int base,
+                               int* out) {
+    std::uint32_t largest = 0;
+    std::size_t k = 0;
+    if (stride == sizeof(Index)) {
+        // Packed: four triangles per block, a fixed shuffle the compiler vectorizes.
+        constexpr std::size_t kBlock = 12;
+        constexpr std::array<std::size_t, kBlock> kFlip = {0, 2, 1, 3, 5, 4, 6, 8, 7, 9, 11, 10};
+        for (; k + kBlock <= count; k += kBlock) {
+            Index in[kBlock];
+            std::memcpy(in, data + k * sizeof(Index), sizeof in);
+            std::uint32_t top = 0;
+#pragma GCC unroll 16
+            for (std::size_t j = 0; j < kBlock; ++j) {
+                out[k + j] = base + static_cast<int>(in[kFlip[j]]);
+                top = std::max(top, std::uint32_t{in[j]});
+            }
+            largest = std::max(largest, top);
         }
-        if (v > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
-            throw BundleError(what + ": index out of range");
-        out[i] = static_cast<int>(v);
     }
-    return out;
+    for (; k + 2 < count; k += 3) {
+        Index a, b, c;
+        std::memcpy(&a, data + k * stride, sizeof a);
+        std::memcpy(&b, data + (k + 1) * stride, sizeof b);
+        std::memcpy(&c, data + (k + 2) * stride, sizeof c);
+        largest = std::max({largest, std::uint32_t{a}, std::uint32_t{b}, std::uint32_t{c}});
+        out[k] = base + static_cast<int>(a);
+        out[k + 1] = base + static_cast<int>(c);
+        out[k + 2] = base + static_cast<int>(b);
+    }
+    return largest;
+}
+
+// Appends a primitive's triangles (its indices, or 0..vertexCount-1 without any) to out, flipped and
+// offset by base; every index must name one of the primitive's vertexCount vertices.
+void AppendTriangles(std::vector<int>& out, const tinygltf::Model& model, int index, std::size_t vertexCount,
+                     int base, const std::string& what) {
+    if (index < 0) {
+        if (vertexCount % 3 != 0) throw BundleError(what + ": the index count is not a multiple of 3");
+        const std::size_t start = out.size();
+        out.resize(start + vertexCount);
+        for (std::size_t k = 0; k < vertexCount; k += 3) {
+            out[start + k] = base + static_cast<int>(k);
+            out[start + k + 1] = base + static_cast<int>(k + 2);
+            out[start + k + 2] = base + static_cast<int>(k + 1);
+        }
+        return;
+    }
+    const AccessorView view = ViewOf(model, index, TINYGLTF_TYPE_SCALAR,
+                                     {TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
+                                      TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT},
+                                     what + " indices");
+    if (view.count % 3 != 0) throw BundleError(what + ": the index count is not a multiple of 3");
+    const std::size_t start = out.size();
+    out.resize(start + view.count, base);  // without a bufferView every index is 0
+    if (!view.data || view.count == 0) {
+        if (view.count > 0 && vertexCount == 0) throw BundleError(what + ": index 0 past the vertices");
+        return;
+    }
+    int* dst = out.data() + start;
+    std::uint32_t largest = 0;
+    switch (view.componentType) {
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+            largest = FlippedTriangles<std::uint8_t>(view.data, view.stride, view.count, base, dst);
+            break;
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+            largest = FlippedTriangles<std::uint16_t>(view.data, view.stride, view.count, base, dst);
+            break;
+        default:
+            largest = FlippedTriangles<std::uint32_t>(view.data, view.stride, view.count, base, dst);
+            break;
+    }
+    if (largest >= vertexCount) {
+        out.resize(start);
+        throw BundleError(what + ": index " + std::to_string(largest) + " past the vertices");
+    }
 }
 
 // ---- node pose -------------------------------------------------------------------------------------
@@ -287,10 +443,12 @@ struct BundleImporter {
         for (std::size_t i = 0; i < model.images.size(); ++i) {
             const tinygltf::Image& image = model.images[i];
             const std::string what = "image " + std::to_string(i);
-            if (image.image.empty()) throw BundleError(what + ": no embedded image data");
+            const std::string_view bytes =
+                image.bufferView >= 0 ? BufferViewBytes(model, image.bufferView, what)
+                                      : std::string_view(reinterpret_cast<const char*>(image.image.data()),
+                                                         image.image.size());
+            if (bytes.empty()) throw BundleError(what + ": no embedded image data");
             auto texture = std::make_shared<Texture2D>(0, 0, TextureFormat::RGBA32, image.name);
-            const std::string_view bytes(reinterpret_cast<const char*>(image.image.data()),
-                                         image.image.size());
             if (!texture->LoadImage(bytes)) throw BundleError(what + ": not a readable PNG or JPEG image");
             bundle.images_.push_back(std::move(texture));
         }
@@ -392,46 +550,23 @@ struct BundleImporter {
                 if (positionIndex < 0) throw BundleError(at + ": no POSITION");
                 const std::size_t base = mesh->vertices.size();
                 const std::size_t count =
-                    ReadFloats<3>(model, positionIndex, at + " POSITION",
-                                  [&](const float* v) { mesh->vertices.emplace_back(v[0], v[1], -v[2]); });
+                    AppendFloats<Vector3, true>(mesh->vertices, model, positionIndex, at + " POSITION");
                 if (base + count > static_cast<std::size_t>(std::numeric_limits<int>::max()))
                     throw BundleError(at + ": too many vertices");
                 if (const int n = attribute("NORMAL"); n >= 0) {
                     mesh->normals.resize(base);
-                    mesh->normals.reserve(base + count);
-                    const std::size_t normals = ReadFloats<3>(model, n, at + " NORMAL", [&](const float* v) {
-                        mesh->normals.emplace_back(v[0], v[1], -v[2]);
-                    });
+                    const std::size_t normals = AppendFloats<Vector3, true>(mesh->normals, model, n, at + " NORMAL");
                     if (normals != count) throw BundleError(at + ": NORMAL and POSITION counts differ");
                 }
                 if (const int t = attribute("TEXCOORD_0"); t >= 0) {
                     mesh->uv.resize(base);
-                    mesh->uv.reserve(base + count);
-                    const std::size_t uvs = ReadFloats<2>(model, t, at + " TEXCOORD_0", [&](const float* v) {
-                        mesh->uv.emplace_back(v[0], v[1]);
-                    });
+                    const std::size_t uvs = AppendFloats<Vector2, false>(mesh->uv, model, t, at + " TEXCOORD_0");
                     if (uvs != count) throw BundleError(at + ": TEXCOORD_0 and POSITION counts differ");
                 }
-                std::vector<int> indices;
-                if (prim.indices >= 0) {
-                    indices = ReadIndices(model, prim.indices, at + " indices");
-                } else {
-                    for (std::size_t k = 0; k < count; ++k) indices.push_back(static_cast<int>(k));
-                }
-                if (indices.size() % 3 != 0)
-                    throw BundleError(at + ": the index count is not a multiple of 3");
-                mesh->triangles.reserve(mesh->triangles.size() + indices.size());
                 SubMeshDescriptor sub;
                 sub.indexStart = static_cast<int>(mesh->triangles.size());
-                sub.indexCount = static_cast<int>(indices.size());
-                for (std::size_t k = 0; k < indices.size(); k += 3) {
-                    for (std::size_t corner : {k, k + 2, k + 1}) {  // flipped winding
-                        const int index = indices[corner];
-                        if (static_cast<std::size_t>(index) >= count)
-                            throw BundleError(at + ": index " + std::to_string(index) + " past the vertices");
-                        mesh->triangles.push_back(static_cast<int>(base) + index);
-                    }
-                }
+                AppendTriangles(mesh->triangles, model, prim.indices, count, static_cast<int>(base), at);
+                sub.indexCount = static_cast<int>(mesh->triangles.size()) - sub.indexStart;
                 mesh->subMeshes.push_back(sub);
             }
             // Attributes present on some primitives only: pad so every vertex has one.
@@ -570,6 +705,13 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string_view bytes,
     if (bytes.size() < 12 || bytes.substr(0, 4) != "glTF")
         return fail("not a glTF binary (.glb): the header is missing");
     if (bytes.size() > std::numeric_limits<unsigned int>::max()) return fail("the bundle is too large");
+    // tinygltf turns extras into values recursively: a deep JSON chunk must be refused before it looks.
+    if (bytes.size() >= 20) {
+        std::uint32_t jsonLength = 0;
+        std::memcpy(&jsonLength, bytes.data() + 12, 4);  // GLB is little-endian, like every target
+        const std::string_view json = bytes.substr(20, std::min<std::size_t>(jsonLength, bytes.size() - 20));
+        if (auto deep = JsonTooDeep(json)) return fail("the bundle's glTF JSON is " + *deep);
+    }
     try {
         tinygltf::Model model;
         tinygltf::TinyGLTF loader;

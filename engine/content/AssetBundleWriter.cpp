@@ -8,6 +8,15 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/animation/Animator.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/content/FieldJson.h"
+#include "engine/core/GameObject.h"
+#include "engine/rendering/Material.h"
+#include "engine/rendering/Mesh.h"
+#include "engine/rendering/Shader.h"
+#include "engine/rendering/Texture2D.h"
+
 namespace engine {
 
 namespace {
@@ -138,6 +147,90 @@ int AssetBundleWriter::AddAnimatorController(Json controller) {
     return static_cast<int>(controllers_.size() - 1);
 }
 
+int AssetBundleWriter::AddObject(const GameObject& object, int parent) {
+    Json extras = Json::object();
+    if (!object.activeSelf()) extras["active"] = false;
+    if (object.layer() != 0) extras["layer"] = object.layer();
+    if (object.tag() != "Untagged") extras["tag"] = object.tag();
+    const int node = AddNode(object.name(), parent, std::move(extras));
+    const Transform& t = *object.transform();
+    SetPose(node, t.localPosition(), t.localRotation(), t.localScale());
+    nodes_[static_cast<std::size_t>(node)].object = &object;
+    objectNodes_[&object] = node;
+    for (int i = 0; i < t.childCount(); ++i) AddObject(*t.GetChild(i)->gameObject(), node);
+    return node;
+}
+
+Json AssetBundleWriter::ComponentEntries(const GameObject& object) const {
+    FieldWriteContext context;
+    context.mesh = [this](const Mesh& m) { return meshAssets_.Find(m); };
+    context.material = [this](const Material& m) { return materialAssets_.Find(m); };
+    context.texture = [this](const Texture2D& t) { return textureAssets_.Find(t); };
+    context.audioClip = [this](const AudioClip& c) { return clipAssets_.Find(c); };
+    context.animatorController = [this](const AnimatorController& c) { return controllerAssets_.Find(c); };
+    context.node = [this](const GameObject& go) {
+        auto it = objectNodes_.find(&go);
+        return it == objectNodes_.end() ? -1 : it->second;
+    };
+    Json entries = Json::array();
+    for (const auto& component : object.components()) {
+        if (component.get() == object.transform() || !component->IsAlive()) continue;
+        entries.push_back(WriteComponent(*component, context));
+    }
+    return entries;
+}
+
+namespace {
+template <typename Asset, typename Make>
+std::shared_ptr<Asset> StandIn(auto& standIns, int index, std::size_t count, const char* what, Make make) {
+    if (index < 0 || static_cast<std::size_t>(index) >= count)
+        throw std::out_of_range(std::string("AssetBundleWriter: no ") + what + " " + std::to_string(index));
+    auto& slot = standIns.byIndex[index];
+    if (!slot) {
+        slot = make();
+        standIns.indexOf[slot.get()] = index;
+    }
+    return slot;
+}
+}  // namespace
+
+std::shared_ptr<Mesh> AssetBundleWriter::MeshAsset(int mesh) {
+    return StandIn<Mesh>(meshAssets_, mesh, meshes_.size(), "mesh", [&] {
+        return std::make_shared<Mesh>(meshes_[static_cast<std::size_t>(mesh)].name);
+    });
+}
+
+std::shared_ptr<Material> AssetBundleWriter::MaterialAsset(int material) {
+    return StandIn<Material>(materialAssets_, material, materials_.size(), "material", [&] {
+        if (!standInShader_) standInShader_ = Shader::CreateDetached("AssetBundleWriter/StandIn");
+        return std::make_shared<Material>(standInShader_.get(),
+                                          materials_[static_cast<std::size_t>(material)].name);
+    });
+}
+
+std::shared_ptr<Texture2D> AssetBundleWriter::TextureAsset(int texture) {
+    return StandIn<Texture2D>(textureAssets_, texture, textures_.size(), "texture", [&] {
+        return std::make_shared<Texture2D>(0, 0, TextureFormat::RGBA32,
+                                           textures_[static_cast<std::size_t>(texture)].name);
+    });
+}
+
+std::shared_ptr<AudioClip> AssetBundleWriter::AudioClipAsset(int clip) {
+    return StandIn<AudioClip>(clipAssets_, clip, audioClips_.size(), "audio clip", [&] {
+        return std::make_shared<AudioClip>(
+            audioClips_[static_cast<std::size_t>(clip)].value("name", std::string()));
+    });
+}
+
+std::shared_ptr<const AnimatorController> AssetBundleWriter::AnimatorControllerAsset(int controller) {
+    return StandIn<const AnimatorController>(
+        controllerAssets_, controller, controllers_.size(), "controller", [&] {
+            auto c = std::make_shared<AnimatorController>();
+            c->name = controllers_[static_cast<std::size_t>(controller)].value("name", std::string());
+            return std::shared_ptr<const AnimatorController>(std::move(c));
+        });
+}
+
 std::string AssetBundleWriter::Write(std::string* error) const {
     try {
         tinygltf::Model model;
@@ -232,7 +325,16 @@ std::string AssetBundleWriter::Write(std::string* error) const {
             node.translation = {n.position.x, n.position.y, -n.position.z};
             node.rotation = {-n.rotation.x, -n.rotation.y, n.rotation.z, n.rotation.w};
             node.scale = {n.scale.x, n.scale.y, n.scale.z};
-            if (!n.extras.is_null()) node.extras = ToValue(n.extras);
+            Json extras = n.extras;
+            if (n.object) {
+                try {
+                    Json entries = ComponentEntries(*n.object);
+                    if (!entries.empty()) extras["components"] = std::move(entries);
+                } catch (const std::exception& e) {
+                    throw std::runtime_error("node '" + n.name + "': " + e.what());
+                }
+            }
+            if (!extras.is_null() && !(extras.is_object() && extras.empty())) node.extras = ToValue(extras);
             model.nodes.push_back(node);
             if (n.parent >= 0)
                 model.nodes[static_cast<std::size_t>(n.parent)].children.push_back(static_cast<int>(i));

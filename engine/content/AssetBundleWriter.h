@@ -8,6 +8,14 @@
 //   w.AddScene("Exhibit", {door});
 //   std::string glb = w.Write(&error);
 //
+// Components go in as JSON entries (AddNode's extras) or as objects: AddObject writes a detached object
+// tree with every component that has a field table, through that table (the fields that differ from the
+// defaults). Components refer to the writer's assets through stand-ins (MeshAsset, MaterialAsset, ...):
+//
+//   auto model = engine::GameObject::CreateDetached("Model");
+//   model->AddComponent<engine::AudioSource>()->clip = w.AudioClipAsset(w.AddAudioClip("Voice", 2));
+//   w.AddObject(*model);
+//
 // Everything is given in engine (left-handed) space and converted to glTF's right-handed space on Write,
 // the inverse of the importer, so a written bundle opens to the same poses and geometry. Indices returned
 // by the Add calls are the glTF indices that extras refer to. The result is a standard glTF 2.0 binary
@@ -15,6 +23,8 @@
 //
 // Ownership: a plain value; the caller owns it. Thread safety: use from one thread at a time.
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +35,14 @@
 #include "engine/math/Vector3.h"
 
 namespace engine {
+
+class GameObject;
+class Mesh;
+class Material;
+class Shader;
+class Texture2D;
+class AudioClip;
+struct AnimatorController;
 
 class AssetBundleWriter {
 public:
@@ -54,6 +72,22 @@ public:
     int AddAudioClip(std::string name, float length, int frequency = 44100, int channels = 1);
     int AddAnimatorController(Json controller);
 
+    // An object and its children as nodes under parent, with their local poses, active flags, layers,
+    // tags and components (written on Write, so they may refer to nodes added later). The objects must
+    // outlive Write. Returns the object's node.
+    int AddObject(const GameObject& object, int parent = -1);
+    // The component entries AddObject writes for one object; throws ComponentFieldError for a component
+    // without a field table or an asset or node this writer does not hold.
+    Json ComponentEntries(const GameObject& object) const;
+
+    // Stand-ins for the assets added above, to hold in components (the same one for the same index);
+    // written as that index.
+    std::shared_ptr<Mesh> MeshAsset(int mesh);
+    std::shared_ptr<Material> MaterialAsset(int material);
+    std::shared_ptr<Texture2D> TextureAsset(int texture);
+    std::shared_ptr<AudioClip> AudioClipAsset(int clip);
+    std::shared_ptr<const AnimatorController> AnimatorControllerAsset(int controller);
+
     // The .glb bytes; empty, with the reason in error, when the description is inconsistent.
     std::string Write(std::string* error = nullptr) const;
 
@@ -75,6 +109,7 @@ private:
         Vector3 scale{1, 1, 1};
         int mesh = -1;
         Json extras;
+        const GameObject* object = nullptr;  // components written on Write
     };
     struct Scene {
         std::string name;
@@ -88,6 +123,23 @@ private:
     std::vector<Scene> scenes_;
     Json audioClips_ = Json::array();
     Json controllers_ = Json::array();
+
+    template <typename Asset>
+    struct StandIns {
+        std::map<int, std::shared_ptr<Asset>> byIndex;
+        std::map<const Asset*, int> indexOf;
+        int Find(const Asset& asset) const {
+            auto it = indexOf.find(&asset);
+            return it == indexOf.end() ? -1 : it->second;
+        }
+    };
+    StandIns<Mesh> meshAssets_;
+    StandIns<Material> materialAssets_;
+    StandIns<Texture2D> textureAssets_;
+    StandIns<AudioClip> clipAssets_;
+    StandIns<const AnimatorController> controllerAssets_;
+    std::shared_ptr<Shader> standInShader_;
+    std::map<const GameObject*, int> objectNodes_;
 };
 
 }  // namespace engine

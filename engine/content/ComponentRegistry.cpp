@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/content/FieldJson.h"
+
 namespace engine {
 
 std::string ComponentLinks::Resolve() {
@@ -149,6 +151,48 @@ GameObject* ComponentFields::NodeAt(std::string_view name, const Json& v) const 
     GameObject* go = context_.node(index);
     if (!go) Fail(name, "no node " + std::to_string(index));
     return go;
+}
+
+void ComponentFields::ReadEnum(std::string_view name, int& out, const std::vector<std::string>& names) {
+    const Json* v = Raw(name);
+    if (!v) return;
+    if (v->is_string()) {
+        auto it = std::find(names.begin(), names.end(), v->get<std::string>());
+        if (it != names.end()) {
+            out = static_cast<int>(it - names.begin());
+            return;
+        }
+    }
+    std::string list;
+    for (const std::string& candidate : names) list += (list.empty() ? "" : ", ") + candidate;
+    Fail(name, "expected one of " + list);
+}
+
+void ComponentFields::ReadComponentRef(std::string_view name, std::function<Component*(GameObject&)> find,
+                                       std::function<void(Component*)> assign, Component& owner) {
+    const Json* v = Raw(name);
+    if (!v) return;
+    GameObject* go = NodeAt(name, *v);
+    if (!go) {
+        assign(nullptr);
+        return;
+    }
+    Ref<GameObject> node(go);
+    Ref<Component> keep(&owner);
+    std::string where = Path(name);
+    auto link = [node, keep, where, find = std::move(find), assign = std::move(assign)]() -> std::string {
+        if (!keep) return {};
+        if (!node) return where + ": the node is gone";
+        Component* found = find(*node);
+        if (!found) return where + ": node '" + node->name() + "' has no such component";
+        assign(found);
+        return {};
+    };
+    if (context_.links) {
+        context_.links->Add(std::move(link));
+    } else if (std::string error = link(); !error.empty()) {
+        throw ComponentFieldError(error);
+    }
 }
 
 void ComponentFields::ReadNode(std::string_view name, Ref<GameObject>& out) {
@@ -308,6 +352,14 @@ std::shared_ptr<Material> MaterialFromJson(const Json& description, const Compon
 
 void ComponentRegistry::Register(std::string typeName, Factory factory) {
     factories_[std::move(typeName)] = std::move(factory);
+}
+
+void ComponentRegistry::RegisterTable(const FieldTable& table, std::function<Component*(GameObject&)> add) {
+    Register(table.typeName(), [&table, add = std::move(add)](GameObject& go, ComponentFields& fields) {
+        Component* component = add(go);
+        ReadFields(table, static_cast<void*>(component), fields, *component);
+        return component;
+    });
 }
 
 bool ComponentRegistry::Contains(std::string_view typeName) const {

@@ -1,6 +1,7 @@
 #pragma once
 // ComponentRegistry: component type names ("MeshRenderer", "Animator", app types such as "BoxPivot")
-// mapped to factories that add the component to a game object and set its fields from JSON.
+// mapped to factories that add the component to a game object and set its fields from JSON. A type
+// with a field table (FieldTable.h) registers with Register<T>() and is read through its table.
 //
 // An entry is one JSON object: {"type": "BoxCollider", "center": [0, 0.5, 0], "size": [1, 1, 1]}.
 // Absent fields keep the component's defaults; an unknown type, an unknown field or a value of the wrong
@@ -27,6 +28,7 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/json/Json.h"
 #include "engine/math/Math.h"
@@ -91,33 +93,19 @@ public:
 
     // A node index (null for none).
     void ReadNode(std::string_view name, Ref<GameObject>& out);
-    // The T on a node (null for none); resolved at once or with the context's links.
+    // The component `find` picks on a node (null for none), handed to `assign`; resolved at once or,
+    // with the context's links, once the whole bundle exists (unless owner is gone by then).
+    void ReadComponentRef(std::string_view name, std::function<Component*(GameObject&)> find,
+                          std::function<void(Component*)> assign, Component& owner);
+    // The T on a node (null for none), as ReadComponentRef.
     template <typename T>
     void ReadComponent(std::string_view name, Ref<T>& out, Component& owner) {
-        const Json* v = Raw(name);
-        if (!v) return;
-        GameObject* go = NodeAt(name, *v);
-        if (!go) {
-            out = nullptr;
-            return;
-        }
-        Ref<GameObject> node(go);
-        Ref<Component> keep(&owner);
-        std::string where = Path(name);
-        auto link = [node, keep, where, &out]() -> std::string {
-            if (!keep) return {};
-            if (!node) return where + ": the node is gone";
-            T* found = node->GetComponent<T>();
-            if (!found) return where + ": node '" + node->name() + "' has no such component";
-            out = found;
-            return {};
-        };
-        if (context_.links) {
-            context_.links->Add(std::move(link));
-        } else if (std::string error = link(); !error.empty()) {
-            throw ComponentFieldError(error);
-        }
+        ReadComponentRef(
+            name, [](GameObject& go) -> Component* { return go.GetComponent<T>(); },
+            [&out](Component* c) { out = dynamic_cast<T*>(c); }, owner);
     }
+    // An enum by its index among `names`.
+    void ReadEnum(std::string_view name, int& out, const std::vector<std::string>& names);
     void ReadNodes(std::string_view name, std::vector<Ref<Transform>>& out);
 
     void ReadMesh(std::string_view name, std::shared_ptr<Mesh>& out);
@@ -191,6 +179,12 @@ public:
             return static_cast<Component*>(component);
         });
     }
+    // T under its field table's name, every stored field read through the table (see FieldJson.h).
+    template <typename T>
+    void Register() {
+        RegisterTable(T::Fields(), [](GameObject& go) -> Component* { return go.AddComponent<T>(); });
+    }
+    void RegisterTable(const FieldTable& table, std::function<Component*(GameObject&)> add);
     bool Contains(std::string_view typeName) const;
     std::vector<std::string> typeNames() const;
 

@@ -15,4 +15,10 @@ bool Behaviour::isActiveAndEnabled() const {
     return enabled_ && IsAlive() && gameObject() && Lifecycle::IsLive(*gameObject());
 }
 
+const FieldTable& Behaviour::Fields() {
+    static const FieldTable table = FieldTable::Of<Behaviour>(
+        "Behaviour", nullptr, {Field::Property("enabled", &Behaviour::enabled, &Behaviour::SetEnabled)});
+    return table;
+}
+
 }  // namespace engine

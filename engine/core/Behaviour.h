@@ -15,6 +15,8 @@ public:
     // Enabled, and its game object active in a live scene.
     bool isActiveAndEnabled() const;
 
+    static const FieldTable& Fields();  // see FieldTable.h
+
 protected:
     Behaviour() = default;
     Behaviour(const Behaviour& other) : Component(other), enabled_(other.enabled_) {}

@@ -2,8 +2,9 @@
 // Component: a piece of behaviour or data attached to one GameObject.
 //
 // Ownership: the GameObject owns its components; they are created only through AddComponent.
-// Cloning: Instantiate copies a component with its copy constructor (AddComponent records how), so every
-// component type must be copyable; OnCloned lets a copy re-point references into the copied tree.
+// Cloning: Instantiate copies a component through its type's field table (see FieldTable.h), or with its
+// copy constructor when the type has no table of its own (AddComponent records which); OnCloned lets a
+// copy re-point references into the copied tree.
 // Thread safety: main thread only.
 
 #include <memory>
@@ -17,6 +18,7 @@ namespace engine {
 
 class GameObject;
 class Transform;
+class FieldTable;
 
 // Maps objects of an original tree to their copies while Instantiate runs.
 class CloneMap {
@@ -60,6 +62,9 @@ public:
     T* GetComponentInParent(bool includeInactive = false) const;
     bool CompareTag(const std::string& tag) const;
 
+    // The field table of this component's type, or null for a type without one of its own.
+    const FieldTable* fieldTable() const { return fields_; }
+
 protected:
     Component() = default;
     Component(const Component& other) : Object(other) {}
@@ -76,6 +81,7 @@ private:
 
     GameObject* gameObject_ = nullptr;
     Cloner cloner_ = nullptr;
+    const FieldTable* fields_ = nullptr;
 };
 
 }  // namespace engine

@@ -44,10 +44,12 @@ std::unique_ptr<GameObject> GameObject::CreateDetached(std::string name) {
     return std::unique_ptr<GameObject>(new GameObject(std::move(name)));
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component, Component::Cloner cloner) {
+void GameObject::Attach(std::unique_ptr<Component> component, Component::Cloner cloner,
+                        const FieldTable* fields) {
     Component* raw = component.get();
     raw->gameObject_ = this;
     raw->cloner_ = cloner;
+    raw->fields_ = fields;
     components_.push_back(std::move(component));
     if (Lifecycle::IsLive(*this)) Lifecycle::Activate(*raw);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/FieldTable.h"
 
 namespace engine {
 
@@ -41,7 +42,7 @@ public:
                       "components must be copyable so that Instantiate can clone them");
         auto component = std::make_unique<T>();
         T* raw = component.get();
-        Attach(std::move(component), &CloneAs<T>);
+        Attach(std::move(component), &CloneAs<T>, OwnTableOf<T>());
         return raw;
     }
 
@@ -116,10 +117,25 @@ private:
     explicit GameObject(std::string name);
 
     template <typename T>
+    static const FieldTable* OwnTableOf() {
+        if constexpr (requires { T::Fields(); }) {
+            const FieldTable& table = T::Fields();
+            if (table.Describes<T>()) return &table;
+        }
+        return nullptr;
+    }
+    // Through T's own field table when it has one (see FieldTable.h), else its copy constructor.
+    template <typename T>
     static std::unique_ptr<Component> CloneAs(const Component& original) {
+        if (const FieldTable* table = OwnTableOf<T>()) {
+            auto copy = std::make_unique<T>();
+            copy->Object::SetName(original.Object::name());
+            table->Copy(static_cast<const Component*>(&original), static_cast<Component*>(copy.get()));
+            return copy;
+        }
         return std::make_unique<T>(static_cast<const T&>(original));
     }
-    void Attach(std::unique_ptr<Component> component, Component::Cloner cloner);
+    void Attach(std::unique_ptr<Component> component, Component::Cloner cloner, const FieldTable* fields);
     void SetSceneRecursive(Scene* scene);
     void DestroyNow() override;
     void RemoveComponentNow(Component* component);
@@ -159,6 +175,11 @@ T* GameObject::GetComponentInParent(bool includeInactive) const {
         if (T* found = go->GetComponent<T>()) return found;
     }
     return nullptr;
+}
+
+template <typename T>
+T* FindComponentOn(GameObject& node) {
+    return node.GetComponent<T>();
 }
 
 template <typename T>

@@ -28,6 +28,7 @@ struct Cloning {
             std::unique_ptr<Component> clone = component->cloner_(*component);
             clone->gameObject_ = copy.get();
             clone->cloner_ = component->cloner_;
+            clone->fields_ = component->fields_;
             map.Add(component.get(), clone.get());
             copy->components_.push_back(std::move(clone));
         }

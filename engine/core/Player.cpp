@@ -12,6 +12,7 @@
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
 #include "engine/services/Input.h"
+#include "engine/services/PlayerPrefs.h"
 #include "engine/tasks/MainThread.h"
 #include "engine/rendering/Visibility.h"
 #include "engine/tween/TweenManager.h"
@@ -24,11 +25,11 @@ std::uint64_t playerSerial = 0;
 constexpr double kStepSlack = 1e-9;
 constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
 
-std::filesystem::path DefaultDataPath() {
+std::filesystem::path DefaultDataPath(const std::string& applicationName) {
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg) return std::filesystem::path(xdg) / "vellora-guide";
+    if (xdg && *xdg) return std::filesystem::path(xdg) / applicationName;
     const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / "vellora-guide";
+    return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / applicationName;
 }
 }  // namespace
 
@@ -36,9 +37,10 @@ Player::Player(PlayerOptions options)
     : routines_(std::make_unique<RoutineScheduler>(time_)),
       application_(std::make_unique<ApplicationState>()),
       input_(std::make_unique<InputState>()),
+      prefs_(std::make_unique<PlayerPrefsStore>()),
       tweens_(std::make_unique<tween::TweenManager>()) {
     time_.fixedDeltaTime = options.fixedDeltaTime;
-    application_->persistentDataPath = DefaultDataPath();
+    application_->persistentDataPath = DefaultDataPath(options.applicationName);
     application_->systemLanguage = DetectSystemLanguage([](const char* name) { return std::getenv(name); });
     previous_ = currentPlayer;
     serial_ = ++playerSerial;
@@ -81,11 +83,11 @@ void Player::Tick(double dt) {
     RunStarts();
     RunUpdates(&MonoBehaviour::Update, "Update");
     routines_->ResumeFrame();
+    RunHooks(FramePhase::AR);
     RunUpdates(&MonoBehaviour::LateUpdate, "LateUpdate");
     tweens_->Advance(time_);
     Visibility::Update(*this);
     RunHooks(FramePhase::Tweens);
-    RunHooks(FramePhase::Camera);
     RunHooks(FramePhase::Render);
     routines_->ResumeEndOfFrame();
     RunDeferredDestroys();
@@ -166,10 +168,17 @@ void Player::RunUpdates(void (MonoBehaviour::*hook)(), const char* hookName) {
 }
 
 void Player::RunHooks(FramePhase phase) {
-    for (std::size_t i = 0; i < hooks_.size(); ++i) {
-        if (hooks_[i].phase == phase && hooks_[i].run) {
-            auto run = hooks_[i].run;  // a hook may remove itself
+    const std::size_t count = hooks_.size();  // hooks added now run from the next phase
+    for (std::size_t i = 0; i < count; ++i) {
+        if (hooks_[i].phase != phase || !hooks_[i].run) continue;
+        auto run = hooks_[i].run;  // a hook may remove itself, or add others
+        const std::string name = hooks_[i].name;
+        try {
             run();
+        } catch (const std::exception& e) {
+            Debug::LogError("Exception in " + name + ": " + e.what());
+        } catch (...) {
+            Debug::LogError("Exception in " + name + ": unknown exception");
         }
     }
 }
@@ -213,9 +222,9 @@ void Player::QueueStart(MonoBehaviour* behaviour) { pendingStarts_.emplace_back(
 
 void Player::QueueDestroy(Object* object) { pendingDestroys_.emplace_back(object); }
 
-Player::HookId Player::AddFrameHook(FramePhase phase, std::function<void()> hook) {
+Player::HookId Player::AddFrameHook(FramePhase phase, std::function<void()> hook, std::string name) {
     const HookId id = nextHookId_++;
-    hooks_.push_back({id, phase, std::move(hook)});
+    hooks_.push_back({id, phase, std::move(hook), std::move(name)});
     return id;
 }
 

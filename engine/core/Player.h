@@ -1,18 +1,29 @@
 #pragma once
 // Player: owns the loaded scenes and runs the frame loop.
 //
-// One frame, Tick(dt):
-//   1. main-thread queue (posted work, scene loads)   2. input
-//   3. fixed steps (FixedUpdate, then routines waiting for a fixed step), as many as the time needs
-//   4. Start of behaviours that have not started       5. Update
-//   6. routines (next frame, timed waits, conditions, operations)   7. LateUpdate
-//   8. tweens, renderer visibility, then frame hooks: AR/camera, render          9. routines waiting for the end of the frame
-//  10. deferred destroys
+// One frame, Tick(dt), in the order it runs (this list is the one description of the frame):
+//   1. main-thread queue: posted work, task continuations, scene loads
+//   2. input queued since the last frame
+//   3. fixed steps, as many as the time needs: FixedUpdate, then routines waiting for a fixed step
+//   4. Start of behaviours that have not started
+//   5. Update
+//   6. routines: next frame, timed waits, conditions, operations
+//   7. AR phase hooks (FramePhase::AR): tracking results are applied once, so LateUpdate sees them
+//   8. LateUpdate
+//   9. tweens advance (TweenManager), renderer visibility (OnBecameVisible/Invisible), then tween phase
+//      hooks (FramePhase::Tweens)
+//  10. render phase hooks (FramePhase::Render): the renderer draws the frame as the phases left it
+//  11. routines waiting for the end of the frame
+//  12. deferred destroys
+// Frame hooks run in the order they were added; one that throws is logged with its name and the frame
+// goes on, the same guard every behaviour hook has. A hook added or removed inside a frame takes part
+// from its next phase.
 // The app ticks with the real clock at Application::targetFrameRate (Run); tests step simulated time
 // (RunFrames, RunFor, RunUntil), so every timed rule is exercised without sleeping.
 //
-// Ownership: the player owns scenes, the routine scheduler and the services' state. One player is
-// current at a time (the last constructed); static service facades forward to it.
+// Ownership: the player owns scenes, the routine scheduler and the services' state, and installs that
+// state in the services' slots (ServiceSlot) for its lifetime. One player is current at a time (the last
+// constructed); static service facades reach its state through their slots, never through the player.
 // Thread safety: main thread only, except MainThread::Post.
 
 #include <cstdint>
@@ -27,6 +38,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/services/ServiceSlot.h"
 
 namespace engine {
 
@@ -34,16 +46,21 @@ class Object;
 class GameObject;
 class MonoBehaviour;
 class RoutineScheduler;
+class PlayerPrefsStore;
 struct ApplicationState;
 struct InputState;
 namespace tween {
 class TweenManager;
 }
 
-enum class FramePhase { Tweens, Camera, Render };
+// Where a frame hook runs (see the frame above).
+enum class FramePhase { AR, Tweens, Render };
 
 struct PlayerOptions {
     double fixedDeltaTime = 0.02;
+    // Names the default data folder, $XDG_DATA_HOME/<applicationName> (~/.local/share/<applicationName>);
+    // apps give their own name, or set Application::state().persistentDataPath themselves.
+    std::string applicationName = "engine-player";
 };
 
 class Player {
@@ -76,8 +93,11 @@ public:
     InputState& input() { return *input_; }
     tween::TweenManager& tweens() { return *tweens_; }
 
+    // Frame hooks: engine machinery that runs once per frame outside any behaviour (tracking, tweens,
+    // the renderer). `name` appears in the log when the hook throws. The id removes it; removing an id
+    // twice, or after the player cleared it, does nothing.
     using HookId = std::uint64_t;
-    HookId AddFrameHook(FramePhase phase, std::function<void()> hook);
+    HookId AddFrameHook(FramePhase phase, std::function<void()> hook, std::string name = "frame hook");
     void RemoveFrameHook(HookId id);
 
     // Scenes
@@ -128,7 +148,13 @@ private:
     std::unique_ptr<RoutineScheduler> routines_;
     std::unique_ptr<ApplicationState> application_;
     std::unique_ptr<InputState> input_;
+    std::unique_ptr<PlayerPrefsStore> prefs_;
     std::unique_ptr<tween::TweenManager> tweens_;
+    // Installed after the states they point to, uninstalled before them.
+    ServiceSlot<RoutineScheduler>::Install routinesSlot_{*routines_};
+    ServiceSlot<ApplicationState>::Install applicationSlot_{*application_};
+    ServiceSlot<InputState>::Install inputSlot_{*input_};
+    ServiceSlot<PlayerPrefsStore>::Install prefsSlot_{*prefs_};
     double fixedAccumulator_ = 0;
 
     std::map<std::string, SceneBuilder> registry_;
@@ -148,6 +174,7 @@ private:
         HookId id;
         FramePhase phase;
         std::function<void()> run;
+        std::string name;
     };
     std::vector<Hook> hooks_;
     HookId nextHookId_ = 1;

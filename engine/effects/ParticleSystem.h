@@ -110,21 +110,14 @@ struct ParticleSystemColorOverLifetimeModule {
 
 class ParticleSystem : public MonoBehaviour {
 public:
-    ParticleSystem() = default;
-    // A copy has the same settings and starts stopped (it plays on awake if set to).
-    ParticleSystem(const ParticleSystem& other)
-        : MonoBehaviour(other),
-          main(other.main),
-          emission(other.emission),
-          shape(other.shape),
-          velocityOverLifetime(other.velocityOverLifetime),
-          colorOverLifetime(other.colorOverLifetime) {}
-
     ParticleSystemMainModule main;
     ParticleSystemEmissionModule emission;
     ParticleSystemShapeModule shape;
     ParticleSystemVelocityOverLifetimeModule velocityOverLifetime;
     ParticleSystemColorOverLifetimeModule colorOverLifetime;
+
+    // A copy has the same settings and starts stopped (it plays on awake if set to).
+    static const FieldTable& Fields();  // see FieldTable.h
 
     // withChildren: also every particle system below this object.
     void Play(bool withChildren = true);

@@ -13,15 +13,14 @@ enum class ParticleSystemRenderMode { Billboard, Stretch, HorizontalBillboard, V
 
 class ParticleSystemRenderer : public Renderer {
 public:
-    ParticleSystemRenderer() = default;
-    ParticleSystemRenderer(const ParticleSystemRenderer& other) = default;
-
     ParticleSystemRenderMode renderMode = ParticleSystemRenderMode::Billboard;
     std::shared_ptr<Mesh> mesh;
     std::shared_ptr<Material> trailMaterial;
     float sortingFudge = 0.0f;
     float minParticleSize = 0.0f;
     float maxParticleSize = 0.5f;
+
+    static const FieldTable& Fields();  // see FieldTable.h
 };
 
 }  // namespace engine

@@ -13,9 +13,10 @@ public:
     void SetEnabled(bool enabled) { enabled_ = enabled; }
     bool isTrigger = false;
 
+    static const FieldTable& Fields();  // see FieldTable.h
+
 protected:
     Collider() = default;
-    Collider(const Collider& other) = default;
 
 private:
     bool enabled_ = true;
@@ -23,8 +24,7 @@ private:
 
 class BoxCollider : public Collider {
 public:
-    BoxCollider() = default;
-    BoxCollider(const BoxCollider& other) = default;
+    static const FieldTable& Fields();
 
     Vector3 center;                 // local
     Vector3 size = Vector3::one();  // local

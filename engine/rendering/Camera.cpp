@@ -38,4 +38,22 @@ void Camera::SetRenderHandler(std::function<void(Camera&)> handler) {
     Handler() = std::move(handler);
 }
 
+const FieldTable& Camera::Fields() {
+    static const FieldTable table = FieldTable::Of<Camera>(
+        "Camera", &Behaviour::Fields(),
+        {
+            Field::Of("fieldOfView", &Camera::fieldOfView),
+            Field::Of("nearClipPlane", &Camera::nearClipPlane),
+            Field::Of("farClipPlane", &Camera::farClipPlane),
+            Field::Of("orthographic", &Camera::orthographic),
+            Field::Of("orthographicSize", &Camera::orthographicSize),
+            Field::Of("depth", &Camera::depth),
+            Field::Of("cullingMask", &Camera::cullingMask),
+            Field::Of("clearFlags", &Camera::clearFlags, {"Skybox", "SolidColor", "Depth", "Nothing"}),
+            Field::Of("backgroundColor", &Camera::backgroundColor),
+            Field::Of("targetTexture", &Camera::targetTexture),
+        });
+    return table;
+}
+
 }  // namespace engine

@@ -21,9 +21,6 @@ enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 
 class Camera : public Behaviour {
 public:
-    Camera() = default;
-    Camera(const Camera& other) = default;
-
     // The first enabled camera tagged "MainCamera" in the loaded scenes, or null.
     static Camera* main();
     static std::vector<Camera*> allCameras();
@@ -41,6 +38,8 @@ public:
 
     // The world ray through a screen point (pixels, origin bottom-left) for the Screen's size.
     Ray ScreenPointToRay(Vector2 screenPoint) const;
+    // A copy has the same settings and no render requests.
+    static const FieldTable& Fields();  // see FieldTable.h
 
     // Renders once now, outside the frame's own pass.
     void Render();

@@ -11,9 +11,6 @@ enum class LightShadows { None, Hard, Soft };
 
 class Light : public Behaviour {
 public:
-    Light() = default;
-    Light(const Light& other) = default;
-
     LightType type = LightType::Point;
     Color color = Color::white();
     float intensity = 1.0f;
@@ -22,6 +19,8 @@ public:
     LightShadows shadows = LightShadows::None;
     float shadowStrength = 1.0f;
     int cullingMask = -1;
+
+    static const FieldTable& Fields();  // see FieldTable.h
 };
 
 }  // namespace engine

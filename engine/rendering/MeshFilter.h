@@ -13,10 +13,9 @@ namespace engine {
 
 class MeshFilter : public Component {
 public:
-    MeshFilter() = default;
-    MeshFilter(const MeshFilter& other) : Component(other), sharedMesh(other.sharedMesh) {}
-
     std::shared_ptr<Mesh> sharedMesh;
+
+    static const FieldTable& Fields();  // see FieldTable.h
 
     // This filter's own copy of the mesh, made on first access.
     std::shared_ptr<Mesh> mesh() {

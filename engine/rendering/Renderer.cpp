@@ -1,5 +1,7 @@
 #include "engine/rendering/Renderer.h"
 
+#include "engine/core/GameObject.h"
+
 namespace engine {
 
 namespace {
@@ -15,17 +17,28 @@ std::shared_ptr<Material> MakeInstance(const Material& original) {
 }
 }  // namespace
 
-Renderer::Renderer(const Renderer& other)
-    : Component(other),
-      receiveShadows(other.receiveShadows),
-      shadowCastingMode(other.shadowCastingMode),
-      sortingOrder(other.sortingOrder),
-      sortingLayerName(other.sortingLayerName),
-      isVisible(false),
-      enabled_(other.enabled_),
-      materials_(other.materials_),
-      ownCopy_(other.materials_.size(), false),
-      propertyBlock_(other.propertyBlock_) {}
+const FieldTable& Renderer::Fields() {
+    static const FieldTable table = FieldTable::Of<Renderer>(
+        "Renderer", nullptr,
+        {
+            Field::Property("enabled", &Renderer::enabled, &Renderer::SetEnabled),
+            Field::Property("materials", &Renderer::sharedMaterials, &Renderer::SetSharedMaterials),
+            Field::Of("receiveShadows", &Renderer::receiveShadows),
+            Field::Of("shadowCastingMode", &Renderer::shadowCastingMode,
+                      {"Off", "On", "TwoSided", "ShadowsOnly"}),
+            Field::Of("sortingOrder", &Renderer::sortingOrder),
+            Field::Of("sortingLayerName", &Renderer::sortingLayerName),
+            Field::Runtime<Renderer>(
+                "propertyBlock",
+                [](const Renderer& from, Renderer& to) { to.propertyBlock_ = from.propertyBlock_; }),
+        });
+    return table;
+}
+
+const FieldTable& MeshRenderer::Fields() {
+    static const FieldTable table = FieldTable::Of<MeshRenderer>("MeshRenderer", &Renderer::Fields(), {});
+    return table;
+}
 
 std::shared_ptr<Material> Renderer::sharedMaterial() const {
     return materials_.empty() ? nullptr : materials_.front();

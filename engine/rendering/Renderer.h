@@ -51,9 +51,11 @@ public:
     // Set by whoever draws (a camera pass); content code only reads it.
     bool isVisible = false;
 
+    // A copy shares the original's current materials (none of them its own) and its property block.
+    static const FieldTable& Fields();  // see FieldTable.h
+
 protected:
     Renderer() = default;
-    Renderer(const Renderer& other);
 
 private:
     bool enabled_ = true;
@@ -64,8 +66,7 @@ private:
 
 class MeshRenderer : public Renderer {
 public:
-    MeshRenderer() = default;
-    MeshRenderer(const MeshRenderer& other) = default;
+    static const FieldTable& Fields();
 };
 
 }  // namespace engine

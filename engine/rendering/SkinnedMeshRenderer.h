@@ -16,14 +16,13 @@ namespace engine {
 
 class SkinnedMeshRenderer : public Renderer {
 public:
-    SkinnedMeshRenderer() = default;
-    SkinnedMeshRenderer(const SkinnedMeshRenderer& other) = default;
-
     std::shared_ptr<Mesh> sharedMesh;
     std::vector<Ref<Transform>> bones;
     Ref<Transform> rootBone;
     Bounds localBounds;
     bool updateWhenOffscreen = false;
+
+    static const FieldTable& Fields();  // see FieldTable.h
 
 protected:
     void OnCloned(const CloneMap& map) override {

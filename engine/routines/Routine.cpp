@@ -2,7 +2,6 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/MonoBehaviour.h"
-#include "engine/core/Player.h"
 #include "engine/routines/RoutineScheduler.h"
 #include "engine/services/Debug.h"
 

@@ -4,8 +4,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/MonoBehaviour.h"
-#include "engine/core/Player.h"
 #include "engine/services/Debug.h"
+#include "engine/services/ServiceSlot.h"
 
 namespace engine {
 
@@ -19,7 +19,7 @@ RoutineScheduler::~RoutineScheduler() {
     }
 }
 
-RoutineScheduler& RoutineScheduler::Current() { return Player::Current().routines(); }
+RoutineScheduler& RoutineScheduler::Current() { return ServiceSlot<RoutineScheduler>::Get(); }
 
 Coroutine RoutineScheduler::Start(MonoBehaviour* owner, std::string name, Routine routine) {
     detail::RoutineHandle root = routine.Release();

@@ -29,7 +29,7 @@ public:
     const TimeState& time() const { return time_; }
     bool inEndOfFrame() const { return inEndOfFrame_; }
 
-    static RoutineScheduler& Current();
+    static RoutineScheduler& Current();  // the running player's (ServiceSlot)
 
 private:
     template <typename Ready>

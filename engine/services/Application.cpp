@@ -9,8 +9,9 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/core/Player.h"
 #include "engine/services/Debug.h"
+#include "engine/services/ServiceSlot.h"
+#include "engine/services/ThreadName.h"
 
 extern char** environ;
 
@@ -105,7 +106,7 @@ SystemLanguage DetectSystemLanguage(const std::function<const char*(const char*)
     return SystemLanguage::English;
 }
 
-ApplicationState& Application::state() { return Player::Current().application(); }
+ApplicationState& Application::state() { return ServiceSlot<ApplicationState>::Get(); }
 
 const std::filesystem::path& Application::persistentDataPath() { return state().persistentDataPath; }
 const std::filesystem::path& Application::streamingAssetsPath() { return state().streamingAssetsPath; }
@@ -136,6 +137,7 @@ void Application::OpenURL(const std::string& url) {
     }
     // Reap the opener off the main thread, so the frame never blocks on it.
     std::thread([pid] {
+        SetCurrentThreadName("url-opener");
         int status = 0;
         ::waitpid(pid, &status, 0);
     }).detach();

@@ -6,6 +6,7 @@
 #include "engine/core/Player.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
+#include "engine/services/ServiceSlot.h"
 
 namespace engine {
 
@@ -77,7 +78,7 @@ void InputState::ApplyQueued() {
     }
 }
 
-InputState& Input::state() { return Player::Current().input(); }
+InputState& Input::state() { return ServiceSlot<InputState>::Get(); }
 
 namespace {
 InputState::Event& Push(InputState::EventKind kind, Vector2 position = {}, KeyCode key = KeyCode::None, int delay = 0) {
@@ -134,6 +135,11 @@ void Input::FeedPointerUp(Vector2 position) { Push(InputState::EventKind::Pointe
 void Input::FeedPointerMove(Vector2 position) { Push(InputState::EventKind::PointerMove, position); }
 void Input::FeedKeyDown(KeyCode key) { Push(InputState::EventKind::KeyDown, Vector2(), key); }
 void Input::FeedKeyUp(KeyCode key) { Push(InputState::EventKind::KeyUp, Vector2(), key); }
+
+void Input::FeedKeyPress(KeyCode key) {
+    Push(InputState::EventKind::KeyDown, Vector2(), key);
+    Push(InputState::EventKind::KeyUp, Vector2(), key, 1);
+}
 
 void Input::FeedText(std::string text) {
     Push(InputState::EventKind::Text).text = std::move(text);

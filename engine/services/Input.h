@@ -71,6 +71,8 @@ public:
     static void FeedKeyUp(KeyCode key);
     // A press and release at one spot: down next frame, up the frame after.
     static void FeedTap(Vector2 position);
+    // A key pressed and released: down next frame, up the frame after.
+    static void FeedKeyPress(KeyCode key);
     // Text typed (UTF-8), for a focused input field.
     static void FeedText(std::string text);
     // The app gaining or losing focus, going to the background or back.

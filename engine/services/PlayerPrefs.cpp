@@ -2,38 +2,50 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Player.h"
 #include "engine/io/Files.h"
+#include "engine/json/Json.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
+#include "engine/services/ServiceSlot.h"
 
 namespace engine {
 
-namespace {
-
-struct Store {
-    std::uint64_t player = 0;
+struct PlayerPrefsStore::Values {
+    bool loaded = false;
     std::filesystem::path path;
     nlohmann::json values = nlohmann::json::object();
 };
 
+PlayerPrefsStore::PlayerPrefsStore() : values(std::make_unique<Values>()) {}
+PlayerPrefsStore::~PlayerPrefsStore() = default;
+
+namespace {
+
+using Store = PlayerPrefsStore::Values;
+
 Store& Loaded() {
-    static Store store;
+    Store& store = *ServiceSlot<PlayerPrefsStore>::Get().values;
     const std::filesystem::path path = PlayerPrefs::storagePath();
-    const std::uint64_t player = Player::Current().serial();
-    if (store.path != path || store.player != player) {
+    if (!store.loaded || store.path != path) {
+        store.loaded = true;
         store.path = path;
-        store.player = player;
         store.values = nlohmann::json::object();
         if (auto bytes = ReadFileBytes(path)) {
-            auto parsed = nlohmann::json::parse(*bytes, nullptr, false);
+            // Bounded depth: the store is copied and written again on every change.
+            nlohmann::json parsed;
+            if (!JsonTooDeep(*bytes)) parsed = nlohmann::json::parse(*bytes, nullptr, false);
             if (parsed.is_object()) {
                 store.values = std::move(parsed);
             } else {
                 // Keep the unreadable file for inspection rather than overwrite it on the next change.
-                std::error_code ec;
-                std::filesystem::rename(path, std::filesystem::path(path) += ".corrupt", ec);
-                Debug::LogWarning("PlayerPrefs: unreadable " + path.string() + " set aside");
+                std::string error;
+                if (auto aside = KeepCorruptCopy(path, &error)) {
+                    Debug::LogWarning("PlayerPrefs: unreadable " + path.string() + " kept as " +
+                                      aside->filename().string());
+                } else {
+                    Debug::LogWarning("PlayerPrefs: unreadable " + path.string() + " cannot be moved aside: " +
+                                      error);
+                }
             }
         }
     }

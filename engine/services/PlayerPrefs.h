@@ -2,13 +2,27 @@
 // PlayerPrefs: small per-user values (ints, floats, strings) kept in the data folder.
 //
 // Stored as "PlayerPrefs.json" in Application::persistentDataPath, rewritten atomically on every change,
-// so no value set before a crash or a quit is lost. The store follows the current player's data folder.
+// so no value set before a crash or a quit is lost. The store is the current player's (PlayerPrefsStore)
+// and follows its data folder.
 // Thread safety: main thread only.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace engine {
+
+// The values of one player's run, read from disk on first use. Owned by the player (ServiceSlot).
+class PlayerPrefsStore {
+public:
+    PlayerPrefsStore();
+    ~PlayerPrefsStore();
+    PlayerPrefsStore(const PlayerPrefsStore&) = delete;
+    PlayerPrefsStore& operator=(const PlayerPrefsStore&) = delete;
+
+    struct Values;
+    std::unique_ptr<Values> values;
+};
 
 class PlayerPrefs {
 public:

@@ -1,5 +1,7 @@
 #include "engine/ui/Button.h"
 
+#include "engine/core/GameObject.h"
+
 namespace engine::ui {
 
 bool Button::Press() {
@@ -9,5 +11,12 @@ bool Button::Press() {
 }
 
 void Button::OnPointerClick(PointerEventData&) { Press(); }
+
+const FieldTable& Button::Fields() {
+    static const FieldTable table = FieldTable::Of<Button>(
+        "Button", &Behaviour::Fields(),
+        {Field::Property("interactable", &Button::interactable, &Button::SetInteractable)});
+    return table;
+}
 
 }  // namespace engine::ui

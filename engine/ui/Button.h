@@ -16,6 +16,8 @@ public:
     class ClickedEvent : public Event<> {};
     ClickedEvent onClick;
 
+    static const FieldTable& Fields();  // see FieldTable.h
+
     // A visitor's press: raises onClick only when the button can be pressed.
     bool Press();
     void OnPointerClick(PointerEventData& data) override;

@@ -48,6 +48,8 @@ public:
     // What this layer draws; rebuilt by CanvasUpdate only when its signature changed.
     const UIDrawList& drawList() const { return drawList_; }
 
+    static const FieldTable& Fields();  // see FieldTable.h
+
 protected:
     void OnCloned(const CloneMap& map) override { map.RemapInPlace(worldCamera); }
 
@@ -60,13 +62,12 @@ private:
 
 class CanvasGroup : public Behaviour {
 public:
-    CanvasGroup() = default;
-    CanvasGroup(const CanvasGroup& other) = default;
-
     float alpha = 1.0f;
     bool interactable = true;
     bool blocksRaycasts = true;
     bool ignoreParentGroups = false;
+
+    static const FieldTable& Fields();  // see FieldTable.h
 
     // This group's alpha times the alpha of the enclosing groups (up to one that ignores its parents).
     float EffectiveAlpha() const;

@@ -18,7 +18,12 @@ namespace {
 struct LayerWork {
     Canvas* canvas = nullptr;
     int order = 0;
-    std::vector<std::pair<Graphic*, RectTransform*>> graphics;
+    struct Entry {
+        Graphic* graphic;
+        RectTransform* rect;
+        float groupAlpha;  // of the canvas groups above and on its object
+    };
+    std::vector<Entry> graphics;
 };
 
 struct Walk {
@@ -27,7 +32,15 @@ struct Walk {
     CanvasUpdate::Stats stats;
     std::vector<LayerWork> layers;
 
-    void Visit(Transform* t, const RectTransform& parent, std::size_t layer) {
+    // The canvas groups' alpha at an object, given the value at its parent (one lookup per object
+    // instead of a walk up the parents per graphic).
+    static float GroupAlpha(GameObject* go, float parentAlpha) {
+        auto* group = go->GetComponent<CanvasGroup>();
+        if (!group || !group->enabled()) return parentAlpha;
+        return group->ignoreParentGroups ? group->alpha : parentAlpha * group->alpha;
+    }
+
+    void Visit(Transform* t, const RectTransform& parent, std::size_t layer, float parentAlpha) {
         for (int i = 0; i < t->childCount(); ++i) {
             Transform* child = t->GetChild(i);
             GameObject* go = child->gameObject();
@@ -40,16 +53,18 @@ struct Walk {
                 frame = rt;
             }
             std::size_t here = layer;
+            float alpha = parentAlpha;
             if (collect) {
+                alpha = GroupAlpha(go, parentAlpha);
                 if (auto* c = go->GetComponent<Canvas>(); c && c->enabled() && c->overrideSorting) {
                     layers.push_back(LayerWork{c, c->sortingOrder, {}});
                     here = layers.size() - 1;
                 }
                 if (rt) {
-                    for (Graphic* g : go->GetComponents<Graphic>()) layers[here].graphics.emplace_back(g, rt);
+                    for (Graphic* g : go->GetComponents<Graphic>()) layers[here].graphics.push_back({g, rt, alpha});
                 }
             }
-            Visit(child, *frame, here);
+            Visit(child, *frame, here, alpha);
         }
     }
 
@@ -66,12 +81,14 @@ struct Walk {
             ++stats.rects;
             if (root->ResolveRoot(screen, canvas->scaleFactor, force)) ++stats.resolved;
             std::size_t layer = 0;
+            float alpha = 1.0f;
             if (collect) {
                 layers.push_back(LayerWork{canvas, canvas->sortingOrder, {}});
                 layer = layers.size() - 1;
-                for (Graphic* g : go->GetComponents<Graphic>()) layers[layer].graphics.emplace_back(g, root);
+                alpha = CanvasGroup::AlphaAt(go->transform());
+                for (Graphic* g : go->GetComponents<Graphic>()) layers[layer].graphics.push_back({g, root, alpha});
             }
-            Visit(canvas->transform(), *root, layer);
+            Visit(canvas->transform(), *root, layer, alpha);
         }
     }
 };
@@ -106,10 +123,10 @@ CanvasUpdate::Stats CanvasUpdate::Prepare(bool force) {
         std::uint64_t signature = 14695981039346656037ull;
         std::vector<float> alphas;
         alphas.reserve(layer.graphics.size());
-        for (auto& [g, rt] : layer.graphics) {
+        for (auto& [g, rt, groupAlpha] : layer.graphics) {
             ++walk.stats.graphics;
-            const bool shown = g->isActiveAndEnabled();
-            const float alpha = shown ? g->DrawnAlpha() : 0.0f;
+            const bool shown = g->enabled();  // the walk visits active objects only
+            const float alpha = shown ? g->color.a * g->tint.a * g->crossFadeAlpha * groupAlpha : 0.0f;
             alphas.push_back(alpha);
             signature = HashValue(signature, static_cast<const void*>(g));
             signature = HashValue(signature, rt->layoutVersion());
@@ -124,9 +141,9 @@ CanvasUpdate::Stats CanvasUpdate::Prepare(bool force) {
         list.sortingOrder = canvas->sortingOrder;
         ++list.generation;
         for (std::size_t i = 0; i < layer.graphics.size(); ++i) {
-            auto [g, rt] = layer.graphics[i];
+            const auto& e = layer.graphics[i];
             if (alphas[i] <= 0.0f) continue;
-            g->Populate(list, rt->screenRect(), alphas[i]);
+            e.graphic->Populate(list, e.rect->screenRect(), alphas[i]);
         }
         canvas->signature_ = signature;
         canvas->built_ = true;

@@ -45,12 +45,11 @@ public:
         Event<> callback;
     };
 
-    EventTrigger() = default;
-    EventTrigger(const EventTrigger& other) = default;
-
     // A deque, so adding an entry never copies (and so empties) the events of the others: add
     // entries with Get() or emplace_back, then subscribe.
     std::deque<Entry> triggers;
+
+    static const FieldTable& Fields();  // see FieldTable.h
 
     // The entry for a type, added when missing.
     Entry& Get(EventTriggerType type) {

@@ -1,6 +1,7 @@
 #include "engine/ui/Image.h"
 
 #include "engine/ui/UIDrawList.h"
+#include "engine/core/GameObject.h"
 
 namespace engine::ui {
 
@@ -28,6 +29,22 @@ std::uint64_t Image::Hash(std::uint64_t h) const {
     h = HashValue(h, texture);
     h = HashValue(h, type);
     return HashValue(h, fillAmount);
+}
+
+const FieldTable& Image::Fields() {
+    static const FieldTable table =
+        FieldTable::Of<Image>("Image", &Behaviour::Fields(),
+                              {
+                                  Field::Of("sprite", &Image::sprite),
+                                  Field::Of("spriteName", &Image::spriteName),
+                                  Field::Of("color", &Image::color),
+                                  Field::Of("type", &Image::type, {"Simple", "Sliced", "Tiled", "Filled"}),
+                                  Field::Of("fillAmount", &Image::fillAmount),
+                                  Field::Of("raycastTarget", &Image::raycastTarget),
+                                  Field::Of("preserveAspect", &Image::preserveAspect),
+                                  Field::Property("material", &Image::customMaterial, &Image::SetMaterial),
+                              });
+    return table;
 }
 
 }  // namespace engine::ui

@@ -19,15 +19,14 @@ enum class ImageType { Simple, Sliced, Tiled, Filled };
 
 class Image : public Graphic {
 public:
-    Image() = default;
-    Image(const Image& other) = default;
-
     std::shared_ptr<Sprite> sprite;
     // The name of a sprite packaged with the app, for content that names one instead of carrying it.
     std::string spriteName;
     ImageType type = ImageType::Simple;
     float fillAmount = 1.0f;  // [0, 1]
     bool preserveAspect = false;
+
+    static const FieldTable& Fields();  // see FieldTable.h
 
     std::shared_ptr<Material> material() const { return material_ ? material_ : DefaultMaterial(); }
     const std::shared_ptr<Material>& customMaterial() const { return material_; }

@@ -94,4 +94,17 @@ bool RectTransform::ResolveRoot(Vector2 screenSize, float scaleFactor, bool forc
     return true;
 }
 
+const FieldTable& RectTransform::Fields() {
+    static const FieldTable table =
+        FieldTable::Of<RectTransform>("RectTransform", nullptr,
+                                      {
+                                          Field::Of("anchoredPosition", &RectTransform::anchoredPosition),
+                                          Field::Of("sizeDelta", &RectTransform::sizeDelta),
+                                          Field::Of("pivot", &RectTransform::pivot),
+                                          Field::Of("anchorMin", &RectTransform::anchorMin),
+                                          Field::Of("anchorMax", &RectTransform::anchorMax),
+                                      });
+    return table;
+}
+
 }  // namespace engine::ui

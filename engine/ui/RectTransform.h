@@ -49,6 +49,8 @@ public:
     // Anchored at one point of the parent (anchors and pivot there), with a size and an offset.
     void Place(Vector2 anchor, Vector2 size, Vector2 position);
 
+    static const FieldTable& Fields();  // see FieldTable.h
+
     // The rectangle's size: the parent's size spread by the anchors, plus sizeDelta. Without a parent
     // RectTransform the parent size is zero, so the size is sizeDelta. Walks the parents; no cache.
     Vector2 size() const;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "sdk/ar/detail/OrbFeatures.h"
+#include "sdk/ar/detail/Photometric.h"
 
 namespace sdk::ar {
 
@@ -174,26 +175,64 @@ Verdict Verify(const detail::Target& target, const detail::Features& features, c
             "too few inliers (" + std::to_string(inliers) + " of " + std::to_string(matches.size()) + ")";
         return v;
     }
+    std::vector<cv::Point2f> inlierPoints;
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+        if (mask[i]) inlierPoints.push_back(from[i]);
+    }
+    std::vector<cv::Point2f> hull;
+    cv::convexHull(inlierPoints, hull);
+    const float coverage =
+        float(cv::contourArea(hull) / (double(target.info.imageWidth) * double(target.info.imageHeight)));
+    if (coverage < o.minInlierCoverage) {
+        v.rejection = "inliers cover too little of it (" + std::to_string(int(coverage * 100)) + "%)";
+        return v;
+    }
     Detection det;
+    det.coverage = coverage;
     det.targetId = target.info.id;
     det.name = target.info.name;
     det.homography = ToHomography(cv::Mat(toFrame * cv::Matx33d(h)));
+    const cv::Mat kept = detail::KeptImage(target);
+    const detail::AlignParams align{.window = o.lkWindow,
+                                    .levels = 2,
+                                    .maxPoints = o.refinePoints,
+                                    .minPoints = o.minInliers,
+                                    .threshold = o.refineThreshold,
+                                    .iterations = o.lkIterations,
+                                    .epsilon = o.lkEpsilon,
+                                    .maxZoom = o.alignMaxZoom};
     if (o.refine) {
-        const detail::AlignParams align{.window = o.lkWindow,
-                                        .levels = 2,
-                                        .maxPoints = o.refinePoints,
-                                        .minPoints = o.minInliers,
-                                        .threshold = o.refineThreshold,
-                                        .iterations = o.lkIterations,
-                                        .epsilon = o.lkEpsilon,
-                                        .maxZoom = o.alignMaxZoom};
-        detail::AlignToTarget(target, detail::KeptImage(target), target.features.points, frame, align,
-                              det.homography);
+        detail::AlignToTarget(target, kept, target.features.points, frame, align, det.homography);
     }
     det.corners = ProjectRect(det.homography, float(target.info.imageWidth), float(target.info.imageHeight));
     if (std::string bad = CheckQuad(det.corners, target.info.aspect(), o.quad); !bad.empty()) {
         v.rejection = std::move(bad);
         return v;
+    }
+    if (o.photometricCheck && !kept.empty()) {
+        const detail::PhotometricParams params = detail::CheckParams(o, o.checkMinAgreeing);
+        detail::PhotometricResult check = detail::CheckPhotometric(target, kept, det.homography, frame, params);
+        if (o.denseRefine && (!check.passed || check.meanNcc < o.denseBelowNcc)) {
+            Homography dense = det.homography;
+            if (detail::AlignDense(target, kept, frame, o.denseMaxSide, o.denseIterations, dense)) {
+                if (o.refine) detail::AlignToTarget(target, kept, target.features.points, frame, align, dense);
+                const Quad corners =
+                    ProjectRect(dense, float(target.info.imageWidth), float(target.info.imageHeight));
+                const auto again = detail::CheckPhotometric(target, kept, dense, frame, params);
+                if (again.passed && (!check.passed || again.meanNcc > check.meanNcc) &&
+                    CheckQuad(corners, target.info.aspect(), o.quad).empty()) {
+                    det.homography = dense;
+                    det.corners = corners;
+                    check = again;
+                }
+            }
+        }
+        if (!check.passed) {
+            v.rejection = "photometric check (" + std::to_string(check.agreeing) + " of " +
+                          std::to_string(check.cells) + " cells agree)";
+            return v;
+        }
+        det.agreement = check.share();
     }
     det.inliers = inliers;
     det.matches = static_cast<int>(matches.size());

@@ -27,6 +27,8 @@ struct Detection {
     int inliers = 0;
     int matches = 0;                                  // ratio-tested matches the homography was fitted to
     std::vector<engine::Vector2> inlierTargetPoints;  // target px of the inlier features
+    float agreement = 0;  // share of the target's cells in view matching the frame (photometric check)
+    float coverage = 0;   // the inliers' convex hull over the target's area
 };
 
 struct RecognitionStats {

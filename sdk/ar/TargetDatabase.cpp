@@ -213,7 +213,14 @@ void KeepImage(const cv::Mat& gray, const TrackingOptions& o, detail::Target& ta
 }  // namespace
 
 TargetDatabase::TargetDatabase(TrackingOptions options)
-    : options_(options), store_(std::make_unique<detail::TargetStore>(options_)) {}
+    : options_(options), store_(std::make_unique<detail::TargetStore>(options_)) {
+#if defined(VELLORA_SANITIZER_BUILD)
+    // OpenCV's thread pool is not instrumented: sanitizer runs keep its work on our own threads, so that
+    // what they report is about those.
+    static std::once_flag single;
+    std::call_once(single, [] { cv::setNumThreads(1); });
+#endif
+}
 
 TargetDatabase::~TargetDatabase() = default;
 

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "sdk/ar/detail/OrbFeatures.h"
+#include "sdk/ar/detail/Photometric.h"
 
 namespace sdk::ar {
 
@@ -31,6 +32,7 @@ struct Track {
     Homography before{};  // the frame before's homography, once there is one: the motion between frames
     bool moving = false;
     cv::Mat kept;  // the target's kept image, decoded once
+    int checkFailures = 0;  // frames in a row failing the photometric check
 };
 
 bool Inside(engine::Vector2 p, const cv::Size& size, float margin) {
@@ -149,6 +151,15 @@ struct Tracker::Impl {
         }
         const Quad quad = ProjectRect(h, track.imageWidth, track.imageHeight);
         if (!CheckQuad(quad, track.imageWidth / track.imageHeight, o.quad).empty()) return false;
+        // A wrong outline is not carried on: a few frames in a row that do not look like the target and it
+        // is dropped (one alone may be a passing hand or glare).
+        if (o.photometricCheck && !track.kept.empty()) {
+            const auto check = detail::CheckPhotometric(target, track.kept, h, frame,
+                                                        detail::CheckParams(o, o.trackMinAgreeing));
+            track.checkFailures = check.passed ? 0 : track.checkFailures + 1;
+            if (track.checkFailures >= std::max(1, o.trackCheckFailures)) return false;
+            track.target.agreement = check.share();
+        }
         track.before = track.target.homography;
         track.moving = true;
         track.target.homography = h;
@@ -222,7 +233,8 @@ std::vector<TrackedTarget> Tracker::Update(const GrayImage& frame) {
             const auto info = m.database.Find(d.targetId);
             if (!info) continue;
             Track track;
-            track.target = {d.targetId, d.name, TrackingState::Found, d.corners, d.homography, d.inliers};
+            track.target = {d.targetId, d.name,         TrackingState::Found,
+                            d.corners,  d.homography, d.inliers, d.agreement};
             track.imageWidth = float(info->imageWidth);
             track.imageHeight = float(info->imageHeight);
             {

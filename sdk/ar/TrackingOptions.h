@@ -51,6 +51,9 @@ struct TrackingOptions {
     int minInliers = 15;
     float minInlierRatio = 0.25f;  // inliers over ratio-tested matches
     QuadLimits quad;               // the warped target outline must look like a real view
+    // The inliers' convex hull must cover this share of the target: a homography fitted on one small part
+    // of it puts the far corners anywhere.
+    float minInlierCoverage = 0.1f;
     int maxDetections = 4;         // per recognition
     bool refine = true;            // sharpen each homography by optical flow from the warped target
     int refinePoints = 150;        // target keypoints followed for that, spread over the target
@@ -59,6 +62,23 @@ struct TrackingOptions {
     // where the kept image would be enlarged more than this: blurred that much beside the frame, it aligns
     // less exactly.
     float alignMaxZoom = 2.5f;
+
+    // --- photometric check: the frame under the homography sampled back onto the target and compared with
+    // the kept image cell by cell (normalised cross-correlation), so that a wrong outline is never reported ---
+    bool photometricCheck = true;
+    int checkGrid = 6;               // cells per side
+    float checkMinCellNcc = 0.7f;    // a cell agrees at this correlation or more
+    float checkMinAgreeing = 0.6f;   // share of the textured cells in view that must agree, to report a find
+    float trackMinAgreeing = 0.35f;  // and to keep a tracked target
+    int trackCheckFailures = 3;      // frames in a row failing it before a tracked target is dropped
+    // A find failing the check is aligned densely (ECC on the kept image at most denseMaxSide px) and
+    // checked again.
+    bool denseRefine = true;
+    // Also a find that passes but correlates less than this (blur or a slightly wrong outline), keeping
+    // whichever alignment correlates better.
+    float denseBelowNcc = 0.85f;
+    int denseMaxSide = 128;
+    int denseIterations = 30;
 
     // --- tracking: each frame the kept image is aligned to the view, falling back to optical flow from the
     // previous frame (with a forward-backward check) where it no longer lines up ---

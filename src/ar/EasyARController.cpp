@@ -9,9 +9,11 @@
 
 #include "ar/SmothMoveARContents.h"
 #include "cloud/BundleTransformData.h"
+#include "cloud/CloudDataSupport.h"
 #include "cloud/GoogleFirebaseDataGet.h"
 #include "content/AssetBundleCont.h"
 #include "content/AssetBundleMarker.h"
+#include "core/Constants.h"
 #include "core/DataManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Instantiate.h"
@@ -83,6 +85,25 @@ bool StaysInFolder(const std::string& filePath) {
 }
 
 const char* const kSpawnFailed = "증강 생성에 실패하였습니다.";
+
+// Storage paths of a marker's documents, for failure lines (never the download links: they carry tokens).
+std::string BundleDocument(const std::string& assetName) {
+    try {
+        return std::string(Constants::GFirebase::storage_Assetbundle_Directory) + "/" +
+               RequireCloudRegion(assetName).bundleFolder + WithExtension(assetName, ".assetbundle");
+    } catch (const std::exception&) {
+        return assetName + ".assetbundle";
+    }
+}
+
+std::string TransformDocument(const std::string& assetName) {
+    try {
+        return std::string(Constants::GFirebase::storage_ImageTargetTransformData_Directory_AOS) + "/" +
+               RequireCloudRegion(assetName).transformFolder + WithExtension(assetName, ".json");
+    } catch (const std::exception&) {
+        return assetName + ".json";
+    }
+}
 
 }  // namespace
 
@@ -182,8 +203,11 @@ void EasyARController::OnMarkerUpdate(const std::vector<std::string>& keys) {
     Debug::Log("[AssetBundleMarker] Start UpdateMarkerData");
     if (!assetBundleMarker) return;
     for (const auto& key : keys) {
-        auto record = std::find_if(markerList.begin(), markerList.end(),
-                                   [&](const TargetTransformData& r) { return Contains(r.FilePath(), key); });
+        // The image of exactly this marker: key m-bs-1 is m-bs-1.jpg, never m-bs-10.jpg.
+        const std::filesystem::path stem = std::filesystem::path(key).stem();
+        auto record = std::find_if(markerList.begin(), markerList.end(), [&](const TargetTransformData& r) {
+            return std::filesystem::path(r.FilePath()).stem() == stem;
+        });
         if (record == markerList.end() || record->FilePath().empty()) continue;
         // The file name comes from the cloud's marker list: it must name a file in the marker folder.
         if (!StaysInFolder(record->FilePath())) {
@@ -211,6 +235,9 @@ void EasyARController::CreateImageTarget(const std::string& targetName, const st
     node->path = "TargetImage/" + path;
     node->targetName = targetName;
     node->scale = static_cast<float>(SetImageFileSize(targetName));
+    // Attached to the tracker now, not at the node's first frame (which a hidden branch never has), so
+    // the count logged after the list is the number of targets the tracker holds.
+    node->LoadImageNow();
 }
 
 void EasyARController::ChangeMarker(const std::string& targetName, const std::string& filePath) {
@@ -292,17 +319,18 @@ void EasyARController::ARObjectSetting(const std::string& assetName, engine::Gam
                                                 ? self->assetbundleOperator->GetAssetBundleTransformData(assetName)
                                                 : nullptr);
     };
-    auto onFailed = [self] {
+    auto onFailed = [self, assetName](const std::string& reason) {
         if (!self) return;
         self->isProgressARObjectSpawn = false;
         Debug::Log(kSpawnFailed);
+        Debug::LogWarning("[EasyARController] " + assetName + ": " + reason);
     };
     std::erase_if(spawns, [](const engine::Task<void>& t) { return t.IsCompleted(); });
     spawns.push_back(ARObjectGet(assetName, engine::Ref<engine::GameObject>(targetObject), onComplete, onFailed));
 }
 
 engine::Task<void> EasyARController::ARObjectGet(std::string assetName, engine::Ref<engine::GameObject> assetOrigin,
-                                                 std::function<void()> onComplete, std::function<void()> onFailed) {
+                                                 std::function<void()> onComplete, SpawnFailed onFailed) {
     engine::Ref<EasyARController> self(this);
     try {
         if (!dataLink || !assetbundleOperator) throw std::runtime_error("the scene lacks the cloud reader or the content controller");
@@ -314,7 +342,8 @@ engine::Task<void> EasyARController::ARObjectGet(std::string assetName, engine::
         if (!self) co_return;
         Debug::Log("AR Object : " + assetName + " 다운 완료");
         if (!bundleUrl || bundleUrl->empty()) {
-            onFailed();
+            onFailed(bundleUrl ? "no download link for the content bundle " + BundleDocument(assetName)
+                               : "offline: no link for the content bundle " + BundleDocument(assetName));
             co_return;
         }
         const TargetTransformData* record = assetbundleOperator->GetAssetTransform(assetName);
@@ -323,7 +352,8 @@ engine::Task<void> EasyARController::ARObjectGet(std::string assetName, engine::
         engine::GameObject* downloaded = co_await download;
         if (!self) co_return;
         if (!downloaded) {
-            onFailed();
+            onFailed("the content bundle " + BundleDocument(assetName) +
+                     " did not download, open or hold the content (the reason is logged above)");
             co_return;
         }
         engine::Ref<engine::GameObject> source(downloaded);
@@ -332,20 +362,22 @@ engine::Task<void> EasyARController::ARObjectGet(std::string assetName, engine::
             [self, assetName, assetOrigin, source, onComplete, onFailed](std::shared_ptr<BundleTransformData> data) {
                 if (self) self->PlaceObject(assetName, assetOrigin, source, std::move(data), onComplete, onFailed);
             },
-            onFailed);
+            [onFailed, assetName] {
+                onFailed("the transform data " + TransformDocument(assetName) +
+                         " could not be read or is not a placement document");
+            });
     } catch (const std::exception& e) {
-        Debug::LogError("[EasyARController] " + assetName + ": " + e.what());
-        if (self) onFailed();
+        if (self) onFailed(e.what());
     }
 }
 
 void EasyARController::PlaceObject(const std::string& assetName, engine::Ref<engine::GameObject> assetOrigin,
                                    engine::Ref<engine::GameObject> source,
                                    std::shared_ptr<BundleTransformData> downloaded,
-                                   const std::function<void()>& onComplete, const std::function<void()>& onFailed) {
+                                   const std::function<void()>& onComplete, const SpawnFailed& onFailed) {
     try {
         if (!source || !assetOrigin) {
-            onFailed();
+            onFailed(source ? "the target node is gone" : "the content template is gone");
             return;
         }
         Debug::Log("ARObject Asset 다운 완료");
@@ -369,8 +401,7 @@ void EasyARController::PlaceObject(const std::string& assetName, engine::Ref<eng
         Debug::Log("ARObject 셰이더 강제 지정");
         onComplete();
     } catch (const std::exception& e) {
-        Debug::LogError("[EasyARController] " + assetName + ": " + e.what());
-        onFailed();
+        onFailed(std::string("placing the content failed: ") + e.what());
     }
 }
 

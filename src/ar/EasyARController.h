@@ -76,11 +76,13 @@ private:
     void TrackingObjectSetting(engine::GameObject* targetObj);
     void SetSpecificTargetCenter(engine::GameObject* targetObj);
     void ARObjectSetting(const std::string& assetName, engine::GameObject* targetObject);
+    // Ends a spawn that did not place content; the reason names the document and what was wrong.
+    using SpawnFailed = std::function<void(const std::string& reason)>;
     engine::Task<void> ARObjectGet(std::string assetName, engine::Ref<engine::GameObject> assetOrigin,
-                                   std::function<void()> onComplete, std::function<void()> onFailed);
+                                   std::function<void()> onComplete, SpawnFailed onFailed);
     void PlaceObject(const std::string& assetName, engine::Ref<engine::GameObject> assetOrigin,
                      engine::Ref<engine::GameObject> source, std::shared_ptr<BundleTransformData> downloaded,
-                     const std::function<void()>& onComplete, const std::function<void()>& onFailed);
+                     const std::function<void()>& onComplete, const SpawnFailed& onFailed);
     engine::GameObject* ParentGroup(const std::string& targetName) const;
 
     bool isProgressARObjectSpawn = false;

@@ -13,6 +13,7 @@
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
 #include "engine/web/HttpClient.h"
+#include "engine/web/Url.h"
 #include "sdk/cloud/client/CloudServices.h"
 
 namespace vellora {
@@ -51,6 +52,13 @@ int ExhibitNumber(const std::string& bundlename) {
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     if (error != std::errc() || end != digits.data() + digits.size()) return 0;
     return number;
+}
+
+// What a download link names, for log lines: the decoded path without the query, which may hold a token.
+std::string DocumentOf(const std::string& url) {
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    if (const std::size_t object = path.find("/o/"); object != std::string::npos) path = path.substr(object + 3);
+    return engine::PercentDecode(path);
 }
 
 }  // namespace
@@ -252,12 +260,16 @@ engine::Task<void> GoogleFirebaseDataGet::GetAssetBundleTransformData(std::strin
     const engine::HttpResponse response = co_await client.GetAsync(url, kDownloadTimeoutSeconds);
     if (!self) co_return;
     if (response.error != engine::HttpErrorKind::None) {
+        Debug::LogWarning("[GoogleFirebaseDataGet] " + DocumentOf(url) + ": " + engine::ToString(response.error) +
+                          ": " + response.errorMessage);
         fail();
         co_return;
     }
     if (IsSuccess(response.status)) {
-        std::unique_ptr<BundleTransformData> data = BundleTransformData::DeserializeObject(response.body);
+        std::string reason;
+        std::unique_ptr<BundleTransformData> data = BundleTransformData::DeserializeObject(response.body, &reason);
         if (!data) {
+            Debug::LogError("[GoogleFirebaseDataGet] " + DocumentOf(url) + " is not a placement document: " + reason);
             fail();
             co_return;
         }

@@ -31,6 +31,22 @@ bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
+bool IsImageExtension(std::string_view extension) {
+    return extension == ".jpg" || extension == ".png";
+}
+
+// The marker a key or an image file name stands for: the name without its image extension.
+std::string_view MarkerStem(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && IsImageExtension(name.substr(dot))) return name.substr(0, dot);
+    return name;
+}
+
+// Keys name markers exactly: "m-bs-1" is not "m-bs-10", whatever their images are called.
+bool SameMarker(std::string_view a, std::string_view b) {
+    return MarkerStem(a) == MarkerStem(b);
+}
+
 // Versions are logged as their text, numbers as JSON writes them.
 std::string VersionText(const engine::Json& version) {
     if (version.is_string()) return version.get<std::string>();
@@ -208,7 +224,7 @@ AssetBundleMarker::UpdateLists AssetBundleMarker::GetDownloadList() const {
     for (const auto& server : serverMarkerList.items()) {
         bool download = true;
         for (const auto& local : localMarkerList.items()) {
-            if (!Contains(local.key(), server.key())) continue;
+            if (!SameMarker(local.key(), server.key())) continue;
             download = local.value() != server.value();  // the last matching local entry decides
             lists.matches.push_back(server.key());
         }
@@ -236,7 +252,7 @@ engine::Routine AssetBundleMarker::CoDownloadMarker(UpdateListCallback updateLis
     // A marker with a local image from an earlier run is reported again, so the tracker uses it.
     for (const std::string& key : lists.matches) {
         const bool listed = std::any_of(updatedKeys.begin(), updatedKeys.end(),
-                                        [&](const std::string& u) { return Contains(u, key); });
+                                        [&](const std::string& u) { return SameMarker(u, key); });
         if (!listed) updatedKeys.push_back(key);
     }
 
@@ -322,22 +338,27 @@ void AssetBundleMarker::DeleteLocalFiles(const std::vector<std::string>& deletio
     std::sort(files.begin(), files.end());
 
     for (const std::string& key : deletions) {
-        const auto match = std::find_if(files.begin(), files.end(), [&](const fs::path& file) {
-            return Contains(file.filename().string(), key);
-        });
-        if (match == files.end()) continue;
-        std::error_code state;
-        if (!fs::exists(*match, state)) {
-            Debug::Log(std::string(kTag) + "File '" + key + "' not found.");
-            continue;
+        // Every image of exactly this marker: m-bs-1.jpg and m-bs-1.png, never m-bs-10.jpg.
+        std::vector<fs::path> matches;
+        for (const fs::path& file : files) {
+            if (IsImageExtension(file.extension().string()) && file.stem().string() == MarkerStem(key)) {
+                matches.push_back(file);
+            }
         }
-        std::error_code removal;
-        fs::remove(*match, removal);
-        if (removal) {
-            Debug::LogError(std::string(kTag) + "File '" + key +
-                            "' could not be deleted: " + removal.message());
-        } else {
+        if (matches.empty()) continue;
+        std::string failure;
+        bool removedAny = false;
+        for (const fs::path& match : matches) {
+            std::error_code removal;
+            if (fs::remove(match, removal)) removedAny = true;
+            if (removal) failure = removal.message();
+        }
+        if (!failure.empty()) {
+            Debug::LogError(std::string(kTag) + "File '" + key + "' could not be deleted: " + failure);
+        } else if (removedAny) {
             Debug::Log(std::string(kTag) + "File '" + key + "' deleted successfully.");
+        } else {
+            Debug::Log(std::string(kTag) + "File '" + key + "' not found.");
         }
     }
 }

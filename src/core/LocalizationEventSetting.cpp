@@ -1,6 +1,7 @@
 #include "core/LocalizationEventSetting.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
@@ -49,26 +50,41 @@ void LocalizationEventSetting::Initialize() {
 engine::Routine LocalizationEventSetting::LoadLocalization() {
     routineRan_ = true;
     engine::Debug::Log("테이블 로딩 시작.");
-    if (!localizationlink) {
-        LoadFailed("no cloud data reader");
-        co_return;
+    // A cloud that failed once (a 503, a refused token refresh) usually answers soon: try again with
+    // growing waits rather than leave the start-up waiting for a table that never comes.
+    double retryIn = kFirstRetrySeconds;
+    while (true) {
+        if (!localizationlink) {
+            LoadFailed("no cloud data reader");
+            co_return;
+        }
+        engine::Task<std::optional<std::string>> task = localizationlink->GetLocalizationSetting();
+        while (!task.IsCompleted()) co_await engine::NextFrame{};
+        std::string reason;
+        if (task.IsFaulted()) {
+            reason = Describe(task.Exception());
+        } else if (!task.Result()) {
+            reason = "no text";
+        } else {
+            LoadFromString(*task.Result());
+            lastError_.clear();
+            loadedCompleted = true;
+            co_return;
+        }
+        lastError_ = reason;
+        char wait[32];
+        std::snprintf(wait, sizeof wait, "%g", retryIn);
+        engine::Debug::LogError("[LocalizationEventSetting] Localization table not loaded: " + reason +
+                                "; trying again in " + wait + " s");
+        co_await engine::WaitForSeconds{retryIn};
+        retryIn = std::min(retryIn * 2, kMaxRetrySeconds);
+        // The reader may have gone with its scene in the meantime.
+        localizationlink = engine::FindObjectOfType<UtilModule::Network::ILocalizationLink>();
     }
-    engine::Task<std::optional<std::string>> task = localizationlink->GetLocalizationSetting();
-    while (!task.IsCompleted()) co_await engine::NextFrame{};
-    if (task.IsFaulted()) {
-        LoadFailed(Describe(task.Exception()));
-        co_return;
-    }
-    const std::optional<std::string>& text = task.Result();
-    if (!text) {
-        LoadFailed("no text");
-        co_return;
-    }
-    LoadFromString(*text);
-    loadedCompleted = true;
 }
 
 void LocalizationEventSetting::LoadFailed(const std::string& reason) {
+    lastError_ = reason;
     engine::Debug::LogError("[LocalizationEventSetting] Localization table not loaded: " + reason);
     localizationlink = nullptr;
 }

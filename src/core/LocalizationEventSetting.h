@@ -5,6 +5,7 @@
 // Ownership: its game object; localizeFile is shared with every loader of the run. Main thread only.
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "core/ILocalizationLink.h"
@@ -21,7 +22,7 @@ public:
     std::shared_ptr<LocalizationFileSettings> localizeFile = LocalizationFileSettings::ForThisRun();
 
     // Finds the cloud data reader and starts loading, unless this loader already did or the asset is
-    // filled. A failed download clears the reader again, so a later call tries once more.
+    // filled. A failed download is tried again after 1, 2, 4... s (at most 30 s apart) until it loads.
     void Initialize();
     engine::Routine LoadLocalization();
     // Adds every line of a whole file to the asset's table: no trimming, no quoting, first key wins.
@@ -29,6 +30,11 @@ public:
 
     const LocalizationFileSettings::Table& LocalizationTable() const override;
     bool LoadedCompleted() const override { return loadedCompleted; }
+    // Why the last download failed; empty once loaded or before any failure.
+    const std::string& lastError() const { return lastError_; }
+
+    static constexpr double kFirstRetrySeconds = 1;
+    static constexpr double kMaxRetrySeconds = 30;
 
 private:
     void LoadFailed(const std::string& reason);
@@ -37,6 +43,7 @@ private:
     UtilModule::Network::ILocalizationLink* localizationlink = nullptr;
     bool loadedCompleted = false;
     bool routineRan_ = false;
+    std::string lastError_;
 };
 
 }  // namespace vellora

@@ -39,15 +39,6 @@ bool ReadInt(const engine::Json& object, const char* name, int& out, std::string
     return true;
 }
 
-std::string Timestamp() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm parts{};
-    localtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
-    return text;
-}
-
 }  // namespace
 
 UserSettingController* UserSettingController::Instance() {
@@ -219,22 +210,15 @@ std::optional<VelloraCommonSettings> UserSettingController::Deserialize(const st
 }
 
 void UserSettingController::KeepAside(const std::filesystem::path& file, const std::string& reason) {
-    std::filesystem::path aside = file;
-    aside += ".corrupt-" + Timestamp();
-    std::error_code ec;
-    for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
-        aside = file;
-        aside += ".corrupt-" + Timestamp() + "-" + std::to_string(n);
-    }
-    std::filesystem::rename(file, aside, ec);
-    if (ec) {
+    std::string error;
+    const std::optional<std::filesystem::path> aside = engine::KeepCorruptCopy(file, &error);
+    if (!aside) {
         engine::Debug::LogWarning("[UserSettingController] " + file.filename().string() +
-                                  " does not parse (" + reason +
-                                  ") and cannot be moved aside: " + ec.message());
+                                  " does not parse (" + reason + ") and cannot be moved aside: " + error);
         return;
     }
     engine::Debug::LogWarning("[UserSettingController] " + file.filename().string() + " does not parse (" +
-                              reason + "); kept as " + aside.filename().string());
+                              reason + "); kept as " + aside->filename().string());
 }
 
 }  // namespace vellora

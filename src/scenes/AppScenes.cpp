@@ -3,6 +3,7 @@
 #include "engine/core/Player.h"
 #include "exhibits/ExhibitSupport.h"
 #include "scenes/MainScene.h"
+#include "scenes/MainScreen.h"
 #include "scenes/SceneNames.h"
 #include "scenes/StartUpScene.h"
 
@@ -12,6 +13,7 @@ void RegisterAppScenes(engine::Player& player) {
     ExhibitSupport::Install();
     player.RegisterScene(kStartUp, BuildStartUpScene);
     player.RegisterScene(kMain, BuildMainScene);
+    player.RegisterScene(kLoadUIAdditive, BuildLoadUIAdditiveScene);
 }
 
 }  // namespace vellora::scenes

@@ -10,6 +10,8 @@
 #include "engine/rendering/Camera.h"
 #include "sdk/ar/session/ARSession.h"
 #include "sdk/ar/session/ImageTracker.h"
+#include "core/LocalizationEventSetting.h"
+#include "scenes/MainScreen.h"
 
 namespace vellora::scenes {
 
@@ -56,10 +58,18 @@ void BuildMainScene(engine::Scene&) {
     }
     registry->commonObjects = engine::Ref(GameObject::Create(kCommonGroupName, origin->transform()));
 
-    GameObject::Create("GoogleFirebaseDataGet")->AddComponent<GoogleFirebaseDataGet>();
+    auto* reader = GameObject::Create("GoogleFirebaseDataGet")->AddComponent<GoogleFirebaseDataGet>();
     GameObject::Create("AssetBundleCont")->AddComponent<AssetBundleCont>();
     GameObject::Create("AssetBundleMarker")->AddComponent<AssetBundleMarker>();
-    GameObject::Create("EasyARController")->AddComponent<EasyARController>();
+    GameObject::Create("LocalizationEventSetting")->AddComponent<LocalizationEventSetting>();
+    // Tracking starts when the UI has chosen the branch (the end of its start-up).
+    auto* controller = GameObject::Create("EasyARController")->AddComponent<EasyARController>();
+    controller->SetEnabled(false);
+
+    engine::GameObject* offlineNotice = nullptr;
+    BuildMainScreen(controller, &offlineNotice);
+    // Offline, link requests complete empty behind the notice instead of failing on the network.
+    reader->objInternetLost = engine::Ref(offlineNotice);
 }
 
 }  // namespace vellora::scenes

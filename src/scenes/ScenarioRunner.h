@@ -1,8 +1,9 @@
 #pragma once
-// ScenarioRunner: plays a scenario in the main scene. Turns AR on, switches to each leg's branch as the
-// walk reaches its first marker, and reports what happens: targets found and lost (checked against what
-// the virtual camera filmed), content spawned with its placement, failed spawns, and a summary at the end,
-// after which it asks the app to quit.
+// ScenarioRunner: plays a scenario in the main scene. Chooses each leg's branch on the screen (through
+// the branch menu and its popup) as the walk reaches its first marker, holding the walk clock meanwhile;
+// plays the scenario's timed actions; and reports what happens: actions, targets found and lost (checked
+// against what the virtual camera filmed), content spawned with its placement, failed spawns, and a
+// summary at the end, after which it asks the app to quit (exit code 1 when an action failed).
 // Threads: main thread only. Ownership: a component of the main scene.
 
 #include <functional>
@@ -14,7 +15,9 @@
 
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Object.h"
+#include "engine/routines/Routine.h"
 #include "scenes/Scenario.h"
+#include "scenes/WalkClockSource.h"
 #include "sdk/ar/camera/CameraPath.h"
 
 namespace engine {
@@ -41,11 +44,15 @@ public:
     double walkSeconds = 0;                    // the path's duration
     std::function<void(const std::string&)> report;  // where lines go; the debug log when unset
     bool quitWhenDone = true;
+    std::shared_ptr<WalkClock> walkClock;  // the camera's clock, advanced here; may be null
+    // Writes the screen as drawn to a file; unset while the build draws nothing.
+    std::function<bool(const std::string& file, std::string* error)> screenshot;
 
     struct Outcome {
         std::set<std::string> found, spawned, falseFinds;
         int failures = 0;
         int taps = 0, handledTaps = 0;  // handled: an interactive content was ready for it
+        int actionsDone = 0, actionsFailed = 0;
     };
     const Outcome& outcome() const { return outcome_; }
     bool finished() const { return finished_; }
@@ -59,13 +66,25 @@ private:
     void ReportSpawns();
     void PlayTaps();
     double Elapsed() const;
+    engine::Routine PlayActions();
+    engine::Routine RunAction(const ScenarioAction& action);
+    engine::Routine ChooseLegBranch(int branch);
+    void ActionFailed(const std::string& what);
+    bool BranchIsCurrent(int branch) const;
 
     engine::Ref<EasyARController> controller_;
     engine::Ref<sdk::ar::ARSession> session_;
     std::shared_ptr<engine::LogCapture> failureLog_;
-    std::vector<std::pair<double, int>> branchSwitches_;  // (time, branch), in time order
+    std::vector<std::pair<double, int>> branchSwitches_;  // (walk time, branch), in time order
     std::size_t nextSwitch_ = 0;
     double startedAt_ = 0;
+    double walkTime_ = 0;
+    bool walking_ = false;     // the first leg's branch is chosen
+    bool holdWalk_ = false;    // a branch choice is on the screen
+    bool actionsDone_ = false;
+    double actionsEndedAt_ = 0;
+    std::string actionError_;
+    std::shared_ptr<engine::LogCapture> runLog_;
     std::uint64_t foundToken_ = 0, lostToken_ = 0;
     Outcome outcome_;
     std::map<std::string, double> spawnedAt_;

@@ -94,7 +94,7 @@ private:
 
 // Hot loops built twice, with and without the popcount instruction, picked at load time: Debian's
 // baseline x86-64 has none and its software fallback costs several times more.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define VELLORA_AR_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
 #else
 #define VELLORA_AR_POPCOUNT_CLONES

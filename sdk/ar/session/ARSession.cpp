@@ -66,18 +66,22 @@ void ARSession::OnEnable() {
     openedAt_ = Clock();
     worker_ = std::make_unique<detail::FrameWorker>(source_, info_, tracker->database());
     running_ = true;
+    frameHook_ = engine::Player::Current().AddFrameHook(
+        engine::FramePhase::AR, [this] { ApplyFrame(); }, "AR session of '" + gameObject()->name() + "'");
 }
 
 void ARSession::OnDisable() {
+    if (frameHook_ != 0) {
+        if (auto* player = engine::Player::TryCurrent()) player->RemoveFrameHook(frameHook_);
+        frameHook_ = 0;
+    }
     worker_.reset();  // joins the worker before the source closes
     if (running_ && source_) source_->Close();
     running_ = false;
     LoseAll();
 }
 
-void ARSession::Update() {
-    ImageTracker* tracker = imageTracker();
-    if (tracker) tracker->Poll();
+void ARSession::ApplyFrame() {
     if (!worker_) return;
     if (auto result = worker_->TakeResult(lockstep)) {
         if (!result->ok) {

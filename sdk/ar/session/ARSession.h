@@ -2,7 +2,8 @@
 // ARSession: the camera, the recognition thread and the placement of tracked targets in the scene.
 //
 // While enabled it reads frames from its frame source on a worker (ImageTracker targets under it are
-// the ones looked for) and, each frame on the main thread, applies the newest finished result: a target
+// the ones looked for) and, in the player's AR phase of each frame (after Update and the routines,
+// before LateUpdate, so smoothing sees the new pose), applies the newest finished result once: a target
 // seen for the first time shows its node, places it and raises TargetFound in that frame; a target no
 // longer seen hides its node and raises TargetLost. Found events never come from the worker.
 // Centre mode: by default the camera holds still and targets move; with a centre target (specific, or
@@ -13,6 +14,7 @@
 // Ownership: a component of the session object; owns the worker, shares the frame source.
 // Thread safety: main thread only.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -69,9 +71,9 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
-    void Update() override;
 
 private:
+    void ApplyFrame();  // the AR phase hook, while running
     void Apply(detail::FrameResult& result);
     // Hides the tracked nodes for which gone() holds; their lost events are raised by RaiseLost, after
     // the frame's state is consistent.
@@ -89,6 +91,7 @@ private:
     std::optional<CameraFrame> latest_;
     std::int64_t framesProcessed_ = 0;
     engine::Ref<engine::GameObject> firstTarget_;
+    std::uint64_t frameHook_ = 0;
 };
 
 }  // namespace sdk::ar

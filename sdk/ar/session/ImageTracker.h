@@ -3,7 +3,7 @@
 // their images on a loader thread into one TargetDatabase, and maps found targets back to their nodes.
 //
 // A node whose controller is destroyed or given a new image drops out of the database the next time the
-// tracker is polled (every frame of its session). Ownership: a component under the ARSession; the
+// tracker is polled (every frame, in its Update). Ownership: a component under the ARSession; the
 // database is shared with the session's recognition worker. Thread safety: main thread, except that the
 // database and loader are internally synchronised.
 
@@ -40,7 +40,8 @@ public:
     int loadedCount() const;   // of those, with their image in the database
     int pendingLoads() const;  // images still being decoded
 
-    // Applies finished loads and drops targets whose node has gone. Called by the session each frame.
+    // Applies finished loads and drops targets whose node has gone. Runs once a frame in Update, before
+    // the session's AR phase reads the database.
     void Poll();
     void Update() override { Poll(); }
 

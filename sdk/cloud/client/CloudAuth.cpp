@@ -433,8 +433,18 @@ struct CloudAuth::Impl : std::enable_shared_from_this<Impl> {
                 current = started == generation;
             }
             if (current) {
-                engine::Debug::LogWarning("CloudAuth: the remembered sign-in was refused; signed out");
                 Forget();
+                if (signInWhenNeeded) {
+                    // The cloud forgot this guest: a new one signs in and the waiters get its token, so
+                    // the launch goes on instead of failing every read from here on.
+                    engine::Debug::LogWarning(
+                        "CloudAuth: the remembered sign-in was refused; signing in as a new guest");
+                    for (auto& waiter : waiters) {
+                        if (waiter) FetchIdToken(config.timeouts.readSeconds, std::move(waiter), false);
+                    }
+                    return;
+                }
+                engine::Debug::LogWarning("CloudAuth: the remembered sign-in was refused; signed out");
             }
         }
         if (save) Save();

@@ -10,22 +10,14 @@
 #include "sdk/cloud/emulator/detail/EmulatorStorage.h"
 #include "sdk/cloud/emulator/detail/EmulatorStore.h"
 #include "sdk/cloud/emulator/detail/HttpExchange.h"
-#include "sdk/cloud/emulator/detail/Httplib.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <pthread.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "sdk/cloud/emulator/detail/HttpServer.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <thread>
+#include <mutex>
 
 namespace sdk::cloud {
 namespace fs = std::filesystem;
@@ -38,10 +30,6 @@ constexpr std::string_view kTokenPath = "/securetoken.googleapis.com/v1/token";
 constexpr std::string_view kStoragePrefix = "/v0/b/";
 constexpr std::string_view kAdminPrefix = "/emulator/v1/";
 constexpr std::string_view kAdminKeyHeader = "X-Emulator-Admin-Key";
-constexpr time_t kReadTimeoutSeconds = 5;
-constexpr time_t kWriteTimeoutSeconds = 5;
-constexpr time_t kKeepAliveSeconds = 2;
-constexpr size_t kKeepAliveRequests = 100;
 
 void LogToStderr(std::string_view line) {
     static std::mutex mutex;
@@ -50,123 +38,8 @@ void LogToStderr(std::string_view line) {
     std::fflush(stderr);
 }
 
-std::string StatusText(int status) {
-    switch (status) {
-        case 400:
-            return "Bad Request.";
-        case 404:
-            return "Not Found.";
-        case 405:
-            return "Method not allowed.";
-        case 413:
-            return "Payload too large.";
-        case 414:
-            return "URI too long.";
-        case 416:
-            return "Range not satisfiable.";
-        case 431:
-            return "Request header fields too large.";
-        default:
-            return status >= 500 ? "Internal error." : "Request refused.";
-    }
-}
-
-// The library's pool, with its threads named so they can be told apart in a debugger.
-class NamedThreadPool : public httplib::TaskQueue {
-public:
-    explicit NamedThreadPool(size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            threads_.emplace_back([this] {
-                pthread_setname_np(pthread_self(), "cloud-http");
-                Work();
-            });
-        }
-    }
-    ~NamedThreadPool() override = default;
-
-    void enqueue(std::function<void()> job) override {
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(job));
-        }
-        wake_.notify_one();
-    }
-
-    void shutdown() override {
-        {
-            std::lock_guard lock(mutex_);
-            closing_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& thread : threads_) thread.join();
-    }
-
-private:
-    void Work() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
-                if (jobs_.empty()) return;  // closing, and every accepted connection served
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            job();
-        }
-    }
-
-    std::vector<std::thread> threads_;
-    std::deque<std::function<void()>> jobs_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool closing_ = false;
-};
-
 std::string MakeAdminKey() {
     return emulator_detail::RandomToken(40);
-}
-
-std::optional<sockaddr_in> LocalAddress(int fd) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        address.sin_family != AF_INET) {
-        return std::nullopt;
-    }
-    return address;
-}
-
-std::optional<sockaddr_in> PeerAddress(int fd) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        address.sin_family != AF_INET) {
-        return std::nullopt;
-    }
-    return address;
-}
-
-// The server library hands handlers no socket, so connections are found by their address pair among the
-// process's descriptors. Only sockets accepted on our loopback port qualify.
-template <typename Visit>
-void ForEachServerConnection(uint16_t port, Visit visit) {
-    std::error_code ec;
-    for (auto it = fs::directory_iterator("/proc/self/fd", ec); !ec && it != fs::directory_iterator();
-         it.increment(ec)) {
-        int fd = -1;
-        try {
-            fd = std::stoi(it->path().filename().string());
-        } catch (...) {
-            continue;
-        }
-        const auto local = LocalAddress(fd);
-        if (!local || ntohs(local->sin_port) != port || local->sin_addr.s_addr != htonl(INADDR_LOOPBACK))
-            continue;
-        const auto peer = PeerAddress(fd);
-        if (!peer) continue;
-        if (visit(fd, ntohs(peer->sin_port))) return;
-    }
 }
 
 std::string AuthorizationToken(const emulator_detail::HttpRequest& request) {
@@ -196,8 +69,7 @@ struct CloudEmulator::Impl {
     mutable std::mutex rulesMutex;
     AccessRules rules;
 
-    httplib::Server server;
-    std::thread listener;
+    std::unique_ptr<emulator_detail::HttpServer> server;
     uint16_t port = 0;
     std::string baseUrl;
 
@@ -205,14 +77,6 @@ struct CloudEmulator::Impl {
     std::condition_variable stopSignal;
     bool stopping = false;
     std::atomic<bool> running{false};
-    std::atomic<bool> listenReturned{false};
-
-    ~Impl() {
-        if (listener.joinable()) {
-            server.stop();
-            listener.join();
-        }
-    }
 
     bool Open(std::string* error);
     bool Listen(std::string* error);
@@ -226,13 +90,11 @@ struct CloudEmulator::Impl {
         return !key.empty() && emulator_detail::ConstantTimeEquals(key, adminKey);
     }
 
-    void Serve(const httplib::Request& req, httplib::Response& res);
+    emulator_detail::HttpReply Serve(const emulator_detail::HttpRequest& request);
     emulator_detail::HttpReply Route(const emulator_detail::HttpRequest& request);
     emulator_detail::HttpReply Admin(const emulator_detail::HttpRequest& request);
     emulator_detail::Caller DatabaseCaller(const emulator_detail::HttpRequest& request) const;
     emulator_detail::Caller StorageCaller(const emulator_detail::HttpRequest& request) const;
-    void Drop(const httplib::Request& req, httplib::Response& res);
-    static void Answer(emulator_detail::HttpReply reply, httplib::Response& res);
 };
 
 // ---- start-up ----
@@ -264,127 +126,66 @@ bool CloudEmulator::Impl::Open(std::string* error) {
         if (error) *error = "the project id is empty";
         return false;
     }
+    emulator_detail::EmulatorAuth::AccountLimits accounts;
+    accounts.maxAccounts = std::max<size_t>(options.maxAnonymousAccounts, 1);
+    accounts.lifetime = options.anonymousAccountLifetime;
     auth = std::make_unique<emulator_detail::EmulatorAuth>(*store, options.projectId, options.tokenLifetime,
-                                                           options.clock);
+                                                           options.clock, accounts);
     database = std::make_unique<emulator_detail::EmulatorDatabase>(*store, options.databaseNamespaces,
                                                                    options.clock);
+    emulator_detail::EmulatorStorage::ResumableLimits resumable;
+    resumable.maxTotalBytes = options.maxResumableBytes;
+    resumable.lifetime = options.resumableLifetime;
     storage = std::make_unique<emulator_detail::EmulatorStorage>(*store, options.bucket, options.clock,
-                                                                 options.maxPayloadBytes);
+                                                                 options.maxPayloadBytes, resumable);
     return auth->Load(error) && database->Load(error) && storage->Open(error);
 }
 
 bool CloudEmulator::Impl::Listen(std::string* error) {
-    server.set_payload_max_length(options.maxPayloadBytes);
-    server.set_read_timeout(kReadTimeoutSeconds, 0);
-    server.set_write_timeout(kWriteTimeoutSeconds, 0);
-    server.set_keep_alive_timeout(kKeepAliveSeconds);
-    server.set_keep_alive_max_count(kKeepAliveRequests);
-    // Headers and body go out in separate writes: without this Nagle holds the body for a delayed ACK.
-    server.set_tcp_nodelay(true);
-    // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which would let a second emulator
-    // share a port instead of failing to bind.
-    server.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    const size_t threads = std::max<size_t>(options.workerThreads, 2);
-    server.new_task_queue = [threads] { return new NamedThreadPool(threads); };
-
-    const auto serve = [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); };
-    // Every path reaches Serve, which routes on the raw target itself.
-    const std::string everything = R"([\s\S]*)";
-    server.Get(everything, serve);
-    server.Post(everything, serve);
-    server.Put(everything, serve);
-    server.Patch(everything, serve);
-    server.Delete(everything, serve);
-
-    // Errors the library answers itself (bad request line, oversized header or body) get a JSON body too.
-    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
-                                                                     httplib::Response& res) {
-        if (!res.body.empty()) {
-            return httplib::Server::HandlerResponse::Unhandled;
-        }
-        res.set_content(json{{"error", {{"code", res.status}, {"message", StatusText(res.status)}}}}.dump(),
-                        "application/json; charset=utf-8");
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    server.set_exception_handler(
-        [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-            std::string what = "unknown error";
-            try {
-                if (ep) std::rethrow_exception(ep);
-            } catch (const std::exception& e) {
-                what = e.what();
-            } catch (...) {
-            }
-            log("internal error on " + req.method + " " + req.path + ": " + what);
-            res.status = 500;
-            res.set_content(json{{"error", {{"code", 500}, {"message", "Internal error."}}}}.dump(),
-                            "application/json; charset=utf-8");
-        });
-
-    const int bound = options.port == 0
-                          ? server.bind_to_any_port("127.0.0.1")
-                          : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
-    if (bound <= 0) {
-        if (error) *error = "cannot listen on 127.0.0.1:" + std::to_string(options.port) + " (in use?)";
-        return false;
-    }
-    port = uint16_t(bound);
+    emulator_detail::HttpServerSettings settings;
+    settings.port = options.port;
+    settings.limits.maxBodyBytes = options.maxPayloadBytes;
+    settings.limits.maxHeaderBytes = options.maxHeaderBytes;
+    settings.headerTimeout = options.requestHeaderTimeout;
+    settings.bodyTimeout = options.requestBodyTimeout;
+    settings.idleTimeout = options.keepAliveTimeout;
+    settings.keepAliveRequests = std::max<size_t>(options.keepAliveRequests, 1);
+    settings.maxConnections = std::max<size_t>(options.maxConnections, 1);
+    settings.maxWorkers = std::max<size_t>(options.workerThreads, 2);
+    server = emulator_detail::HttpServer::Start(
+        settings, [this](const emulator_detail::HttpRequest& request) { return Serve(request); }, log, error);
+    if (!server) return false;
+    port = server->port();
     baseUrl = "http://127.0.0.1:" + std::to_string(port);
-    listener = std::thread([this] {
-        pthread_setname_np(pthread_self(), "cloud-emulator");
-        server.listen_after_bind();
-        listenReturned = true;
-    });
-    // stop() is a no-op until the accept loop runs, so Start returns only once it does.
-    while (!server.is_running() && !listenReturned) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!server.is_running()) {
-        if (error) *error = "the server did not start listening";
-        return false;
-    }
     running = true;
     return true;
 }
 
 // ---- the request path ----
 
-void CloudEmulator::Impl::Serve(const httplib::Request& req, httplib::Response& res) {
-    emulator_detail::HttpRequest request;
-    request.method = req.method == "HEAD" ? "GET" : req.method;
-    request.path = req.path;
-    request.rawPath = req.target.substr(0, req.target.find('?'));
-    request.query.insert(req.params.begin(), req.params.end());
-    request.header = [&req](std::string_view name) { return req.get_header_value(std::string(name)); };
-    request.body = req.body;
-
+emulator_detail::HttpReply CloudEmulator::Impl::Serve(const emulator_detail::HttpRequest& request) {
     if (!request.path.starts_with(kAdminPrefix)) {
         if (const auto fault = faults.Take(request.method, request.path)) {
             log("fault on " + request.method + " " + request.path);
+            emulator_detail::HttpReply dropped;
+            dropped.drop = true;
             if (fault->delay.count() > 0) {
                 std::unique_lock lock(stopMutex);
-                if (stopSignal.wait_for(lock, fault->delay, [this] { return stopping; })) {
-                    lock.unlock();
-                    Drop(req, res);
-                    return;
-                }
+                if (stopSignal.wait_for(lock, fault->delay, [this] { return stopping; })) return dropped;
             }
-            if (fault->drop) {
-                Drop(req, res);
-                return;
-            }
+            if (fault->drop) return dropped;
             if (fault->status) {
-                res.status = *fault->status;
-                res.set_content(fault->body, fault->contentType);
-                return;
+                emulator_detail::HttpReply reply;
+                reply.status = *fault->status;
+                reply.body = fault->body;
+                reply.contentType = fault->contentType;
+                return reply;
             }
         }
     }
-
     emulator_detail::HttpReply reply = Route(request);
     if (options.logRequests) log(request.method + " " + request.path + " " + std::to_string(reply.status));
-    Answer(std::move(reply), res);
+    return reply;
 }
 
 emulator_detail::HttpReply CloudEmulator::Impl::Route(const emulator_detail::HttpRequest& request) {
@@ -464,7 +265,7 @@ emulator_detail::HttpReply CloudEmulator::Impl::Admin(const emulator_detail::Htt
             return emulator_detail::HttpReply::Json(200, {{"cleared", count}});
         }
         if (request.method == "POST") {
-            const json body = json::parse(request.body, nullptr, false);
+            const json body = emulator_detail::ParseOutsideJson(request.body);
             if (body.is_discarded()) return bad("The fault description is not JSON.");
             // One fault or a list of them; all are checked before any is added.
             std::vector<Fault> parsed;
@@ -495,42 +296,6 @@ emulator_detail::HttpReply CloudEmulator::Impl::Admin(const emulator_detail::Htt
     return emulator_detail::HttpReply::Json(404, {{"error", {{"code", 404}, {"message", "Not Found."}}}});
 }
 
-void CloudEmulator::Impl::Drop(const httplib::Request& req, httplib::Response& res) {
-    // Shut the connection's socket so the library's write fails and it closes without a byte of answer.
-    bool found = false;
-    ForEachServerConnection(port, [&](int fd, uint16_t peerPort) {
-        if (peerPort != uint16_t(req.remote_port)) return false;
-        ::shutdown(fd, SHUT_RDWR);
-        found = true;
-        return true;
-    });
-    res.set_header("Connection", "close");
-    if (!found) {
-        // Fallback: announce a body and abort it, which a client also sees as a failed exchange.
-        res.set_content_provider(1, "application/octet-stream",
-                                 [](size_t, size_t, httplib::DataSink&) { return false; });
-    }
-}
-
-void CloudEmulator::Impl::Answer(emulator_detail::HttpReply reply, httplib::Response& res) {
-    res.status = reply.status;
-    for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-    if (reply.file && reply.file->size > 0) {
-        const std::shared_ptr<emulator_detail::FileBody> file = reply.file;
-        res.set_content_provider(size_t(file->size), reply.contentType,
-                                 [file](size_t offset, size_t length, httplib::DataSink& sink) {
-                                     std::array<char, 1 << 16> buffer;
-                                     const size_t want = std::min(length, buffer.size());
-                                     const ssize_t got =
-                                         ::pread(file->fd, buffer.data(), want, off_t(offset));
-                                     if (got <= 0) return false;
-                                     return sink.write(buffer.data(), size_t(got));
-                                 });
-    } else if (reply.status != 204) {
-        res.set_content(reply.body, reply.contentType);
-    }
-}
-
 // ---- stop ----
 
 void CloudEmulator::Impl::Stop() {
@@ -540,15 +305,7 @@ void CloudEmulator::Impl::Stop() {
         stopping = true;
     }
     stopSignal.notify_all();
-    if (running.exchange(false)) {
-        server.stop();
-        // Idle keep-alive connections and slow readers would hold the workers for their time-outs.
-        ForEachServerConnection(port, [](int fd, uint16_t) {
-            ::shutdown(fd, SHUT_RDWR);
-            return false;
-        });
-    }
-    if (listener.joinable()) listener.join();
+    if (running.exchange(false)) server->Stop();
     log("stopped");
 }
 

@@ -15,7 +15,8 @@
 // Index: AccessRules, EmulatorOptions (every tunable, with its default), CloudEmulator.
 //
 // Ownership: Start() returns the only owner; destroying it stops the server. Thread safety: every method is
-// thread-safe; the server runs on its own threads: "cloud-emulator" accepts, a pool of "cloud-http" serves.
+// thread-safe; the server runs on its own threads: "cloud-emulator" accepts and reads waiting connections,
+// a pool of "cloud-http" answers whole requests.
 
 #include "sdk/cloud/emulator/FaultInjector.h"
 
@@ -38,6 +39,7 @@ struct AccessRules {
     bool requireSignedInUser = true;  // every read and write needs a valid ID token (anonymous is enough)
     std::vector<std::string> writableStoragePrefixes = {"TransformData/", "ImageTargetList/"};
     std::vector<std::string> staffUserIds;   // non-empty: only these user ids may write to storage
+    bool storageWritesOnlyByStaff = false;   // true: only staffUserIds, even when empty (then admin key only)
     bool databaseWritesNeedAdminKey = true;  // database PUT/PATCH/POST/DELETE only with the admin key
 };
 
@@ -52,9 +54,25 @@ struct EmulatorOptions {
     AccessRules rules;
     std::vector<std::string> databaseNamespaces;  // accepted ns= values; empty: any names the one tree
     std::chrono::seconds tokenLifetime{3600};     // ID token lifetime
+    // Anonymous accounts unseen (no sign-up or token refresh) this long are dropped; past the cap,
+    // sign-ups get QUOTA_EXCEEDED.
+    std::chrono::seconds anonymousAccountLifetime{std::chrono::hours(24 * 30)};
+    size_t maxAnonymousAccounts = 100'000;
     std::function<std::chrono::system_clock::time_point()> clock;  // empty: the system clock
     size_t maxPayloadBytes = size_t(256) << 20;                    // larger request bodies get 413
-    size_t workerThreads = 8;                                      // parallel connections served
+    size_t maxHeaderBytes = size_t(64) << 10;  // request line and headers together; larger get 431
+    // Each request's line and headers must arrive within requestHeaderTimeout of its first byte and its
+    // body within requestBodyTimeout of the headers' end; else 408 and the connection closes.
+    std::chrono::milliseconds requestHeaderTimeout{10'000};
+    std::chrono::milliseconds requestBodyTimeout{60'000};
+    std::chrono::milliseconds keepAliveTimeout{30'000};  // an idle connection is closed after this
+    size_t keepAliveRequests = 1000;                     // requests on one connection, then it closes
+    size_t maxConnections = 1024;                        // open at once; further ones are closed
+    size_t workerThreads = 64;                           // requests answered at once (threads made as needed)
+    // Unfinished resumable uploads are spooled to DIR/tmp/uploads: at most this much in all, each
+    // session dropped this long after it started.
+    uint64_t maxResumableBytes = uint64_t(1) << 30;
+    std::chrono::seconds resumableLifetime{3600};
     bool logRequests = false;                   // one line per request: method, path (no query), status
     std::function<void(std::string_view)> log;  // empty: stderr lines prefixed "[vellora-cloud]"
 };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "engine/Engine.h"
 #include "engine/audio/AudioSource.h"
@@ -38,6 +39,24 @@ Json GlbJson(const std::string& glb) {
     std::uint32_t length = 0;
     std::memcpy(&length, glb.data() + 12, 4);
     return Json::parse(glb.substr(20, length));
+}
+
+// The same .glb with its JSON chunk changed: what a damaged or hostile bundle can claim.
+std::string WithGlbJson(const std::string& glb, const std::function<void(Json&)>& change) {
+    std::uint32_t length = 0;
+    std::memcpy(&length, glb.data() + 12, 4);
+    Json gltf = GlbJson(glb);
+    change(gltf);
+    std::string text = gltf.dump();
+    while (text.size() % 4 != 0) text += ' ';
+    const std::string rest = glb.substr(20 + length);
+    std::string out = glb.substr(0, 12);
+    const std::uint32_t chunk = static_cast<std::uint32_t>(text.size());
+    const std::uint32_t total = static_cast<std::uint32_t>(12 + 8 + text.size() + rest.size());
+    std::memcpy(out.data() + 8, &total, 4);
+    out.append(reinterpret_cast<const char*>(&chunk), 4);
+    out += "JSON";
+    return out + text + rest;
 }
 
 const Quaternion kTilt = Quaternion::Euler(10, 40, 25);
@@ -269,6 +288,15 @@ TEST_F(AssetBundleTest, InstantiatedCopiesRunHooksAndPointIntoThemselves) {
     EXPECT_NE(copy->GetComponentInChildren<engine::MeshFilter>()->sharedMesh, nullptr);
 }
 
+// A glTF binary of this JSON chunk and no binary chunk, written by hand (the writer cannot write
+// what the importer must refuse).
+std::string GlbOf(std::string json) {
+    while (json.size() % 4 != 0) json += ' ';
+    auto word = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    return "glTF" + word(2) + word(static_cast<std::uint32_t>(20 + json.size())) +
+           word(static_cast<std::uint32_t>(json.size())) + "JSON" + json;
+}
+
 TEST_F(AssetBundleTest, BrokenBundlesGiveAReason) {
     const std::string good = Sample();
     auto withDoor = [](const char* components) {
@@ -282,6 +310,11 @@ TEST_F(AssetBundleTest, BrokenBundlesGiveAReason) {
         w.AddScene("One", {w.AddNode("N", -1, std::move(extras))});
         return w.Write();
     };
+    // An image's view that claims more bytes than its buffer holds (tinygltf does not check it).
+    const std::string imagePastItsBuffer = WithGlbJson(good, [](Json& gltf) {
+        const int view = gltf["images"][0]["bufferView"].get<int>();
+        gltf["bufferViews"][view]["byteLength"] = 1 << 20;
+    });
     std::string badVersion = good;
     const std::size_t version = badVersion.find("\"2.0\"");
     ASSERT_NE(version, std::string::npos);
@@ -306,6 +339,12 @@ TEST_F(AssetBundleTest, BrokenBundlesGiveAReason) {
         {"bad clip index", withDoor(R"([{"type": "AudioSource", "clip": 3}])"), "no audio clip 3"},
         {"unknown extras field", oneNode({{"colour", "red"}}), "field 'extras.colour': unknown field"},
         {"bad layer", oneNode({{"layer", 40}}), "layer"},
+        {"image view past its buffer", imagePastItsBuffer, "bufferView outside its buffer"},
+        // 200,000 levels in extras: refused before tinygltf recurses into them.
+        {"deep extras",
+         GlbOf(R"({"asset":{"version":"2.0"},"scenes":[{"name":"S","nodes":[0]}],"nodes":[{"name":"N","extras":)" +
+               std::string(200000, '[') + std::string(200000, ']') + "}]}"),
+         "glTF JSON is nested deeper than 512 levels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -1,9 +1,11 @@
 // Application facts, preferences, input and the log switch.
 
 #include <map>
+#include <set>
 
 #include "engine/Engine.h"
 #include "engine/io/Files.h"
+#include "engine/json/Json.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -42,6 +44,28 @@ TEST(SystemLanguageTest, TheFirstSetVariableWinsInLocaleOrder) {
 
 class ServicesTest : public EngineTest {};
 
+TEST_F(ServicesTest, TheDefaultDataFolderIsNamedByTheAppAndEachPlayerHasItsOwnServiceState) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string kept = old ? old : "";
+    setenv("XDG_DATA_HOME", dataDir().c_str(), 1);
+    {
+        engine::PlayerOptions options;
+        options.applicationName = "some-app";
+        engine::Player inner(options);
+        EXPECT_EQ(engine::Application::persistentDataPath(), dataDir() / "some-app");
+        engine::Application::Quit(3);
+        EXPECT_TRUE(inner.application().quitRequested);
+    }
+    if (old) {
+        setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
+    // The outer player's state is current again, untouched by the inner one.
+    EXPECT_EQ(engine::Application::persistentDataPath(), dataDir());
+    EXPECT_FALSE(engine::Application::isQuitRequested());
+}
+
 TEST_F(ServicesTest, PreferencesSurviveARestartAndKeepTheirTypes) {
     engine::PlayerPrefs::SetInt("DebugLog", 1);
     engine::PlayerPrefs::SetString("name", "한국어");
@@ -60,12 +84,36 @@ TEST_F(ServicesTest, PreferencesSurviveARestartAndKeepTheirTypes) {
     }
 }
 
-TEST_F(ServicesTest, AnUnreadablePreferencesFileIsSetAsideNotOverwritten) {
-    ASSERT_TRUE(engine::WriteFileAtomically(dataDir() / "PlayerPrefs.json", "{not json"));
-    engine::Player restarted;
-    restarted.application().persistentDataPath = dataDir();
-    EXPECT_EQ(engine::PlayerPrefs::GetInt("DebugLog", 0), 0);
-    EXPECT_EQ(engine::ReadFileBytes(dataDir() / "PlayerPrefs.json.corrupt").value_or(""), "{not json");
+// Each unreadable copy is kept under its own name; a valid but 200,000-deep document counts as
+// unreadable (writing it back would recurse once per level) and the next write works.
+TEST_F(ServicesTest, UnreadablePreferencesFilesAreEachSetAsideAndNeverOverwritten) {
+    const std::string deep = "{\"a\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    const std::vector<std::string> documents = {"{not json", deep};
+    for (const std::string& document : documents) {
+        ASSERT_TRUE(engine::WriteFileAtomically(dataDir() / "PlayerPrefs.json", document));
+        engine::Player restarted;
+        restarted.application().persistentDataPath = dataDir();
+        EXPECT_EQ(engine::PlayerPrefs::GetInt("DebugLog", 0), 0);
+        engine::PlayerPrefs::SetInt("DebugLog", 1);  // the write that crashed on the deep document
+        EXPECT_EQ(engine::PlayerPrefs::GetInt("DebugLog", 0), 1);
+        ASSERT_TRUE(engine::WriteFileAtomically(dataDir() / "PlayerPrefs.json", "{}"));
+    }
+    std::multiset<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir())) {
+        if (entry.path().filename().string().starts_with("PlayerPrefs.json.corrupt-")) {
+            kept.insert(engine::ReadFileBytes(entry.path()).value_or(""));
+        }
+    }
+    EXPECT_EQ(kept, std::multiset<std::string>(documents.begin(), documents.end()));
+}
+
+TEST(JsonDepthTest, DeepDocumentsAreRefusedBeforeParsingAndBracketsInStringsDoNotCount) {
+    EXPECT_EQ(engine::JsonNestingDepth(R"({"a":[1,{"b":"[[[["}]})"), 3u);
+    EXPECT_TRUE(engine::ParseJson(std::string(512, '[') + std::string(512, ']')));
+    std::string error;
+    EXPECT_FALSE(engine::ParseJson(std::string(513, '[') + std::string(513, ']'), &error));
+    EXPECT_NE(error.find("nested deeper than 512"), std::string::npos) << error;
+    EXPECT_FALSE(engine::ParseJson(std::string(400000, '['), &error));  // no crash, one pass
 }
 
 TEST_F(ServicesTest, PointerDownReadsTrueForExactlyOneFrame) {

@@ -17,13 +17,22 @@ protected:
             res.set_content(std::string(200000, 'x'), "application/octet-stream");
         });
         server.server.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+        server.server.Get("/held", [this](const httplib::Request&, httplib::Response& res) {
+            gate.Pass();
+            res.set_content("late", "text/plain");
+        });
         server.Start();
+    }
+    ~WebRequestTest() override {
+        gate.Open();
+        server.Stop();  // before the gate goes
     }
     std::unique_ptr<WebRequest> Get(std::string url) {
         auto request = WebRequest::Get(std::move(url));
         request->SetTransport(&transport);
         return request;
     }
+    engine::testing::Gate gate;
 };
 
 TEST_F(WebRequestTest, ARoutineWaitsForTheDownloadAndReadsTheResultKind) {
@@ -60,11 +69,16 @@ TEST_F(WebRequestTest, ARoutineWaitsForTheDownloadAndReadsTheResultKind) {
 }
 
 TEST_F(WebRequestTest, DestroyingAPendingRequestAbortsItWithoutACallback) {
-    auto request = Get(server.Url("/ok"));
-    request->SendWebRequest();
+    auto request = Get(server.Url("/held"));
+    auto operation = request->SendWebRequest();
+    ASSERT_TRUE(gate.WaitForArrivals(1));
     request.reset();
-    player().RunFrames(10);  // a late completion must find nobody
-    SUCCEED();
+    // The transport lets go of the transfer while the server still holds its answer: it was aborted.
+    ASSERT_TRUE(Frames([&] { return transport.inFlight() == 0; }));
+    gate.Open();
+    player().RunFrames(10);
+    EXPECT_FALSE(operation->isDone());
+    EXPECT_EQ(engine::MainThread::pendingCount(), 0u);
 }
 
 TEST_F(WebRequestTest, HttpTaskResumesOnTheMainThreadWithTheStatus) {

@@ -302,6 +302,31 @@ TEST_F(EmulatorStorage, StaffRuleLimitsWritersToListedUsers) {
     EXPECT_EQ(admin->status, 200);
 }
 
+TEST_F(EmulatorStorage, StaffOnlyWithAnEmptyListLeavesWritesToTheAdminKey) {
+    AccessRules rules = emulator->rules();
+    rules.storageWritesOnlyByStaff = true;
+    emulator->SetRules(rules);
+    ASSERT_TRUE(emulator->PutObject("TransformData/kept.json", "{\"kept\":1}"));
+    auto upload = UploadMultipart("TransformData/garbage.json", "garbage", Auth(user));
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->status, 403);
+    auto overwrite = Client().Post(UploadPath("TransformData/kept.json"), Auth(user), "garbage", "text/plain");
+    ASSERT_TRUE(overwrite);
+    EXPECT_EQ(overwrite->status, 403);
+    auto removal = Client().Delete(ObjectPath("TransformData/kept.json"), Auth(user));
+    ASSERT_TRUE(removal);
+    EXPECT_EQ(removal->status, 403);
+    EXPECT_EQ(emulator->ReadObject("TransformData/kept.json"), "{\"kept\":1}");
+    auto admin = UploadMultipart("TransformData/by-admin.json", "{}", AdminHeader());
+    ASSERT_TRUE(admin);
+    EXPECT_EQ(admin->status, 200);
+    rules.staffUserIds = {user.localId};
+    emulator->SetRules(rules);
+    auto staff = UploadMultipart("TransformData/by-staff.json", "{}", Auth(user));
+    ASSERT_TRUE(staff);
+    EXPECT_EQ(staff->status, 200);
+}
+
 TEST_F(EmulatorStorage, DeleteRemovesTheObjectAndItsMetadata) {
     ASSERT_TRUE(emulator->PutObject("TransformData/gone.json", "{}"));
     auto denied = Client().Delete(ObjectPath("TransformData/gone.json"));

@@ -120,6 +120,26 @@ TEST_F(CloudAuthTest, ARefusedRefreshSignsOutButTroubleOnTheWayDoesNot) {
     }
 }
 
+// An app that signs in when needed does not stop at the refusal: the waiting request gets the token
+// of a new guest, remembered in place of the old one.
+TEST_F(CloudAuthTest, ARefusedRefreshSignsInANewGuestWhenTheAppSignsInWhenNeeded) {
+    SignIn();
+    const std::string old = cloud().auth().currentUser()->localId;
+    Relaunch(true);
+    emulator().faults().Add(On("POST", "/securetoken.googleapis.com/v1/token",
+                               AnswerWith(400, R"({"error":{"code":400,"message":"INVALID_REFRESH_TOKEN"}})"))
+                                .Times(1));
+    const auto token = Await(cloud().auth().GetIdTokenAsync());
+    ASSERT_TRUE(token);
+    EXPECT_FALSE(token->empty());
+    ASSERT_TRUE(cloud().auth().currentUser());
+    EXPECT_NE(cloud().auth().currentUser()->localId, old);
+    EXPECT_TRUE(Await(cloud().database().GetValueAsync("/")).ok());
+    Relaunch(true);  // the new guest is the remembered one
+    ASSERT_TRUE(cloud().auth().currentUser());
+    EXPECT_NE(cloud().auth().currentUser()->localId, old);
+}
+
 TEST_F(CloudAuthTest, FailedSignInsReportTheirKindOnTheWorkerAndRememberNobody) {
     struct Case {
         const char* name;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ar/EasyARController.h"
+#include "ui/UIoperationConnect.h"
 #include "core/DataManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
@@ -54,6 +55,9 @@ TEST_F(SpawnEndToEndTest, AFilmedMarkerBringsItsPlacedContentOnceAndHidesItWhenO
     player().LoadSceneNow(scenes::kMain);
     auto* controller = player().FindObjectOfType<EasyARController>();
     ASSERT_NE(controller, nullptr);
+    // The UI chooses the branch and enables tracking; this test drives the controller itself.
+    player().FindObjectOfType<UIoperationConnect>()->gameObject()->SetActive(false);
+    controller->SetEnabled(true);
     // Targets load from the packaged images and the refreshed ones before the walk starts.
     ASSERT_TRUE(TickUntil([&] { return log_.Contains("[AssetBundleMarker] Start UpdateMarkerData"); }));
     auto* tracker = controller->Session->imageTracker();
@@ -103,6 +107,65 @@ TEST_F(SpawnEndToEndTest, AFilmedMarkerBringsItsPlacedContentOnceAndHidesItWhenO
     EXPECT_TRUE(content->activeInHierarchy());
     EXPECT_EQ(node->childCount(), 1);
     EXPECT_EQ(log_.Count("증강 생성에 실패하였습니다."), 0u);
+}
+
+// A bundle whose glTF JSON nests 200,000 levels deep and a transform document of garbage, both as any
+// signed-in guest could upload them: each spawn fails with a line naming the document and the fault,
+// and the walk goes on to place the next marker's content.
+TEST_F(SpawnEndToEndTest, ADeepBundleAndAGarbageTransformDocumentFailTheirSpawnsWithAReasonAndTheGuideGoesOn) {
+    std::string json = R"({"asset":{"version":"2.0"},"scenes":[{"name":"S","nodes":[0]}],"nodes":[{"name":"N","extras":)" +
+                       std::string(200000, '[') + std::string(200000, ']') + "}]}";
+    while (json.size() % 4 != 0) json += ' ';
+    auto word = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    const std::string deepBundle = "glTF" + word(2) + word(static_cast<std::uint32_t>(20 + json.size())) +
+                                   word(static_cast<std::uint32_t>(json.size())) + "JSON" + json;
+    Seed("AssetBundles/BS/2020_1_17/android/m-bs-08.assetbundle", deepBundle);
+    Seed("TransformData/android/BS/m-bs-09.json", "\x01garbage{{{");
+
+    const fs::path packaged = fs::path(VELLORA_SAMPLE_DATA_DIR) / "packaged";
+    player().application().streamingAssetsPath = packaged;
+    scenes::Scenario walk;
+    walk.name = "past a deep bundle, a garbage document and a good marker";
+    walk.secondsPerTarget = 2.5;
+    walk.walk = {{0, {"m-bs-08", "m-bs-09", "m-bs-03"}}};
+    std::string error;
+    auto camera = scenes::MakeScenarioCamera(walk, packaged, &error);
+    ASSERT_NE(camera, nullptr) << error;
+    const auto visits = camera->path().visits;
+    ASSERT_EQ(visits.size(), 3u);
+    scenes::MainSceneOptions options;
+    options.camera = [camera] { return camera; };
+    options.lockstepTracking = true;
+    scenes::SetMainSceneOptions(options);
+    scenes::RegisterAppScenes(player());
+    player().LoadSceneNow(scenes::kMain);
+    auto* controller = player().FindObjectOfType<EasyARController>();
+    ASSERT_NE(controller, nullptr);
+    // The UI chooses the branch and enables tracking; this test drives the controller itself.
+    player().FindObjectOfType<UIoperationConnect>()->gameObject()->SetActive(false);
+    controller->SetEnabled(true);
+    ASSERT_TRUE(TickUntil([&] { return log_.Contains("[AssetBundleMarker] Start UpdateMarkerData"); }));
+    auto* tracker = controller->Session->imageTracker();
+    ASSERT_TRUE(TickUntil([&] { return tracker->pendingLoads() == 0; }));
+    player().RunFrames(1);
+    controller->SetRegionIndex(0);
+    controller->SetIsAROn(true);
+    const double start = player().time().unscaledTime;
+    engine::Transform* group = DataManager::Instance()->toggleableObjects[0]->transform();
+    engine::Transform* good = group->Find("m-bs-03");
+    ASSERT_NE(good, nullptr);
+    ASSERT_TRUE(TickUntil([&] {
+        return good->childCount() > 0 || player().time().unscaledTime - start > visits[2].leave;
+    }));
+    EXPECT_EQ(good->childCount(), 1) << "the guide did not go on to the good marker";
+    EXPECT_EQ(group->Find("m-bs-08")->childCount(), 0);
+    EXPECT_EQ(group->Find("m-bs-09")->childCount(), 0);
+    EXPECT_EQ(log_.Count("증강 생성에 실패하였습니다."), 2u);
+    EXPECT_TRUE(log_.ContainsSubstring("glTF JSON is nested deeper than 512 levels"));
+    EXPECT_TRUE(log_.ContainsSubstring(
+        "[EasyARController] m-bs-08: the content bundle AssetBundles/BS/2020_1_17/android/m-bs-08.assetbundle"));
+    EXPECT_TRUE(log_.ContainsSubstring("TransformData/android/BS/m-bs-09.json is not a placement document: not JSON"));
+    EXPECT_TRUE(log_.ContainsSubstring("[EasyARController] m-bs-09: the transform data TransformData/android/BS/m-bs-09.json"));
 }
 
 }  // namespace

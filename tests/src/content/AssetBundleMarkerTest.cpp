@@ -1,9 +1,10 @@
 // The marker image updater against the real cloud emulator on loopback: first and later starts, the
-// version comparison and its substring matches, deletions, updates that give up, the PNG fallback,
+// version comparison by exact key, deletions, updates that give up, the PNG fallback,
 // failed downloads, and the refusal of marker keys that are not plain file names.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -152,17 +153,19 @@ TEST_F(AssetBundleMarkerTest, VersionsCompareAsJsonValues) {
     EXPECT_GT(MarkerRequests("m-c.jpg"), 0u);              // 2 is not 3
 }
 
-TEST_F(AssetBundleMarkerTest, TheLastLocalKeyContainingACloudKeyDecidesAndTheKeyIsListedOnce) {
+TEST_F(AssetBundleMarkerTest, AKeyThatIsAPrefixOfAnotherOnlyMatchesItsOwnLocalEntry) {
     struct Case {
         const char* name;
         const char* local;
-        bool downloadsShortKey;
+        bool downloadsShortKey, downloadsLongKey;
     };
     const Case cases[] = {
-        {"the exact key comes last and is current",
-         R"({"markers":[{"name":"m-bs-10","version":1},{"name":"m-bs-1","version":2}]})", false},
-        {"the longer key comes last and differs",
-         R"({"markers":[{"name":"m-bs-1","version":2},{"name":"m-bs-10","version":1}]})", true},
+        {"only the short key changed",
+         R"({"markers":[{"name":"m-bs-10","version":1},{"name":"m-bs-1","version":1}]})", true, false},
+        {"only the long key changed",
+         R"({"markers":[{"name":"m-bs-1","version":2},{"name":"m-bs-10","version":0}]})", false, true},
+        {"both current, the long key last",
+         R"({"markers":[{"name":"m-bs-1","version":2},{"name":"m-bs-10","version":1}]})", false, false},
     };
     Seed("Markers/m-bs-1.jpg", MakeImage(true));
     Seed("Markers/m-bs-10.jpg", MakeImage(true));
@@ -175,11 +178,30 @@ TEST_F(AssetBundleMarkerTest, TheLastLocalKeyContainingACloudKeyDecidesAndTheKey
         const std::size_t longBefore = MarkerRequests("m-bs-10.jpg");
         AssetBundleMarker* marker = Create();
         const Outcome outcome = Update(*marker);
-        EXPECT_EQ(outcome.keys, (Keys{"m-bs-1", "m-bs-10"}));
+        Keys keys = outcome.keys;
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, (Keys{"m-bs-1", "m-bs-10"}));  // each listed once
         EXPECT_EQ(MarkerRequests("m-bs-1.jpg") > shortBefore, c.downloadsShortKey);
-        EXPECT_EQ(MarkerRequests("m-bs-10.jpg"), longBefore);
+        EXPECT_EQ(MarkerRequests("m-bs-10.jpg") > longBefore, c.downloadsLongKey);
         engine::Object::DestroyImmediate(marker->gameObject());
     }
+}
+
+TEST_F(AssetBundleMarkerTest, RemovingAMarkerDeletesOnlyTheImagesOfExactlyThatKey) {
+    WriteLocal(R"({"markers":[{"name":"m-bs-1","version":1},{"name":"m-bs-10","version":1},)"
+               R"({"name":"m-bs-100","version":1}]})");
+    WriteMarkerFile("m-bs-1.jpg");
+    WriteMarkerFile("m-bs-1.png");
+    WriteMarkerFile("m-bs-10.jpg");
+    WriteMarkerFile("m-bs-100.png");
+    WriteMarkerFile("m-bs-1.txt");
+    SeedNode(kNode, {{"m-bs-10", 1}, {"m-bs-100", 1}});
+
+    const Outcome outcome = Update(*Create());
+    EXPECT_EQ(FilesIn(MarkerDir()), (std::vector<std::string>{"m-bs-1.txt", "m-bs-10.jpg", "m-bs-100.png",
+                                                               "markerList.json"}));
+    EXPECT_TRUE(log_.Contains("[AssetBundleMarker] File 'm-bs-1' deleted successfully."));
+    EXPECT_EQ(Read(MarkerDir() / "m-bs-10.jpg"), std::string("old"));
 }
 
 TEST_F(AssetBundleMarkerTest, AMarkerTheCloudNoLongerListsLosesItsFileButTheVersionFileStays) {

@@ -206,14 +206,15 @@ TEST_F(LocalizationTest, ANewRunStartsWithAnEmptyTable) {
     EXPECT_TRUE(asset->LocalizeFile().empty());
 }
 
-TEST_F(LocalizationTest, AFailedDownloadIsLoggedAndTheNextInitializeTriesAgain) {
+// Simulated time: the retries come 1, 2 and 4 s apart, and the table loads once the cloud answers.
+TEST_F(LocalizationTest, AFailedDownloadIsLoggedAndRetriedWithBackOffUntilTheCloudAnswers) {
     struct Case {
         const char* name;
         std::function<TextTask()> failure;
     };
     const std::vector<Case> cases = {
         {"an error",
-         [] { return TextTask::FromException(std::make_exception_ptr(std::runtime_error("timed out"))); }},
+         [] { return TextTask::FromException(std::make_exception_ptr(std::runtime_error("503 Service Unavailable"))); }},
         {"no text", [] { return TextTask::FromResult(std::nullopt); }},
     };
     for (const Case& c : cases) {
@@ -222,21 +223,33 @@ TEST_F(LocalizationTest, AFailedDownloadIsLoggedAndTheNextInitializeTriesAgain) 
         run.application().persistentDataPath = dataDir();
         log_.Clear();
         FakeLocalizationReader* reader = AddReader();
-        reader->respond = c.failure;
+        int failuresLeft = 3;
+        reader->respond = [&] {
+            if (failuresLeft-- > 0) return c.failure();
+            return TextTask::FromResult(std::string("K,v"));
+        };
         LocalizationEventSetting* loader = AddLoader();
 
         loader->Initialize();
-        run.RunFrames(2);
+        run.RunFor(0.5);
         EXPECT_FALSE(loader->LoadedCompleted());
         EXPECT_TRUE(loader->LocalizationTable().empty());
         EXPECT_TRUE(log_.ContainsSubstring("[LocalizationEventSetting] Localization table not loaded"));
-        EXPECT_EQ(log_.CountOf(engine::LogType::Error), 1u);
-
-        reader->respond = [] { return TextTask::FromResult(std::string("K,v")); };
-        loader->Initialize();
-        run.RunFrames(1);
-        EXPECT_TRUE(loader->LoadedCompleted());
+        EXPECT_FALSE(loader->lastError().empty());
+        EXPECT_EQ(reader->calls, 1);
+        loader->Initialize();  // a second call while retrying starts no second load
+        run.RunFor(0.6);
         EXPECT_EQ(reader->calls, 2);
+        run.RunFor(1.7);  // 2.8 s
+        EXPECT_EQ(reader->calls, 2);  // the second wait is 2 s
+        run.RunFor(0.4);  // 3.2 s
+        EXPECT_EQ(reader->calls, 3);
+        EXPECT_FALSE(loader->LoadedCompleted());
+        run.RunFor(4.1);  // 7.3 s: the third wait is 4 s
+        EXPECT_EQ(reader->calls, 4);
+        EXPECT_TRUE(loader->LoadedCompleted());
+        EXPECT_TRUE(loader->lastError().empty());
+        EXPECT_EQ(log_.CountOf(engine::LogType::Error), 3u);
     }
 }
 

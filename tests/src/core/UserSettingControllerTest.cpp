@@ -53,6 +53,10 @@ struct FirstStartCase {
     LanguageType expected;
     const char* file;
 };
+// Readable in test listings and failures.
+void PrintTo(const FirstStartCase& c, std::ostream* os) {
+    *os << engine::ToString(c.system) << " -> " << static_cast<int>(c.expected) << " " << c.file;
+}
 
 class FirstStartTest : public UserSettingControllerTest,
                        public ::testing::WithParamInterface<FirstStartCase> {};

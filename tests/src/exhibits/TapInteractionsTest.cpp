@@ -116,6 +116,11 @@ TEST_F(TapInteractionsTest, BalloonsFlyBurstWhenTappedAndComeBackWithinThreeSeco
     EXPECT_EQ(Shots(root, "PopSound"), 0) << "no sounds on the balloon tap";
 
     // Tap the balloon itself: the camera ray hits its collider.
+    engine::Camera* camera = engine::Camera::main();
+    ASSERT_NE(camera, nullptr) << "the AR camera";
+    // The visitor holds the phone half a metre in front of the balloon.
+    camera->transform()->SetPositionAndRotation(balloon->transform()->position() + engine::Vector3(0.01f, 0.02f, -0.5f),
+                                                engine::Quaternion::identity());
     const Vector2 point = ScreenPointOf(balloon->transform()->position());
     engine::BoxCollider* hit = engine::Physics::SendMouseDown(point);
     ASSERT_NE(hit, nullptr);

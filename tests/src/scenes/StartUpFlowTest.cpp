@@ -2,12 +2,14 @@
 // localization table and moves on to the AR scene.
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "engine/Engine.h"
 #include "engine/web/HttpTransport.h"
 #include "scenes/AppScenes.h"
 #include "scenes/SceneNames.h"
+#include "scenes/StartUpWatch.h"
 #include "sdk/cloud/client/CloudReachability.h"
 #include "sdk/cloud/client/CloudServices.h"
 #include "sdk/cloud/emulator/CloudEmulator.h"
@@ -109,6 +111,76 @@ TEST_F(StartUpFlowTest, OfflineItWaitsBehindTheNoticeAndMovesOnOnceTheCloudIsBac
     StartCloud(port);
     EXPECT_TRUE(RunUntilMainScene(120));
     EXPECT_TRUE(log_.Contains("테이블 로딩 시작."));
+}
+
+// One 503 on the table's download link used to leave the start-up waiting forever.
+TEST_F(StartUpFlowTest, ASingle503AtStartUpIsRetriedAndTheGuideMovesOn) {
+    engine::PlayerPrefs::SetInt("DebugLog", 1);
+    emulator_->faults().Add(sdk::cloud::Fault::Answer("/v0/b/*/o/Languages*", 503).OnMethod("GET").Times(1));
+    player().LoadSceneNow(vellora::scenes::kStartUp);
+    EXPECT_TRUE(RunUntilMainScene(120));
+    EXPECT_TRUE(log_.ContainsSubstring("[LocalizationEventSetting] Localization table not loaded"));
+    EXPECT_TRUE(emulator_->faults().List().empty());  // the fault was hit
+}
+
+// The cloud no longer knows the remembered guest: the launch signs in a new one and goes on.
+TEST_F(StartUpFlowTest, ARefusedRememberedGuestIsReplacedByANewGuestInTheSameLaunch) {
+    std::promise<std::string> signedIn;
+    services_->auth().SignInAnonymously([&](sdk::cloud::AuthResult result) {
+        signedIn.set_value(result.ok() ? result.user->localId : std::string());
+    });
+    const std::string first = signedIn.get_future().get();
+    ASSERT_FALSE(first.empty());
+    // A new launch over the same data folder: only the refresh token is remembered.
+    sdk::cloud::CloudServices::SetDefault(nullptr);
+    sdk::cloud::CloudServicesOptions options;
+    options.transport = &transport_;
+    options.auth.signInWhenNeeded = true;
+    services_ = std::make_unique<sdk::cloud::CloudServices>(config_, dataDir(), options);
+    sdk::cloud::CloudServices::SetDefault(services_.get());
+    ASSERT_TRUE(services_->auth().currentUser());
+    emulator_->faults().Add(sdk::cloud::Fault::Answer(
+                                "*/v1/token", 400, R"({"error":{"code":400,"message":"INVALID_REFRESH_TOKEN"}})")
+                                .OnMethod("POST")
+                                .Times(1));
+
+    player().LoadSceneNow(vellora::scenes::kStartUp);
+    EXPECT_TRUE(RunUntilMainScene(120));
+    EXPECT_TRUE(emulator_->faults().List().empty());  // the refresh was refused
+    const auto now = services_->auth().currentUser();
+    ASSERT_TRUE(now);
+    EXPECT_NE(now->localId, first);
+}
+
+// A scripted run with the cloud down for good: one line with the reason, then a non-zero quit.
+TEST_F(StartUpFlowTest, AScriptedRunWithTheCloudDownStopsWithAReasonAfterTheLimit) {
+    emulator_->Stop();
+    emulator_.reset();
+    reachability_->ProbeNow();
+    std::vector<std::string> lines;
+    vellora::scenes::StartUpWatch watch(player(), 20, [&](const std::string& line) { lines.push_back(line); });
+    player().LoadSceneNow(vellora::scenes::kStartUp);
+    RunSeconds(19);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(engine::Application::isQuitRequested());
+    RunSeconds(2);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "start-up failed after 20 s: the cloud does not answer");
+    EXPECT_TRUE(engine::Application::isQuitRequested());
+    EXPECT_EQ(player().application().exitCode, vellora::scenes::StartUpWatch::kExitCode);
+}
+
+// The table that keeps failing while the cloud is reachable is named with its last error.
+TEST_F(StartUpFlowTest, AScriptedRunWhoseTableNeverLoadsNamesTheLastError) {
+    emulator_->faults().Add(sdk::cloud::Fault::Answer("/v0/b/*/o/Languages*", 503).OnMethod("GET"));
+    std::vector<std::string> lines;
+    vellora::scenes::StartUpWatch watch(player(), 30, [&](const std::string& line) { lines.push_back(line); });
+    player().LoadSceneNow(vellora::scenes::kStartUp);
+    RunSeconds(31);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("start-up failed after 30 s: the localization table did not load: "), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[0].find("503"), std::string::npos) << lines[0];
 }
 
 }  // namespace

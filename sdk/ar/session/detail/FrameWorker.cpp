@@ -1,3 +1,4 @@
+#include "engine/services/ThreadName.h"
 #include "sdk/ar/session/detail/FrameWorker.h"
 
 #include <utility>
@@ -47,6 +48,7 @@ void FrameWorker::ResetTracking() {
 }
 
 void FrameWorker::Run(std::stop_token stop) {
+    engine::SetCurrentThreadName("ar-recognition");
     std::unique_lock lock(mutex_);
     while (true) {
         if (!changed_.wait(lock, stop, [&] { return job_.has_value(); })) return;

@@ -5,6 +5,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "engine/services/ThreadName.h"
 #include "sdk/ar/TargetDatabase.h"
 
 namespace sdk::ar::detail {
@@ -49,6 +50,10 @@ TargetLoader::TargetLoader(std::shared_ptr<TargetDatabase> database)
     : database_(std::move(database)), thread_([this](std::stop_token stop) { Run(stop); }) {}
 
 TargetLoader::~TargetLoader() {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.clear();
+    }
     thread_.request_stop();
     wake_.notify_all();
 }
@@ -72,9 +77,11 @@ int TargetLoader::pending() const {
 }
 
 void TargetLoader::Run(std::stop_token stop) {
+    engine::SetCurrentThreadName("ar-targets");
     std::unique_lock lock(mutex_);
     while (true) {
-        if (!wake_.wait(lock, stop, [&] { return !queue_.empty(); })) return;
+        // A stop wins over queued jobs: the tracker that owned them is gone.
+        if (!wake_.wait(lock, stop, [&] { return !queue_.empty(); }) || stop.stop_requested()) return;
         LoadJob job = std::move(queue_.front());
         queue_.pop_front();
         ++running_;

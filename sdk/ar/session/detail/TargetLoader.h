@@ -2,8 +2,8 @@
 // TargetLoader: decodes target images and adds them to a TargetDatabase on one background thread, so the
 // frame loop never waits for feature extraction. Results are collected by polling from the main thread.
 //
-// Ownership: shared by an ImageTracker (and kept alive by its thread until the queue drains on
-// destruction). Thread safety: every method may be called from any thread.
+// Ownership: owned by an ImageTracker; destroying it drops the queued jobs and waits only for the one
+// being decoded. Thread safety: every method may be called from any thread.
 
 #include <condition_variable>
 #include <cstdint>

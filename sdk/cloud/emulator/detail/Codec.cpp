@@ -167,6 +167,28 @@ bool HasControlChars(std::string_view text) {
     return false;
 }
 
+bool JsonNestingWithin(std::string_view text, size_t maxDepth) {
+    size_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 bool GlobMatch(std::string_view pattern, std::string_view text) {
     // Greedy with one backtrack point: the last '*' seen.
     size_t p = 0, t = 0;

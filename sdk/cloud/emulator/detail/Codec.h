@@ -28,6 +28,11 @@ std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace
 bool IsValidUtf8(std::string_view text);  // rejects overlong forms, surrogates and code points past U+10FFFF
 bool HasControlChars(std::string_view text);  // C0 controls and DEL
 
+// Whether no array or object in a JSON text nests deeper than maxDepth (strings skipped, escapes honoured).
+// Checked before parsing: the JSON library copies and compares values recursively, so a value nested
+// hundreds of thousands deep would overflow the stack long after the parse succeeded.
+bool JsonNestingWithin(std::string_view text, size_t maxDepth);
+
 // '*' matches any run of characters (slashes included), '?' exactly one; everything else literally.
 bool GlobMatch(std::string_view pattern, std::string_view text);
 

@@ -18,6 +18,7 @@ std::string RandomUuid();               // version 4, lower-case, as download to
 std::string HmacSha256(std::string_view key, std::string_view data);  // 32 raw bytes
 std::string Md5(std::string_view data);                               // 16 raw bytes
 std::optional<std::string> Md5OfFile(const std::filesystem::path& file);
+std::optional<std::string> Md5OfFd(int fd);  // from offset 0, by pread
 std::string Sha256Hex(std::string_view data);
 std::string Hex(std::string_view bytes);
 

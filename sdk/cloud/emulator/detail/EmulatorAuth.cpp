@@ -3,6 +3,12 @@
 #include "sdk/cloud/emulator/detail/Codec.h"
 #include "sdk/cloud/emulator/detail/Crypto.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace sdk::cloud::emulator_detail {
 namespace {
 
@@ -10,10 +16,12 @@ using nlohmann::json;
 
 constexpr size_t kLocalIdLength = 28;
 constexpr size_t kRefreshTokenLength = 64;
+constexpr int64_t kSeenResolutionMs = int64_t(24) * 3600 * 1000;  // a refresh is noted at most daily
+constexpr int64_t kExpiryEveryMs = int64_t(60) * 1000;
 
 std::optional<json> ParseJsonObject(std::string_view body) {
     if (body.empty()) return json::object();
-    json value = json::parse(body, nullptr, false);
+    json value = ParseOutsideJson(body);
     if (value.is_discarded() || !value.is_object()) return std::nullopt;
     return value;
 }
@@ -29,11 +37,16 @@ std::string MakeSecret() {
 }  // namespace
 
 EmulatorAuth::EmulatorAuth(const EmulatorStore& store, std::string projectId,
-                           std::chrono::seconds tokenLifetime, Clock clock)
+                           std::chrono::seconds tokenLifetime, Clock clock, AccountLimits limits)
     : store_(store),
       projectId_(std::move(projectId)),
       tokenLifetime_(tokenLifetime),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)),
+      limits_(limits) {}
+
+EmulatorAuth::~EmulatorAuth() {
+    if (logFd_ >= 0) ::close(logFd_);
+}
 
 bool EmulatorAuth::Load(std::string* error) {
     auto secret = store_.LoadOrCreateSecret("jwt-secret", &MakeSecret, error);
@@ -44,25 +57,78 @@ bool EmulatorAuth::Load(std::string* error) {
     users_.clear();
     refreshOwners_.clear();
     std::error_code ec;
-    if (!std::filesystem::exists(store_.AuthFile(), ec)) return true;
-    const auto text = EmulatorStore::ReadFile(store_.AuthFile());
-    const json data = text ? json::parse(*text, nullptr, false) : json(json::value_t::discarded);
-    if (data.is_discarded() || !data.is_object() || !data.value("users", json::array()).is_array()) {
-        if (error) *error = store_.AuthFile().string() + " is not a valid users file";
+    if (std::filesystem::exists(store_.AuthFile(), ec)) {
+        const auto text = EmulatorStore::ReadFile(store_.AuthFile());
+        const json data = text ? ParseOutsideJson(*text) : json(json::value_t::discarded);
+        if (data.is_discarded() || !data.is_object() || !data.value("users", json::array()).is_array()) {
+            if (error) *error = store_.AuthFile().string() + " is not a valid users file";
+            return false;
+        }
+        for (const json& entry : data.value("users", json::array())) ApplyLocked(entry);
+    }
+    // Then the lines appended since; a torn last line (a crash mid-append) is cut off.
+    const auto log = EmulatorStore::ReadFile(store_.AuthLogFile());
+    size_t complete = 0;
+    logLines_ = 0;
+    if (log) {
+        for (size_t start = 0; start < log->size();) {
+            const size_t newline = log->find('\n', start);
+            if (newline == std::string::npos) break;
+            const json entry = ParseOutsideJson(std::string_view(*log).substr(start, newline - start));
+            if (!entry.is_discarded()) ApplyLocked(entry);
+            ++logLines_;
+            start = complete = newline + 1;
+        }
+    }
+    logFd_ = ::open(store_.AuthLogFile().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (logFd_ < 0 || ::ftruncate(logFd_, off_t(complete)) != 0) {
+        if (error) *error = "cannot open " + store_.AuthLogFile().string() + ": " + std::strerror(errno);
         return false;
     }
-    for (const json& entry : data.value("users", json::array())) {
-        if (!entry.is_object() || !entry.value("localId", json()).is_string()) continue;
-        User user;
-        user.localId = entry["localId"].get<std::string>();
-        user.createdAtMs = entry.value("createdAt", int64_t(0));
-        user.lastLoginAtMs = entry.value("lastLoginAt", user.createdAtMs);
-        for (const json& digest : entry.value("refreshTokenSha256", json::array())) {
-            if (digest.is_string()) refreshOwners_[digest.get<std::string>()] = user.localId;
-        }
-        users_[user.localId] = user;
-    }
+    ExpireLocked(MillisSinceEpoch(clock_()));
     return true;
+}
+
+void EmulatorAuth::ApplyLocked(const json& entry) {
+    if (!entry.is_object() || !entry.value("localId", json()).is_string()) return;
+    const std::string id = entry["localId"].get<std::string>();
+    if (entry.value("op", json()) == "seen") {
+        const auto it = users_.find(id);
+        const json at = entry.value("at", json());
+        if (it != users_.end() && at.is_number_integer()) {
+            it->second.lastSeenMs = std::max(it->second.lastSeenMs, at.get<int64_t>());
+        }
+        return;
+    }
+    const auto number = [&](const char* key, int64_t fallback) {
+        const json value = entry.value(key, json());
+        return value.is_number_integer() ? value.get<int64_t>() : fallback;
+    };
+    User user;
+    user.localId = id;
+    user.createdAtMs = number("createdAt", 0);
+    user.lastLoginAtMs = number("lastLoginAt", user.createdAtMs);
+    user.lastSeenMs = number("lastSeenAt", user.lastLoginAtMs);
+    const json digests = entry.value("refreshTokenSha256", json::array());
+    for (const json& digest : digests.is_array() ? digests : json::array({digests})) {
+        if (digest.is_string()) refreshOwners_[digest.get<std::string>()] = user.localId;
+    }
+    users_[user.localId] = user;
+}
+
+void EmulatorAuth::ExpireLocked(int64_t nowMs) {
+    lastExpiryMs_ = nowMs;
+    const int64_t cutoff = nowMs - int64_t(limits_.lifetime.count()) * 1000;
+    bool any = false;
+    for (auto it = users_.begin(); it != users_.end();) {
+        if (it->second.lastSeenMs < cutoff) {
+            it = users_.erase(it);
+            any = true;
+        } else {
+            ++it;
+        }
+    }
+    if (any) std::erase_if(refreshOwners_, [&](const auto& entry) { return !users_.count(entry.second); });
 }
 
 bool EmulatorAuth::SaveLocked(std::string* error) const {
@@ -73,10 +139,25 @@ bool EmulatorAuth::SaveLocked(std::string* error) const {
         users.push_back({{"localId", id},
                          {"createdAt", user.createdAtMs},
                          {"lastLoginAt", user.lastLoginAtMs},
+                         {"lastSeenAt", user.lastSeenMs},
                          {"providerId", "anonymous"},
                          {"refreshTokenSha256", digests.count(id) ? digests[id] : json::array()}});
     }
     return store_.WriteAtomic(store_.AuthFile(), json{{"users", users}}.dump(2) + "\n", error);
+}
+
+bool EmulatorAuth::AppendLocked(const json& entry, std::string* error) {
+    const std::string line = entry.dump() + "\n";
+    // One write of a whole line, then synced: a crash leaves the line whole or torn off at the end.
+    if (::write(logFd_, line.data(), line.size()) != ssize_t(line.size()) || ::fdatasync(logFd_) != 0) {
+        if (error) *error = "cannot append to " + store_.AuthLogFile().string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (++logLines_ >= kCompactEvery) {
+        // The snapshot first: replaying the log over it again after a crash here changes nothing.
+        if (SaveLocked(nullptr) && ::ftruncate(logFd_, 0) == 0 && ::fdatasync(logFd_) == 0) logLines_ = 0;
+    }
+    return true;
 }
 
 HttpReply EmulatorAuth::Refuse(std::string_view code, int status) {
@@ -116,16 +197,27 @@ HttpReply EmulatorAuth::SignUp(const HttpRequest& request) {
 
     User user;
     user.localId = RandomToken(kLocalIdLength);
-    user.createdAtMs = user.lastLoginAtMs = MillisSinceEpoch(clock_());
+    user.createdAtMs = user.lastLoginAtMs = user.lastSeenMs = MillisSinceEpoch(clock_());
     const std::string refreshToken = RandomToken(kRefreshTokenLength);
+    const std::string digest = Sha256Hex(refreshToken);
     {
         std::lock_guard lock(mutex_);
+        if (user.createdAtMs - lastExpiryMs_ >= kExpiryEveryMs || users_.size() >= limits_.maxAccounts) {
+            ExpireLocked(user.createdAtMs);
+        }
+        if (users_.size() >= limits_.maxAccounts) return Refuse("QUOTA_EXCEEDED");
+        // In memory first: a compaction during the append writes this user into the snapshot too.
         users_[user.localId] = user;
-        refreshOwners_[Sha256Hex(refreshToken)] = user.localId;
+        refreshOwners_[digest] = user.localId;
         std::string error;
-        if (!SaveLocked(&error)) {
+        if (!AppendLocked({{"op", "add"},
+                           {"localId", user.localId},
+                           {"createdAt", user.createdAtMs},
+                           {"lastLoginAt", user.lastLoginAtMs},
+                           {"refreshTokenSha256", digest}},
+                          &error)) {
             users_.erase(user.localId);
-            refreshOwners_.erase(Sha256Hex(refreshToken));
+            refreshOwners_.erase(digest);
             return Refuse("INTERNAL_ERROR: " + error, 500);
         }
     }
@@ -185,6 +277,13 @@ HttpReply EmulatorAuth::Refresh(const HttpRequest& request) {
         if (owner == refreshOwners_.end()) return Refuse("INVALID_REFRESH_TOKEN");
         const auto it = users_.find(owner->second);
         if (it == users_.end()) return Refuse("USER_NOT_FOUND");
+        const int64_t now = MillisSinceEpoch(clock_());
+        if (now - it->second.lastSeenMs >= kSeenResolutionMs) {
+            // A failed note only lets the account expire sooner.
+            if (AppendLocked({{"op", "seen"}, {"localId", it->second.localId}, {"at", now}}, nullptr)) {
+                it->second.lastSeenMs = now;
+            }
+        }
         user = it->second;
     }
     return HttpReply::Json(200, {{"expires_in", std::to_string(tokenLifetime_.count())},
@@ -214,14 +313,14 @@ Caller EmulatorAuth::Verify(std::string_view idToken) const {
     const auto payloadText = Base64UrlDecode(idToken.substr(firstDot + 1, secondDot - firstDot - 1));
     if (!signature || !headerText || !payloadText) return invalid("the ID token is not a JWT");
 
-    const json header = json::parse(*headerText, nullptr, false);
+    const json header = ParseOutsideJson(*headerText);
     if (header.is_discarded() || !header.is_object() || header.value("alg", json()) != "HS256") {
         return invalid("the ID token is not signed by this emulator");
     }
     if (!ConstantTimeEquals(*signature, HmacSha256(secret_, signingInput))) {
         return invalid("the ID token's signature does not match");
     }
-    const json payload = json::parse(*payloadText, nullptr, false);
+    const json payload = ParseOutsideJson(*payloadText);
     if (payload.is_discarded() || !payload.is_object())
         return invalid("the ID token's claims are unreadable");
     if (payload.value("aud", json()) != projectId_) return invalid("the ID token is for another project");

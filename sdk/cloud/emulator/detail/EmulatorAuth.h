@@ -1,7 +1,12 @@
 #pragma once
 // Anonymous accounts: sign-up, account lookup, token refresh, and the check of the ID tokens every database
 // and storage request carries. ID tokens are JWTs signed HS256 with a secret kept in the data folder, so
-// they stay valid across restarts; refresh tokens are stored only as SHA-256 digests in auth.json.
+// they stay valid across restarts; refresh tokens are stored only as SHA-256 digests.
+//
+// Users are kept in auth.json (a snapshot) and auth.log (one JSON line appended and synced per sign-up,
+// folded into the snapshot every kCompactEvery lines), so a sign-up costs one small write however many
+// accounts exist. Accounts unseen (no sign-up or refresh) for the account lifetime are dropped; past the
+// account cap, sign-ups are refused with QUOTA_EXCEEDED.
 //
 // Ownership: owned by the emulator's Impl. Thread safety: all methods are thread-safe (one mutex over the
 // users; token checks read only immutable state and the users under that mutex).
@@ -22,8 +27,15 @@ class EmulatorAuth {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
+    struct AccountLimits {
+        size_t maxAccounts = 100'000;
+        std::chrono::seconds lifetime{std::chrono::hours(24 * 30)};
+    };
+    static constexpr size_t kCompactEvery = 1000;
+
     EmulatorAuth(const EmulatorStore& store, std::string projectId, std::chrono::seconds tokenLifetime,
-                 Clock clock);
+                 Clock clock, AccountLimits limits);
+    ~EmulatorAuth();
 
     // Reads auth.json and the signing secret (creating the secret on first start).
     bool Load(std::string* error);
@@ -41,20 +53,28 @@ private:
         std::string localId;
         int64_t createdAtMs = 0;
         int64_t lastLoginAtMs = 0;
+        int64_t lastSeenMs = 0;  // sign-up or refresh; accounts unseen for the lifetime expire
     };
 
     std::string IssueIdToken(const User& user) const;
     bool SaveLocked(std::string* error) const;
+    bool AppendLocked(const nlohmann::json& entry, std::string* error);
+    void ApplyLocked(const nlohmann::json& entry);
+    void ExpireLocked(int64_t nowMs);
 
     const EmulatorStore& store_;
     const std::string projectId_;
     const std::chrono::seconds tokenLifetime_;
     const Clock clock_;
+    const AccountLimits limits_;
     std::string secret_;
 
     mutable std::mutex mutex_;
     std::map<std::string, User> users_;                 // by local id
     std::map<std::string, std::string> refreshOwners_;  // SHA-256 hex of a refresh token -> local id
+    int logFd_ = -1;                                     // auth.log, appended
+    size_t logLines_ = 0;
+    int64_t lastExpiryMs_ = 0;
 };
 
 }  // namespace sdk::cloud::emulator_detail

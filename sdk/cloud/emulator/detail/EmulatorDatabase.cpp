@@ -77,7 +77,7 @@ bool EmulatorDatabase::Load(std::string* error) {
     json loaded;
     if (std::filesystem::exists(store_.DatabaseFile(), ec)) {
         const auto text = EmulatorStore::ReadFile(store_.DatabaseFile());
-        loaded = text ? json::parse(*text, nullptr, false) : json(json::value_t::discarded);
+        loaded = text ? ParseOutsideJson(*text) : json(json::value_t::discarded);
         if (loaded.is_discarded()) {
             if (error) *error = store_.DatabaseFile().string() + " is not valid JSON";
             return false;
@@ -371,7 +371,7 @@ HttpReply EmulatorDatabase::Handle(const HttpRequest& request, const Caller& cal
         return answer(json());
     }
 
-    const json body = json::parse(request.body, nullptr, false);
+    const json body = ParseOutsideJson(request.body);
     if (body.is_discarded()) return Error(400, "Invalid data; couldn't parse JSON object, array, or value.");
 
     if (request.method == "PUT") {

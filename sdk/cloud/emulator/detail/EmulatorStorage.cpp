@@ -7,11 +7,15 @@
 #include "sdk/cloud/emulator/detail/Crypto.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
 namespace sdk::cloud::emulator_detail {
 namespace fs = std::filesystem;
@@ -20,8 +24,6 @@ namespace {
 using nlohmann::json;
 
 constexpr size_t kMaxObjectNameBytes = 1024;
-constexpr size_t kMaxResumableSessions = 64;
-constexpr auto kResumableSessionLifetime = std::chrono::hours(1);
 constexpr std::string_view kUploadGranularity = "262144";
 
 HttpReply StorageError(int status, std::string message) {
@@ -113,7 +115,8 @@ bool Contains(const std::vector<std::string>& items, std::string_view item) {
 bool MayWrite(const Caller& caller, const AccessRules& rules, const std::string& name) {
     if (caller.admin) return true;
     if (rules.requireSignedInUser && !caller.signedIn()) return false;
-    if (!rules.staffUserIds.empty() && (!caller.signedIn() || !Contains(rules.staffUserIds, caller.uid))) {
+    const bool staffOnly = rules.storageWritesOnlyByStaff || !rules.staffUserIds.empty();
+    if (staffOnly && (!caller.signedIn() || !Contains(rules.staffUserIds, caller.uid))) {
         return false;
     }
     return std::any_of(
@@ -127,7 +130,7 @@ bool MayRead(const Caller& caller, const AccessRules& rules) {
 
 std::optional<json> ParseMetadataJson(std::string_view text) {
     if (text.empty()) return json::object();
-    json value = json::parse(text, nullptr, false);
+    json value = ParseOutsideJson(text);
     if (value.is_discarded() || !value.is_object()) return std::nullopt;
     return value;
 }
@@ -160,18 +163,51 @@ json MetadataRecord(const std::string& name, const std::string& bucket, int64_t 
                 {"_file", std::move(fileStamp)}};
 }
 
-}  // namespace
-
-FileBody::~FileBody() {
-    if (fd >= 0) ::close(fd);
+// One resolution beneath `dir` that refuses symlinks and escapes; where the kernel lacks openat2 (or a
+// sandbox forbids it), the same walk one component at a time with O_NOFOLLOW.
+int OpenBeneath(int dir, const std::string& relative) {
+    open_how how{};
+    how.flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, dir, relative.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return int(fd);
+    int current = ::dup(dir);
+    size_t start = 0;
+    while (current >= 0) {
+        const size_t slash = relative.find('/', start);
+        const std::string part = relative.substr(start, slash == std::string::npos ? slash : slash - start);
+        if (part.empty() || part == "." || part == "..") {
+            ::close(current);
+            errno = EXDEV;
+            return -1;
+        }
+        const bool last = slash == std::string::npos;
+        const int next = ::openat(current, part.c_str(), O_CLOEXEC | O_NOFOLLOW | (last ? O_RDONLY : O_PATH | O_DIRECTORY));
+        const int saved = errno;
+        ::close(current);
+        errno = saved;
+        if (last) return next;
+        current = next;
+        start = slash + 1;
+    }
+    return -1;
 }
 
+}  // namespace
+
 EmulatorStorage::EmulatorStorage(const EmulatorStore& store, std::string defaultBucket, Clock clock,
-                                 size_t maxObjectBytes)
+                                 size_t maxObjectBytes, ResumableLimits resumable)
     : store_(store),
       defaultBucket_(std::move(defaultBucket)),
       clock_(std::move(clock)),
-      maxObjectBytes_(maxObjectBytes) {}
+      maxObjectBytes_(maxObjectBytes),
+      resumable_(resumable) {}
+
+EmulatorStorage::~EmulatorStorage() {
+    if (storageFd_ >= 0) ::close(storageFd_);
+    std::lock_guard lock(sessionsMutex_);
+    while (!sessions_.empty()) DropSessionLocked(sessions_.begin());
+}
 
 bool EmulatorStorage::Open(std::string* error) {
     if (!IsValidBucketName(defaultBucket_)) {
@@ -184,7 +220,20 @@ bool EmulatorStorage::Open(std::string* error) {
         if (error) *error = "cannot create the bucket folder: " + ec.message();
         return false;
     }
+    storageFd_ = ::open(store_.StorageRoot().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (storageFd_ < 0) {
+        if (error) *error = "cannot open the storage folder: " + std::string(std::strerror(errno));
+        return false;
+    }
     return true;
+}
+
+int EmulatorStorage::OpenObject(const std::string& bucket, const std::string& name) const {
+    if (!IsValidBucketName(bucket) || !IsValidObjectName(name, nullptr)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return OpenBeneath(storageFd_, bucket + "/" + name);
 }
 
 bool EmulatorStorage::IsValidObjectName(std::string_view name, std::string* error) {
@@ -252,17 +301,49 @@ fs::path EmulatorStorage::MetadataFile(const std::string& bucket, const std::str
     return store_.MetadataRoot() / bucket / (Sha256Hex(name) + ".json");
 }
 
-std::optional<json> EmulatorStorage::RecordLocked(const std::string& bucket, const std::string& name,
-                                                  bool ensureToken) {
-    const auto file = ObjectFile(bucket, name, nullptr);
-    if (!file) return std::nullopt;
-    struct stat st {};
-    if (::stat(file->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+std::optional<EmulatorStorage::Cached> EmulatorStorage::CachedRecord(const std::string& bucket,
+                                                                    const std::string& name,
+                                                                    const struct stat& st) const {
+    std::shared_lock lock(mutex_);
+    const auto it = cache_.find(CacheKey(bucket, name));
+    if (it == cache_.end() || it->second.size != int64_t(st.st_size) || it->second.mtimeNs != MtimeNanos(st)) {
+        return std::nullopt;
+    }
+    return it->second;
+}
 
+void EmulatorStorage::RememberLocked(const std::string& bucket, const std::string& name, const json& record) {
+    Cached cached;
+    cached.record = std::make_shared<const json>(record);
+    const json stamp = record.value("_file", json::object());
+    cached.size = stamp.value("size", int64_t(-1));
+    cached.mtimeNs = stamp.value("mtimeNs", int64_t(-1));
+    cached.contentType = StringField(record, "contentType");
+    cached.tokens = StringField(record, "downloadTokens");
+    cache_[CacheKey(bucket, name)] = std::move(cached);
+}
+
+std::optional<EmulatorStorage::Cached> EmulatorStorage::Describe(const std::string& bucket,
+                                                                const std::string& name, int fd,
+                                                                bool ensureToken) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (auto cached = CachedRecord(bucket, name, st); cached && (!ensureToken || !cached->tokens.empty())) {
+        return cached;
+    }
+    std::unique_lock lock(mutex_);
+    if (!RecordLocked(bucket, name, fd, st, ensureToken)) return std::nullopt;
+    return cache_.at(CacheKey(bucket, name));
+}
+
+std::optional<json> EmulatorStorage::RecordLocked(const std::string& bucket, const std::string& name, int fd,
+                                                  const struct stat& st, bool ensureToken) {
     const fs::path metaFile = MetadataFile(bucket, name);
     json record;
-    if (const auto text = EmulatorStore::ReadFile(metaFile)) {
-        record = json::parse(*text, nullptr, false);
+    if (const auto it = cache_.find(CacheKey(bucket, name)); it != cache_.end()) {
+        record = *it->second.record;
+    } else if (const auto text = EmulatorStore::ReadFile(metaFile)) {
+        record = ParseOutsideJson(*text);
         if (record.is_discarded() || !record.is_object() || StringField(record, "name") != name)
             record = json();
     }
@@ -271,7 +352,7 @@ std::optional<json> EmulatorStorage::RecordLocked(const std::string& bucket, con
     bool dirty = false;
     if (record.is_null() || record.value("_file", json()) != fileStamp) {
         // New to us (seeded, copied in by hand) or changed behind our back: describe the file as it is now.
-        const auto md5 = Md5OfFile(*file);
+        const auto md5 = Md5OfFd(fd);
         if (!md5) return std::nullopt;
         const auto modified = FromNanos(mtimeNs);
         int64_t generation = MicrosSinceEpoch(modified);
@@ -299,6 +380,7 @@ std::optional<json> EmulatorStorage::RecordLocked(const std::string& bucket, con
     }
     // A failed sidecar write only costs recomputing it next time; the answer is still right.
     if (dirty) store_.WriteAtomic(metaFile, record.dump(2) + "\n", nullptr);
+    RememberLocked(bucket, name, record);
     return record;
 }
 
@@ -311,11 +393,40 @@ EmulatorStorage::PutResult EmulatorStorage::Put(const std::string& bucket, const
         result.error = std::move(reason);
         return result;
     };
+    if (bytes.size() > maxObjectBytes_) return fail(413, "the object is larger than the emulator accepts");
+    return Commit(bucket, name, bytes.size(), Base64Encode(Md5(bytes)), std::move(contentType), customMetadata,
+                  [&](const fs::path& target, std::string* reason) {
+                      return store_.WriteAtomic(target, bytes, reason);
+                  });
+}
+
+EmulatorStorage::PutResult EmulatorStorage::PutSpooled(const ResumableSession& session) {
+    const auto md5 = Md5OfFile(session.spool);
+    if (!md5) {
+        PutResult result;
+        result.status = 500;
+        result.error = "the spooled upload is unreadable";
+        return result;
+    }
+    return Commit(session.bucket, session.name, session.received, Base64Encode(*md5), session.contentType,
+                  session.customMetadata, [&](const fs::path& target, std::string* reason) {
+                      return store_.MoveIntoPlace(session.spool, target, reason);
+                  });
+}
+
+EmulatorStorage::PutResult EmulatorStorage::Commit(
+    const std::string& bucket, const std::string& name, uint64_t size, const std::string& md5Hash,
+    std::string contentType, const json& customMetadata,
+    const std::function<bool(const fs::path&, std::string*)>& place) {
+    PutResult result;
+    const auto fail = [&](int status, std::string reason) {
+        result.status = status;
+        result.error = std::move(reason);
+        return result;
+    };
     std::string reason;
     const auto file = ObjectFile(bucket, name, &reason);
     if (!file) return fail(400, reason);
-    if (bytes.size() > maxObjectBytes_) return fail(413, "the object is larger than the emulator accepts");
-    const std::string md5Hash = Base64Encode(Md5(bytes));
     if (contentType.empty()) contentType = GuessContentType(name);
     if (contentType.size() > 256 || !IsValidUtf8(contentType) || HasControlChars(contentType)) {
         return fail(400, "the content type is not valid");
@@ -323,7 +434,7 @@ EmulatorStorage::PutResult EmulatorStorage::Put(const std::string& bucket, const
     const std::string customText = customMetadata.dump(-1, ' ', false, json::error_handler_t::replace);
     if (customText.size() > 8192) return fail(400, "the custom metadata is larger than 8 KB");
 
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     std::error_code ec;
     if (fs::is_directory(*file, ec)) return fail(409, "a folder of objects already has this name");
     const fs::path bucketDir = fs::weakly_canonical(store_.StorageRoot() / bucket, ec);
@@ -335,12 +446,14 @@ EmulatorStorage::PutResult EmulatorStorage::Put(const std::string& bucket, const
     }
     // Tokens and generations carry over from the object being replaced.
     json previous;
-    if (const auto text = EmulatorStore::ReadFile(MetadataFile(bucket, name))) {
-        previous = json::parse(*text, nullptr, false);
+    if (const auto it = cache_.find(CacheKey(bucket, name)); it != cache_.end()) {
+        previous = *it->second.record;
+    } else if (const auto text = EmulatorStore::ReadFile(MetadataFile(bucket, name))) {
+        previous = ParseOutsideJson(*text);
         if (previous.is_discarded() || !previous.is_object() || StringField(previous, "name") != name)
             previous = json();
     }
-    if (!store_.WriteAtomic(*file, bytes, &reason)) return fail(500, reason);
+    if (!place(*file, &reason)) return fail(500, reason);
 
     struct stat st {};
     if (::stat(file->c_str(), &st) != 0) return fail(500, "the object vanished after writing");
@@ -354,36 +467,52 @@ EmulatorStorage::PutResult EmulatorStorage::Put(const std::string& bucket, const
     std::string tokens = previous.is_object() ? StringField(previous, "downloadTokens") : std::string();
     if (tokens.empty()) tokens = RandomUuid();
     const std::string when = FormatRfc3339Millis(clock_());
-    json record = MetadataRecord(name, bucket, generation, contentType, when, int64_t(bytes.size()), md5Hash,
+    json record = MetadataRecord(name, bucket, generation, contentType, when, int64_t(size), md5Hash,
                                  tokens, {{"size", int64_t(st.st_size)}, {"mtimeNs", MtimeNanos(st)}});
     if (customMetadata.is_object() && !customMetadata.empty()) record["metadata"] = customMetadata;
-    if (!store_.WriteAtomic(MetadataFile(bucket, name), record.dump(2) + "\n", &reason))
+    if (!store_.WriteAtomic(MetadataFile(bucket, name), record.dump(2) + "\n", &reason)) {
+        cache_.erase(CacheKey(bucket, name));
         return fail(500, reason);
+    }
+    RememberLocked(bucket, name, record);
     result.metadata = PublicMetadata(record);
     return result;
 }
 
 std::optional<std::string> EmulatorStorage::Read(const std::string& bucket, const std::string& name) const {
-    const auto file = ObjectFile(bucket, name, nullptr);
-    std::error_code ec;
-    if (!file || !fs::is_regular_file(*file, ec)) return std::nullopt;
-    return EmulatorStore::ReadFile(*file);
+    FileBody file;
+    file.fd = OpenObject(bucket, name);
+    struct stat st {};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::string bytes(size_t(st.st_size), '\0');
+    size_t have = 0;
+    while (have < bytes.size()) {
+        const ssize_t got = ::pread(file.fd, bytes.data() + have, bytes.size() - have, off_t(have));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        have += size_t(got);
+    }
+    bytes.resize(have);
+    return bytes;
 }
 
 std::optional<json> EmulatorStorage::Metadata(const std::string& bucket, const std::string& name) {
-    std::lock_guard lock(mutex_);
-    const auto record = RecordLocked(bucket, name, true);
-    if (!record) return std::nullopt;
-    return PublicMetadata(*record);
+    FileBody file;
+    file.fd = OpenObject(bucket, name);
+    if (file.fd < 0) return std::nullopt;
+    const auto cached = Describe(bucket, name, file.fd, true);
+    if (!cached) return std::nullopt;
+    return PublicMetadata(*cached->record);
 }
 
 bool EmulatorStorage::Delete(const std::string& bucket, const std::string& name) {
     const auto file = ObjectFile(bucket, name, nullptr);
     if (!file) return false;
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     std::error_code ec;
     if (!fs::is_regular_file(*file, ec) || !fs::remove(*file, ec)) return false;
     fs::remove(MetadataFile(bucket, name), ec);
+    cache_.erase(CacheKey(bucket, name));
     return true;
 }
 
@@ -411,8 +540,7 @@ HttpReply EmulatorStorage::Handle(const HttpRequest& request, const Caller& call
     const auto name = PercentDecode(objectPart);
     if (!name) return StorageError(400, "The object name is not properly percent-encoded.");
     std::string reason;
-    if (!ObjectFile(*bucket, *name, &reason))
-        return StorageError(400, "Invalid object name: " + reason + ".");
+    if (!IsValidObjectName(*name, &reason)) return StorageError(400, "Invalid object name: " + reason + ".");
 
     if (request.method == "GET") {
         if (request.Query("alt") == "media") return Download(request, caller, rules, *bucket, *name);
@@ -448,23 +576,19 @@ HttpReply EmulatorStorage::Download(const HttpRequest& request, const Caller& ca
         }
         if (!MayRead(caller, rules)) return PermissionDenied();
     }
-    std::optional<json> record;
-    {
-        std::lock_guard lock(mutex_);
-        record = RecordLocked(bucket, name, false);
-    }
-    if (!record) return NotFound();
-    if (hasToken && !HasToken(StringField(*record, "downloadTokens"), request.Query("token"))) {
-        return PermissionDenied();
-    }
-    const auto file = ObjectFile(bucket, name, nullptr);
     auto body = std::make_shared<FileBody>();
-    if (file) body->fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (body->fd < 0 || ::fstat(body->fd, &st) != 0 || !S_ISREG(st.st_mode)) return NotFound();
-    body->size = uint64_t(st.st_size);
+    body->fd = OpenObject(bucket, name);
+    if (body->fd < 0) {
+        // A symlink on the way (ELOOP) or out of the folder (EXDEV) is a name we refuse, as uploads do.
+        if (errno == ELOOP || errno == EXDEV) return StorageError(400, "Invalid object name: the object path leaves its bucket.");
+        return NotFound();
+    }
+    const auto cached = Describe(bucket, name, body->fd, false);
+    if (!cached) return NotFound();
+    if (hasToken && !HasToken(cached->tokens, request.Query("token"))) return PermissionDenied();
+    body->size = uint64_t(cached->size);
     HttpReply reply;
-    reply.contentType = StringField(*record, "contentType");
+    reply.contentType = cached->contentType;
     reply.file = std::move(body);
     return reply;
 }
@@ -535,7 +659,7 @@ HttpReply EmulatorStorage::Upload(const HttpRequest& request, const Caller& call
     if (name.empty()) name = StringField(metadata, "name");
     if (name.empty()) return StorageError(400, "The upload names no object.");
     std::string reason;
-    if (!ObjectFile(bucket, name, &reason)) return StorageError(400, "Invalid object name: " + reason + ".");
+    if (!IsValidObjectName(name, &reason)) return StorageError(400, "Invalid object name: " + reason + ".");
     if (!MayWrite(caller, rules, name)) return PermissionDenied();
     const json custom = metadata.value("metadata", json::object());
     if (!custom.is_object()) return StorageError(400, "Custom metadata must be a JSON object.");
@@ -552,18 +676,25 @@ HttpReply EmulatorStorage::Upload(const HttpRequest& request, const Caller& call
     }
     const std::string uploadId = Hex(RandomBytes(16));
     {
+        std::error_code ec;
+        fs::create_directories(store_.UploadsDir(), ec);
+        const fs::path spool = store_.UploadsDir() / (uploadId + ".part");
+        const int fd = ::open(spool.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) return StorageError(500, "Cannot spool the upload: " + std::string(std::strerror(errno)) + ".");
+        ::close(fd);
         std::lock_guard lock(sessionsMutex_);
-        const auto now = std::chrono::steady_clock::now();
-        std::erase_if(sessions_, [&](const auto& entry) {
-            return now - entry.second.started > kResumableSessionLifetime;
-        });
-        while (sessions_.size() >= kMaxResumableSessions) {
-            const auto oldest = std::min_element(
-                sessions_.begin(), sessions_.end(),
-                [](const auto& a, const auto& b) { return a.second.started < b.second.started; });
-            sessions_.erase(oldest);
+        ExpireSessionsLocked();
+        while (sessions_.size() >= std::max<size_t>(resumable_.maxSessions, 1)) {
+            auto oldest = sessions_.end();
+            for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+                if (!it->second.busy && (oldest == sessions_.end() || it->second.started < oldest->second.started))
+                    oldest = it;
+            }
+            if (oldest == sessions_.end()) break;
+            DropSessionLocked(oldest);
         }
-        sessions_[uploadId] = ResumableSession{bucket, name, contentType, custom, {}, now};
+        ResumableSession session{bucket, name, contentType, custom, spool, 0, clock_(), false};
+        sessions_.emplace(uploadId, std::move(session));
     }
     HttpReply reply;
     reply.headers = {
@@ -576,56 +707,113 @@ HttpReply EmulatorStorage::Upload(const HttpRequest& request, const Caller& call
     return reply;
 }
 
+void EmulatorStorage::DropSessionLocked(std::map<std::string, ResumableSession>::iterator it) {
+    spooledBytes_ -= it->second.received;
+    ::unlink(it->second.spool.c_str());
+    sessions_.erase(it);
+}
+
+void EmulatorStorage::ExpireSessionsLocked() {
+    const auto now = clock_();
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        const auto next = std::next(it);
+        if (!it->second.busy && now - it->second.started > resumable_.lifetime) DropSessionLocked(it);
+        it = next;
+    }
+}
+
 HttpReply EmulatorStorage::ContinueResumable(const HttpRequest& request, const std::string& uploadId) {
     // The upload URL is the capability: the session's writer was checked when it started.
     const auto commands = SplitCommands(request.header("X-Goog-Upload-Command"));
     if (commands.empty()) return StorageError(400, "A resumable upload request needs X-Goog-Upload-Command.");
-    ResumableSession finished;
-    HttpReply reply;
+    const auto active = [](uint64_t received) {
+        HttpReply reply;
+        reply.headers = {{"X-Goog-Upload-Status", "active"},
+                         {"X-Goog-Upload-Size-Received", std::to_string(received)}};
+        reply.contentType = "text/plain";
+        return reply;
+    };
+    const bool upload = Contains(commands, "upload");
+    const bool finalize = Contains(commands, "finalize");
+    ResumableSession session;
     {
         std::lock_guard lock(sessionsMutex_);
+        ExpireSessionsLocked();
         const auto it = sessions_.find(uploadId);
         if (it == sessions_.end()) return StorageError(404, "The upload session does not exist.");
-        ResumableSession& session = it->second;
+        if (it->second.busy) return StorageError(409, "Another request is writing this upload.");
         if (Contains(commands, "cancel")) {
-            sessions_.erase(it);
+            DropSessionLocked(it);
+            HttpReply reply;
             reply.headers = {{"X-Goog-Upload-Status", "cancelled"}};
             reply.contentType = "text/plain";
             return reply;
         }
-        if (Contains(commands, "query")) {
-            reply.headers = {{"X-Goog-Upload-Status", "active"},
-                             {"X-Goog-Upload-Size-Received", std::to_string(session.data.size())}};
-            reply.contentType = "text/plain";
-            return reply;
-        }
-        if (Contains(commands, "upload")) {
+        if (Contains(commands, "query")) return active(it->second.received);
+        if (upload) {
             const std::string offsetText = request.header("X-Goog-Upload-Offset");
             uint64_t offset = 0;
             if (offsetText.empty() ||
                 std::from_chars(offsetText.data(), offsetText.data() + offsetText.size(), offset).ec !=
                     std::errc() ||
-                offset != session.data.size()) {
+                offset != it->second.received) {
                 return StorageError(400, "The upload offset does not match the bytes received (" +
-                                             std::to_string(session.data.size()) + ").");
+                                             std::to_string(it->second.received) + ").");
             }
-            if (session.data.size() + request.body.size() > maxObjectBytes_) {
-                sessions_.erase(it);
+            if (it->second.received + request.body.size() > maxObjectBytes_) {
+                DropSessionLocked(it);
                 return StorageError(413, "The object is larger than the emulator accepts.");
             }
-            session.data.append(request.body);
+            if (spooledBytes_ + request.body.size() > resumable_.maxTotalBytes) {
+                return StorageError(503, "Unfinished uploads hold all the spool space; try again later.");
+            }
+            spooledBytes_ += request.body.size();  // reserved; given back if the write fails
         }
-        if (!Contains(commands, "finalize")) {
-            reply.headers = {{"X-Goog-Upload-Status", "active"},
-                             {"X-Goog-Upload-Size-Received", std::to_string(session.data.size())}};
-            reply.contentType = "text/plain";
-            return reply;
-        }
-        finished = std::move(session);
-        sessions_.erase(it);
+        if (!upload && !finalize) return active(it->second.received);
+        it->second.busy = true;
+        session = it->second;
     }
-    reply = Committed(
-        Put(finished.bucket, finished.name, finished.data, finished.contentType, finished.customMetadata));
+    // Disk work outside the lock: other sessions go on meanwhile.
+    bool written = true;
+    if (upload && !request.body.empty()) {
+        const int fd = ::open(session.spool.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        std::string_view rest = request.body;
+        while (fd >= 0 && !rest.empty()) {
+            const ssize_t n = ::write(fd, rest.data(), rest.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            rest.remove_prefix(size_t(n));
+        }
+        written = fd >= 0 && rest.empty();
+        if (fd >= 0) ::close(fd);
+        if (written) {
+            session.received += request.body.size();
+        } else if (::truncate(session.spool.c_str(), off_t(session.received)) != 0) {
+            // Cannot undo a partial append: the session is dropped below.
+        }
+    }
+    std::unique_lock lock(sessionsMutex_);
+    auto it = sessions_.find(uploadId);
+    if (!written) {
+        spooledBytes_ -= request.body.size();
+        if (it != sessions_.end()) {
+            it->second.busy = false;
+            DropSessionLocked(it);
+        }
+        return StorageError(500, "Cannot spool the upload.");
+    }
+    if (it == sessions_.end()) return StorageError(404, "The upload session does not exist.");
+    it->second.received = session.received;
+    if (!finalize) {
+        it->second.busy = false;
+        return active(session.received);
+    }
+    lock.unlock();
+    HttpReply reply = Committed(PutSpooled(session));
+    lock.lock();
+    // The spool was moved into place, or goes with the failed session.
+    it = sessions_.find(uploadId);
+    if (it != sessions_.end()) DropSessionLocked(it);
     reply.headers.emplace_back("X-Goog-Upload-Status", "final");
     return reply;
 }

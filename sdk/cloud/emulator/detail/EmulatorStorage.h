@@ -4,8 +4,13 @@
 // seed get their metadata on first read. Uploads: multipart/related, resumable (start, upload, finalize)
 // and raw media; downloads by token link or with a signed-in user.
 //
-// Ownership: owned by the emulator's Impl. Thread safety: thread-safe; one mutex over object commits and
-// metadata, one over resumable sessions. Digests of uploads are computed outside the locks.
+// Metadata is kept in memory too, by bucket and object, checked against the object file's size and
+// modification time on every use and written through to its sidecar. Reads open the object with one
+// resolution beneath the storage folder that follows no symlink.
+//
+// Ownership: owned by the emulator's Impl. Thread safety: thread-safe; a reader-writer lock over object
+// commits and metadata (downloads share it), a mutex over resumable sessions. Digests of uploads are
+// computed outside the locks.
 
 #include "sdk/cloud/emulator/CloudEmulator.h"
 #include "sdk/cloud/emulator/detail/EmulatorStore.h"
@@ -13,11 +18,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,9 +38,15 @@ class EmulatorStorage {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-    EmulatorStorage(const EmulatorStore& store, std::string defaultBucket, Clock clock,
-                    size_t maxObjectBytes);
+    struct ResumableLimits {
+        uint64_t maxTotalBytes = uint64_t(1) << 30;  // spooled by all unfinished sessions together
+        std::chrono::seconds lifetime{3600};         // a session is dropped this long after it started
+        size_t maxSessions = 64;                     // the oldest goes first
+    };
+    EmulatorStorage(const EmulatorStore& store, std::string defaultBucket, Clock clock, size_t maxObjectBytes,
+                    ResumableLimits resumable);
 
+    ~EmulatorStorage();
     bool Open(std::string* error);  // creates the default bucket's folder
 
     // Relative, '/'-separated, UTF-8, at most 1024 bytes; no empty, "." or ".." segment, no backslash, no
@@ -54,14 +70,41 @@ public:
                      const std::string& baseUrl);
 
 private:
+    // Its bytes so far are spooled to DIR/tmp/uploads/<id>.part.
     struct ResumableSession {
         std::string bucket;
         std::string name;
         std::string contentType;
         nlohmann::json customMetadata;
-        std::string data;
-        std::chrono::steady_clock::time_point started;
+        std::filesystem::path spool;
+        uint64_t received = 0;
+        std::chrono::system_clock::time_point started;
+        bool busy = false;  // a request is appending to it or committing it
     };
+    void DropSessionLocked(std::map<std::string, ResumableSession>::iterator it);
+    void ExpireSessionsLocked();
+
+    // The object file put in place by `place` (given the target), then its metadata; shared by Put and
+    // PutSpooled.
+    PutResult Commit(const std::string& bucket, const std::string& name, uint64_t size,
+                     const std::string& md5Hash, std::string contentType, const nlohmann::json& customMetadata,
+                     const std::function<bool(const std::filesystem::path&, std::string*)>& place);
+    PutResult PutSpooled(const ResumableSession& session);
+
+    struct Cached {
+        std::shared_ptr<const nlohmann::json> record;  // as stored, with "_file"; shared so copies are cheap
+        int64_t size = 0;
+        int64_t mtimeNs = 0;
+        std::string contentType;
+        std::string tokens;
+    };
+    static std::string CacheKey(const std::string& bucket, const std::string& name) {
+        return bucket + '\n' + name;  // neither may hold a newline
+    }
+
+    // The object's file opened read-only, beneath storage/ without following any symlink: -1 with errno
+    // when missing, not a regular file's parent, or a symlink on the way.
+    int OpenObject(const std::string& bucket, const std::string& name) const;
 
     // The object's file, checked to stay inside its bucket's folder; nullopt with a reason otherwise.
     std::optional<std::filesystem::path> ObjectFile(const std::string& bucket, const std::string& name,
@@ -69,9 +112,16 @@ private:
     std::filesystem::path MetadataFile(const std::string& bucket, const std::string& name) const;
     bool BucketExists(const std::string& bucket) const;
 
-    // The stored record, made or refreshed when the file is new or changed behind our back.
-    std::optional<nlohmann::json> RecordLocked(const std::string& bucket, const std::string& name,
-                                               bool ensureToken);
+    // The record from memory when it still describes the file (shared lock); else nullopt.
+    std::optional<Cached> CachedRecord(const std::string& bucket, const std::string& name,
+                                       const struct stat& st) const;
+    // The stored record, made or refreshed when the file is new or changed behind our back (exclusive lock).
+    std::optional<nlohmann::json> RecordLocked(const std::string& bucket, const std::string& name, int fd,
+                                               const struct stat& st, bool ensureToken);
+    void RememberLocked(const std::string& bucket, const std::string& name, const nlohmann::json& record);
+    // The record for an open object file, from memory or refreshed.
+    std::optional<Cached> Describe(const std::string& bucket, const std::string& name, int fd,
+                                   bool ensureToken);
 
     HttpReply Download(const HttpRequest& request, const Caller& caller, const AccessRules& rules,
                        const std::string& bucket, const std::string& name);
@@ -84,10 +134,15 @@ private:
     const std::string defaultBucket_;
     const Clock clock_;
     const size_t maxObjectBytes_;
+    const ResumableLimits resumable_;
 
-    mutable std::mutex mutex_;
+    int storageFd_ = -1;  // storage/, the root of every object resolution
+
+    mutable std::shared_mutex mutex_;
+    std::unordered_map<std::string, Cached> cache_;  // by CacheKey
     std::mutex sessionsMutex_;
     std::map<std::string, ResumableSession> sessions_;  // by upload id
+    uint64_t spooledBytes_ = 0;                         // received by every session in sessions_
 };
 
 }  // namespace sdk::cloud::emulator_detail

@@ -124,6 +124,26 @@ bool EmulatorStore::WriteAtomic(const fs::path& target, std::string_view bytes, 
     return true;
 }
 
+bool EmulatorStore::MoveIntoPlace(const fs::path& staged, const fs::path& target, std::string* error) const {
+    std::error_code ec;
+    const fs::path parent = target.parent_path();
+    fs::create_directories(parent, ec);
+    if (ec) {
+        if (error) *error = "cannot create folder " + parent.string() + ": " + ec.message();
+        return false;
+    }
+    if (!FsyncPath(staged, O_RDONLY)) {
+        if (error) *error = Reason("cannot sync", staged, errno);
+        return false;
+    }
+    if (::rename(staged.c_str(), target.c_str()) != 0) {
+        if (error) *error = Reason("cannot write", target, errno);
+        return false;
+    }
+    FsyncPath(parent, O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
 std::optional<std::string> EmulatorStore::ReadFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;

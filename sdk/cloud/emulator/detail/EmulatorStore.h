@@ -3,6 +3,7 @@
 //
 //   DIR/database.json                        the whole database tree
 //   DIR/auth.json                            anonymous users (refresh tokens only as SHA-256 digests)
+//   DIR/auth.log                             users added since auth.json was written, one JSON line each
 //   DIR/storage/<bucket>/<object path>       object bytes, plain files (a seed can be a tree of files)
 //   DIR/storage-meta/<bucket>/<sha256>.json  object metadata, one file per object, named by its path's digest
 //   DIR/secrets/                             token signing secret and admin key (0700 folder, 0600 files)
@@ -29,6 +30,7 @@ public:
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path DatabaseFile() const { return root_ / "database.json"; }
     std::filesystem::path AuthFile() const { return root_ / "auth.json"; }
+    std::filesystem::path AuthLogFile() const { return root_ / "auth.log"; }
     std::filesystem::path StorageRoot() const { return root_ / "storage"; }
     std::filesystem::path MetadataRoot() const { return root_ / "storage-meta"; }
     std::filesystem::path SecretsDir() const { return root_ / "secrets"; }
@@ -40,6 +42,11 @@ public:
                                                    std::filesystem::perms::owner_write |
                                                    std::filesystem::perms::group_read |
                                                    std::filesystem::perms::others_read) const;
+
+    // A finished file under StagingDir() made durable and renamed over target (parents created).
+    bool MoveIntoPlace(const std::filesystem::path& staged, const std::filesystem::path& target,
+                       std::string* error) const;
+    std::filesystem::path UploadsDir() const { return StagingDir() / "uploads"; }  // resumable spools
 
     static std::optional<std::string> ReadFile(const std::filesystem::path& file);
 

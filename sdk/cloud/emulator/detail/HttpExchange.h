@@ -49,6 +49,7 @@ struct HttpReply {
     std::string contentType = "application/json; charset=utf-8";
     std::vector<std::pair<std::string, std::string>> headers;
     std::shared_ptr<FileBody> file;  // set: stream this instead of body
+    bool drop = false;               // close the connection without answering
 
     static HttpReply Json(int status, const nlohmann::json& value) {
         HttpReply reply;
@@ -58,6 +59,13 @@ struct HttpReply {
         return reply;
     }
 };
+
+// Deeper than any document of the dialect; deeper outside input is refused before it is parsed.
+constexpr size_t kMaxJsonDepth = 64;
+
+// Outside JSON (request bodies, token parts, files in the data folder): discarded when malformed or nested
+// deeper than kMaxJsonDepth.
+nlohmann::json ParseOutsideJson(std::string_view text);
 
 // Who is asking, from the token or key the request carried.
 struct Caller {

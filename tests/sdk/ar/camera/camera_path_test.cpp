@@ -98,7 +98,8 @@ TEST_F(WalkPastTargets, DwellsOnEachTargetInTurnWithNothingInViewBetween) {
             EXPECT_NEAR((seen->corners[1].x - seen->corners[0].x) / 640, 0.6f, 0.01f);
         }
         // On the way in and out it sees the target obliquely.
-        const TargetTruth* approach = TruthFor(camera.TruthAt(visit.enter + 0.15 * 5), visit.name);
+        const auto approachTruth = camera.TruthAt(visit.enter + 0.15 * 5);  // kept: approach points into it
+        const TargetTruth* approach = TruthFor(approachTruth, visit.name);
         ASSERT_NE(approach, nullptr);
         EXPECT_NEAR(approach->tiltDegrees, options.approachYawDegrees, 2.0f);
         ASSERT_NE(TruthFor(camera.TruthAt(visit.dwellEnd + 0.15 * 5), visit.name), nullptr);

@@ -1,0 +1,170 @@
+#include "sdk/ar/detail/Photometric.h"
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sdk::ar::detail {
+namespace {
+
+// The kept image at the size the target has on screen (capped), and the part of the frame around the
+// target at the same resolution: frame detail finer than the kept image cannot be compared.
+struct Sampling {
+    cv::Mat templ;            // kept image, resized
+    cv::Mat work;             // frame around the target, resized by `a`
+    cv::Matx33d toWork;       // frame px -> work px
+    cv::Matx33d fromTempl;    // template px -> target px
+    cv::Matx33d templToWork;  // template px -> work px under h
+};
+
+bool Prepare(const Target& target, const cv::Mat& kept, const Homography& h, const cv::Mat& frame,
+             int maxSide, float marginShare, Sampling& s) {
+    if (kept.empty() || frame.empty()) return false;
+    const float width = float(target.info.imageWidth), height = float(target.info.imageHeight);
+    const Quad q = ProjectRect(h, width, height);
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const auto& c : q) {
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) return false;
+        x0 = std::min(x0, c.x), y0 = std::min(y0, c.y), x1 = std::max(x1, c.x), y1 = std::max(y1, c.y);
+    }
+    const auto edge = [](engine::Vector2 a, engine::Vector2 b) { return std::hypot(a.x - b.x, a.y - b.y); };
+    // Frame px per target px, the larger of the two directions.
+    const float onScreen = std::max(std::max(edge(q[0], q[1]), edge(q[3], q[2])) / width,
+                                    std::max(edge(q[0], q[3]), edge(q[1], q[2])) / height);
+    const int side = std::max(kept.cols, kept.rows);
+    const float longSide = std::max(width, height) * onScreen;
+    const float templSide = std::clamp(longSide, 16.0f, float(std::min(side, maxSide)));
+    const double t = double(templSide) / side;  // template px per kept px
+    const int tw = std::max(8, int(std::lround(kept.cols * t))), th = std::max(8, int(std::lround(kept.rows * t)));
+    cv::resize(kept, s.templ, cv::Size(tw, th), 0, 0, t < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    const double sx = width / tw, sy = height / th;
+    s.fromTempl = cv::Matx33d(sx, 0, 0.5 * sx - 0.5, 0, sy, 0.5 * sy - 0.5, 0, 0, 1);
+
+    const double framePerTempl = double(onScreen) * std::max(sx, sy);
+    const double a = framePerTempl > 1.5 ? 1.0 / framePerTempl : 1.0;
+    const float margin = marginShare * std::max(x1 - x0, y1 - y0) + 2;
+    const cv::Rect roi = cv::Rect(cv::Point(int(std::floor(x0 - margin)), int(std::floor(y0 - margin))),
+                                  cv::Point(int(std::ceil(x1 + margin)), int(std::ceil(y1 + margin)))) &
+                         cv::Rect(0, 0, frame.cols, frame.rows);
+    if (roi.width * a < 8 || roi.height * a < 8) return false;
+    if (a < 1) {
+        cv::resize(frame(roi), s.work, cv::Size(), a, a, cv::INTER_AREA);
+    } else {
+        s.work = frame(roi);
+    }
+    const double shift = 0.5 * a - 0.5;
+    s.toWork = cv::Matx33d(a, 0, -a * roi.x + shift, 0, a, -a * roi.y + shift, 0, 0, 1);
+    s.templToWork = s.toWork * cv::Matx33d(h.data()) * s.fromTempl;
+    return true;
+}
+
+bool InsideWork(const cv::Matx33d& m, double x, double y, const cv::Size& size) {
+    const cv::Vec3d p = m * cv::Vec3d(x, y, 1);
+    if (p[2] <= 0) return false;
+    const double u = p[0] / p[2], v = p[1] / p[2];
+    return u >= 0 && v >= 0 && u <= size.width - 1 && v <= size.height - 1;
+}
+
+}  // namespace
+
+PhotometricResult CheckPhotometric(const Target& target, const cv::Mat& kept, const Homography& h,
+                                   const cv::Mat& frame, const PhotometricParams& p) {
+    PhotometricResult result;
+    Sampling s;
+    if (!Prepare(target, kept, h, frame, std::max(kept.cols, kept.rows), 0, s)) return result;
+    cv::Mat seen;
+    cv::warpPerspective(s.work, seen, cv::Mat(s.templToWork), s.templ.size(),
+                        cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    cv::Mat a, b;
+    s.templ.convertTo(a, CV_32F);
+    seen.convertTo(b, CV_32F);
+    if (p.smoothing > 0) {
+        cv::GaussianBlur(a, a, cv::Size(), p.smoothing);
+        cv::GaussianBlur(b, b, cv::Size(), p.smoothing);
+    }
+    const int gx = std::clamp(a.cols / 6, 1, p.grid), gy = std::clamp(a.rows / 6, 1, p.grid);
+    struct Cell {
+        cv::Rect rect;
+        double meanA, devA, meanB, devB;
+    };
+    std::vector<Cell> cells;
+    for (int j = 0; j < gy; ++j) {
+        for (int i = 0; i < gx; ++i) {
+            const int cx0 = a.cols * i / gx, cx1 = a.cols * (i + 1) / gx;
+            const int cy0 = a.rows * j / gy, cy1 = a.rows * (j + 1) / gy;
+            // Judged only where the whole cell is in the frame.
+            if (!InsideWork(s.templToWork, cx0, cy0, s.work.size()) ||
+                !InsideWork(s.templToWork, cx1 - 1, cy0, s.work.size()) ||
+                !InsideWork(s.templToWork, cx1 - 1, cy1 - 1, s.work.size()) ||
+                !InsideWork(s.templToWork, cx0, cy1 - 1, s.work.size()))
+                continue;
+            Cell c{cv::Rect(cx0, cy0, cx1 - cx0, cy1 - cy0), 0, 0, 0, 0};
+            cv::Scalar ma, sa, mb, sb;
+            cv::meanStdDev(a(c.rect), ma, sa);
+            cv::meanStdDev(b(c.rect), mb, sb);
+            c.meanA = ma[0], c.devA = sa[0], c.meanB = mb[0], c.devB = sb[0];
+            cells.push_back(c);
+        }
+    }
+    if (cells.empty()) return result;
+    // The camera's exposure, as a gain and offset from the target's grey levels to the frame's, fitted on
+    // the cell means (a hand or glare over some cells moves it less than a fit on pixels).
+    double sa = 0, sb = 0, saa = 0, sab = 0;
+    for (const auto& c : cells) sa += c.meanA, sb += c.meanB, saa += c.meanA * c.meanA, sab += c.meanA * c.meanB;
+    const double n = double(cells.size());
+    const double varA = saa / n - (sa / n) * (sa / n);
+    double gain = varA > 1 ? (sab / n - (sa / n) * (sb / n)) / varA : 1.0;
+    gain = std::clamp(gain, 1.0 / 3, 3.0);
+    const double offset = sb / n - gain * sa / n;
+    double nccSum = 0;
+    int textured = 0;
+    for (const auto& c : cells) {
+        bool agrees;
+        if (c.devA >= p.minCellDev) {
+            double ncc = 0;
+            if (c.devB >= 1) {
+                const cv::Mat da = a(c.rect) - c.meanA, db = b(c.rect) - c.meanB;
+                ncc = da.dot(db) / (double(c.rect.area()) * c.devA * c.devB);
+            }
+            nccSum += ncc;
+            ++textured;
+            agrees = ncc >= p.minCellNcc;
+        } else {
+            // A plain part of the target must look plain, and about as bright, in the frame.
+            const double expected = gain * c.meanA + offset;
+            agrees = c.devB <= std::max(2.0 * p.minCellDev, 2.0 * gain * c.devA + 4) &&
+                     std::abs(c.meanB - expected) <= p.maxPlainDifference;
+        }
+        ++result.cells;
+        result.agreeing += agrees;
+    }
+    result.textured = textured;
+    result.passed = textured >= p.minCells && result.share() >= p.minAgreeing;
+    if (textured > 0) result.meanNcc = float(nccSum / textured);
+    return result;
+}
+
+bool AlignDense(const Target& target, const cv::Mat& kept, const cv::Mat& frame, int maxSide, int iterations,
+                Homography& h) {
+    Sampling s;
+    if (!Prepare(target, kept, h, frame, maxSide, 0.15f, s)) return false;
+    cv::Mat warp;
+    cv::Mat(s.templToWork).convertTo(warp, CV_32F);
+    try {
+        cv::findTransformECC(s.templ, s.work, warp, cv::MOTION_HOMOGRAPHY,
+                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, iterations, 1e-4),
+                             cv::noArray(), 1);
+    } catch (const cv::Exception&) {
+        return false;  // did not converge
+    }
+    cv::Matx33d m;
+    warp.convertTo(cv::Mat(3, 3, CV_64F, m.val), CV_64F);
+    const cv::Matx33d out = s.toWork.inv() * m * s.fromTempl.inv();
+    if (std::abs(out(2, 2)) < 1e-12) return false;
+    for (int i = 0; i < 9; ++i) h[std::size_t(i)] = out(i / 3, i % 3) / out(2, 2);
+    return true;
+}
+
+}  // namespace sdk::ar::detail

@@ -1,0 +1,50 @@
+#pragma once
+// Photometric check and dense alignment of a homography against a target's kept image, for sdk/ar (OpenCV
+// inside; include from sdk/ar .cpp files only). Feature inliers only say that some points agree; comparing
+// the pixels over the whole target says whether the outline is right.
+
+#include <opencv2/core.hpp>
+
+#include "sdk/ar/Geometry.h"
+#include "sdk/ar/detail/TargetStore.h"
+
+namespace sdk::ar::detail {
+
+struct PhotometricParams {
+    int grid = 6;              // cells per side over the target
+    float minCellDev = 8;      // grey levels: plainer cells of the target are judged by brightness alone
+    float minCellNcc = 0.5f;   // a cell agrees at this normalised cross-correlation or more
+    float minAgreeing = 0.5f;  // share of the judged cells that must agree
+    int minCells = 4;          // textured cells in view needed for any verdict
+    float maxPlainDifference = 24;  // grey levels between a plain cell and what the target's predicts there
+    float smoothing = 1.0f;    // px of the compared scale: a Gaussian over both, for small residual shifts
+};
+
+struct PhotometricResult {
+    int cells = 0;     // judged: in view
+    int textured = 0;  // of those, textured in the target
+    int agreeing = 0;  // of all judged
+    float meanNcc = 0;  // over the textured ones
+    bool passed = false;
+    float share() const { return cells > 0 ? float(agreeing) / float(cells) : 0.0f; }
+};
+
+inline PhotometricParams CheckParams(const TrackingOptions& o, float minAgreeing) {
+    PhotometricParams p;
+    p.grid = o.checkGrid;
+    p.minCellNcc = o.checkMinCellNcc;
+    p.minAgreeing = minAgreeing;
+    return p;
+}
+
+// The frame under h (target px -> frame px) sampled back onto the target at about its size on screen (at
+// most the kept image's), compared with the kept image cell by cell.
+PhotometricResult CheckPhotometric(const Target& target, const cv::Mat& kept, const Homography& h,
+                                   const cv::Mat& frame, const PhotometricParams& params);
+
+// Dense alignment of the kept image to the frame (enhanced correlation coefficient, coarse to fine) from h;
+// false (h unchanged) when it does not converge. maxSide bounds the compared image, and so the cost.
+bool AlignDense(const Target& target, const cv::Mat& kept, const cv::Mat& frame, int maxSide, int iterations,
+                Homography& h);
+
+}  // namespace sdk::ar::detail

@@ -1,0 +1,58 @@
+#pragma once
+// The emulator's HTTP/1.1 server on 127.0.0.1. One thread ("cloud-emulator") accepts and reads every
+// connection that is waiting (idle keep-alive, or a request still arriving) without blocking, under a
+// deadline for each request's head and body, so slow senders cost a buffer, never a thread. Whole requests
+// go to a pool of "cloud-http" threads (made as needed, up to a cap) that answer them, each in one write
+// (or headers and sendfile for large files), and keep the connection while its next request follows soon.
+//
+// Ownership: Start() returns the only owner; destroying it stops the server. Thread safety: Stop() from any
+// thread; the handler is called from many threads at once.
+
+#include "sdk/cloud/emulator/detail/HttpExchange.h"
+#include "sdk/cloud/emulator/detail/HttpRequestParser.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace sdk::cloud::emulator_detail {
+
+struct HttpServerSettings {
+    uint16_t port = 0;  // 0: a free one
+    HttpParseLimits limits;
+    std::chrono::milliseconds headerTimeout{10'000};  // a request's line and headers, from its first byte
+    std::chrono::milliseconds bodyTimeout{60'000};    // its body, from the end of its headers
+    std::chrono::milliseconds idleTimeout{30'000};    // a kept-alive connection with no request
+    std::chrono::milliseconds writeTimeout{30'000};   // one answer
+    size_t keepAliveRequests = 1000;                  // then the connection is closed
+    size_t maxConnections = 1024;                     // further ones are closed at once
+    size_t maxWorkers = 64;                           // requests answered at once
+};
+
+class HttpServer {
+public:
+    using Handler = std::function<HttpReply(const HttpRequest&)>;
+    using Log = std::function<void(std::string_view)>;
+
+    static std::unique_ptr<HttpServer> Start(HttpServerSettings settings, Handler handler, Log log,
+                                             std::string* error);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    uint16_t port() const;
+    // Stops accepting, closes every connection (requests being answered finish first) and joins the
+    // threads. Idempotent.
+    void Stop();
+
+    struct Impl;
+
+private:
+    explicit HttpServer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sdk::cloud::emulator_detail

@@ -1,0 +1,48 @@
+#include "scenes/StartUpWatch.h"
+
+#include <cstdio>
+
+#include "core/LocalizationEventSetting.h"
+#include "engine/core/Player.h"
+#include "engine/services/Application.h"
+#include "scenes/SceneNames.h"
+
+namespace vellora::scenes {
+
+StartUpWatch::StartUpWatch(engine::Player& player, double limitSeconds,
+                           std::function<void(const std::string&)> report, int exitCode)
+    : player_(player), limitSeconds_(limitSeconds), report_(std::move(report)), exitCode_(exitCode) {
+    hook_ = player_.AddFrameHook(engine::FramePhase::Tweens, [this] { Check(); });
+}
+
+StartUpWatch::~StartUpWatch() {
+    player_.RemoveFrameHook(hook_);
+}
+
+std::string StartUpWatch::Reason() {
+    if (engine::Application::internetReachability() == engine::NetworkReachability::NotReachable) {
+        return "the cloud does not answer";
+    }
+    const auto* loader = engine::FindObjectOfType<LocalizationEventSetting>(true);
+    if (loader && !loader->lastError().empty()) {
+        return "the localization table did not load: " + loader->lastError();
+    }
+    return "the localization table did not load";
+}
+
+void StartUpWatch::Check() {
+    if (done_) return;
+    const engine::Scene* active = player_.activeScene();
+    if (active && active->name() != kStartUp) {
+        done_ = true;  // the guide got past the start-up: nothing more to watch
+        return;
+    }
+    if (player_.time().unscaledTime < limitSeconds_) return;
+    done_ = tripped_ = true;
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", limitSeconds_);
+    if (report_) report_("start-up failed after " + std::string(limit) + " s: " + Reason());
+    engine::Application::Quit(exitCode_);
+}
+
+}  // namespace vellora::scenes

@@ -533,11 +533,17 @@ int main(int argc, char** argv) {
             {"checkMinCellNcc", &options.checkMinCellNcc},   {"checkMinAgreeing", &options.checkMinAgreeing},
             {"trackMinAgreeing", &options.trackMinAgreeing}, {"minInlierCoverage", &options.minInlierCoverage},
             {"ratio", &options.ratio},                       {"minInlierRatio", &options.minInlierRatio},
-            {"denseBelowNcc", &options.denseBelowNcc}};
+            {"denseBelowNcc", &options.denseBelowNcc},
+            {"upscaleFactor", &options.upscaleFactor}};
         const std::map<std::string, int*> ints = {
             {"frameFeatures", &options.frameFeatures}, {"maxCandidates", &options.maxCandidates},
             {"minInliers", &options.minInliers},       {"minVotes", &options.minVotes},
-            {"denseMaxSide", &options.denseMaxSide},   {"checkGrid", &options.checkGrid}};
+            {"denseMaxSide", &options.denseMaxSide},   {"checkGrid", &options.checkGrid},
+            {"frameGrid", &options.frameGrid},         {"frameLevels", &options.frameLevels},
+            {"voteMaxDistance", &options.voteMaxDistance}, {"targetLevels", &options.targetLevels},
+            {"targetFeatures", &options.targetFeatures},
+            {"upscaleFeatures", &options.upscaleFeatures},   {"upscaleLevels", &options.upscaleLevels},
+            {"upscaleOverlap", &options.upscaleOverlap}};
         const std::map<std::string, bool*> bools = {{"denseRefine", &options.denseRefine},
                                                     {"photometricCheck", &options.photometricCheck}};
         if (auto f = floats.find(name); f != floats.end()) {

@@ -4,6 +4,10 @@ function(vellora_warnings target)
   if(VELLORA_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  if(VELLORA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's flow analysis sees uninitialised reads in instrumented library code (std::regex, std::function).
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
 
 # vellora_layer_library(name dir): a static library of every .cpp below dir.

@@ -1,7 +1,8 @@
 #pragma once
 // MarkerCatalog: which markers the builder makes and what each one gets (image format, bundle features,
-// transform document, list entry form, published version). Fixed names keep the exhibits the guide
-// knows; the rest of the choices follow the seed.
+// transform document, list entry form, published version). The names come from the guide's own tables
+// (its exhibits, the markers every branch shows, the scale table), so the sample museum holds every
+// marker the guide treats specially; the rest of the choices follow the seed.
 //
 // Ownership: plain values. Thread safety: any thread.
 

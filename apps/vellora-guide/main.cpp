@@ -5,7 +5,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "engine/core/Player.h"
 #include "engine/core/Scene.h"
@@ -30,6 +33,9 @@
 #include "sdk/ar/camera/FrameSourceFactory.h"
 #include "sdk/ar/camera/VirtualCamera.h"
 #include "scenes/SceneNames.h"
+#include "scenes/StartUpWatch.h"
+#include "sdk/ar/session/ImageTracker.h"
+#include "engine/web/HttpTransport.h"
 #include "sdk/cloud/client/CloudConfig.h"
 #include "sdk/cloud/client/CloudReachability.h"
 #include "sdk/cloud/client/CloudServices.h"
@@ -44,6 +50,40 @@ void OnSignal(int) { stopRequested = true; }
 int Fail(const std::string& reason) {
     std::fprintf(stderr, "vellora-guide: %s\n", reason.c_str());
     return 2;
+}
+
+void Say(const std::string& line) {
+    std::printf("vellora-guide: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// Whether the guide waits on work outside the frame: downloads in flight, marker images decoding.
+bool WaitingOutsideTheFrame() {
+    if (engine::HttpTransport::Shared().inFlight() > 0) return true;
+    for (const auto* tracker : engine::FindObjectsOfType<sdk::ar::ImageTracker>(true)) {
+        if (tracker->pendingLoads() > 0) return true;
+    }
+    return false;
+}
+
+// A virtual walk is replayed in fixed steps at the target rate, so both clocks film the same frames.
+// With the real clock each frame waits for its time; with --fast it waits only while the guide waits on
+// outside work, so a download or an image decode takes the frames it takes in real time and the run
+// tells the same story, only without sleeping through the rest.
+int RunFixedSteps(engine::Player& player, double maxSeconds, bool fast) {
+    using Clock = std::chrono::steady_clock;
+    engine::ApplicationState& app = player.application();
+    while (!app.quitRequested) {
+        const int fps = app.targetFrameRate > 0 ? app.targetFrameRate : 60;
+        const auto frameLength = std::chrono::duration<double>(1.0 / fps);
+        const auto frameStart = Clock::now();
+        player.Tick(frameLength.count());
+        if (maxSeconds > 0 && player.time().unscaledTime + 1e-9 >= maxSeconds) break;
+        if (!fast || WaitingOutsideTheFrame()) {
+            std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(frameLength));
+        }
+    }
+    return app.quitRequested ? app.exitCode : 0;
 }
 
 }  // namespace
@@ -62,6 +102,7 @@ int main(int argc, char** argv) {
     std::string camera;
     std::string scenarioFile;
     int androidApi = sdk::android::AndroidPlatform::kDefaultApiLevel;
+    std::optional<bool> fast;
     cli.add_option("--data-dir", dataDir, "Persistent data folder (default: $XDG_DATA_HOME/vellora-guide)");
     cli.add_option("--packaged-dir", packagedDir, "Files packed with the app")->capture_default_str();
     cli.add_option("--cloud", cloudConfig,
@@ -83,6 +124,9 @@ int main(int argc, char** argv) {
     cli.add_option("--android-api", androidApi, "Android API level the platform stand-in reports")
         ->capture_default_str()
         ->check(CLI::Range(21, 99));
+    cli.add_flag("--fast,!--real-clock", fast,
+                 "Step frames at the target rate in simulated time, waiting only for downloads and image "
+                 "decoding (default with the virtual camera; --real-clock paces frames by the clock)");
     CLI11_PARSE(cli, argc, argv);
 
     if (!logFile.empty() && !engine::Debug::SetLogFile(logFile)) return Fail("cannot open log file " + logFile);
@@ -176,10 +220,7 @@ int main(int argc, char** argv) {
             runner->visits = visits;
             runner->walkSeconds = walkSeconds;
             runner->walkClock = walkClock;
-            runner->report = [](const std::string& line) {
-                std::printf("vellora-guide: %s\n", line.c_str());
-                std::fflush(stdout);
-            };
+            runner->report = Say;
         });
     }
 
@@ -194,9 +235,21 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     });
 
+    // A scripted run does not wait forever for a cloud that does not come: it says why and stops.
+    std::optional<vellora::scenes::StartUpWatch> startUpWatch;
+    if (scenario || seconds > 0) {
+        const double limit = seconds > 0 ? std::min(seconds, vellora::scenes::StartUpWatch::kDefaultLimitSeconds)
+                                         : vellora::scenes::StartUpWatch::kDefaultLimitSeconds;
+        startUpWatch.emplace(player, limit, Say);
+    }
+
     vellora::scenes::RegisterAppScenes(player);
     player.LoadSceneNow(vellora::scenes::kStartUp);
-    const int code = player.Run(seconds);
+    // Live cameras and clips run on the real clock; a virtual walk in fixed steps, by default without
+    // sleeping.
+    const int code = virtualCamera ? RunFixedSteps(player, seconds, fast.value_or(true))
+                     : fast.value_or(false) ? RunFixedSteps(player, seconds, true)
+                                           : player.Run(seconds);
     sdk::cloud::CloudServices::SetDefault(nullptr);
     std::printf("vellora-guide: stopped after %.1f s\n", player.time().unscaledTime);
     return code;

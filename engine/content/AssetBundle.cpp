@@ -185,34 +185,45 @@ struct FloatElements {
     bool operator==(const FloatElements& other) const { return at == other.at; }
 };
 
+// Four 32-bit lanes (GCC and Clang vector extensions): the hot loops below say SIMD outright instead of
+// hoping the -O2 vectorizer finds it.
+using Lanes = std::uint32_t __attribute__((vector_size(16)));
+
 // Over packed floats of N-element vectors: negates every z when FlipZ and says whether any word is an
-// infinity or NaN (all exponent bits set). Fixed-size blocks let the compiler vectorize at -O2.
+// infinity or NaN. (exponent bits + one exponent step) carries into the sign bit exactly when all
+// exponent bits are set, so the test is and/add/or only.
 template <std::size_t N, bool FlipZ>
-std::uint32_t FixFloatWords(std::uint32_t* words, std::size_t total) {
-    constexpr std::size_t kBlock = N * 4;
-    constexpr std::uint32_t kExponent = 0x7F800000u;
+bool FixFloatWords(std::uint32_t* words, std::size_t total) {
+    constexpr std::size_t kBlock = N * 4;  // a whole number of elements in whole lanes
+    constexpr std::size_t kVectors = kBlock / 4;
+    constexpr std::uint32_t kExponent = 0x7F800000u, kStep = 0x00800000u;
     constexpr auto kSigns = [] {
         std::array<std::uint32_t, kBlock> signs{};
         if (FlipZ)
             for (std::size_t j = 2; j < kBlock; j += N) signs[j] = 0x80000000u;
         return signs;
     }();
-    std::uint32_t bad = 0;
+    Lanes signs[kVectors];
+    std::memcpy(signs, kSigns.data(), sizeof signs);
+    const Lanes exponent = {kExponent, kExponent, kExponent, kExponent};
+    const Lanes step = {kStep, kStep, kStep, kStep};
+    Lanes bad = {0, 0, 0, 0};
     std::size_t i = 0;
     for (; i + kBlock <= total; i += kBlock) {
-        std::uint32_t block = 0;
-#pragma GCC unroll 16
-        for (std::size_t j = 0; j < kBlock; ++j) {
-            block |= static_cast<std::uint32_t>((words[i + j] & kExponent) == kExponent);
-            words[i + j] ^= kSigns[j];
+        for (std::size_t v = 0; v < kVectors; ++v) {
+            Lanes w;
+            std::memcpy(&w, words + i + v * 4, sizeof w);
+            bad |= (w & exponent) + step;
+            w ^= signs[v];
+            std::memcpy(words + i + v * 4, &w, sizeof w);
         }
-        bad |= block;
     }
+    std::uint32_t tail = 0;
     for (std::size_t j = 0; i < total; ++i, ++j) {
-        bad |= static_cast<std::uint32_t>((words[i] & kExponent) == kExponent);
+        tail |= (words[i] & kExponent) + kStep;
         words[i] ^= kSigns[j];
     }
-    return bad;
+    return ((bad[0] | bad[1] | bad[2] | bad[3] | tail) & 0x80000000u) != 0;
 }
 
 // Appends an accessor's VEC2/VEC3 floats to out in one pass; returns the element count.
@@ -229,10 +240,16 @@ std::size_t AppendFloats(std::vector<T>& out, const tinygltf::Model& model, int 
     if (view.stride == sizeof(T)) {
         // Tightly packed (what writers produce): one block copy, then word passes the compiler vectorizes.
         const std::size_t start = out.size();
-        out.resize(start + view.count);
+        if (reinterpret_cast<std::uintptr_t>(view.data) % alignof(T) == 0) {
+            // Copied straight into new storage: no zero-fill first.
+            const T* first = reinterpret_cast<const T*>(view.data);
+            out.insert(out.end(), first, first + view.count);
+        } else {
+            out.resize(start + view.count);
+            std::memcpy(static_cast<void*>(out.data() + start), view.data, view.count * sizeof(T));
+        }
         std::uint32_t* words = reinterpret_cast<std::uint32_t*>(out.data() + start);
-        std::memcpy(words, view.data, view.count * sizeof(T));
-        notFinite = FixFloatWords<N, FlipZ>(words, view.count * N);
+        notFinite = FixFloatWords<N, FlipZ>(words, view.count * N) ? 1u : 0u;
         if (notFinite) {
             out.resize(start);
             throw BundleError(what + ": a value is not a finite number");
@@ -249,38 +266,53 @@ std::size_t AppendFloats(std::vector<T>& out, const tinygltf::Model& model, int 
 
 // Writes count indices as triangles with the winding flipped (a, c, b), offset by base; returns the
 // largest index read, so the range is checked once.
+// Writes count indices as triangles with the winding flipped (a, c, b), offset by base; true when every
+// index is below vertexCount (at most 2^26), checked with and/sub only so the packed loop vectorizes:
+// for v < 2^31, v - vertexCount wraps into the sign bit exactly when v < vertexCount.
 template <typename Index>
-std::uint32_t FlippedTriangles(const unsigned char* data, std::size_t stride, std::size_t count, int base,
-                               int* out) {
-    std::uint32_t largest = 0;
+bool FlippedTriangles(const unsigned char* data, std::size_t stride, std::size_t count, int base,
+                      std::uint32_t vertexCount, int* out) {
+    std::uint32_t good = 0x80000000u;
     std::size_t k = 0;
     if (stride == sizeof(Index)) {
         // Packed: four triangles per block, a fixed shuffle the compiler vectorizes.
         constexpr std::size_t kBlock = 12;
         constexpr std::array<std::size_t, kBlock> kFlip = {0, 2, 1, 3, 5, 4, 6, 8, 7, 9, 11, 10};
+        const Lanes vertices = {vertexCount, vertexCount, vertexCount, vertexCount};
+        const Lanes offset = {std::uint32_t(base), std::uint32_t(base), std::uint32_t(base), std::uint32_t(base)};
+        Lanes goodLanes = {good, good, good, good};
         for (; k + kBlock <= count; k += kBlock) {
-            Index in[kBlock];
-            std::memcpy(in, data + k * sizeof(Index), sizeof in);
-            std::uint32_t top = 0;
-#pragma GCC unroll 16
-            for (std::size_t j = 0; j < kBlock; ++j) {
-                out[k + j] = base + static_cast<int>(in[kFlip[j]]);
-                top = std::max(top, std::uint32_t{in[j]});
+            std::uint32_t in[kBlock];
+            if constexpr (sizeof(Index) == 4) {
+                std::memcpy(in, data + k * 4, sizeof in);
+            } else {
+                Index narrow[kBlock];
+                std::memcpy(narrow, data + k * sizeof(Index), sizeof narrow);
+                for (std::size_t j = 0; j < kBlock; ++j) in[j] = narrow[j];
             }
-            largest = std::max(largest, top);
+            std::uint32_t flipped[kBlock];
+            for (std::size_t j = 0; j < kBlock; ++j) flipped[j] = in[kFlip[j]];
+            for (std::size_t v = 0; v < kBlock / 4; ++v) {
+                Lanes x;
+                std::memcpy(&x, flipped + v * 4, sizeof x);
+                goodLanes &= (x - vertices) & ~x;
+                x += offset;
+                std::memcpy(out + k + v * 4, &x, sizeof x);
+            }
         }
+        good &= goodLanes[0] & goodLanes[1] & goodLanes[2] & goodLanes[3];
     }
     for (; k + 2 < count; k += 3) {
         Index a, b, c;
         std::memcpy(&a, data + k * stride, sizeof a);
         std::memcpy(&b, data + (k + 1) * stride, sizeof b);
         std::memcpy(&c, data + (k + 2) * stride, sizeof c);
-        largest = std::max({largest, std::uint32_t{a}, std::uint32_t{b}, std::uint32_t{c}});
+        for (const std::uint32_t v : {std::uint32_t{a}, std::uint32_t{b}, std::uint32_t{c}}) good &= (v - vertexCount) & ~v;
         out[k] = base + static_cast<int>(a);
         out[k + 1] = base + static_cast<int>(c);
         out[k + 2] = base + static_cast<int>(b);
     }
-    return largest;
+    return (good & 0x80000000u) != 0;
 }
 
 // Appends a primitive's triangles (its indices, or 0..vertexCount-1 without any) to out, flipped and
@@ -304,27 +336,38 @@ void AppendTriangles(std::vector<int>& out, const tinygltf::Model& model, int in
                                      what + " indices");
     if (view.count % 3 != 0) throw BundleError(what + ": the index count is not a multiple of 3");
     const std::size_t start = out.size();
-    out.resize(start + view.count, base);  // without a bufferView every index is 0
-    if (!view.data || view.count == 0) {
+    if (!view.data || view.count == 0) {  // without a bufferView every index is 0
         if (view.count > 0 && vertexCount == 0) throw BundleError(what + ": index 0 past the vertices");
+        out.resize(start + view.count, base);
         return;
     }
+    out.resize(start + view.count);
     int* dst = out.data() + start;
-    std::uint32_t largest = 0;
+    const auto vertices = static_cast<std::uint32_t>(vertexCount);
+    bool inRange = false;
     switch (view.componentType) {
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
-            largest = FlippedTriangles<std::uint8_t>(view.data, view.stride, view.count, base, dst);
+            inRange = FlippedTriangles<std::uint8_t>(view.data, view.stride, view.count, base, vertices, dst);
             break;
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
-            largest = FlippedTriangles<std::uint16_t>(view.data, view.stride, view.count, base, dst);
+            inRange = FlippedTriangles<std::uint16_t>(view.data, view.stride, view.count, base, vertices, dst);
             break;
         default:
-            largest = FlippedTriangles<std::uint32_t>(view.data, view.stride, view.count, base, dst);
+            inRange = FlippedTriangles<std::uint32_t>(view.data, view.stride, view.count, base, vertices, dst);
             break;
     }
-    if (largest >= vertexCount) {
+    if (!inRange) {
+        // The slow path only for the message: the first index past the vertices.
+        std::int64_t bad = 0;
+        for (std::size_t k = 0; k < view.count; ++k) {
+            const std::int64_t index = static_cast<std::int64_t>(dst[k]) - base;
+            if (index < 0 || static_cast<std::size_t>(index) >= vertexCount) {
+                bad = index < 0 ? index + (std::int64_t{1} << 32) : index;
+                break;
+            }
+        }
         out.resize(start);
-        throw BundleError(what + ": index " + std::to_string(largest) + " past the vertices");
+        throw BundleError(what + ": index " + std::to_string(bad) + " past the vertices");
     }
 }
 

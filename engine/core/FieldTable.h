@@ -17,7 +17,9 @@
 // pointers, Ref<Transform>, Ref<SomeComponent>, and their vectors where listed in FieldKind); enums give
 // their names in order; nested structs (Field::Object) and vectors of structs (Field::Array) have tables
 // of their own; Field::Property goes through a getter and a setter; Field::Custom carries its own JSON
-// form; Field::Runtime is state Instantiate copies but bundles never store.
+// form; Field::Runtime is state Instantiate copies but bundles never store. Name the base class's table
+// as the base (or null), so inherited fields come along. Bundles read the type once it is registered
+// (ComponentRegistry::Register<T>(), under the table's name) and AssetBundleWriter writes it as it is.
 //
 // Cloning: a type whose own table this is gets default-constructed and every field of the table (base
 // tables first) copied into it; anything not in the table starts at its default. References into the
@@ -326,9 +328,14 @@ template <typename C, typename G, typename S>
 Field Field::Property(std::string name, G (C::*getter)() const, void (C::*setter)(S)) {
     using V = std::decay_t<G>;
     static_assert(std::is_same_v<V, std::decay_t<S>>, "getter and setter disagree on the type");
-    return Property<C, V>(
+    Field f = Property<C, V>(
         std::move(name), [getter](const C& c) -> V { return (c.*getter)(); },
         [setter](C& c, const V& v) { (c.*setter)(v); });
+    // Straight from getter to setter: no intermediate copy of the value.
+    f.copy = [getter, setter](const void* from, void* to) {
+        (detail::OwnerAs<C>(to)->*setter)((detail::OwnerAs<C>(from)->*getter)());
+    };
+    return f;
 }
 
 template <typename C, typename V>

@@ -13,14 +13,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/tasks/Lifetime.h"
+
 namespace engine {
 
-namespace detail {
-// Shared between an object and every Ref to it; outlives the object while handles remain.
-struct Lifetime {
-    bool alive = true;
-};
-}  // namespace detail
 
 class Object {
 public:
@@ -47,7 +43,7 @@ protected:
     Object& operator=(const Object&) = delete;
 
     // Called by the owner when the object stops being usable, before it is freed.
-    void MarkDestroyed() { lifetime_->alive = false; }
+    void MarkDestroyed() { lifetime_->End(); }  // handles read null; owned tasks end
     // The actual teardown (hooks, detaching); called once by Destroy/DestroyImmediate.
     virtual void DestroyNow();
 

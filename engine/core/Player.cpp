@@ -16,6 +16,7 @@
 #include "engine/tasks/MainThread.h"
 #include "engine/rendering/Visibility.h"
 #include "engine/tween/TweenManager.h"
+#include "engine/tasks/TaskScheduler.h"
 
 namespace engine {
 
@@ -38,7 +39,8 @@ Player::Player(PlayerOptions options)
       application_(std::make_unique<ApplicationState>()),
       input_(std::make_unique<InputState>()),
       prefs_(std::make_unique<PlayerPrefsStore>()),
-      tweens_(std::make_unique<tween::TweenManager>()) {
+      tweens_(std::make_unique<tween::TweenManager>()),
+      tasks_(std::make_unique<TaskScheduler>()) {
     time_.fixedDeltaTime = options.fixedDeltaTime;
     application_->persistentDataPath = DefaultDataPath(options.applicationName);
     application_->systemLanguage = DetectSystemLanguage([](const char* name) { return std::getenv(name); });
@@ -56,6 +58,8 @@ Player::~Player() {
         for (GameObject* root : dontDestroyOnLoad_->GetRootGameObjects()) Object::DestroyImmediate(root);
         dontDestroyOnLoad_.reset();
     }
+    MainThread::DiscardPending();
+    tasks_->DestroyAll();  // every task still waiting; what they awaited is abandoned
     MainThread::DiscardPending();
     routines_.reset();
     if (currentPlayer == this) currentPlayer = previous_;
@@ -91,6 +95,7 @@ void Player::Tick(double dt) {
     RunHooks(FramePhase::Render);
     routines_->ResumeEndOfFrame();
     RunDeferredDestroys();
+    tasks_->ReapOrphans();
     CompactRegistry();
     inFrame_ = false;
 }

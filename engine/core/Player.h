@@ -14,16 +14,17 @@
 //      hooks (FramePhase::Tweens)
 //  10. render phase hooks (FramePhase::Render): the renderer draws the frame as the phases left it
 //  11. routines waiting for the end of the frame
-//  12. deferred destroys
+//  12. deferred destroys, then the tasks of objects that died end (TaskScheduler::ReapOrphans)
 // Frame hooks run in the order they were added; one that throws is logged with its name and the frame
 // goes on, the same guard every behaviour hook has. A hook added or removed inside a frame takes part
 // from its next phase.
 // The app ticks with the real clock at Application::targetFrameRate (Run); tests step simulated time
 // (RunFrames, RunFor, RunUntil), so every timed rule is exercised without sleeping.
 //
-// Ownership: the player owns scenes, the routine scheduler and the services' state, and installs that
-// state in the services' slots (ServiceSlot) for its lifetime. One player is current at a time (the last
-// constructed); static service facades reach its state through their slots, never through the player.
+// Ownership: the player owns scenes, the routine and task schedulers and the services' state, and
+// installs that state in the services' slots (ServiceSlot) for its lifetime. One player is current at a
+// time (the last constructed); static service facades reach its state through their slots, never
+// through the player.
 // Thread safety: main thread only, except MainThread::Post.
 
 #include <cstdint>
@@ -46,6 +47,7 @@ class Object;
 class GameObject;
 class MonoBehaviour;
 class RoutineScheduler;
+class TaskScheduler;
 class PlayerPrefsStore;
 struct ApplicationState;
 struct InputState;
@@ -89,6 +91,7 @@ public:
 
     TimeState& time() { return time_; }
     RoutineScheduler& routines() { return *routines_; }
+    TaskScheduler& tasks() { return *tasks_; }
     ApplicationState& application() { return *application_; }
     InputState& input() { return *input_; }
     tween::TweenManager& tweens() { return *tweens_; }
@@ -150,8 +153,10 @@ private:
     std::unique_ptr<InputState> input_;
     std::unique_ptr<PlayerPrefsStore> prefs_;
     std::unique_ptr<tween::TweenManager> tweens_;
+    std::unique_ptr<TaskScheduler> tasks_;
     // Installed after the states they point to, uninstalled before them.
     ServiceSlot<RoutineScheduler>::Install routinesSlot_{*routines_};
+    ServiceSlot<TaskScheduler>::Install tasksSlot_{*tasks_};
     ServiceSlot<ApplicationState>::Install applicationSlot_{*application_};
     ServiceSlot<InputState>::Install inputSlot_{*input_};
     ServiceSlot<PlayerPrefsStore>::Install prefsSlot_{*prefs_};

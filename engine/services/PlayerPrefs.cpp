@@ -23,6 +23,13 @@ namespace {
 
 using Store = PlayerPrefsStore::Values;
 
+// The store's values, or a discarded value when the bytes are not a JSON object. Depth is bounded: the
+// store is copied and written again on every change.
+nlohmann::json ParseStore(std::string_view bytes) {
+    if (JsonTooDeep(bytes)) return nlohmann::json::value_t::discarded;
+    return nlohmann::json::parse(bytes, nullptr, false);
+}
+
 Store& Loaded() {
     Store& store = *ServiceSlot<PlayerPrefsStore>::Get().values;
     const std::filesystem::path path = PlayerPrefs::storagePath();
@@ -31,9 +38,7 @@ Store& Loaded() {
         store.path = path;
         store.values = nlohmann::json::object();
         if (auto bytes = ReadFileBytes(path)) {
-            // Bounded depth: the store is copied and written again on every change.
-            nlohmann::json parsed;
-            if (!JsonTooDeep(*bytes)) parsed = nlohmann::json::parse(*bytes, nullptr, false);
+            nlohmann::json parsed = ParseStore(*bytes);
             if (parsed.is_object()) {
                 store.values = std::move(parsed);
             } else {
@@ -74,6 +79,8 @@ const nlohmann::json* Get(const std::string& key, const char* type) {
 }
 
 }  // namespace
+
+bool PlayerPrefs::IsReadableStore(std::string_view bytes) { return ParseStore(bytes).is_object(); }
 
 std::filesystem::path PlayerPrefs::storagePath() { return Application::persistentDataPath() / "PlayerPrefs.json"; }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -38,6 +39,9 @@ public:
     static void Save();  // values are already saved on every change; kept for callers that ask
 
     static std::filesystem::path storagePath();
+    // Whether the bytes are a store this class would load (a JSON object of bounded depth); the loader's
+    // own check, callable on any buffer without a player.
+    static bool IsReadableStore(std::string_view bytes);
 };
 
 }  // namespace engine

@@ -13,9 +13,7 @@ bool Button::Press() {
 void Button::OnPointerClick(PointerEventData&) { Press(); }
 
 const FieldTable& Button::Fields() {
-    static const FieldTable table = FieldTable::Of<Button>(
-        "Button", &Behaviour::Fields(),
-        {Field::Property("interactable", &Button::interactable, &Button::SetInteractable)});
+    static const FieldTable table = FieldTable::Of<Button>("Button", &Selectable::Fields(), {});
     return table;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/ui/CanvasScaler.h"
 
+#include "engine/core/GameObject.h"
 #include <cmath>
 
 namespace engine::ui {
@@ -10,6 +11,15 @@ float CanvasScaler::ScaleFor(Vector2 screenSize) const {
     const float logWidth = std::log2(screenSize.x / referenceResolution.x);
     const float logHeight = std::log2(screenSize.y / referenceResolution.y);
     return std::exp2(logWidth + (logHeight - logWidth) * matchWidthOrHeight);
+}
+
+const FieldTable& CanvasScaler::Fields() {
+    static const FieldTable table = FieldTable::Of<CanvasScaler>(
+        "CanvasScaler", &Behaviour::Fields(),
+        {Field::Of("uiScaleMode", &CanvasScaler::uiScaleMode, {"ConstantPixelSize", "ScaleWithScreenSize"}),
+         Field::Of("referenceResolution", &CanvasScaler::referenceResolution),
+         Field::Of("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight), Field::Of("scaleFactor", &CanvasScaler::scaleFactor)});
+    return table;
 }
 
 }  // namespace engine::ui

@@ -5,6 +5,7 @@
 // Ownership: a component of the canvas's object. Thread safety: main thread only.
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/FieldTable.h"
 #include "engine/math/Vector2.h"
 
 namespace engine::ui {
@@ -13,6 +14,8 @@ enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 
 class CanvasScaler : public Behaviour {
 public:
+    static const FieldTable& Fields();  // see FieldTable.h
+
     ScaleMode uiScaleMode = ScaleMode::ScaleWithScreenSize;
     Vector2 referenceResolution{1080.0f, 1920.0f};
     float matchWidthOrHeight = 0.0f;

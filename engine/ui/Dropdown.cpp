@@ -154,4 +154,16 @@ void Dropdown::OnPointerClick(PointerEventData&) {
     }
 }
 
+const FieldTable& Dropdown::Fields() {
+    static const FieldTable option =
+        FieldTable::Of<OptionData>("OptionData", nullptr, {Field::Of("text", &OptionData::text), Field::Of("image", &OptionData::image)});
+    static const FieldTable table = FieldTable::Of<Dropdown>(
+        "Dropdown", &Selectable::Fields(),
+        {Field::Array("options", &Dropdown::options, option), Field::Of("captionText", &Dropdown::captionText),
+         Field::Property("value", &Dropdown::value, &Dropdown::SetValueWithoutNotify), Field::Of("itemHeight", &Dropdown::itemHeight),
+         Field::Of("itemFontSize", &Dropdown::itemFontSize), Field::Of("listColor", &Dropdown::listColor),
+         Field::Of("itemLabelColor", &Dropdown::itemLabelColor)});
+    return table;
+}
+
 }  // namespace engine::ui

@@ -32,6 +32,8 @@ public:
     Dropdown() = default;
     Dropdown(const Dropdown& other);
 
+    static const FieldTable& Fields();  // see FieldTable.h
+
     std::vector<OptionData> options;
     Ref<Text> captionText;
     Event<int> onValueChanged;

@@ -1,5 +1,6 @@
 #include "engine/ui/InputField.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/services/Input.h"
 
 namespace engine::ui {
@@ -38,6 +39,16 @@ void InputField::Update() {
         focused_ = false;
         onEndEdit.Invoke(text_);
     }
+}
+
+const FieldTable& InputField::Fields() {
+    static const FieldTable table = FieldTable::Of<InputField>(
+        "InputField", &Selectable::Fields(),
+        {Field::Of("textComponent", &InputField::textComponent), Field::Of("characterLimit", &InputField::characterLimit),
+         Field::Property<InputField, std::string>(
+             "text", [](const InputField& f) { return f.text(); },
+             [](InputField& f, const std::string& t) { f.SetTextWithoutNotify(t); })});
+    return table;
 }
 
 }  // namespace engine::ui

@@ -18,6 +18,8 @@ public:
     InputField(const InputField& other)
         : Selectable(other), textComponent(other.textComponent), characterLimit(other.characterLimit), text_(other.text_) {}
 
+    static const FieldTable& Fields();  // see FieldTable.h
+
     Ref<Text> textComponent;  // shows the text
     int characterLimit = 0;   // 0: no limit (counted in bytes)
     Event<std::string> onValueChanged;

@@ -6,6 +6,7 @@
 // Ownership: a component of its game object; targetGraphic is a borrowed handle. Main thread only.
 
 #include "engine/core/MonoBehaviour.h"
+#include "engine/core/FieldTable.h"
 #include "engine/core/Object.h"
 #include "engine/math/Color.h"
 #include "engine/ui/Graphic.h"
@@ -23,6 +24,8 @@ class Selectable : public MonoBehaviour, public IPointerDownHandler, public IPoi
 public:
     Ref<Graphic> targetGraphic;
     ColorBlock colors;
+
+    static const FieldTable& Fields();  // see FieldTable.h
 
     bool interactable() const { return interactable_; }
     void SetInteractable(bool interactable);

@@ -81,4 +81,15 @@ void Slider::OnDrag(PointerEventData& data) {
     if (IsInteractable()) SetFromPointer(data);
 }
 
+const FieldTable& Slider::Fields() {
+    static const FieldTable table = FieldTable::Of<Slider>(
+        "Slider", &Selectable::Fields(),
+        {Field::Property("minValue", &Slider::minValue, &Slider::SetMinValue),
+         Field::Property("maxValue", &Slider::maxValue, &Slider::SetMaxValue),
+         Field::Property("wholeNumbers", &Slider::wholeNumbers, &Slider::SetWholeNumbers),
+         Field::Property("value", &Slider::value, &Slider::SetValueWithoutNotify), Field::Of("fillRect", &Slider::fillRect),
+         Field::Of("handleRect", &Slider::handleRect)});
+    return table;
+}
+
 }  // namespace engine::ui

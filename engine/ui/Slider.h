@@ -17,6 +17,8 @@ public:
     Slider() = default;
     Slider(const Slider& other) = default;
 
+    static const FieldTable& Fields();  // see FieldTable.h
+
     Event<float> onValueChanged;
     Ref<RectTransform> fillRect;
     Ref<RectTransform> handleRect;

@@ -1,5 +1,6 @@
 #include "engine/ui/Text.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIDrawList.h"
 
@@ -66,6 +67,21 @@ std::uint64_t Text::Hash(std::uint64_t h) const {
     h = HashValue(h, resizeTextForBestFit);
     h = HashValue(h, resizeTextMinSize);
     return HashValue(h, resizeTextMaxSize);
+}
+
+const FieldTable& Text::Fields() {
+    static const FieldTable table = FieldTable::Of<Text>(
+        "Text", &Behaviour::Fields(),
+        {Field::Of("color", &Text::color), Field::Of("raycastTarget", &Text::raycastTarget), Field::Of("text", &Text::text),
+         Field::Of("font", &Text::font), Field::Of("fontSize", &Text::fontSize),
+         Field::Of("alignment", &Text::alignment,
+                   {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight", "LowerLeft",
+                    "LowerCenter", "LowerRight"}),
+         Field::Of("horizontalOverflow", &Text::horizontalOverflow, {"Wrap", "Overflow"}),
+         Field::Of("verticalOverflow", &Text::verticalOverflow, {"Truncate", "Overflow"}),
+         Field::Of("lineSpacing", &Text::lineSpacing), Field::Of("resizeTextForBestFit", &Text::resizeTextForBestFit),
+         Field::Of("resizeTextMinSize", &Text::resizeTextMinSize), Field::Of("resizeTextMaxSize", &Text::resizeTextMaxSize)});
+    return table;
 }
 
 }  // namespace engine::ui

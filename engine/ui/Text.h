@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "engine/core/FieldTable.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/TextTypes.h"
 
@@ -17,6 +18,8 @@ class Text : public Graphic {
 public:
     Text() { raycastTarget = false; }
     Text(const Text& other) = default;
+
+    static const FieldTable& Fields();  // see FieldTable.h
 
     std::string text;
     std::string font;  // a family name for the renderer; empty: the default UI font

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/GameObject.h"
+
 namespace engine::ui {
 
 Toggle::Toggle(const Toggle& other) : Selectable(other), graphic(other.graphic), isOn_(other.isOn_), group_(other.group_) {
@@ -105,6 +107,20 @@ void ToggleGroup::SetAllTogglesOff(bool sendCallback) {
         }
     }
     allowSwitchOff = old;
+}
+
+const FieldTable& Toggle::Fields() {
+    static const FieldTable table = FieldTable::Of<Toggle>(
+        "Toggle", &Selectable::Fields(),
+        {Field::Property("isOn", &Toggle::isOn, &Toggle::SetIsOnWithoutNotify), Field::Of("graphic", &Toggle::graphic),
+         Field::Runtime<Toggle>("group", [](const Toggle& from, Toggle& to) { to.SetGroup(from.group()); })});
+    return table;
+}
+
+const FieldTable& ToggleGroup::Fields() {
+    static const FieldTable table = FieldTable::Of<ToggleGroup>(
+        "ToggleGroup", &Behaviour::Fields(), {Field::Of("allowSwitchOff", &ToggleGroup::allowSwitchOff)});
+    return table;
 }
 
 }  // namespace engine::ui

@@ -22,6 +22,8 @@ public:
     Toggle(const Toggle& other);
     ~Toggle() override;
 
+    static const FieldTable& Fields();  // see FieldTable.h
+
     Event<bool> onValueChanged;
     Ref<Graphic> graphic;  // shown while on (a check mark)
 
@@ -49,6 +51,8 @@ private:
 
 class ToggleGroup : public MonoBehaviour {
 public:
+    static const FieldTable& Fields();  // see FieldTable.h
+
     bool allowSwitchOff = false;
 
     // Turns every other toggle of the group off, raising their events when sendCallback.

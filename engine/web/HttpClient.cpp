@@ -5,9 +5,12 @@ namespace engine {
 Task<HttpResponse> HttpClient::SendAsync(HttpRequest request) const {
     TaskCompletionSource<HttpResponse> completion;
     // The worker completes the source; the awaiter is posted back to the main thread.
-    transport().Send(std::move(request), [completion](HttpResponse response) mutable {
-        completion.TrySetResult(std::move(response));
-    });
+    HttpTransport& sender = transport();
+    const HttpTransport::RequestId id = sender.Send(
+        std::move(request),
+        [completion](HttpResponse response) mutable { completion.TrySetResult(std::move(response)); });
+    // Whoever awaited it was ended (its owner died, the player shut down): the request is aborted.
+    completion.SetAbandonHandler([&sender, id] { sender.Cancel(id); });
     return completion.task();
 }
 

@@ -19,9 +19,10 @@ namespace sdk::ar {
 
 struct Recognizer::Impl {
     const TargetDatabase& database;
+    unsigned upscalePart = 0;  // which part of the frame the next enlarged search takes
 };
 
-Recognizer::Recognizer(const TargetDatabase& database) : impl_(std::make_unique<Impl>(Impl{database})) {}
+Recognizer::Recognizer(const TargetDatabase& database) : impl_(std::make_unique<Impl>(Impl{database, 0})) {}
 Recognizer::~Recognizer() = default;
 
 namespace {
@@ -210,7 +211,7 @@ Verdict Verify(const detail::Target& target, const detail::Features& features, c
         return v;
     }
     if (o.photometricCheck && !kept.empty()) {
-        const detail::PhotometricParams params = detail::CheckParams(o, o.checkMinAgreeing);
+        const detail::PhotometricParams params = detail::CheckParams(o, o.checkMinAgreeing, o.keptImageSide);
         detail::PhotometricResult check = detail::CheckPhotometric(target, kept, det.homography, frame, params);
         if (o.denseRefine && (!check.passed || check.meanNcc < o.denseBelowNcc)) {
             Homography dense = det.homography;
@@ -282,45 +283,67 @@ std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::
             if (outline.size() == 4) cv::fillConvexPoly(mask, outline, cv::Scalar(0));
         }
     }
-    const detail::Features features =
-        detail::ExtractOrb(work, o.frameFeatures, o.frameLevels, o.scaleFactor, 1, mask);
-    st.frameFeatures = static_cast<int>(features.points.size());
-    if (features.points.size() < 4) return detections;
-
     auto& store = impl_->database.store();
     std::shared_lock lock(store.mutex);
     std::vector<char> skip(store.slots.size(), 0);
     for (int id : skipIds) {
         if (auto it = store.slotOfId.find(id); it != store.slotOfId.end()) skip[it->second] = 1;
     }
-
     // Buckets that hold a large share of all targets say little about any one of them.
     const std::size_t maxBucket = std::max<std::size_t>(
         std::size_t(std::max(0, o.lshMaxBucket)),
         std::size_t(std::max(0.0f, o.lshMaxBucketShare) * float(store.slotOfId.size())));
-    const std::vector<int> votes = Vote(features, store, skip, maxBucket, o);
-    std::vector<std::uint32_t> candidates;
-    for (std::uint32_t s = 0; s < votes.size(); ++s) {
-        if (votes[s] >= o.minVotes) candidates.push_back(s);
-    }
-    std::sort(candidates.begin(), candidates.end(), [&](auto a, auto b) { return votes[a] > votes[b]; });
-    if (static_cast<int>(candidates.size()) > o.maxCandidates)
-        candidates.resize(std::size_t(std::max(0, o.maxCandidates)));
-    st.candidates = static_cast<int>(candidates.size());
 
-    std::vector<Verdict> verdicts(candidates.size());
-    cv::parallel_for_(cv::Range(0, int(candidates.size())), [&](const cv::Range& r) {
-        for (int i = r.start; i < r.end; ++i) {
-            const std::size_t c = std::size_t(i);
-            verdicts[c] = Verify(*store.slots[candidates[c]], features, toFrame, frameMat, o);
+    // One search: the features of `image` (toFrame maps its px to the frame's) vote, and the best
+    // candidates are verified.
+    const auto search = [&](const cv::Mat& image, const cv::Mat& where, const cv::Matx33d& imageToFrame,
+                            int count, int levels) {
+        const detail::Features features =
+            detail::ExtractOrb(image, count, levels, o.scaleFactor, o.frameGrid, where);
+        st.frameFeatures += static_cast<int>(features.points.size());
+        if (features.points.size() < 4) return;
+        const std::vector<int> votes = Vote(features, store, skip, maxBucket, o);
+        std::vector<std::uint32_t> candidates;
+        for (std::uint32_t s = 0; s < votes.size(); ++s) {
+            if (votes[s] >= o.minVotes) candidates.push_back(s);
         }
-    });
-    for (std::size_t c = 0; c < candidates.size(); ++c) {
-        if (verdicts[c].detection) {
-            detections.push_back(std::move(*verdicts[c].detection));
-        } else {
-            st.rejections.push_back(store.slots[candidates[c]]->info.name + ": " + verdicts[c].rejection);
+        std::sort(candidates.begin(), candidates.end(), [&](auto a, auto b) { return votes[a] > votes[b]; });
+        if (static_cast<int>(candidates.size()) > o.maxCandidates)
+            candidates.resize(std::size_t(std::max(0, o.maxCandidates)));
+        st.candidates += static_cast<int>(candidates.size());
+
+        std::vector<Verdict> verdicts(candidates.size());
+        cv::parallel_for_(cv::Range(0, int(candidates.size())), [&](const cv::Range& r) {
+            for (int i = r.start; i < r.end; ++i) {
+                const std::size_t c = std::size_t(i);
+                verdicts[c] = Verify(*store.slots[candidates[c]], features, imageToFrame, frameMat, o);
+            }
+        });
+        for (std::size_t c = 0; c < candidates.size(); ++c) {
+            if (verdicts[c].detection) {
+                detections.push_back(std::move(*verdicts[c].detection));
+            } else {
+                st.rejections.push_back(store.slots[candidates[c]]->info.name + ": " + verdicts[c].rejection);
+            }
         }
+    };
+    search(work, mask, toFrame, o.frameFeatures, o.frameLevels);
+    // Nothing found: one part of the frame once more, enlarged, for markers too small on screen for the
+    // target's coarsest features; only its finest levels, which the first search did not have. The parts
+    // (the centre, then each quarter with room for a small marker across its edges) take turns from call to
+    // call, so that the cost stays near one more search of the frame.
+    const double up = o.upscaleFactor;
+    if (detections.empty() && up > 1) {
+        const int w = work.cols, h = work.rows;
+        const int pw = std::min(w, w / 2 + o.upscaleOverlap), ph = std::min(h, h / 2 + o.upscaleOverlap);
+        const cv::Point origins[] = {{(w - pw) / 2, (h - ph) / 2}, {0, 0}, {w - pw, 0}, {0, h - ph}, {w - pw, h - ph}};
+        const cv::Rect part(origins[impl_->upscalePart++ % 5], cv::Size(pw, ph));
+        cv::Mat enlarged, enlargedMask;
+        cv::resize(work(part), enlarged, cv::Size(), up, up, cv::INTER_LINEAR);
+        if (!mask.empty()) cv::resize(mask(part), enlargedMask, enlarged.size(), 0, 0, cv::INTER_NEAREST);
+        const double back = 0.5 / up - 0.5;  // enlarged px -> part px keeps pixel centres
+        const cv::Matx33d toWork(1 / up, 0, back + part.x, 0, 1 / up, back + part.y, 0, 0, 1);
+        search(enlarged, enlargedMask, toFrame * toWork, o.upscaleFeatures, o.upscaleLevels);
     }
     std::stable_sort(detections.begin(), detections.end(),
                      [](const auto& a, const auto& b) { return a.inliers > b.inliers; });

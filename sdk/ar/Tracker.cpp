@@ -155,7 +155,7 @@ struct Tracker::Impl {
         // is dropped (one alone may be a passing hand or glare).
         if (o.photometricCheck && !track.kept.empty()) {
             const auto check = detail::CheckPhotometric(target, track.kept, h, frame,
-                                                        detail::CheckParams(o, o.trackMinAgreeing));
+                                                        detail::CheckParams(o, o.trackMinAgreeing, o.trackCheckSide));
             track.checkFailures = check.passed ? 0 : track.checkFailures + 1;
             if (track.checkFailures >= std::max(1, o.trackCheckFailures)) return false;
             track.target.agreement = check.share();

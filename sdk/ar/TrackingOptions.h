@@ -30,6 +30,14 @@ struct TrackingOptions {
     int frameMaxSide = 1280;  // px; larger frames are scaled down to find features (alignment uses all)
     int frameFeatures = 1000;
     int frameLevels = 6;
+    int frameGrid = 1;  // cells per side the frame's features are spread over (1: strongest anywhere)
+    // A frame where nothing is found has one part of it searched once more, enlarged by upscaleFactor, at
+    // its upscaleLevels finest levels: markers below ~75 px wide on screen. The parts (the centre, then the
+    // quarters, each upscaleOverlap px larger than half the frame) take turns from frame to frame.
+    float upscaleFactor = 2.0f;  // <= 1: no second search
+    int upscaleOverlap = 96;
+    int upscaleFeatures = 500;
+    int upscaleLevels = 1;
 
     // --- retrieval: multi-probe LSH over all targets' descriptors ---
     int lshTables = 8;                // independent hash tables
@@ -48,7 +56,7 @@ struct TrackingOptions {
     int matchMaxDistance = 80;  // Hamming bits
     int minMatches = 12;
     double ransacThreshold = 3.0;  // px, reprojection
-    int minInliers = 15;
+    int minInliers = 10;  // few: small and steep views have few, and the photometric check stands behind them
     float minInlierRatio = 0.25f;  // inliers over ratio-tested matches
     QuadLimits quad;               // the warped target outline must look like a real view
     // The inliers' convex hull must cover this share of the target: a homography fitted on one small part
@@ -71,6 +79,7 @@ struct TrackingOptions {
     float checkMinAgreeing = 0.6f;   // share of the textured cells in view that must agree, to report a find
     float trackMinAgreeing = 0.35f;  // and to keep a tracked target
     int trackCheckFailures = 3;      // frames in a row failing it before a tracked target is dropped
+    int trackCheckSide = 128;        // px, longer side compared while tracking (finds use the kept image's)
     // A find failing the check is aligned densely (ECC on the kept image at most denseMaxSide px) and
     // checked again.
     bool denseRefine = true;

@@ -36,34 +36,11 @@ using engine::Debug;
 constexpr std::array<const char*, EasyARController::kRegionCount> kRegionCodes = {
     "m-bs-", "m-jj-", "m-sg-", "m-pk-", "m-kc-", "m-hd-", "m-gy-"};
 
-// Markers every branch shows: hung under the common group whatever their code says.
-constexpr std::array<const char*, 20> kCommonMarkers = {
-    "m-bs-04", "m-bs-18", "m-bs-20", "m-kc-26", "m-kc-27", "m-kc-28", "m-kc-29", "m-kc-30", "m-kc-31", "m-kc-32",
-    "m-kc-33", "m-kc-34", "m-kc-35", "m-kc-36", "m-kc-37", "m-kc-38", "m-kc-39", "m-kc-40", "m-kc-41", "m-kc-42"};
-
 const std::unordered_map<std::string, int>& ScaleTable() {
     static const std::unordered_map<std::string, int> table = [] {
-        const std::vector<std::pair<int, std::vector<const char*>>> rows = {
-            {1, {"m-hd-82", "m-hd-85", "m-hd-90", "m-hd-94", "m-hd-95", "m-kc-22", "m-sg-58", "m-sg-73"}},
-            {3, {"m-kc-39"}},
-            {8, {"m-bs-05", "m-jj-12", "m-jj-58", "m-kc-17", "m-kc-31", "m-kc-35", "m-sg-06", "m-sg-68", "m-sg-74"}},
-            {10, {"m-bs-14", "m-bs-19", "m-hd-81", "m-hd-88", "m-hd-99", "m-hd-102", "m-jj-01", "m-jj-02", "m-jj-15",
-                  "m-jj-26", "m-jj-35", "m-jj-36", "m-jj-46", "m-jj-49", "m-jj-50", "m-jj10", "m-kc-14", "m-kc-15",
-                  "m-kc-18", "m-kc-19", "m-kc-36", "m-kc-37", "m-sg-59", "m-sg-67", "m-sg-75", "m-sg-76"}},
-            {11, {"m-jj-61", "m-kc-30", "m-kc-34"}},
-            {12, {"m-bs-04", "m-bs-21", "m-bs-25", "m-jj-08", "m-jj-14", "m-jj-20", "m-jj-29", "m-jj-30", "m-jj-53",
-                  "m-jj-54", "m-jj-57", "m-jj-59", "m-jj-71"}},
-            {13, {"m-bs-08", "m-pk-06"}},
-            {14, {"m-jj-06", "m-jj-09", "m-jj-72"}},
-            {15, {"m-jj-04", "m-jj-60", "m-jj-66", "m-pk-23"}},
-            {16, {"m-jj-16", "m-jj-21", "m-pk-12"}},
-            {30, {"m-jj-47"}},
-            {40, {"m-pk-20"}},
-            {50, {"m-bs-17"}},
-        };
         std::unordered_map<std::string, int> out;
-        for (const auto& [scale, names] : rows) {
-            for (const char* name : names) out.emplace(name, scale);
+        for (const auto& [scale, names] : EasyARController::TargetScaleTable()) {
+            for (const std::string& name : names) out.emplace(name, scale);
         }
         return out;
     }();
@@ -107,8 +84,43 @@ std::string TransformDocument(const std::string& assetName) {
 
 }  // namespace
 
+// Markers every branch shows: hung under the common group whatever their code says.
+const std::vector<std::string>& EasyARController::CommonMarkerNames() {
+    static const std::vector<std::string> names = {"m-bs-04", "m-bs-18", "m-bs-20", "m-kc-26", "m-kc-27",
+                                                   "m-kc-28", "m-kc-29", "m-kc-30", "m-kc-31", "m-kc-32",
+                                                   "m-kc-33", "m-kc-34", "m-kc-35", "m-kc-36", "m-kc-37",
+                                                   "m-kc-38", "m-kc-39", "m-kc-40", "m-kc-41", "m-kc-42"};
+    return names;
+}
+
+const std::vector<EasyARController::TargetScale>& EasyARController::TargetScaleTable() {
+    static const std::vector<TargetScale> rows = {
+        {1, {"m-hd-82", "m-hd-85", "m-hd-90", "m-hd-94", "m-hd-95", "m-kc-22", "m-sg-58", "m-sg-73"}},
+        {3, {"m-kc-39"}},
+        {8,
+         {"m-bs-05", "m-jj-12", "m-jj-58", "m-kc-17", "m-kc-31", "m-kc-35", "m-sg-06", "m-sg-68", "m-sg-74"}},
+        {10,
+         {"m-bs-14", "m-bs-19", "m-hd-81", "m-hd-88", "m-hd-99", "m-hd-102", "m-jj-01", "m-jj-02", "m-jj-15",
+          "m-jj-26", "m-jj-35", "m-jj-36", "m-jj-46", "m-jj-49", "m-jj-50",  "m-jj10",  "m-kc-14", "m-kc-15",
+          "m-kc-18", "m-kc-19", "m-kc-36", "m-kc-37", "m-sg-59", "m-sg-67",  "m-sg-75", "m-sg-76"}},
+        {11, {"m-jj-61", "m-kc-30", "m-kc-34"}},
+        {12,
+         {"m-bs-04", "m-bs-21", "m-bs-25", "m-jj-08", "m-jj-14", "m-jj-20", "m-jj-29", "m-jj-30", "m-jj-53",
+          "m-jj-54", "m-jj-57", "m-jj-59", "m-jj-71"}},
+        {13, {"m-bs-08", "m-pk-06"}},
+        {14, {"m-jj-06", "m-jj-09", "m-jj-72"}},
+        {15, {"m-jj-04", "m-jj-60", "m-jj-66", "m-pk-23"}},
+        {16, {"m-jj-16", "m-jj-21", "m-pk-12"}},
+        {30, {"m-jj-47"}},
+        {40, {"m-pk-20"}},
+        {50, {"m-bs-17"}},
+    };
+    return rows;
+}
+
 int EasyARController::RegionGroupOf(const std::string& targetName) {
-    if (std::find(kCommonMarkers.begin(), kCommonMarkers.end(), targetName) != kCommonMarkers.end()) return -1;
+    const auto& common = CommonMarkerNames();
+    if (std::find(common.begin(), common.end(), targetName) != common.end()) return -1;
     for (int i = 0; i < kRegionCount; ++i) {
         if (Contains(targetName, kRegionCodes[static_cast<std::size_t>(i)])) return i;
     }
@@ -331,15 +343,10 @@ void EasyARController::ARObjectSetting(const std::string& assetName, engine::Gam
 
 engine::Task<void> EasyARController::ARObjectGet(std::string assetName, engine::Ref<engine::GameObject> assetOrigin,
                                                  std::function<void()> onComplete, SpawnFailed onFailed) {
-    engine::Ref<EasyARController> self(this);
     try {
         if (!dataLink || !assetbundleOperator) throw std::runtime_error("the scene lacks the cloud reader or the content controller");
-        engine::Task<std::optional<std::string>> bundleLink = dataLink->GetARObjectLink(assetName);
-        const std::optional<std::string> bundleUrl = co_await bundleLink;
-        if (!self) co_return;
-        engine::Task<std::optional<std::string>> transformLink = dataLink->GetARObjectTransformDataLink(assetName);
-        const std::optional<std::string> transformJsonUrl = co_await transformLink;
-        if (!self) co_return;
+        const std::optional<std::string> bundleUrl = co_await dataLink->GetARObjectLink(assetName);
+        const std::optional<std::string> transformJsonUrl = co_await dataLink->GetARObjectTransformDataLink(assetName);
         Debug::Log("AR Object : " + assetName + " 다운 완료");
         if (!bundleUrl || bundleUrl->empty()) {
             onFailed(bundleUrl ? "no download link for the content bundle " + BundleDocument(assetName)
@@ -348,9 +355,7 @@ engine::Task<void> EasyARController::ARObjectGet(std::string assetName, engine::
         }
         const TargetTransformData* record = assetbundleOperator->GetAssetTransform(assetName);
         const std::string bundleAsset = record ? record->AssetBundleName() : AssetBundleCont::kDefaultAssetBundleName;
-        engine::Task<engine::GameObject*> download = assetbundleOperator->DownloadBundle(*bundleUrl, assetName, bundleAsset);
-        engine::GameObject* downloaded = co_await download;
-        if (!self) co_return;
+        engine::GameObject* downloaded = co_await assetbundleOperator->DownloadBundle(*bundleUrl, assetName, bundleAsset);
         if (!downloaded) {
             onFailed("the content bundle " + BundleDocument(assetName) +
                      " did not download, open or hold the content (the reason is logged above)");
@@ -359,7 +364,8 @@ engine::Task<void> EasyARController::ARObjectGet(std::string assetName, engine::
         engine::Ref<engine::GameObject> source(downloaded);
         assetbundleOperator->DownloadAssetBundleTransformData(
             assetName, transformJsonUrl.value_or(std::string()),
-            [self, assetName, assetOrigin, source, onComplete, onFailed](std::shared_ptr<BundleTransformData> data) {
+            [self = engine::Ref<EasyARController>(this), assetName, assetOrigin, source, onComplete,
+             onFailed](std::shared_ptr<BundleTransformData> data) {
                 if (self) self->PlaceObject(assetName, assetOrigin, source, std::move(data), onComplete, onFailed);
             },
             [onFailed, assetName] {
@@ -367,7 +373,7 @@ engine::Task<void> EasyARController::ARObjectGet(std::string assetName, engine::
                          " could not be read or is not a placement document");
             });
     } catch (const std::exception& e) {
-        if (self) onFailed(e.what());
+        onFailed(e.what());
     }
 }
 

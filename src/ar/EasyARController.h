@@ -60,6 +60,13 @@ public:
     static int RegionGroupOf(const std::string& targetName);  // -1: the common group
     static int SetImageFileSize(const std::string& targetName);
     static bool HasExhibitBehaviour(const std::string& assetName);
+    // The tables behind those rules, for tools that must agree with them (the sample museum builder).
+    struct TargetScale {
+        int scale;
+        std::vector<std::string> names;
+    };
+    static const std::vector<std::string>& CommonMarkerNames();  // hung under the common group
+    static const std::vector<TargetScale>& TargetScaleTable();   // printed at a size of their own
 
     void Awake() override;
     void Start() override;

@@ -135,24 +135,20 @@ sdk::cloud::CloudDatabase& GoogleFirebaseDataGet::Database() const {
 // ---- storage links ----
 
 engine::Task<Text> GoogleFirebaseDataGet::GetARObjectLink(std::string bundlename) {
-    engine::Ref<GoogleFirebaseDataGet> self(this);
     if (!CheckInternet()) co_return std::nullopt;
     SetStoragePath(bundlename);
     const std::string objectPath = Join(Constants::GFirebase::storage_Assetbundle_Directory, path);
     const sdk::cloud::LinkResult link = co_await Cloud().storage().GetDownloadUrlAsync(objectPath);
-    if (!self) throw engine::TaskCanceledError();
     if (!link.ok()) throw CloudDataException(link.error);
     co_return link.url;
 }
 
 engine::Task<Text> GoogleFirebaseDataGet::GetARObjectTransformDataLink(std::string bundleName) {
-    engine::Ref<GoogleFirebaseDataGet> self(this);
     if (!CheckInternet()) co_return std::nullopt;
     SetStorageTrasnformDataPath(bundleName);
     const std::string objectPath =
         Join(Constants::GFirebase::storage_ImageTargetTransformData_Directory_AOS, transformDataPath);
     const sdk::cloud::LinkResult link = co_await Cloud().storage().GetDownloadUrlAsync(objectPath);
-    if (!self) throw engine::TaskCanceledError();
     if (!link.ok()) {
         Debug::LogWarning("GetARObjectTransformDataLink - Exception AssetBundleName: " + bundleName);
         if (!link.error.message.empty()) Debug::LogError(link.error.message);
@@ -175,19 +171,16 @@ bool GoogleFirebaseDataGet::SpendRetry(bool logged) {
 }
 
 engine::Task<void> GoogleFirebaseDataGet::GetImageTargetList(std::function<void(std::string)> onComplete) {
-    engine::Ref<GoogleFirebaseDataGet> self(this);
     Debug::Log("로딩:ImageTargetList 시작.");
     sdk::cloud::CloudStorage& storage = Cloud().storage();
     Debug::Log("로딩:storageRef.GetDownloadUrlAsync.");
     const sdk::cloud::LinkResult link =
         co_await storage.GetDownloadUrlAsync(Constants::GFirebase::Storage_ImageTargetList);
-    if (!self) co_return;
     if (!link.ok()) throw CloudDataException(link.error);
 
     const engine::HttpClient client(httpTransport);
     Debug::Log("로딩:client.GetAsync.");
     const engine::HttpResponse response = co_await client.GetAsync(link.url, kDownloadTimeoutSeconds);
-    if (!self) co_return;
     ThrowIfNoAnswer(response);
 
     std::string text;
@@ -196,7 +189,6 @@ engine::Task<void> GoogleFirebaseDataGet::GetImageTargetList(std::function<void(
         text = response.body;
     } else if (SpendRetry(true)) {
         co_await GetImageTargetList(onComplete);
-        if (!self) co_return;
         Debug::Log("로딩 실패.");
         co_return;
     } else {
@@ -207,19 +199,16 @@ engine::Task<void> GoogleFirebaseDataGet::GetImageTargetList(std::function<void(
 }
 
 engine::Task<Text> GoogleFirebaseDataGet::GetLocalizationSetting() {
-    engine::Ref<GoogleFirebaseDataGet> self(this);
     Debug::Log("로딩:GetLocalizationSetting 시작.");
     sdk::cloud::CloudStorage& storage = Cloud().storage();
     Debug::Log("로딩:storageRef.GetDownloadUrlAsync.");
     const sdk::cloud::LinkResult link =
         co_await storage.GetDownloadUrlAsync(Join(kLocalizationDirectory, kLocalizationFileName));
-    if (!self) throw engine::TaskCanceledError();
     if (!link.ok()) throw CloudDataException(link.error);
 
     const engine::HttpClient client(httpTransport);
     Debug::Log("로딩:client.GetAsync.");
     const engine::HttpResponse response = co_await client.GetAsync(link.url, kDownloadTimeoutSeconds);
-    if (!self) throw engine::TaskCanceledError();
     ThrowIfNoAnswer(response);
     Debug::Log("로딩 result 완료");
 
@@ -229,7 +218,6 @@ engine::Task<Text> GoogleFirebaseDataGet::GetLocalizationSetting() {
     }
     if (SpendRetry(true)) {
         Text repeated = co_await GetLocalizationSetting();
-        if (!self) throw engine::TaskCanceledError();
         Debug::Log("로딩 실패.");
         co_return repeated;
     }
@@ -250,7 +238,6 @@ engine::Task<void> GoogleFirebaseDataGet::GetAssetBundleTransformData(std::strin
         complete(nullptr);
         co_return;
     }
-    engine::Ref<GoogleFirebaseDataGet> self(this);
     if (!CheckInternet()) {
         fail();
         co_return;
@@ -258,7 +245,6 @@ engine::Task<void> GoogleFirebaseDataGet::GetAssetBundleTransformData(std::strin
 
     const engine::HttpClient client(httpTransport);
     const engine::HttpResponse response = co_await client.GetAsync(url, kDownloadTimeoutSeconds);
-    if (!self) co_return;
     if (response.error != engine::HttpErrorKind::None) {
         Debug::LogWarning("[GoogleFirebaseDataGet] " + DocumentOf(url) + ": " + engine::ToString(response.error) +
                           ": " + response.errorMessage);
@@ -286,9 +272,7 @@ engine::Task<void> GoogleFirebaseDataGet::GetAssetBundleTransformData(std::strin
 // ---- database ----
 
 engine::Task<Text> GoogleFirebaseDataGet::ReadNode(std::string nodePath) {
-    engine::Ref<GoogleFirebaseDataGet> self(this);
     const sdk::cloud::DatabaseResult result = co_await Database().GetValueAsync(nodePath);
-    if (!self) throw engine::TaskCanceledError();
     if (!result.ok()) throw CloudDataException(result.error);
     if (result.value.is_null()) co_return std::nullopt;
     co_return result.value.dump();

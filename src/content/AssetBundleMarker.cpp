@@ -1,7 +1,9 @@
 #include "content/AssetBundleMarker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -157,7 +159,6 @@ void AssetBundleMarker::UpdateMarkerData(UpdateListCallback updateList) {
 }
 
 engine::Task<void> AssetBundleMarker::GetMarkerData(UpdateListCallback updateList) {
-    engine::Ref<AssetBundleMarker> self(this);
     sdk::cloud::CloudDatabase* database = cloudServices ? &cloudServices->database() : firebaseDatabase;
     sdk::cloud::DatabaseResult result;
     bool cancelled = false;
@@ -172,7 +173,6 @@ engine::Task<void> AssetBundleMarker::GetMarkerData(UpdateListCallback updateLis
             result.error = {sdk::cloud::CloudErrorKind::BadAnswer, e.what(), 0};
         }
     }
-    if (!self) co_return;
     if (cancelled || result.error.kind == sdk::cloud::CloudErrorKind::Cancelled) {
         updating = false;
         co_return;
@@ -312,16 +312,28 @@ engine::Routine AssetBundleMarker::CoDownloadImage(std::string url, std::string 
         const std::string bytes =
             jpeg ? request->texture()->EncodeToJPG(100) : request->texture()->EncodeToPNG();
         const fs::path file = dirPath / fileName;
-        std::string error;
+        request.reset();  // releases the texture
         if (bytes.empty()) {
             Debug::LogError(std::string(kTag) + "Cannot encode " + fileName);
-        } else if (!engine::WriteFileAtomically(file, bytes, &error)) {
-            Debug::LogError(std::string(kTag) + error);
         } else {
-            Debug::Log(std::string(kTag) + "Success Load Image: " + file.string());
+            // The atomic write (its flush to disk) runs off the main thread; the step, which the tracker
+            // waits for before it reads the file, ends once the file is in place.
+            std::future<std::string> written = std::async(std::launch::async, [file, bytes = std::move(bytes)] {
+                std::string error;
+                return engine::WriteFileAtomically(file, bytes, &error) ? std::string() : error;
+            });
+            co_await engine::WaitUntil{[&written] {
+                return written.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            }};
+            const std::string error = written.get();
+            if (!error.empty()) {
+                Debug::LogError(std::string(kTag) + error);
+            } else {
+                Debug::Log(std::string(kTag) + "Success Load Image: " + file.string());
+            }
         }
     }
-    request.reset();  // releases the texture
+    request.reset();
     FinishDownloadStep();
 }
 

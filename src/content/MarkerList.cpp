@@ -41,4 +41,19 @@ MarkerList MarkerList::FromJson(const engine::Json& document) {
     return list;
 }
 
+std::optional<MarkerList> MarkerList::FromJsonText(std::string_view text, std::string* error) {
+    std::string reason;
+    const std::optional<engine::Json> document = engine::ParseJson(text, &reason);
+    if (!document) {
+        if (error) *error = reason;
+        return std::nullopt;
+    }
+    try {
+        return FromJson(*document);
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return std::nullopt;
+    }
+}
+
 }  // namespace vellora::Definition

@@ -7,8 +7,10 @@
 // A version is kept untyped (a number or a text, exactly as the cloud gave it) so that later reads
 // compare it by JSON value: 3 equals 3, "3" does not.
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/json/Json.h"
@@ -36,6 +38,8 @@ public:
     // null, or an object without "markers" (or with a null one), is an empty list. Throws
     // MarkerListFormatError for anything else that is not an array of {"name": text, "version": any}.
     static MarkerList FromJson(const engine::Json& document);
+    // The same from a file's text; nullopt with the reason for text that is not JSON or not a list.
+    static std::optional<MarkerList> FromJsonText(std::string_view text, std::string* error = nullptr);
 };
 
 }  // namespace vellora::Definition

@@ -94,7 +94,10 @@ void LocalizationEventSetting::LoadFromString(std::string_view str) {
         engine::Debug::LogError("[LocalizationEventSetting] No LocalizationFileSettings asset");
         return;
     }
-    LocalizationFileSettings::Table& table = localizeFile->LocalizeFile();
+    ParseInto(str, localizeFile->LocalizeFile());
+}
+
+void LocalizationEventSetting::ParseInto(std::string_view str, LocalizationFileSettings::Table& table) {
     std::size_t lineStart = 0;
     while (true) {
         const std::size_t lineEnd = std::min(str.find('\n', lineStart), str.size());

@@ -27,6 +27,8 @@ public:
     engine::Routine LoadLocalization();
     // Adds every line of a whole file to the asset's table: no trimming, no quoting, first key wins.
     void LoadFromString(std::string_view str);
+    // The parse itself, into any table (no component, no player needed).
+    static void ParseInto(std::string_view str, LocalizationFileSettings::Table& table);
 
     const LocalizationFileSettings::Table& LocalizationTable() const override;
     bool LoadedCompleted() const override { return loadedCompleted; }

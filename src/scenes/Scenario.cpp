@@ -87,16 +87,27 @@ std::optional<ScenarioAction> ParseAction(const engine::Json& item, std::string*
 }  // namespace
 
 std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::string* error) {
+    const auto bytes = engine::ReadFileBytes(file);
+    std::string reason = "cannot read the file";
+    std::optional<Scenario> scenario;
+    if (bytes) scenario = ParseScenario(*bytes, file.stem().string(), &reason);
+    if (!scenario && error) *error = file.string() + ": " + reason;
+    return scenario;
+}
+
+std::optional<Scenario> ParseScenario(std::string_view text, const std::string& name, std::string* error) {
     auto fail = [&](const std::string& why) -> std::optional<Scenario> {
-        if (error) *error = file.string() + ": " + why;
+        if (error) *error = why;
         return std::nullopt;
     };
-    const auto bytes = engine::ReadFileBytes(file);
-    if (!bytes) return fail("cannot read the file");
+    std::string reason;
+    const std::optional<engine::Json> parsed = engine::ParseJson(text, &reason);
+    if (!parsed) return fail(reason);
     try {
-        const engine::Json json = engine::Json::parse(*bytes);
+        const engine::Json& json = *parsed;
+        if (!json.is_object()) return fail("expected a JSON object");
         Scenario s;
-        s.name = json.value("name", file.stem().string());
+        s.name = json.value("name", name);
         if (json.contains("camera")) {
             const auto& c = json.at("camera");
             s.width = c.value("width", s.width);

@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vellora::scenes {
@@ -85,5 +86,7 @@ struct Scenario {
 // The scenario in a file; none, with the reason in *error, for an unreadable file, bad JSON, neither a
 // walk nor actions, a branch outside 0..6, a size out of range or a malformed action.
 std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::string* error);
+// The same from a file's text; name is used when the text gives none. Reasons come without a file name.
+std::optional<Scenario> ParseScenario(std::string_view text, const std::string& name, std::string* error);
 
 }  // namespace vellora::scenes

@@ -1,9 +1,11 @@
 #include "scenes/ScenarioRunner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "ar/EasyARController.h"
+#include "content/AssetBundleMarker.h"
 #include "core/DataManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
@@ -22,6 +24,7 @@
 #include "scenes/ScreenDriver.h"
 #include "sdk/android/AndroidPlatform.h"
 #include "ui/UIoperationConnect.h"
+#include "sdk/ar/session/ImageTracker.h"
 
 namespace vellora::scenes {
 
@@ -33,6 +36,11 @@ std::string Seconds(double t) {
     char text[32];
     std::snprintf(text, sizeof text, "%7.2f s", t);
     return text;
+}
+
+// Simulated time may race ahead of the cloud: the readiness limit holds on the wall clock too.
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 std::string Vec(const engine::Vector3& v) {
@@ -68,7 +76,8 @@ double ScenarioRunner::Elapsed() const {
 }
 
 void ScenarioRunner::Start() {
-    startedAt_ = engine::Player::Current().time().unscaledTime;
+    createdAt_ = startedAt_ = engine::Player::Current().time().unscaledTime;
+    createdAtWall_ = WallSeconds();
     failureLog_ = std::make_shared<engine::LogCapture>();
     runLog_ = failureLog_;
     controller_ = engine::Ref(engine::Player::Current().FindObjectOfType<EasyARController>(true));
@@ -236,6 +245,15 @@ engine::Routine ScenarioRunner::RunAction(const ScenarioAction& a) {
     ++outcome_.actionsDone;
 }
 
+std::string ScenarioRunner::NotReadyBecause() const {
+    const sdk::ar::ImageTracker* tracker = session_ ? session_->imageTracker() : nullptr;
+    if (!tracker || tracker->targetCount() == 0) return "no marker list from the cloud";
+    if (tracker->pendingLoads() > 0) return "marker images still loading";
+    const auto* updater = engine::Player::Current().FindObjectOfType<AssetBundleMarker>(true);
+    if (updater && updater->IsUpdating()) return "marker images still being refreshed from the cloud";
+    return {};
+}
+
 void ScenarioRunner::ReportSpawns() {
     for (const std::string& name : scenario.Markers()) {
         if (outcome_.spawned.contains(name)) continue;
@@ -282,6 +300,21 @@ void ScenarioRunner::PlayTaps() {
 
 void ScenarioRunner::Update() {
     if (finished_ || !controller_) return;
+    if (!ready_) {
+        const std::string waiting = NotReadyBecause();
+        if (waiting.empty()) {
+            ready_ = true;
+        } else if (engine::Player::Current().time().unscaledTime - createdAt_ >= kReadyLimitSeconds &&
+                   WallSeconds() - createdAtWall_ >= kReadyLimitSeconds) {
+            finished_ = true;
+            char limit[32];
+            std::snprintf(limit, sizeof limit, "%g", kReadyLimitSeconds);
+            Say("scenario: not ready to track after " + std::string(limit) + " s: " + waiting);
+            if (quitWhenDone) engine::Application::Quit(kNotReadyExitCode);
+            return;
+        }
+        if (!ready_) return;
+    }
     const double t = Elapsed();
     if (walking_ && !holdWalk_) walkTime_ += engine::Player::Current().time().unscaledDeltaTime;
     if (walkClock) walkClock->seconds.store(walkTime_);

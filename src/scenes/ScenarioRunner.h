@@ -1,9 +1,13 @@
 #pragma once
-// ScenarioRunner: plays a scenario in the main scene. Chooses each leg's branch on the screen (through
-// the branch menu and its popup) as the walk reaches its first marker, holding the walk clock meanwhile;
-// plays the scenario's timed actions; and reports what happens: actions, targets found and lost (checked
-// against what the virtual camera filmed), content spawned with its placement, failed spawns, and a
-// summary at the end, after which it asks the app to quit (exit code 1 when an action failed).
+// ScenarioRunner: plays a scenario in the main scene. Once the guide is ready to track (the marker list
+// has come, every marker image is loaded and the refreshed ones are swapped in) it chooses the first leg's
+// branch on the screen (through the branch menu and its popup) and starts the walk, so the walk films the
+// same frames whatever the clock; it chooses each later leg's branch as the walk reaches its first marker,
+// holding the walk clock meanwhile; it plays the scenario's timed actions; and it reports what happens:
+// actions, targets found and lost (checked against what the virtual camera filmed), content spawned with
+// its placement, failed spawns, and a summary at the end, after which it asks the app to quit (exit code 1
+// when an action failed). A guide not ready after kReadyLimitSeconds, in the player's time and on the wall
+// clock (the cloud never sent the marker list), reports why and quits with kNotReadyExitCode.
 // Threads: main thread only. Ownership: a component of the main scene.
 
 #include <functional>
@@ -48,6 +52,9 @@ public:
     // Writes the screen as drawn to a file; unset while the build draws nothing.
     std::function<bool(const std::string& file, std::string* error)> screenshot;
 
+    static constexpr double kReadyLimitSeconds = 30;
+    static constexpr int kNotReadyExitCode = 4;
+
     struct Outcome {
         std::set<std::string> found, spawned, falseFinds;
         int failures = 0;
@@ -56,6 +63,7 @@ public:
     };
     const Outcome& outcome() const { return outcome_; }
     bool finished() const { return finished_; }
+    bool walking() const { return walking_; }
 
     void Start() override;
     void Update() override;
@@ -71,6 +79,8 @@ private:
     engine::Routine ChooseLegBranch(int branch);
     void ActionFailed(const std::string& what);
     bool BranchIsCurrent(int branch) const;
+    // Empty when ready to track; otherwise what the guide still waits for.
+    std::string NotReadyBecause() const;
 
     engine::Ref<EasyARController> controller_;
     engine::Ref<sdk::ar::ARSession> session_;
@@ -90,6 +100,8 @@ private:
     std::map<std::string, double> spawnedAt_;
     std::vector<bool> tapped_;
     bool finished_ = false;
+    bool ready_ = false;  // the guide can track: the first leg's branch may be chosen
+    double createdAt_ = 0, createdAtWall_ = 0;
 };
 
 }  // namespace vellora::scenes

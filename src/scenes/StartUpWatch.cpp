@@ -1,5 +1,6 @@
 #include "scenes/StartUpWatch.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "core/LocalizationEventSetting.h"
@@ -10,8 +11,19 @@
 namespace vellora::scenes {
 
 StartUpWatch::StartUpWatch(engine::Player& player, double limitSeconds,
-                           std::function<void(const std::string&)> report, int exitCode)
-    : player_(player), limitSeconds_(limitSeconds), report_(std::move(report)), exitCode_(exitCode) {
+                           std::function<void(const std::string&)> report, int exitCode,
+                           std::function<double()> wallClock)
+    : player_(player),
+      limitSeconds_(limitSeconds),
+      report_(std::move(report)),
+      exitCode_(exitCode),
+      wallClock_(std::move(wallClock)) {
+    if (!wallClock_) {
+        wallClock_ = [] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        };
+    }
+    wallStart_ = wallClock_();
     hook_ = player_.AddFrameHook(engine::FramePhase::Tweens, [this] { Check(); });
 }
 
@@ -37,7 +49,7 @@ void StartUpWatch::Check() {
         done_ = true;  // the guide got past the start-up: nothing more to watch
         return;
     }
-    if (player_.time().unscaledTime < limitSeconds_) return;
+    if (player_.time().unscaledTime < limitSeconds_ || wallClock_() - wallStart_ < limitSeconds_) return;
     done_ = tripped_ = true;
     char limit[32];
     std::snprintf(limit, sizeof limit, "%g", limitSeconds_);

@@ -73,7 +73,7 @@ PhotometricResult CheckPhotometric(const Target& target, const cv::Mat& kept, co
                                    const cv::Mat& frame, const PhotometricParams& p) {
     PhotometricResult result;
     Sampling s;
-    if (!Prepare(target, kept, h, frame, std::max(kept.cols, kept.rows), 0, s)) return result;
+    if (!Prepare(target, kept, h, frame, p.maxSide, 0, s)) return result;
     cv::Mat seen;
     cv::warpPerspective(s.work, seen, cv::Mat(s.templToWork), s.templ.size(),
                         cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);

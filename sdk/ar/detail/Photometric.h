@@ -18,6 +18,7 @@ struct PhotometricParams {
     int minCells = 4;          // textured cells in view needed for any verdict
     float maxPlainDifference = 24;  // grey levels between a plain cell and what the target's predicts there
     float smoothing = 1.0f;    // px of the compared scale: a Gaussian over both, for small residual shifts
+    int maxSide = 256;         // px, the compared image's longer side at most (the cost goes with its area)
 };
 
 struct PhotometricResult {
@@ -29,8 +30,9 @@ struct PhotometricResult {
     float share() const { return cells > 0 ? float(agreeing) / float(cells) : 0.0f; }
 };
 
-inline PhotometricParams CheckParams(const TrackingOptions& o, float minAgreeing) {
+inline PhotometricParams CheckParams(const TrackingOptions& o, float minAgreeing, int maxSide) {
     PhotometricParams p;
+    p.maxSide = maxSide;
     p.grid = o.checkGrid;
     p.minCellNcc = o.checkMinCellNcc;
     p.minAgreeing = minAgreeing;

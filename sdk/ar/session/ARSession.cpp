@@ -9,6 +9,7 @@
 #include "engine/math/Mathf.h"
 #include "engine/rendering/Camera.h"
 #include "engine/services/Debug.h"
+#include "sdk/ar/RecognitionThreads.h"
 #include "sdk/ar/session/ImageTargetController.h"
 #include "sdk/ar/session/ImageTracker.h"
 #include "sdk/ar/session/detail/FrameWorker.h"
@@ -60,10 +61,12 @@ void ARSession::OnEnable() {
     info_ = *opened;
     if (cameraTransform) {
         if (auto* camera = cameraTransform->gameObject()->GetComponent<engine::Camera>()) {
-            camera->fieldOfView = 2 * std::atan(info_.height * 0.5f / info_.intrinsics.fy) * engine::Mathf::Rad2Deg;
+            camera->fieldOfView =
+                2 * std::atan(info_.height * 0.5f / info_.intrinsics.fy) * engine::Mathf::Rad2Deg;
         }
     }
     openedAt_ = Clock();
+    ConfigureRecognitionThreads();
     worker_ = std::make_unique<detail::FrameWorker>(source_, info_, tracker->database());
     running_ = true;
     frameHook_ = engine::Player::Current().AddFrameHook(

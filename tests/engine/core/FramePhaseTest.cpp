@@ -43,9 +43,12 @@ TEST_F(FramePhaseTest, PhasesRunInTheDocumentedOrderWithARBeforeLateUpdate) {
     auto* j = GameObject::Create("j")->AddComponent<Journal>();
     j->out = &entries;
     // Hooks added in reverse phase order: the phase decides, not the order of adding.
-    player().AddFrameHook(FramePhase::Render, [&] { entries.push_back("render"); }, "render");
-    player().AddFrameHook(FramePhase::Tweens, [&] { entries.push_back("tweens"); }, "tweens");
-    player().AddFrameHook(FramePhase::AR, [&] { entries.push_back("AR"); }, "AR");
+    player().AddFrameHook(
+        FramePhase::Render, [&] { entries.push_back("render"); }, "render");
+    player().AddFrameHook(
+        FramePhase::Tweens, [&] { entries.push_back("tweens"); }, "tweens");
+    player().AddFrameHook(
+        FramePhase::AR, [&] { entries.push_back("AR"); }, "AR");
     player().Tick(1.0 / 60);  // Start frame
     j->StartCoroutine(EveryFrame(entries));
     j->StartCoroutine(AtEndOfFrame(entries));
@@ -56,9 +59,12 @@ TEST_F(FramePhaseTest, PhasesRunInTheDocumentedOrderWithARBeforeLateUpdate) {
 
 TEST_F(FramePhaseTest, AThrowingHookIsLoggedByNameAndTheFrameGoesOn) {
     int later = 0;
-    player().AddFrameHook(FramePhase::AR, [] { throw std::runtime_error("no pose"); }, "tracking");
-    player().AddFrameHook(FramePhase::AR, [&] { ++later; }, "next");
-    player().AddFrameHook(FramePhase::Render, [] { throw 42; }, "renderer");
+    player().AddFrameHook(
+        FramePhase::AR, [] { throw std::runtime_error("no pose"); }, "tracking");
+    player().AddFrameHook(
+        FramePhase::AR, [&] { ++later; }, "next");
+    player().AddFrameHook(
+        FramePhase::Render, [] { throw 42; }, "renderer");
     EXPECT_NO_THROW(player().Tick(1.0 / 60));
     EXPECT_NO_THROW(player().Tick(1.0 / 60));
     EXPECT_EQ(later, 2);

@@ -339,3 +339,42 @@ TEST_F(UiToolkitTest, FocusAndPauseReachEveryActiveBehaviour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UiToolkitTest, ControlsCloneThroughTheirFieldTablesWithReferencesIntoTheCopy) {
+    auto* root = Box("Root", canvas_, Vector2(540, 960), Vector2(600, 600));
+    auto* groupObject = GameObject::Create("Group", root->transform());
+    auto* group = groupObject->AddComponent<ToggleGroup>();
+    group->allowSwitchOff = true;
+    auto* toggleObject = Box("Toggle", groupObject, Vector2(100, 100), Vector2(100, 100));
+    auto* toggle = toggleObject->AddComponent<Toggle>();
+    toggle->targetGraphic = engine::Ref<Graphic>(toggleObject->GetComponent<Image>());
+    toggle->SetGroup(group);
+    toggle->SetIsOnWithoutNotify(true);
+    auto* labelObject = GameObject::Create("Label", root->transform());
+    labelObject->AddComponent<RectTransform>();
+    auto* text = labelObject->AddComponent<Text>();
+    text->text = "서울";
+    text->resizeTextForBestFit = true;
+    auto* sliderObject = Box("Slider", root, Vector2(300, 50), Vector2(400, 40));
+    auto* slider = sliderObject->AddComponent<Slider>();
+    slider->SetWholeNumbers(true);
+    slider->SetMaxValue(3);
+    slider->SetValueWithoutNotify(2);
+
+    auto* copy = engine::Instantiate(root, canvas_->transform());
+    auto* toggleCopy = copy->transform()->Find("Group/Toggle")->gameObject()->GetComponent<Toggle>();
+    EXPECT_TRUE(toggleCopy->isOn());
+    EXPECT_EQ(toggleCopy->targetGraphic.get(), toggleCopy->gameObject()->GetComponent<Image>()) << "re-pointed into the copy";
+    EXPECT_EQ(toggleCopy->group(), copy->transform()->Find("Group")->gameObject()->GetComponent<ToggleGroup>());
+    EXPECT_TRUE(toggleCopy->group()->allowSwitchOff);
+    auto* textCopy = copy->transform()->Find("Label")->gameObject()->GetComponent<Text>();
+    EXPECT_EQ(textCopy->text, "서울");
+    EXPECT_TRUE(textCopy->resizeTextForBestFit);
+    auto* sliderCopy = copy->transform()->Find("Slider")->gameObject()->GetComponent<Slider>();
+    EXPECT_EQ(sliderCopy->value(), 2);
+    EXPECT_TRUE(sliderCopy->wholeNumbers());
+}
+
+}  // namespace

@@ -431,7 +431,9 @@ TEST_F(GoogleFirebaseDataGetTest, AReaderDestroyedWhileItWaitsReportsNothingAndT
 
     ASSERT_TRUE(Settle(list));
     ASSERT_TRUE(Settle(table));
-    EXPECT_TRUE(list.IsCompletedSuccessfully());
+    // The reader's tasks end where they waited, as canceled, whatever their result type.
+    ASSERT_TRUE(list.IsFaulted());
+    EXPECT_THROW(list.Result(), engine::TaskCanceledError);
     EXPECT_EQ(reported, 0);
     ASSERT_TRUE(table.IsFaulted());
     EXPECT_THROW(table.Result(), engine::TaskCanceledError);

@@ -406,7 +406,16 @@ TEST(MarkerListJson, WritesCompactAndReadsBackVersionsAsGiven) {
         EXPECT_THROW(MarkerList::FromJson(engine::Json::parse(bad)),
                      vellora::Definition::MarkerListFormatError)
             << bad;
+        std::string error;
+        EXPECT_FALSE(MarkerList::FromJsonText(bad, &error)) << bad;  // the text entry point reports instead
+        EXPECT_FALSE(error.empty());
     }
+    std::string error;
+    EXPECT_FALSE(MarkerList::FromJsonText(std::string(300000, '['), &error));
+    EXPECT_NE(error.find("nested deeper"), std::string::npos) << error;
+    const auto fromText = MarkerList::FromJsonText(text, &error);
+    ASSERT_TRUE(fromText) << error;
+    EXPECT_EQ(fromText->ToJsonText(), text);
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ TEST(ScenarioTest, BrokenFilesAreRefusedWithAReason) {
         {R"({"actions": [{"do": "permission", "name": "android.permission.CAMERA", "state": "maybe"}]})", "maybe"},
         {R"({"actions": [{"do": "ar"}]})", "\"on\""},
         {R"({"actions": {"do": "back"}})", "must be a list"},
+        {R"(["walk"])", "expected a JSON object"},
+        {R"({"walk": )" + std::string(100000, '[') + std::string(100000, ']') + "}", "nested deeper"},
     };
     for (const auto& [text, reason] : cases) {
         const fs::path file = dir.path() / "s.json";
@@ -80,6 +82,12 @@ TEST(ScenarioTest, BrokenFilesAreRefusedWithAReason) {
         EXPECT_NE(error.find(reason), std::string::npos) << text << " -> " << error;
     }
     std::string error;
+    // The parse itself, on a buffer: what a file gives, without the file name.
+    const auto parsed = ParseScenario(R"({"walk": [{"branch": 2, "markers": ["m-sg-58"]}]})", "unnamed", &error);
+    ASSERT_TRUE(parsed) << error;
+    EXPECT_EQ(parsed->name, "unnamed");
+    EXPECT_FALSE(ParseScenario("{", "x", &error));
+    EXPECT_EQ(error.find("x:"), std::string::npos) << error;
     EXPECT_FALSE(LoadScenario(dir.path() / "missing.json", &error));
     EXPECT_NE(error.find("cannot read"), std::string::npos);
 

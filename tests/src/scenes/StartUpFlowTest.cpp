@@ -158,7 +158,9 @@ TEST_F(StartUpFlowTest, AScriptedRunWithTheCloudDownStopsWithAReasonAfterTheLimi
     emulator_.reset();
     reachability_->ProbeNow();
     std::vector<std::string> lines;
-    vellora::scenes::StartUpWatch watch(player(), 20, [&](const std::string& line) { lines.push_back(line); });
+    vellora::scenes::StartUpWatch watch(
+        player(), 20, [&](const std::string& line) { lines.push_back(line); }, vellora::scenes::StartUpWatch::kExitCode,
+        [this] { return player().time().unscaledTime; });
     player().LoadSceneNow(vellora::scenes::kStartUp);
     RunSeconds(19);
     EXPECT_TRUE(lines.empty());
@@ -174,7 +176,9 @@ TEST_F(StartUpFlowTest, AScriptedRunWithTheCloudDownStopsWithAReasonAfterTheLimi
 TEST_F(StartUpFlowTest, AScriptedRunWhoseTableNeverLoadsNamesTheLastError) {
     emulator_->faults().Add(sdk::cloud::Fault::Answer("/v0/b/*/o/Languages*", 503).OnMethod("GET"));
     std::vector<std::string> lines;
-    vellora::scenes::StartUpWatch watch(player(), 30, [&](const std::string& line) { lines.push_back(line); });
+    vellora::scenes::StartUpWatch watch(
+        player(), 30, [&](const std::string& line) { lines.push_back(line); }, vellora::scenes::StartUpWatch::kExitCode,
+        [this] { return player().time().unscaledTime; });
     player().LoadSceneNow(vellora::scenes::kStartUp);
     RunSeconds(31);
     ASSERT_EQ(lines.size(), 1u);

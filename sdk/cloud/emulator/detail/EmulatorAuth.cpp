@@ -53,7 +53,8 @@ bool EmulatorAuth::Load(std::string* error) {
     if (!secret) return false;
     secret_ = std::move(*secret);
 
-    std::lock_guard lock(mutex_);
+    std::lock_guard logLock(logMutex_);
+    std::unique_lock lock(mutex_);
     users_.clear();
     refreshOwners_.clear();
     std::error_code ec;
@@ -132,6 +133,7 @@ void EmulatorAuth::ExpireLocked(int64_t nowMs) {
 }
 
 bool EmulatorAuth::SaveLocked(std::string* error) const {
+    std::shared_lock lock(mutex_);
     std::map<std::string, json> digests;
     for (const auto& [digest, owner] : refreshOwners_) digests[owner].push_back(digest);
     json users = json::array();
@@ -143,19 +145,30 @@ bool EmulatorAuth::SaveLocked(std::string* error) const {
                          {"providerId", "anonymous"},
                          {"refreshTokenSha256", digests.count(id) ? digests[id] : json::array()}});
     }
+    lock.unlock();
     return store_.WriteAtomic(store_.AuthFile(), json{{"users", users}}.dump(2) + "\n", error);
 }
 
 bool EmulatorAuth::AppendLocked(const json& entry, std::string* error) {
     const std::string line = entry.dump() + "\n";
-    // One write of a whole line, then synced: a crash leaves the line whole or torn off at the end.
-    if (::write(logFd_, line.data(), line.size()) != ssize_t(line.size()) || ::fdatasync(logFd_) != 0) {
+    // One write of a whole line: a crash leaves the line whole or torn off at the end.
+    if (::write(logFd_, line.data(), line.size()) != ssize_t(line.size())) {
         if (error) *error = "cannot append to " + store_.AuthLogFile().string() + ": " + std::strerror(errno);
         return false;
     }
     if (++logLines_ >= kCompactEvery) {
         // The snapshot first: replaying the log over it again after a crash here changes nothing.
-        if (SaveLocked(nullptr) && ::ftruncate(logFd_, 0) == 0 && ::fdatasync(logFd_) == 0) logLines_ = 0;
+        if (SaveLocked(nullptr) && ::ftruncate(logFd_, 0) == 0) logLines_ = 0;
+    }
+    return true;
+}
+
+bool EmulatorAuth::SyncLog(std::string* error) const {
+    // Outside the log's lock: concurrent sign-ups share one sync (each returns after a sync that began
+    // after its own write, so its line is on disk or in the snapshot a compaction wrote).
+    if (::fdatasync(logFd_) != 0) {
+        if (error) *error = "cannot sync " + store_.AuthLogFile().string() + ": " + std::strerror(errno);
+        return false;
     }
     return true;
 }
@@ -201,21 +214,29 @@ HttpReply EmulatorAuth::SignUp(const HttpRequest& request) {
     const std::string refreshToken = RandomToken(kRefreshTokenLength);
     const std::string digest = Sha256Hex(refreshToken);
     {
-        std::lock_guard lock(mutex_);
-        if (user.createdAtMs - lastExpiryMs_ >= kExpiryEveryMs || users_.size() >= limits_.maxAccounts) {
-            ExpireLocked(user.createdAtMs);
+        std::unique_lock logLock(logMutex_);
+        {
+            std::unique_lock lock(mutex_);
+            if (user.createdAtMs - lastExpiryMs_ >= kExpiryEveryMs || users_.size() >= limits_.maxAccounts) {
+                ExpireLocked(user.createdAtMs);
+            }
+            if (users_.size() >= limits_.maxAccounts) return Refuse("QUOTA_EXCEEDED");
+            // In memory first: a compaction during the append writes this user into the snapshot too. No
+            // token names the user until the line is synced.
+            users_[user.localId] = user;
+            refreshOwners_[digest] = user.localId;
         }
-        if (users_.size() >= limits_.maxAccounts) return Refuse("QUOTA_EXCEEDED");
-        // In memory first: a compaction during the append writes this user into the snapshot too.
-        users_[user.localId] = user;
-        refreshOwners_[digest] = user.localId;
         std::string error;
-        if (!AppendLocked({{"op", "add"},
-                           {"localId", user.localId},
-                           {"createdAt", user.createdAtMs},
-                           {"lastLoginAt", user.lastLoginAtMs},
-                           {"refreshTokenSha256", digest}},
-                          &error)) {
+        bool stored = AppendLocked({{"op", "add"},
+                                    {"localId", user.localId},
+                                    {"createdAt", user.createdAtMs},
+                                    {"lastLoginAt", user.lastLoginAtMs},
+                                    {"refreshTokenSha256", digest}},
+                                   &error);
+        logLock.unlock();
+        stored = stored && SyncLog(&error);
+        if (!stored) {
+            std::unique_lock lock(mutex_);
             users_.erase(user.localId);
             refreshOwners_.erase(digest);
             return Refuse("INTERNAL_ERROR: " + error, 500);
@@ -238,7 +259,7 @@ HttpReply EmulatorAuth::Lookup(const HttpRequest& request) {
     if (caller.token == Caller::Token::Expired) return Refuse("TOKEN_EXPIRED");
     if (caller.token != Caller::Token::Valid) return Refuse("INVALID_ID_TOKEN");
 
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     const auto it = users_.find(caller.uid);
     if (it == users_.end()) return Refuse("USER_NOT_FOUND");
     const User& user = it->second;
@@ -272,19 +293,23 @@ HttpReply EmulatorAuth::Refresh(const HttpRequest& request) {
 
     User user;
     {
-        std::lock_guard lock(mutex_);
+        std::shared_lock lock(mutex_);
         const auto owner = refreshOwners_.find(Sha256Hex(refreshToken));
         if (owner == refreshOwners_.end()) return Refuse("INVALID_REFRESH_TOKEN");
         const auto it = users_.find(owner->second);
         if (it == users_.end()) return Refuse("USER_NOT_FOUND");
-        const int64_t now = MillisSinceEpoch(clock_());
-        if (now - it->second.lastSeenMs >= kSeenResolutionMs) {
-            // A failed note only lets the account expire sooner.
-            if (AppendLocked({{"op", "seen"}, {"localId", it->second.localId}, {"at", now}}, nullptr)) {
-                it->second.lastSeenMs = now;
-            }
-        }
         user = it->second;
+    }
+    const int64_t now = MillisSinceEpoch(clock_());
+    if (now - user.lastSeenMs >= kSeenResolutionMs) {
+        // A failed note only lets the account expire sooner.
+        std::unique_lock logLock(logMutex_);
+        const bool appended = AppendLocked({{"op", "seen"}, {"localId", user.localId}, {"at", now}}, nullptr);
+        logLock.unlock();
+        if (appended && SyncLog(nullptr)) {
+            std::unique_lock lock(mutex_);
+            if (const auto it = users_.find(user.localId); it != users_.end()) it->second.lastSeenMs = now;
+        }
     }
     return HttpReply::Json(200, {{"expires_in", std::to_string(tokenLifetime_.count())},
                                  {"token_type", "Bearer"},
@@ -336,7 +361,7 @@ Caller EmulatorAuth::Verify(std::string_view idToken) const {
         return caller;
     }
     {
-        std::lock_guard lock(mutex_);
+        std::shared_lock lock(mutex_);
         if (!users_.count(sub.get<std::string>())) return invalid("the ID token's user does not exist");
     }
     caller.token = Caller::Token::Valid;

@@ -8,8 +8,9 @@
 // accounts exist. Accounts unseen (no sign-up or refresh) for the account lifetime are dropped; past the
 // account cap, sign-ups are refused with QUOTA_EXCEEDED.
 //
-// Ownership: owned by the emulator's Impl. Thread safety: all methods are thread-safe (one mutex over the
-// users; token checks read only immutable state and the users under that mutex).
+// Ownership: owned by the emulator's Impl. Thread safety: all methods are thread-safe: a reader-writer lock
+// over the users (token checks share it), and a mutex over the log held across each append and its sync,
+// so syncing never blocks token checks. Lock order: the log's, then the users'.
 
 #include "sdk/cloud/emulator/detail/EmulatorStore.h"
 #include "sdk/cloud/emulator/detail/HttpExchange.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -57,8 +59,9 @@ private:
     };
 
     std::string IssueIdToken(const User& user) const;
-    bool SaveLocked(std::string* error) const;
-    bool AppendLocked(const nlohmann::json& entry, std::string* error);
+    bool SaveLocked(std::string* error) const;                            // log lock held
+    bool AppendLocked(const nlohmann::json& entry, std::string* error);  // log lock held
+    bool SyncLog(std::string* error) const;                              // no lock needed
     void ApplyLocked(const nlohmann::json& entry);
     void ExpireLocked(int64_t nowMs);
 
@@ -69,7 +72,8 @@ private:
     const AccountLimits limits_;
     std::string secret_;
 
-    mutable std::mutex mutex_;
+    mutable std::shared_mutex mutex_;  // users_, refreshOwners_, lastExpiryMs_
+    std::mutex logMutex_;              // logFd_, logLines_
     std::map<std::string, User> users_;                 // by local id
     std::map<std::string, std::string> refreshOwners_;  // SHA-256 hex of a refresh token -> local id
     int logFd_ = -1;                                     // auth.log, appended

@@ -312,7 +312,14 @@ std::optional<EmulatorStorage::Cached> EmulatorStorage::CachedRecord(const std::
     return it->second;
 }
 
-void EmulatorStorage::RememberLocked(const std::string& bucket, const std::string& name, const json& record) {
+std::optional<json> EmulatorStorage::RememberedRecord(const std::string& key) const {
+    std::shared_lock lock(mutex_);
+    const auto it = cache_.find(key);
+    if (it == cache_.end()) return std::nullopt;
+    return *it->second.record;
+}
+
+void EmulatorStorage::Remember(const std::string& bucket, const std::string& name, const json& record) {
     Cached cached;
     cached.record = std::make_shared<const json>(record);
     const json stamp = record.value("_file", json::object());
@@ -320,6 +327,7 @@ void EmulatorStorage::RememberLocked(const std::string& bucket, const std::strin
     cached.mtimeNs = stamp.value("mtimeNs", int64_t(-1));
     cached.contentType = StringField(record, "contentType");
     cached.tokens = StringField(record, "downloadTokens");
+    std::unique_lock lock(mutex_);
     cache_[CacheKey(bucket, name)] = std::move(cached);
 }
 
@@ -331,17 +339,20 @@ std::optional<EmulatorStorage::Cached> EmulatorStorage::Describe(const std::stri
     if (auto cached = CachedRecord(bucket, name, st); cached && (!ensureToken || !cached->tokens.empty())) {
         return cached;
     }
-    std::unique_lock lock(mutex_);
+    std::lock_guard commit(CommitLock(CacheKey(bucket, name)));
+    if (auto cached = CachedRecord(bucket, name, st); cached && (!ensureToken || !cached->tokens.empty())) {
+        return cached;  // refreshed by another request meanwhile
+    }
     if (!RecordLocked(bucket, name, fd, st, ensureToken)) return std::nullopt;
-    return cache_.at(CacheKey(bucket, name));
+    return CachedRecord(bucket, name, st);
 }
 
 std::optional<json> EmulatorStorage::RecordLocked(const std::string& bucket, const std::string& name, int fd,
                                                   const struct stat& st, bool ensureToken) {
     const fs::path metaFile = MetadataFile(bucket, name);
     json record;
-    if (const auto it = cache_.find(CacheKey(bucket, name)); it != cache_.end()) {
-        record = *it->second.record;
+    if (auto remembered = RememberedRecord(CacheKey(bucket, name))) {
+        record = std::move(*remembered);
     } else if (const auto text = EmulatorStore::ReadFile(metaFile)) {
         record = ParseOutsideJson(*text);
         if (record.is_discarded() || !record.is_object() || StringField(record, "name") != name)
@@ -380,7 +391,7 @@ std::optional<json> EmulatorStorage::RecordLocked(const std::string& bucket, con
     }
     // A failed sidecar write only costs recomputing it next time; the answer is still right.
     if (dirty) store_.WriteAtomic(metaFile, record.dump(2) + "\n", nullptr);
-    RememberLocked(bucket, name, record);
+    Remember(bucket, name, record);
     return record;
 }
 
@@ -434,7 +445,8 @@ EmulatorStorage::PutResult EmulatorStorage::Commit(
     const std::string customText = customMetadata.dump(-1, ' ', false, json::error_handler_t::replace);
     if (customText.size() > 8192) return fail(400, "the custom metadata is larger than 8 KB");
 
-    std::unique_lock lock(mutex_);
+    const std::string key = CacheKey(bucket, name);
+    std::lock_guard commit(CommitLock(key));
     std::error_code ec;
     if (fs::is_directory(*file, ec)) return fail(409, "a folder of objects already has this name");
     const fs::path bucketDir = fs::weakly_canonical(store_.StorageRoot() / bucket, ec);
@@ -446,8 +458,8 @@ EmulatorStorage::PutResult EmulatorStorage::Commit(
     }
     // Tokens and generations carry over from the object being replaced.
     json previous;
-    if (const auto it = cache_.find(CacheKey(bucket, name)); it != cache_.end()) {
-        previous = *it->second.record;
+    if (auto remembered = RememberedRecord(key)) {
+        previous = std::move(*remembered);
     } else if (const auto text = EmulatorStore::ReadFile(MetadataFile(bucket, name))) {
         previous = ParseOutsideJson(*text);
         if (previous.is_discarded() || !previous.is_object() || StringField(previous, "name") != name)
@@ -471,10 +483,11 @@ EmulatorStorage::PutResult EmulatorStorage::Commit(
                                  tokens, {{"size", int64_t(st.st_size)}, {"mtimeNs", MtimeNanos(st)}});
     if (customMetadata.is_object() && !customMetadata.empty()) record["metadata"] = customMetadata;
     if (!store_.WriteAtomic(MetadataFile(bucket, name), record.dump(2) + "\n", &reason)) {
-        cache_.erase(CacheKey(bucket, name));
+        std::unique_lock lock(mutex_);
+        cache_.erase(key);
         return fail(500, reason);
     }
-    RememberLocked(bucket, name, record);
+    Remember(bucket, name, record);
     result.metadata = PublicMetadata(record);
     return result;
 }
@@ -508,11 +521,13 @@ std::optional<json> EmulatorStorage::Metadata(const std::string& bucket, const s
 bool EmulatorStorage::Delete(const std::string& bucket, const std::string& name) {
     const auto file = ObjectFile(bucket, name, nullptr);
     if (!file) return false;
-    std::unique_lock lock(mutex_);
+    const std::string key = CacheKey(bucket, name);
+    std::lock_guard commit(CommitLock(key));
     std::error_code ec;
     if (!fs::is_regular_file(*file, ec) || !fs::remove(*file, ec)) return false;
     fs::remove(MetadataFile(bucket, name), ec);
-    cache_.erase(CacheKey(bucket, name));
+    std::unique_lock lock(mutex_);
+    cache_.erase(key);
     return true;
 }
 

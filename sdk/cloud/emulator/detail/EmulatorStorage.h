@@ -8,8 +8,10 @@
 // modification time on every use and written through to its sidecar. Reads open the object with one
 // resolution beneath the storage folder that follows no symlink.
 //
-// Ownership: owned by the emulator's Impl. Thread safety: thread-safe; a reader-writer lock over object
-// commits and metadata (downloads share it), a mutex over resumable sessions. Digests of uploads are
+// Ownership: owned by the emulator's Impl. Thread safety: thread-safe. Commits and metadata refreshes of
+// one object are serialized by one of kCommitStripes mutexes (picked by the object's key), so writes of
+// different objects, and their fsyncs, run in parallel; the in-memory metadata sits behind a reader-writer
+// lock held only to look up or replace an entry; a mutex guards resumable sessions. Digests of uploads are
 // computed outside the locks.
 
 #include "sdk/cloud/emulator/CloudEmulator.h"
@@ -20,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -112,13 +115,20 @@ private:
     std::filesystem::path MetadataFile(const std::string& bucket, const std::string& name) const;
     bool BucketExists(const std::string& bucket) const;
 
+    static constexpr size_t kCommitStripes = 64;
+    std::mutex& CommitLock(const std::string& key) const {
+        return commitLocks_[std::hash<std::string>()(key) % kCommitStripes];
+    }
+    std::optional<nlohmann::json> RememberedRecord(const std::string& key) const;
+
     // The record from memory when it still describes the file (shared lock); else nullopt.
     std::optional<Cached> CachedRecord(const std::string& bucket, const std::string& name,
                                        const struct stat& st) const;
-    // The stored record, made or refreshed when the file is new or changed behind our back (exclusive lock).
+    // The stored record, made or refreshed when the file is new or changed behind our back (commit lock
+    // of the object held).
     std::optional<nlohmann::json> RecordLocked(const std::string& bucket, const std::string& name, int fd,
                                                const struct stat& st, bool ensureToken);
-    void RememberLocked(const std::string& bucket, const std::string& name, const nlohmann::json& record);
+    void Remember(const std::string& bucket, const std::string& name, const nlohmann::json& record);
     // The record for an open object file, from memory or refreshed.
     std::optional<Cached> Describe(const std::string& bucket, const std::string& name, int fd,
                                    bool ensureToken);
@@ -138,7 +148,8 @@ private:
 
     int storageFd_ = -1;  // storage/, the root of every object resolution
 
-    mutable std::shared_mutex mutex_;
+    mutable std::array<std::mutex, kCommitStripes> commitLocks_;
+    mutable std::shared_mutex mutex_;                // over cache_ only
     std::unordered_map<std::string, Cached> cache_;  // by CacheKey
     std::mutex sessionsMutex_;
     std::map<std::string, ResumableSession> sessions_;  // by upload id

@@ -183,14 +183,13 @@ struct HttpServer::Impl {
 };
 
 ssize_t HttpServer::Impl::ReadSome(Connection& connection, int flags) {
-    constexpr size_t kChunk = 64 * 1024;
-    const size_t had = connection.in.size();
-    connection.in.resize(had + kChunk);
+    // Into a scratch buffer, then appended: growing the string first would zero 64 KB per read.
+    thread_local std::vector<char> scratch(64 * 1024);
     ssize_t got;
     do {
-        got = ::recv(connection.fd, connection.in.data() + had, kChunk, flags);
+        got = ::recv(connection.fd, scratch.data(), scratch.size(), flags);
     } while (got < 0 && errno == EINTR);
-    connection.in.resize(had + size_t(std::max<ssize_t>(got, 0)));
+    if (got > 0) connection.in.append(scratch.data(), size_t(got));
     return got;
 }
 

@@ -135,11 +135,13 @@ private:
         response.status = std::atoi(head.c_str() + 9);
         for (size_t at = head.find("\r\n"); at != std::string::npos;) {
             const size_t next = head.find("\r\n", at + 2);
-            const std::string line = head.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
+            const std::string line =
+                head.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
             const size_t colon = line.find(':');
             if (colon != std::string::npos) {
                 std::string name = line.substr(0, colon);
-                std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+                std::transform(name.begin(), name.end(), name.begin(),
+                               [](unsigned char c) { return char(std::tolower(c)); });
                 response.headers[name] = line.substr(line.find_first_not_of(' ', colon + 1));
             }
             at = next;
@@ -205,7 +207,8 @@ public:
         Connection connection(emulator_.port());
         std::string idToken, refreshToken;
         const auto signUp = [&] {
-            auto r = Timed("sign-up", connection, "POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k",
+            auto r = Timed("sign-up", connection, "POST",
+                           "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k",
                            {{"Content-Type", "application/json"}}, R"({"returnSecureToken":true})");
             if (!Expect(r, 200, "sign-up")) return false;
             const json body = json::parse(r->body, nullptr, false);
@@ -221,9 +224,11 @@ public:
             const int pick = int(rng() % 100);
             if (pick < 40) {
                 const auto& object = seeded_[rng() % seeded_.size()];
-                auto r = Timed("download", connection, "GET",
-                               objectBase + PercentEncode(object.name) + "?alt=media&token=" + object.token, {});
-                if (Expect(r, 200, "download") && Md5Base64(r->body) != object.md5) Error("download: bytes differ");
+                auto r =
+                    Timed("download", connection, "GET",
+                          objectBase + PercentEncode(object.name) + "?alt=media&token=" + object.token, {});
+                if (Expect(r, 200, "download") && Md5Base64(r->body) != object.md5)
+                    Error("download: bytes differ");
             } else if (pick < 55) {
                 const auto& object = seeded_[rng() % seeded_.size()];
                 auto r = Timed("metadata", connection, "GET", objectBase + PercentEncode(object.name),
@@ -239,14 +244,15 @@ public:
                 const std::string boundary = "load-boundary";
                 const std::string body = "--" + boundary + "\r\nContent-Type: application/json\r\n\r\n" +
                                          json{{"name", name}}.dump() + "\r\n--" + boundary +
-                                         "\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n--" +
-                                         boundary + "--";
-                auto r = Timed("multipart upload", connection, "POST",
-                               "/v0/b/" + PercentEncode(emulator_.bucket()) + "/o?name=" + PercentEncode(name),
-                               {{"Authorization", "Firebase " + idToken},
-                                {"X-Goog-Upload-Protocol", "multipart"},
-                                {"Content-Type", "multipart/related; boundary=" + boundary}},
-                               body);
+                                         "\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes +
+                                         "\r\n--" + boundary + "--";
+                auto r =
+                    Timed("multipart upload", connection, "POST",
+                          "/v0/b/" + PercentEncode(emulator_.bucket()) + "/o?name=" + PercentEncode(name),
+                          {{"Authorization", "Firebase " + idToken},
+                           {"X-Goog-Upload-Protocol", "multipart"},
+                           {"Content-Type", "multipart/related; boundary=" + boundary}},
+                          body);
                 if (Expect(r, 200, "multipart upload")) {
                     if (json::parse(r->body, nullptr, false).value("md5Hash", "") != Md5Base64(bytes)) {
                         Error("multipart upload: md5Hash differs");
@@ -257,12 +263,14 @@ public:
                 ResumableUpload(connection, index, uploads++, idToken, rng, own);
             } else if (pick < 85) {
                 auto r = Timed("database read", connection, "GET", "/Museum.json?auth=" + idToken, {});
-                if (Expect(r, 200, "database read") && json::parse(r->body, nullptr, false).value("Name", "") != "Vellora")
+                if (Expect(r, 200, "database read") &&
+                    json::parse(r->body, nullptr, false).value("Name", "") != "Vellora")
                     Error("database read: wrong node");
             } else if (pick < 95) {
-                auto r = Timed("token refresh", connection, "POST", "/securetoken.googleapis.com/v1/token?key=k",
-                               {{"Content-Type", "application/x-www-form-urlencoded"}},
-                               "grant_type=refresh_token&refresh_token=" + refreshToken);
+                auto r =
+                    Timed("token refresh", connection, "POST", "/securetoken.googleapis.com/v1/token?key=k",
+                          {{"Content-Type", "application/x-www-form-urlencoded"}},
+                          "grant_type=refresh_token&refresh_token=" + refreshToken);
                 if (Expect(r, 200, "token refresh")) {
                     idToken = json::parse(r->body, nullptr, false).value("id_token", idToken);
                 }
@@ -276,12 +284,15 @@ public:
 
     void ResumableUpload(Connection& connection, int index, int number, const std::string& idToken,
                          std::mt19937_64& rng, std::map<std::string, std::string>& own) {
-        const std::string name = "TransformData/load/r" + std::to_string(index) + "-" + std::to_string(number % 4) + ".bin";
+        const std::string name =
+            "TransformData/load/r" + std::to_string(index) + "-" + std::to_string(number % 4) + ".bin";
         const std::string bytes = RandomBytes(rng, 300'000 + rng() % 200'000);
         auto started = Timed("resumable start", connection, "POST",
                              "/v0/b/" + PercentEncode(emulator_.bucket()) + "/o?name=" + PercentEncode(name),
-                             {{"Authorization", "Firebase " + idToken}, {"X-Goog-Upload-Protocol", "resumable"},
-                              {"X-Goog-Upload-Command", "start"}, {"Content-Type", "application/json"}},
+                             {{"Authorization", "Firebase " + idToken},
+                              {"X-Goog-Upload-Protocol", "resumable"},
+                              {"X-Goog-Upload-Command", "start"},
+                              {"Content-Type", "application/json"}},
                              "{}");
         if (!Expect(started, 200, "resumable start")) return;
         const std::string url = started->headers["x-goog-upload-url"];
@@ -290,11 +301,13 @@ public:
         const std::string target = url.substr(base.size());
         const size_t half = bytes.size() / 2;
         auto first = Timed("resumable chunk", connection, "POST", target,
-                           {{"X-Goog-Upload-Command", "upload"}, {"X-Goog-Upload-Offset", "0"}}, bytes.substr(0, half));
+                           {{"X-Goog-Upload-Command", "upload"}, {"X-Goog-Upload-Offset", "0"}},
+                           bytes.substr(0, half));
         if (!Expect(first, 200, "resumable chunk")) return;
-        auto last = Timed("resumable chunk", connection, "POST", target,
-                          {{"X-Goog-Upload-Command", "upload, finalize"}, {"X-Goog-Upload-Offset", std::to_string(half)}},
-                          bytes.substr(half));
+        auto last = Timed(
+            "resumable chunk", connection, "POST", target,
+            {{"X-Goog-Upload-Command", "upload, finalize"}, {"X-Goog-Upload-Offset", std::to_string(half)}},
+            bytes.substr(half));
         if (!Expect(last, 200, "resumable finalize")) return;
         if (json::parse(last->body, nullptr, false).value("md5Hash", "") != Md5Base64(bytes)) {
             return Error("resumable finalize: md5Hash differs");
@@ -304,7 +317,8 @@ public:
 
     // Trickles a request's headers one byte per interval; the server's head deadline ends each attempt.
     void SlowClient() {
-        const std::string request = "GET /Museum.json HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(4096, 's');
+        const std::string request =
+            "GET /Museum.json HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(4096, 's');
         while (Clock::now() < until_) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_in address{};
@@ -354,26 +368,31 @@ public:
 
         std::vector<double> all;
         for (const auto& [kind, values] : latencies_) all.insert(all.end(), values.begin(), values.end());
-        std::printf("cloud load: %d clients and %d slow clients (one byte every %d ms) for %.1f s\n", options_.clients,
-                    options_.slow, options_.slowIntervalMs, elapsed);
-        std::printf("machine: %u cores, load average %s\n", std::thread::hardware_concurrency(), LoadAverage().c_str());
-        std::printf("requests: %zu (%.0f/s), errors: %zu, objects checked byte for byte: %zu, slow requests "
-                    "cut off with 408: %d\n",
-                    all.size(), double(all.size()) / elapsed, errors_.size(), checked, slowRefused_.load());
+        std::printf("cloud load: %d clients and %d slow clients (one byte every %d ms) for %.1f s\n",
+                    options_.clients, options_.slow, options_.slowIntervalMs, elapsed);
+        std::printf("machine: %u cores, load average %s\n", std::thread::hardware_concurrency(),
+                    LoadAverage().c_str());
+        std::printf(
+            "requests: %zu (%.0f/s), errors: %zu, objects checked byte for byte: %zu, slow requests "
+            "cut off with 408: %d\n",
+            all.size(), double(all.size()) / elapsed, errors_.size(), checked, slowRefused_.load());
         std::printf("%-18s %8s %9s %9s %9s %9s\n", "kind", "count", "p50 ms", "p90 ms", "p99 ms", "max ms");
         const auto row = [](const std::string& kind, std::vector<double> values) {
             std::sort(values.begin(), values.end());
-            const auto at = [&](double q) { return values.empty() ? 0.0 : values[size_t(q * double(values.size() - 1))]; };
-            std::printf("%-18s %8zu %9.2f %9.2f %9.2f %9.2f\n", kind.c_str(), values.size(), at(0.5), at(0.9), at(0.99),
-                        values.empty() ? 0.0 : values.back());
+            const auto at = [&](double q) {
+                return values.empty() ? 0.0 : values[size_t(q * double(values.size() - 1))];
+            };
+            std::printf("%-18s %8zu %9.2f %9.2f %9.2f %9.2f\n", kind.c_str(), values.size(), at(0.5), at(0.9),
+                        at(0.99), values.empty() ? 0.0 : values.back());
             return at(0.99);
         };
         for (const auto& [kind, values] : latencies_) row(kind, values);
         const double p99 = row("all", all);
-        for (size_t i = 0; i < std::min<size_t>(errors_.size(), 10); ++i) std::printf("error: %s\n", errors_[i].c_str());
+        for (size_t i = 0; i < std::min<size_t>(errors_.size(), 10); ++i)
+            std::printf("error: %s\n", errors_[i].c_str());
         const bool ok = errors_.empty() && !all.empty() && p99 <= options_.p99LimitMs;
-        std::printf("%s: %zu errors, p99 %.2f ms (limit %.0f ms)\n", ok ? "PASS" : "FAIL", errors_.size(), p99,
-                    options_.p99LimitMs);
+        std::printf("%s: %zu errors, p99 %.2f ms (limit %.0f ms)\n", ok ? "PASS" : "FAIL", errors_.size(),
+                    p99, options_.p99LimitMs);
         return ok ? 0 : 1;
     }
 
@@ -409,7 +428,8 @@ private:
             return false;
         }
         if (response->status != status) {
-            Error(what + ": status " + std::to_string(response->status) + " " + response->body.substr(0, 120));
+            Error(what + ": status " + std::to_string(response->status) + " " +
+                  response->body.substr(0, 120));
             return false;
         }
         return true;
@@ -437,11 +457,16 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         const double value = std::atof(argv[i + 1]);
-        if (flag == "--seconds") options.seconds = int(value);
-        else if (flag == "--clients") options.clients = int(value);
-        else if (flag == "--slow") options.slow = int(value);
-        else if (flag == "--slow-interval-ms") options.slowIntervalMs = int(value);
-        else if (flag == "--p99-limit-ms") options.p99LimitMs = value;
+        if (flag == "--seconds")
+            options.seconds = int(value);
+        else if (flag == "--clients")
+            options.clients = int(value);
+        else if (flag == "--slow")
+            options.slow = int(value);
+        else if (flag == "--slow-interval-ms")
+            options.slowIntervalMs = int(value);
+        else if (flag == "--p99-limit-ms")
+            options.p99LimitMs = value;
         else {
             std::fprintf(stderr, "cloud_load_run: unknown option %s\n", flag.c_str());
             return 2;

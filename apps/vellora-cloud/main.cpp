@@ -62,8 +62,9 @@ int main(int argc, char** argv) {
     app.add_option("--token-lifetime", tokenLifetime, "ID token lifetime in seconds")
         ->check(CLI::Range(1, 7 * 24 * 3600))
         ->capture_default_str();
-    auto* staffOption = app.add_option(
-        "--staff", staff, "User id allowed to write to storage (repeatable; default: none but the admin key)");
+    auto* staffOption =
+        app.add_option("--staff", staff,
+                       "User id allowed to write to storage (repeatable; default: none but the admin key)");
     app.add_flag("--open-writes", openWrites,
                  "Let any signed-in user write to storage under TransformData/ and ImageTargetList/")
         ->excludes(staffOption);

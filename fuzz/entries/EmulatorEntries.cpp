@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -174,6 +175,8 @@ void EmulatorRequest(std::string_view input) {
         return;
     }
     if (response.status >= 500 && response.status != 503) {
+        std::fprintf(stderr, "%s %s -> %d %s\n", request.method.c_str(), request.path.c_str(), response.status,
+                     response.body.substr(0, 300).c_str());
         PropertyBroken("emulator_request", "a request got a server error");
     }
 }

@@ -60,7 +60,8 @@ ScenarioRunner::ScenarioRunner(const ScenarioRunner& other)
       report(other.report),
       quitWhenDone(other.quitWhenDone),
       walkClock(other.walkClock),
-      screenshot(other.screenshot) {}
+      screenshot(other.screenshot),
+      wallClock(other.wallClock) {}
 ScenarioRunner::~ScenarioRunner() = default;
 
 void ScenarioRunner::Say(const std::string& line) const {
@@ -77,7 +78,7 @@ double ScenarioRunner::Elapsed() const {
 
 void ScenarioRunner::Start() {
     createdAt_ = startedAt_ = engine::Player::Current().time().unscaledTime;
-    createdAtWall_ = WallSeconds();
+    createdAtWall_ = wallClock ? wallClock() : WallSeconds();
     failureLog_ = std::make_shared<engine::LogCapture>();
     runLog_ = failureLog_;
     controller_ = engine::Ref(engine::Player::Current().FindObjectOfType<EasyARController>(true));
@@ -305,7 +306,7 @@ void ScenarioRunner::Update() {
         if (waiting.empty()) {
             ready_ = true;
         } else if (engine::Player::Current().time().unscaledTime - createdAt_ >= kReadyLimitSeconds &&
-                   WallSeconds() - createdAtWall_ >= kReadyLimitSeconds) {
+                   (wallClock ? wallClock() : WallSeconds()) - createdAtWall_ >= kReadyLimitSeconds) {
             finished_ = true;
             char limit[32];
             std::snprintf(limit, sizeof limit, "%g", kReadyLimitSeconds);

@@ -51,6 +51,7 @@ public:
     std::shared_ptr<WalkClock> walkClock;  // the camera's clock, advanced here; may be null
     // Writes the screen as drawn to a file; unset while the build draws nothing.
     std::function<bool(const std::string& file, std::string* error)> screenshot;
+    std::function<double()> wallClock;  // seconds; null: the steady clock (tests pass the player's time)
 
     static constexpr double kReadyLimitSeconds = 30;
     static constexpr int kNotReadyExitCode = 4;

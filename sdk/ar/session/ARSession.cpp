@@ -99,7 +99,10 @@ void ARSession::ApplyFrame() {
         }
         Apply(*result);
     }
-    worker_->Submit(Clock() - openedAt_);
+    // Whole microseconds: the difference of two running sums of frame times carries rounding noise that
+    // depends on when the session opened, and a virtual camera seeds each frame's noise from the time's
+    // exact bits, so the same walk would film different frames from run to run.
+    worker_->Submit(std::round((Clock() - openedAt_) * 1e6) / 1e6);
 }
 
 void ARSession::Apply(detail::FrameResult& result) {

@@ -152,6 +152,7 @@ bool CloudEmulator::Impl::Listen(std::string* error) {
     settings.keepAliveRequests = std::max<size_t>(options.keepAliveRequests, 1);
     settings.maxConnections = std::max<size_t>(options.maxConnections, 1);
     settings.maxWorkers = std::max<size_t>(options.workerThreads, 2);
+    settings.maxBufferedBodyBytes = options.maxBufferedBodyBytes;
     server = emulator_detail::HttpServer::Start(
         settings, [this](const emulator_detail::HttpRequest& request) { return Serve(request); }, log, error);
     if (!server) return false;

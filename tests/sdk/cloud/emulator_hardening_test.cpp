@@ -51,7 +51,8 @@ public:
         if (closed) *closed = false;
         while (SteadyClock::now() < until) {
             pollfd p{fd_, POLLIN, 0};
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - SteadyClock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - SteadyClock::now());
             if (::poll(&p, 1, int(std::max<int64_t>(left.count(), 1))) <= 0) continue;
             char buffer[65536];
             const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
@@ -108,9 +109,9 @@ std::string GzipOfZeros(size_t inflated) {
         for (int i = 0; i < n; ++i) reversed |= ((code >> i) & 1u) << (n - 1 - i);
         put(reversed, n);
     };
-    put(1, 1);                // final block
-    put(1, 2);                // fixed Huffman
-    putHuffman(0x30, 8);      // literal 0
+    put(1, 1);            // final block
+    put(1, 2);            // fixed Huffman
+    putHuffman(0x30, 8);  // literal 0
     for (size_t done = 1; done + 258 <= inflated; done += 258) {
         putHuffman(0xc5, 8);  // length 258 (code 285)
         putHuffman(0, 5);     // distance 1
@@ -156,9 +157,9 @@ TEST_F(EmulatorHardening, DeeplyNestedBodiesAreRefusedWith400AndTheServerStaysUp
     const std::string deep = Nested(400'000);
     const std::string admin = "?auth=" + emulator->adminKey();
     const std::string boundary = "deep-boundary";
-    const std::string multipart = "--" + boundary + "\r\nContent-Type: application/json\r\n\r\n{\"metadata\":" +
-                                  deep + "}\r\n--" + boundary + "\r\nContent-Type: text/plain\r\n\r\nbytes\r\n--" +
-                                  boundary + "--";
+    const std::string multipart =
+        "--" + boundary + "\r\nContent-Type: application/json\r\n\r\n{\"metadata\":" + deep + "}\r\n--" +
+        boundary + "\r\nContent-Type: text/plain\r\n\r\nbytes\r\n--" + boundary + "--";
     // A token whose header nests deep (as deep as a header line allows): parsed before its signature is
     // checked.
     const std::string deepToken =
@@ -229,15 +230,16 @@ TEST_F(EmulatorHardening, CompressedBodiesAreRefusedBeforeAnyInflating) {
         SCOPED_TRACE(coding);
         httplib::Headers headers = Auth(user);
         headers.emplace("Content-Encoding", coding);
-        auto result = Client().Post(UploadPath("TransformData/bomb.bin"), headers, bomb,
-                                    "application/octet-stream");
+        auto result =
+            Client().Post(UploadPath("TransformData/bomb.bin"), headers, bomb, "application/octet-stream");
         ASSERT_TRUE(result) << httplib::to_string(result.error());
         EXPECT_EQ(result->status, 415) << result->body;
     }
     EXPECT_EQ(emulator->ReadObject("TransformData/bomb.bin"), std::nullopt);
     httplib::Headers identity = Auth(user);
     identity.emplace("Content-Encoding", "identity");
-    auto plain = Client().Post(UploadPath("TransformData/plain.bin"), identity, "abc", "application/octet-stream");
+    auto plain =
+        Client().Post(UploadPath("TransformData/plain.bin"), identity, "abc", "application/octet-stream");
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->status, 200) << plain->body;
 }
@@ -267,8 +269,8 @@ TEST_F(EmulatorHardening, SlowClientsGet408AtTheirDeadlineAndOthersAreServedMean
     ASSERT_TRUE(emulator->PutObject("TransformData/fast.json", "{\"fast\":true}"));
     // Eight clients sending a byte every 100 ms: four still on their headers, four on their bodies.
     const std::string slowHead = "GET /emulator/v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
-    const std::string slowBody = "PUT /Museum.json?auth=" + emulator->adminKey() +
-                                 " HTTP/1.1\r\nContent-Length: 1000\r\n\r\n";
+    const std::string slowBody =
+        "PUT /Museum.json?auth=" + emulator->adminKey() + " HTTP/1.1\r\nContent-Length: 1000\r\n\r\n";
     std::atomic<bool> done{false};
     std::vector<int> statuses(8, -1);
     std::vector<double> seconds(8, 0);
@@ -354,7 +356,8 @@ TEST_F(EmulatorHardening, ReadsFollowNoSymlinkOutOfTheBucket) {
     const Session user = SignUp();
     WriteText(dir.path() / "outside" / "secret.txt", "not for guests");
     fs::create_directories(BucketDir() / "TransformData");
-    fs::create_symlink(dir.path() / "outside" / "secret.txt", BucketDir() / "TransformData" / "file-link.json");
+    fs::create_symlink(dir.path() / "outside" / "secret.txt",
+                       BucketDir() / "TransformData" / "file-link.json");
     fs::create_directory_symlink(dir.path() / "outside", BucketDir() / "TransformData" / "dir-link");
     for (const std::string name : {"TransformData/file-link.json", "TransformData/dir-link/secret.txt"}) {
         SCOPED_TRACE(name);
@@ -393,7 +396,8 @@ protected:
         return started ? started->get_header_value("X-Goog-Upload-URL").substr(emulator->baseUrl().size())
                        : std::string();
     }
-    httplib::Result Chunk(const std::string& url, size_t offset, const std::string& bytes, bool last = false) {
+    httplib::Result Chunk(const std::string& url, size_t offset, const std::string& bytes,
+                          bool last = false) {
         return Client().Post(url,
                              {{"X-Goog-Upload-Command", last ? "upload, finalize" : "upload"},
                               {"X-Goog-Upload-Offset", std::to_string(offset)}},
@@ -521,8 +525,8 @@ TEST_F(EmulatorAccountStore, UnseenAccountsExpireAndTheCapRefusesSignUps) {
     const Session kept = SignUp();
     const Session left = SignUp();
     SignUp();
-    auto refused = Client().Post("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k", "{}",
-                                 "application/json");
+    auto refused =
+        Client().Post("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k", "{}", "application/json");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 400);
     EXPECT_EQ(json::parse(refused->body)["error"]["message"], "QUOTA_EXCEEDED");
@@ -544,6 +548,108 @@ TEST_F(EmulatorAccountStore, UnseenAccountsExpireAndTheCapRefusesSignUps) {
     Start(options);
     EXPECT_EQ(Refresh(kept), 200);
     EXPECT_EQ(Refresh(left), 400);
+}
+
+}  // namespace
+}  // namespace sdk::cloud::emulator_testing
+
+namespace sdk::cloud::emulator_testing {
+namespace {
+
+class EmulatorConnectionLimits : public EmulatorTest {
+protected:
+    EmulatorOptions Options() override {
+        EmulatorOptions options = EmulatorTest::Options();
+        options.maxConnections = 4;
+        options.keepAliveTimeout = std::chrono::milliseconds(300);
+        options.keepAliveRequests = 3;
+        return options;
+    }
+};
+
+TEST_F(EmulatorConnectionLimits, IdleConnectionsCloseAndTheCapHolds) {
+    const std::string health = "GET /emulator/v1/health HTTP/1.1\r\nHost: x\r\n\r\n";
+    // A kept-alive connection is closed after its third request, and an idle one after the timeout.
+    RawClient counted(emulator->port());
+    ASSERT_TRUE(counted.Send(health + health + health + health));
+    bool closed = false;
+    const std::string answers = counted.ReadUntilClosed(std::chrono::seconds(3), &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_GT(answers.find("Connection: close"), answers.rfind("Connection: keep-alive"));
+    size_t count = 0;
+    for (size_t at = answers.find("HTTP/1.1 200"); at != std::string::npos;
+         at = answers.find("HTTP/1.1 200", at + 1))
+        ++count;
+    EXPECT_EQ(count, 3u);
+
+    const auto started = SteadyClock::now();
+    RawClient idle(emulator->port());
+    ASSERT_TRUE(idle.Send(health));
+    EXPECT_EQ(idle.ReadStatus(std::chrono::seconds(2)), 200);
+    idle.ReadUntilClosed(std::chrono::seconds(3), &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_LT(SteadyClock::now() - started, std::chrono::seconds(2));
+
+    // Four idle connections fill the cap: a fifth is closed unanswered; once one goes, requests pass again.
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(std::make_unique<RawClient>(emulator->port()));
+        ASSERT_TRUE(held.back()->connected());
+    }
+    RawClient refused(emulator->port());
+    refused.Send(health);
+    bool refusedClosed = false;
+    EXPECT_EQ(refused.ReadUntilClosed(std::chrono::seconds(1), &refusedClosed), "");
+    EXPECT_TRUE(refusedClosed);
+    held.clear();
+    int status = 0;  // the server sees the closes on its next wake
+    for (int attempt = 0; attempt < 100 && status != 200; ++attempt) {
+        auto again = Client().Get("/emulator/v1/health");
+        status = again ? again->status : 0;
+        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(status, 200);
+}
+
+}  // namespace
+}  // namespace sdk::cloud::emulator_testing
+
+namespace sdk::cloud::emulator_testing {
+namespace {
+
+class EmulatorBodyBudget : public EmulatorTest {
+protected:
+    EmulatorOptions Options() override {
+        EmulatorOptions options = EmulatorTest::Options();
+        options.maxPayloadBytes = 1 << 20;
+        options.maxBufferedBodyBytes = (3 << 20) / 2;
+        return options;
+    }
+};
+
+TEST_F(EmulatorBodyBudget, BodiesArrivingAtOnceShareABoundedBuffer) {
+    const Session user = SignUp();
+    const auto head = [&](const std::string& name, size_t length) {
+        return "POST " + UploadPath(name) + " HTTP/1.1\r\nHost: x\r\nAuthorization: Firebase " +
+               user.idToken +
+               "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(length) +
+               "\r\n\r\n";
+    };
+    const std::string body(1 << 20, 'b');
+    // One megabyte announced and half sent holds the budget; a second megabyte meanwhile is refused.
+    RawClient first(emulator->port());
+    ASSERT_TRUE(first.Send(head("TransformData/first.bin", body.size()) + body.substr(0, body.size() / 2)));
+    RawClient second(emulator->port());
+    ASSERT_TRUE(second.Send(head("TransformData/second.bin", body.size())));
+    EXPECT_EQ(second.ReadStatus(std::chrono::seconds(5)), 503);
+    ASSERT_TRUE(first.Send(body.substr(body.size() / 2)));
+    EXPECT_EQ(first.ReadStatus(std::chrono::seconds(5)), 200);
+    // Once it is in, the budget is free again.
+    auto later =
+        Client().Post(UploadPath("TransformData/second.bin"), Auth(user), body, "application/octet-stream");
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->status, 200) << later->body;
+    EXPECT_EQ(emulator->ReadObject("TransformData/first.bin"), body);
 }
 
 }  // namespace

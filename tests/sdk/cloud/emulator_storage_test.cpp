@@ -266,6 +266,8 @@ TEST_F(EmulatorStorage, UploadsOutsideTheRulesOrTheBucketWriteNothing) {
         {"dot segment", "TransformData/./x.json", true, 400},
         {"through a symlink out of the bucket", "TransformData/link/x.json", true, 400},
         {"invalid UTF-8", "TransformData/\xFF.json", true, 400},
+        // Found by fuzzing: a name the disk cannot hold was a 500 that named the server's folder.
+        {"a segment too long for a file name", "TransformData/" + std::string(300, 'a') + ".json", true, 400},
     };
     const auto before = FilesUnder(dir.path());
     for (const Case& c : cases) {

@@ -15,6 +15,7 @@
 #include "scenes/AppScenes.h"
 #include "scenes/MainScene.h"
 #include "scenes/SceneNames.h"
+#include "scenes/ScenarioRunner.h"
 #include "scenes/ScenarioCamera.h"
 #include "sdk/ar/camera/VirtualCamera.h"
 #include "sdk/ar/session/ARSession.h"
@@ -166,6 +167,42 @@ TEST_F(SpawnEndToEndTest, ADeepBundleAndAGarbageTransformDocumentFailTheirSpawns
         "[EasyARController] m-bs-08: the content bundle AssetBundles/BS/2020_1_17/android/m-bs-08.assetbundle"));
     EXPECT_TRUE(log_.ContainsSubstring("TransformData/android/BS/m-bs-09.json is not a placement document: not JSON"));
     EXPECT_TRUE(log_.ContainsSubstring("[EasyARController] m-bs-09: the transform data TransformData/android/BS/m-bs-09.json"));
+}
+
+// The cloud goes away before the AR scene gets its marker list: a scenario run says so on its report and
+// quits with its own code once the limit has passed, instead of walking past markers it cannot track.
+TEST_F(SpawnEndToEndTest, AScenarioWhoseCloudIsDownStopsWithAReasonInsteadOfWalking) {
+    emulator().Stop();
+    const fs::path packaged = fs::path(VELLORA_SAMPLE_DATA_DIR) / "packaged";
+    player().application().streamingAssetsPath = packaged;
+    scenes::Scenario walk;
+    walk.name = "past a marker with no cloud";
+    walk.walk = {{0, {"m-bs-03"}}};
+    std::string error;
+    auto camera = scenes::MakeScenarioCamera(walk, packaged, &error);
+    ASSERT_NE(camera, nullptr) << error;
+    scenes::MainSceneOptions options;
+    options.camera = [camera] { return camera; };
+    options.lockstepTracking = true;
+    scenes::SetMainSceneOptions(options);
+    scenes::RegisterAppScenes(player());
+    player().LoadSceneNow(scenes::kMain);
+    auto* runner = engine::GameObject::Create("ScenarioRunner")->AddComponent<scenes::ScenarioRunner>();
+    runner->scenario = walk;
+    runner->walkSeconds = camera->path().duration();
+    std::vector<std::string> lines;
+    runner->report = [&](const std::string& line) { lines.push_back(line); };
+    runner->wallClock = [this] { return player().time().unscaledTime; };
+
+    player().RunFor(scenes::ScenarioRunner::kReadyLimitSeconds - 1);
+    EXPECT_FALSE(runner->walking());
+    EXPECT_FALSE(engine::Application::isQuitRequested());
+    player().RunFor(2);
+    EXPECT_FALSE(runner->walking());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "scenario: not ready to track after 30 s: no marker list from the cloud");
+    EXPECT_TRUE(engine::Application::isQuitRequested());
+    EXPECT_EQ(player().application().exitCode, scenes::ScenarioRunner::kNotReadyExitCode);
 }
 
 }  // namespace

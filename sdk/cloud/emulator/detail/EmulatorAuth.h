@@ -59,7 +59,7 @@ private:
     };
 
     std::string IssueIdToken(const User& user) const;
-    bool SaveLocked(std::string* error) const;                            // log lock held
+    bool SaveLocked(std::string* error) const;                           // log lock held
     bool AppendLocked(const nlohmann::json& entry, std::string* error);  // log lock held
     bool SyncLog(std::string* error) const;                              // no lock needed
     void ApplyLocked(const nlohmann::json& entry);
@@ -72,11 +72,11 @@ private:
     const AccountLimits limits_;
     std::string secret_;
 
-    mutable std::shared_mutex mutex_;  // users_, refreshOwners_, lastExpiryMs_
-    std::mutex logMutex_;              // logFd_, logLines_
+    mutable std::shared_mutex mutex_;                   // users_, refreshOwners_, lastExpiryMs_
+    std::mutex logMutex_;                               // logFd_, logLines_
     std::map<std::string, User> users_;                 // by local id
     std::map<std::string, std::string> refreshOwners_;  // SHA-256 hex of a refresh token -> local id
-    int logFd_ = -1;                                     // auth.log, appended
+    int logFd_ = -1;                                    // auth.log, appended
     size_t logLines_ = 0;
     int64_t lastExpiryMs_ = 0;
 };

@@ -24,6 +24,8 @@ namespace {
 using nlohmann::json;
 
 constexpr size_t kMaxObjectNameBytes = 1024;
+// Each segment is a file or folder name on disk, with room for the temporary names beside it.
+constexpr size_t kMaxSegmentBytes = 200;
 constexpr std::string_view kUploadGranularity = "262144";
 
 HttpReply StorageError(int status, std::string message) {
@@ -182,7 +184,8 @@ int OpenBeneath(int dir, const std::string& relative) {
             return -1;
         }
         const bool last = slash == std::string::npos;
-        const int next = ::openat(current, part.c_str(), O_CLOEXEC | O_NOFOLLOW | (last ? O_RDONLY : O_PATH | O_DIRECTORY));
+        const int next = ::openat(current, part.c_str(),
+                                  O_CLOEXEC | O_NOFOLLOW | (last ? O_RDONLY : O_PATH | O_DIRECTORY));
         const int saved = errno;
         ::close(current);
         errno = saved;
@@ -254,6 +257,7 @@ bool EmulatorStorage::IsValidObjectName(std::string_view name, std::string* erro
             name.substr(start, slash == std::string_view::npos ? slash : slash - start);
         if (segment.empty()) return fail("the object name has an empty segment");
         if (segment == "." || segment == "..") return fail("the object name has a \".\" or \"..\" segment");
+        if (segment.size() > kMaxSegmentBytes) return fail("a segment of the object name is longer than 200 bytes");
         if (slash == std::string_view::npos) break;
         start = slash + 1;
     }
@@ -302,11 +306,12 @@ fs::path EmulatorStorage::MetadataFile(const std::string& bucket, const std::str
 }
 
 std::optional<EmulatorStorage::Cached> EmulatorStorage::CachedRecord(const std::string& bucket,
-                                                                    const std::string& name,
-                                                                    const struct stat& st) const {
+                                                                     const std::string& name,
+                                                                     const struct stat& st) const {
     std::shared_lock lock(mutex_);
     const auto it = cache_.find(CacheKey(bucket, name));
-    if (it == cache_.end() || it->second.size != int64_t(st.st_size) || it->second.mtimeNs != MtimeNanos(st)) {
+    if (it == cache_.end() || it->second.size != int64_t(st.st_size) ||
+        it->second.mtimeNs != MtimeNanos(st)) {
         return std::nullopt;
     }
     return it->second;
@@ -332,8 +337,8 @@ void EmulatorStorage::Remember(const std::string& bucket, const std::string& nam
 }
 
 std::optional<EmulatorStorage::Cached> EmulatorStorage::Describe(const std::string& bucket,
-                                                                const std::string& name, int fd,
-                                                                bool ensureToken) {
+                                                                 const std::string& name, int fd,
+                                                                 bool ensureToken) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     if (auto cached = CachedRecord(bucket, name, st); cached && (!ensureToken || !cached->tokens.empty())) {
@@ -405,10 +410,14 @@ EmulatorStorage::PutResult EmulatorStorage::Put(const std::string& bucket, const
         return result;
     };
     if (bytes.size() > maxObjectBytes_) return fail(413, "the object is larger than the emulator accepts");
-    return Commit(bucket, name, bytes.size(), Base64Encode(Md5(bytes)), std::move(contentType), customMetadata,
-                  [&](const fs::path& target, std::string* reason) {
-                      return store_.WriteAtomic(target, bytes, reason);
-                  });
+    std::string reason;
+    if (!IsValidBucketName(bucket)) return fail(400, "the bucket name is not valid");
+    if (!IsValidObjectName(name, &reason)) return fail(400, reason);  // where it leads: checked in Commit
+    // Written and synced before any lock is taken: commits of other objects go on meanwhile.
+    const auto staged = store_.Stage(bytes, &reason);
+    if (!staged) return fail(500, reason);
+    return Commit(bucket, name, bytes.size(), Base64Encode(Md5(bytes)), std::move(contentType),
+                  customMetadata, *staged);
 }
 
 EmulatorStorage::PutResult EmulatorStorage::PutSpooled(const ResumableSession& session) {
@@ -419,18 +428,26 @@ EmulatorStorage::PutResult EmulatorStorage::PutSpooled(const ResumableSession& s
         result.error = "the spooled upload is unreadable";
         return result;
     }
+    // Objects are readable by the service's other clients; the spool was private while it grew.
+    ::chmod(session.spool.c_str(), 0644);
+    if (!EmulatorStore::SyncFile(session.spool)) {
+        PutResult result;
+        result.status = 500;
+        result.error = "the spooled upload cannot be synced";
+        return result;
+    }
     return Commit(session.bucket, session.name, session.received, Base64Encode(*md5), session.contentType,
-                  session.customMetadata, [&](const fs::path& target, std::string* reason) {
-                      return store_.MoveIntoPlace(session.spool, target, reason);
-                  });
+                  session.customMetadata, session.spool);
 }
 
-EmulatorStorage::PutResult EmulatorStorage::Commit(
-    const std::string& bucket, const std::string& name, uint64_t size, const std::string& md5Hash,
-    std::string contentType, const json& customMetadata,
-    const std::function<bool(const fs::path&, std::string*)>& place) {
+EmulatorStorage::PutResult EmulatorStorage::Commit(const std::string& bucket, const std::string& name,
+                                                   uint64_t size, const std::string& md5Hash,
+                                                   std::string contentType, const json& customMetadata,
+                                                   const fs::path& staged) {
     PutResult result;
+    bool placed = false;
     const auto fail = [&](int status, std::string reason) {
+        if (!placed) ::unlink(staged.c_str());
         result.status = status;
         result.error = std::move(reason);
         return result;
@@ -465,10 +482,9 @@ EmulatorStorage::PutResult EmulatorStorage::Commit(
         if (previous.is_discarded() || !previous.is_object() || StringField(previous, "name") != name)
             previous = json();
     }
-    if (!place(*file, &reason)) return fail(500, reason);
-
+    // The stamp is taken from the staged file: a rename keeps size and modification time.
     struct stat st {};
-    if (::stat(file->c_str(), &st) != 0) return fail(500, "the object vanished after writing");
+    if (::stat(staged.c_str(), &st) != 0) return fail(500, "the staged object vanished");
     int64_t generation = MicrosSinceEpoch(clock_());
     if (previous.is_object()) {
         int64_t old = 0;
@@ -479,10 +495,24 @@ EmulatorStorage::PutResult EmulatorStorage::Commit(
     std::string tokens = previous.is_object() ? StringField(previous, "downloadTokens") : std::string();
     if (tokens.empty()) tokens = RandomUuid();
     const std::string when = FormatRfc3339Millis(clock_());
-    json record = MetadataRecord(name, bucket, generation, contentType, when, int64_t(size), md5Hash,
-                                 tokens, {{"size", int64_t(st.st_size)}, {"mtimeNs", MtimeNanos(st)}});
+    json record = MetadataRecord(name, bucket, generation, contentType, when, int64_t(size), md5Hash, tokens,
+                                 {{"size", int64_t(st.st_size)}, {"mtimeNs", MtimeNanos(st)}});
     if (customMetadata.is_object() && !customMetadata.empty()) record["metadata"] = customMetadata;
-    if (!store_.WriteAtomic(MetadataFile(bucket, name), record.dump(2) + "\n", &reason)) {
+    const fs::path metaFile = MetadataFile(bucket, name);
+    const auto stagedMeta = store_.Stage(record.dump(2) + "\n", &reason);
+    if (!stagedMeta) return fail(500, reason);
+    if (!store_.Place(staged, *file, &reason, false)) {
+        ::unlink(stagedMeta->c_str());
+        return fail(500, reason);
+    }
+    placed = true;
+    // Should the metadata not follow, the old record no longer matches the file's stamp and is redone
+    // from the file on its next read, keeping its tokens.
+    const bool metaPlaced = store_.Place(*stagedMeta, metaFile, &reason, false);
+    if (!metaPlaced) ::unlink(stagedMeta->c_str());
+    EmulatorStore::SyncFolder(file->parent_path());
+    EmulatorStore::SyncFolder(metaFile.parent_path());
+    if (!metaPlaced) {
         std::unique_lock lock(mutex_);
         cache_.erase(key);
         return fail(500, reason);
@@ -595,7 +625,8 @@ HttpReply EmulatorStorage::Download(const HttpRequest& request, const Caller& ca
     body->fd = OpenObject(bucket, name);
     if (body->fd < 0) {
         // A symlink on the way (ELOOP) or out of the folder (EXDEV) is a name we refuse, as uploads do.
-        if (errno == ELOOP || errno == EXDEV) return StorageError(400, "Invalid object name: the object path leaves its bucket.");
+        if (errno == ELOOP || errno == EXDEV)
+            return StorageError(400, "Invalid object name: the object path leaves its bucket.");
         return NotFound();
     }
     const auto cached = Describe(bucket, name, body->fd, false);
@@ -695,14 +726,16 @@ HttpReply EmulatorStorage::Upload(const HttpRequest& request, const Caller& call
         fs::create_directories(store_.UploadsDir(), ec);
         const fs::path spool = store_.UploadsDir() / (uploadId + ".part");
         const int fd = ::open(spool.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) return StorageError(500, "Cannot spool the upload: " + std::string(std::strerror(errno)) + ".");
+        if (fd < 0)
+            return StorageError(500, "Cannot spool the upload: " + std::string(std::strerror(errno)) + ".");
         ::close(fd);
         std::lock_guard lock(sessionsMutex_);
         ExpireSessionsLocked();
         while (sessions_.size() >= std::max<size_t>(resumable_.maxSessions, 1)) {
             auto oldest = sessions_.end();
             for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
-                if (!it->second.busy && (oldest == sessions_.end() || it->second.started < oldest->second.started))
+                if (!it->second.busy &&
+                    (oldest == sessions_.end() || it->second.started < oldest->second.started))
                     oldest = it;
             }
             if (oldest == sessions_.end()) break;

@@ -29,11 +29,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
-#include <unordered_map>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace sdk::cloud::emulator_detail {
 
@@ -87,11 +87,11 @@ private:
     void DropSessionLocked(std::map<std::string, ResumableSession>::iterator it);
     void ExpireSessionsLocked();
 
-    // The object file put in place by `place` (given the target), then its metadata; shared by Put and
-    // PutSpooled.
+    // A staged, synced object file renamed into place beside its metadata, both folders synced together;
+    // shared by Put and PutSpooled. The staged file is gone afterwards, placed or removed.
     PutResult Commit(const std::string& bucket, const std::string& name, uint64_t size,
-                     const std::string& md5Hash, std::string contentType, const nlohmann::json& customMetadata,
-                     const std::function<bool(const std::filesystem::path&, std::string*)>& place);
+                     const std::string& md5Hash, std::string contentType,
+                     const nlohmann::json& customMetadata, const std::filesystem::path& staged);
     PutResult PutSpooled(const ResumableSession& session);
 
     struct Cached {

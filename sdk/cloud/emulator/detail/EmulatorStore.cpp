@@ -86,18 +86,20 @@ std::optional<EmulatorStore> EmulatorStore::Open(const fs::path& dataDir, std::s
 
 bool EmulatorStore::WriteAtomic(const fs::path& target, std::string_view bytes, std::string* error,
                                 fs::perms mode) const {
-    std::error_code ec;
-    const fs::path parent = target.parent_path();
-    fs::create_directories(parent, ec);
-    if (ec) {
-        if (error) *error = "cannot create folder " + parent.string() + ": " + ec.message();
-        return false;
-    }
+    const auto staged = Stage(bytes, error, mode);
+    if (!staged) return false;
+    if (Place(*staged, target, error)) return true;
+    ::unlink(staged->c_str());
+    return false;
+}
+
+std::optional<fs::path> EmulatorStore::Stage(std::string_view bytes, std::string* error,
+                                             fs::perms mode) const {
     const fs::path temp = StagingDir() / (Hex(RandomBytes(8)) + ".part");
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) {
         if (error) *error = Reason("cannot create", temp, errno);
-        return false;
+        return std::nullopt;
     }
     // The umask may have narrowed the mode; secrets must be exactly 0600 and others readable.
     ::fchmod(fd, static_cast<mode_t>(mode));
@@ -114,17 +116,16 @@ bool EmulatorStore::WriteAtomic(const fs::path& target, std::string_view bytes, 
     }
     if (failure == 0 && ::fsync(fd) != 0) failure = errno;
     if (::close(fd) != 0 && failure == 0) failure = errno;
-    if (failure == 0 && ::rename(temp.c_str(), target.c_str()) != 0) failure = errno;
     if (failure != 0) {
         ::unlink(temp.c_str());
-        if (error) *error = Reason("cannot write", target, failure);
-        return false;
+        if (error) *error = Reason("cannot write", temp, failure);
+        return std::nullopt;
     }
-    FsyncPath(parent, O_RDONLY | O_DIRECTORY);
-    return true;
+    return temp;
 }
 
-bool EmulatorStore::MoveIntoPlace(const fs::path& staged, const fs::path& target, std::string* error) const {
+bool EmulatorStore::Place(const fs::path& staged, const fs::path& target, std::string* error,
+                          bool syncFolder) const {
     std::error_code ec;
     const fs::path parent = target.parent_path();
     fs::create_directories(parent, ec);
@@ -132,16 +133,20 @@ bool EmulatorStore::MoveIntoPlace(const fs::path& staged, const fs::path& target
         if (error) *error = "cannot create folder " + parent.string() + ": " + ec.message();
         return false;
     }
-    if (!FsyncPath(staged, O_RDONLY)) {
-        if (error) *error = Reason("cannot sync", staged, errno);
-        return false;
-    }
     if (::rename(staged.c_str(), target.c_str()) != 0) {
         if (error) *error = Reason("cannot write", target, errno);
         return false;
     }
-    FsyncPath(parent, O_RDONLY | O_DIRECTORY);
+    if (syncFolder) SyncFolder(parent);
     return true;
+}
+
+bool EmulatorStore::SyncFile(const fs::path& file) {
+    return FsyncPath(file, O_RDONLY);
+}
+
+void EmulatorStore::SyncFolder(const fs::path& folder) {
+    FsyncPath(folder, O_RDONLY | O_DIRECTORY);
 }
 
 std::optional<std::string> EmulatorStore::ReadFile(const fs::path& file) {

@@ -43,9 +43,19 @@ public:
                                                    std::filesystem::perms::group_read |
                                                    std::filesystem::perms::others_read) const;
 
-    // A finished file under StagingDir() made durable and renamed over target (parents created).
-    bool MoveIntoPlace(const std::filesystem::path& staged, const std::filesystem::path& target,
-                       std::string* error) const;
+    // WriteAtomic in steps, so a caller can sync files outside its locks and batch the folder syncs:
+    // bytes written to a new file under StagingDir() and synced (the caller places or removes it); a
+    // staged file renamed over target (parents created), its folder synced unless told not to.
+    std::optional<std::filesystem::path> Stage(
+        std::string_view bytes, std::string* error,
+        std::filesystem::perms mode = std::filesystem::perms::owner_read |
+                                      std::filesystem::perms::owner_write |
+                                      std::filesystem::perms::group_read |
+                                      std::filesystem::perms::others_read) const;
+    bool Place(const std::filesystem::path& staged, const std::filesystem::path& target, std::string* error,
+               bool syncFolder = true) const;
+    static bool SyncFile(const std::filesystem::path& file);
+    static void SyncFolder(const std::filesystem::path& folder);
     std::filesystem::path UploadsDir() const { return StagingDir() / "uploads"; }  // resumable spools
 
     static std::optional<std::string> ReadFile(const std::filesystem::path& file);

@@ -43,6 +43,7 @@ public:
     std::string Header(std::string_view name) const;  // first of that name, case-insensitive; "" if none
     bool keepAlive() const { return keepAlive_; }
     bool expectsContinue() const { return expectContinue_; }
+    size_t contentLength() const { return contentLength_; }  // 0 for chunked bodies
 
     // Valid once complete: the body (a view into the buffer given, or the decoded chunks) and how many
     // bytes of the buffer the request took.

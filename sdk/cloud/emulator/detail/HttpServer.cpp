@@ -42,34 +42,62 @@ constexpr uint64_t kInlineFileBytes = 256 * 1024;
 
 const char* Reason(int status) {
     switch (status) {
-        case 100: return "Continue";
-        case 200: return "OK";
-        case 201: return "Created";
-        case 204: return "No Content";
-        case 206: return "Partial Content";
-        case 304: return "Not Modified";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 408: return "Request Timeout";
-        case 409: return "Conflict";
-        case 411: return "Length Required";
-        case 413: return "Payload Too Large";
-        case 414: return "URI Too Long";
-        case 415: return "Unsupported Media Type";
-        case 416: return "Range Not Satisfiable";
-        case 417: return "Expectation Failed";
-        case 429: return "Too Many Requests";
-        case 431: return "Request Header Fields Too Large";
-        case 500: return "Internal Server Error";
-        case 501: return "Not Implemented";
-        case 502: return "Bad Gateway";
-        case 503: return "Service Unavailable";
-        case 504: return "Gateway Timeout";
-        case 505: return "HTTP Version Not Supported";
-        default: return status < 400 ? "OK" : status < 500 ? "Client Error" : "Server Error";
+        case 100:
+            return "Continue";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 206:
+            return "Partial Content";
+        case 304:
+            return "Not Modified";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 408:
+            return "Request Timeout";
+        case 409:
+            return "Conflict";
+        case 411:
+            return "Length Required";
+        case 413:
+            return "Payload Too Large";
+        case 414:
+            return "URI Too Long";
+        case 415:
+            return "Unsupported Media Type";
+        case 416:
+            return "Range Not Satisfiable";
+        case 417:
+            return "Expectation Failed";
+        case 429:
+            return "Too Many Requests";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 500:
+            return "Internal Server Error";
+        case 501:
+            return "Not Implemented";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        case 504:
+            return "Gateway Timeout";
+        case 505:
+            return "HTTP Version Not Supported";
+        default:
+            return status < 400 ? "OK" : status < 500 ? "Client Error" : "Server Error";
     }
 }
 
@@ -116,7 +144,6 @@ std::string DecodePath(std::string_view raw) {
     return decoded ? std::move(*decoded) : std::string(raw);
 }
 
-
 }  // namespace
 
 // ---- connections ----
@@ -131,7 +158,8 @@ struct Connection {
     Clock::time_point deadline;
     size_t served = 0;
     bool continueSent = false;
-    int refuse = 0;  // a protocol error to answer before closing
+    int refuse = 0;                   // a protocol error to answer before closing
+    size_t reserved = 0;              // of the server's body budget, for the request being received
     std::atomic<bool> parked{false};  // owned by the reading thread (in epoll) rather than a worker
 
     explicit Connection(HttpParseLimits limits) : parser(limits) {}
@@ -146,6 +174,7 @@ struct HttpServer::Impl {
     int wakeFd = -1;
     uint16_t port = 0;
     std::atomic<bool> stopping{false};
+    std::atomic<size_t> reservedBodies{0};
     std::thread reader;
 
     std::mutex connectionsMutex;
@@ -179,6 +208,7 @@ struct HttpServer::Impl {
     void RefuseAndClose(Connection& connection, int status);
     void RefuseLingering(Connection& connection);
     void Close(Connection& connection);
+    void Release(Connection& connection);
     static ssize_t ReadSome(Connection& connection, int flags);
 };
 
@@ -193,7 +223,13 @@ ssize_t HttpServer::Impl::ReadSome(Connection& connection, int flags) {
     return got;
 }
 
+void HttpServer::Impl::Release(Connection& connection) {
+    reservedBodies -= connection.reserved;
+    connection.reserved = 0;
+}
+
 void HttpServer::Impl::Close(Connection& connection) {
+    Release(connection);
     {
         std::lock_guard lock(connectionsMutex);
         connections.erase(connection.fd);
@@ -208,7 +244,8 @@ void HttpServer::Impl::RefuseAndClose(Connection& connection, int status) {
     reply.body = ErrorBody(status);
     const std::string wire = Head(reply, reply.body.size(), false) + reply.body;
     // Best effort and never blocking: the reading thread calls this too.
-    [[maybe_unused]] const ssize_t sent = ::send(connection.fd, wire.data(), wire.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    [[maybe_unused]] const ssize_t sent =
+        ::send(connection.fd, wire.data(), wire.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     Close(connection);
 }
 
@@ -217,7 +254,8 @@ void HttpServer::Impl::RefuseLingering(Connection& connection) {
     reply.status = connection.refuse;
     reply.body = ErrorBody(connection.refuse);
     const auto now = Clock::now();
-    if (SendAll(connection.fd, Head(reply, reply.body.size(), false) + reply.body, now + settings.writeTimeout)) {
+    if (SendAll(connection.fd, Head(reply, reply.body.size(), false) + reply.body,
+                now + settings.writeTimeout)) {
         ::shutdown(connection.fd, SHUT_WR);
         constexpr size_t kMaxDrained = size_t(64) << 20;
         const auto until = now + std::chrono::seconds(1);
@@ -244,6 +282,22 @@ HttpServer::Impl::Next HttpServer::Impl::Advance(Connection& connection, bool fr
             return Next::Closed;
         }
         return Next::Ready;
+    }
+    if (connection.parser.headComplete() && connection.reserved == 0 &&
+        connection.parser.contentLength() > 0) {
+        // Many bodies arriving at once must not outgrow memory together: each announced one is counted.
+        const size_t length = connection.parser.contentLength();
+        if (reservedBodies.fetch_add(length) + length >
+            std::max(settings.maxBufferedBodyBytes, settings.limits.maxBodyBytes)) {
+            reservedBodies -= length;
+            connection.refuse = 503;
+            if (fromWorker) {
+                RefuseLingering(connection);
+                return Next::Closed;
+            }
+            return Next::Ready;
+        }
+        connection.reserved = length;
     }
     if (status == HttpRequestParser::Status::Complete) return Next::Ready;
     const auto now = Clock::now();
@@ -496,7 +550,8 @@ bool HttpServer::Impl::Answer(Connection& connection, HttpReply& reply, bool hea
         wire.resize(headSize + size);
         size_t have = 0;
         while (have < size) {
-            const ssize_t got = ::pread(reply.file->fd, wire.data() + headSize + have, size - have, off_t(have));
+            const ssize_t got =
+                ::pread(reply.file->fd, wire.data() + headSize + have, size - have, off_t(have));
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) return false;  // the file shrank under us: the client sees a short body
             have += size_t(got);
@@ -506,9 +561,11 @@ bool HttpServer::Impl::Answer(Connection& connection, HttpReply& reply, bool hea
     if (!SendAll(connection.fd, wire, deadline, MSG_MORE)) return false;
     off_t offset = 0;
     while (uint64_t(offset) < size) {
-        const ssize_t sent = ::sendfile(connection.fd, reply.file->fd, &offset, size_t(size - uint64_t(offset)));
+        const ssize_t sent =
+            ::sendfile(connection.fd, reply.file->fd, &offset, size_t(size - uint64_t(offset)));
         if (sent > 0) continue;
-        if (sent < 0 && (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && Clock::now() < deadline)))
+        if (sent < 0 &&
+            (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && Clock::now() < deadline)))
             continue;
         return false;
     }
@@ -550,7 +607,8 @@ void HttpServer::Impl::Serve(const std::shared_ptr<Connection>& connection) {
             Close(c);
             return;
         }
-        const bool keepAlive = parser.keepAlive() && ++c.served < settings.keepAliveRequests && !stopping.load();
+        const bool keepAlive =
+            parser.keepAlive() && ++c.served < settings.keepAliveRequests && !stopping.load();
         const bool sent = Answer(c, reply, parser.method() == "HEAD", keepAlive);
         reply = HttpReply{};  // the file closes before the connection waits
         if (!sent || !keepAlive) {
@@ -559,10 +617,12 @@ void HttpServer::Impl::Serve(const std::shared_ptr<Connection>& connection) {
         }
         c.in.erase(0, parser.consumed());
         parser.Reset();
+        Release(c);
         c.waiting = Connection::Waiting::Idle;
         c.continueSent = false;
 
-        // The next request: already here (pipelined), or about to be; otherwise the connection waits in epoll.
+        // The next request: already here (pipelined), or about to be; otherwise the connection waits in
+        // epoll.
         Next next = c.in.empty() ? Next::Wait : Advance(c, true);
         if (next == Next::Wait) {
             const ssize_t got = ReadSome(c, 0);

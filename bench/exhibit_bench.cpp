@@ -84,8 +84,9 @@ BENCHMARK(BM_TweensAdvancedByTheManager)->Arg(1000)->Unit(benchmark::kMicrosecon
 BENCHMARK(BM_OneRoutinePerMovingObject)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 std::shared_ptr<engine::AssetBundle> LargestBundle() {
-    const auto path = std::filesystem::path(VELLORA_SAMPLE_DATA_DIR) /
-                      "cloud/storage/vellora-demo.appspot.com/AssetBundles/SP/2020_1_17/android/m-sg-58.assetbundle";
+    const auto path =
+        std::filesystem::path(VELLORA_SAMPLE_DATA_DIR) /
+        "cloud/storage/vellora-demo.appspot.com/AssetBundles/SP/2020_1_17/android/m-sg-58.assetbundle";
     const auto bytes = engine::ReadFileBytes(path);
     if (!bytes) return nullptr;
     std::string error;
@@ -120,8 +121,12 @@ void Spawn(benchmark::State& state, bool withExhibit) {
     }
 }
 
-void BM_SpawnLargestExhibitWithItsSetUp(benchmark::State& state) { Spawn(state, true); }
-void BM_SpawnLargestExhibitCopyOnly(benchmark::State& state) { Spawn(state, false); }
+void BM_SpawnLargestExhibitWithItsSetUp(benchmark::State& state) {
+    Spawn(state, true);
+}
+void BM_SpawnLargestExhibitCopyOnly(benchmark::State& state) {
+    Spawn(state, false);
+}
 
 BENCHMARK(BM_SpawnLargestExhibitWithItsSetUp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpawnLargestExhibitCopyOnly)->Unit(benchmark::kMicrosecond);

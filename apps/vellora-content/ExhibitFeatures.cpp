@@ -17,7 +17,6 @@ using engine::Vector3;
 
 constexpr int kWaterLayer = 4;  // a layer the set-ups move content out of
 
-
 // The building blocks of a marker's features.
 class Kit {
 public:
@@ -31,7 +30,8 @@ public:
 
     // A node under parent (the root for -1) with components and further extras ("active", "layer").
     int Node(const std::string& name, int parent = -1, Json components = Json::array(), Vector3 position = {},
-             Vector3 scale = {1, 1, 1}, Json more = Json::object(), Quaternion rotation = Quaternion::identity()) {
+             Vector3 scale = {1, 1, 1}, Json more = Json::object(),
+             Quaternion rotation = Quaternion::identity()) {
         Json extras = std::move(more);
         if (!components.empty()) extras["components"] = std::move(components);
         return tree_.add(name, parent < 0 ? tree_.root : parent, position, rotation, scale,
@@ -43,7 +43,8 @@ public:
         Json extras = std::move(properties);
         extras["shader"] = shader;
         if (queue >= 0) extras["renderQueue"] = queue;
-        return tree_.writer.AddMaterial(marker_ + "_M" + std::to_string(materials_++), colour, std::move(extras));
+        return tree_.writer.AddMaterial(marker_ + "_M" + std::to_string(materials_++), colour,
+                                        std::move(extras));
     }
 
     Json Mesh(std::vector<int> materials, Json renderer = Json::object()) const {
@@ -59,15 +60,19 @@ public:
     }
     Json Particle(int material, Json system = Json::object()) const {
         system["type"] = "ParticleSystem";
-        if (!system.contains("main")) system["main"] = {{"startSize", 0.05}, {"startLifetime", 2.0}, {"maxParticles", 100}};
+        if (!system.contains("main"))
+            system["main"] = {{"startSize", 0.05}, {"startLifetime", 2.0}, {"maxParticles", 100}};
         return Json::array({system, {{"type", "ParticleSystemRenderer"}, {"materials", {material}}}});
     }
     int Texture() {
         if (texture_ < 0)
-            texture_ = tree_.writer.AddTexture(marker_ + "_Paint", PaintMarkerImage(seed_ + 7, 32, 32).EncodeToPNG());
+            texture_ = tree_.writer.AddTexture(marker_ + "_Paint",
+                                               PaintMarkerImage(seed_ + 7, 32, 32).EncodeToPNG());
         return texture_;
     }
-    int Clip(const std::string& name, float length) { return tree_.writer.AddAudioClip(marker_ + "_" + name, length); }
+    int Clip(const std::string& name, float length) {
+        return tree_.writer.AddAudioClip(marker_ + "_" + name, length);
+    }
     int Controller(Json controller) { return tree_.writer.AddAnimatorController(std::move(controller)); }
 
     // An animator whose "Interaction" trigger plays a 1.5 s state and returns (with "Interaction2" too).
@@ -76,13 +81,16 @@ public:
             {{"name", marker_ + "_" + name},
              {"defaultState", "Idle"},
              {"parameters",
-              {{{"name", "Interaction"}, {"type", "Trigger"}}, {{"name", "Interaction2"}, {"type", "Trigger"}}}},
+              {{{"name", "Interaction"}, {"type", "Trigger"}},
+               {{"name", "Interaction2"}, {"type", "Trigger"}}}},
              {"states",
               {{{"name", "Idle"}, {"length", 2.0}, {"loop", true}},
                {{"name", "Interaction"}, {"length", 1.5}},
                {{"name", "Interaction2"}, {"length", 1.0}}}},
              {"transitions",
-              {{{"from", "Idle"}, {"to", "Interaction"}, {"conditions", {{{"parameter", "Interaction"}, {"mode", "If"}}}}},
+              {{{"from", "Idle"},
+                {"to", "Interaction"},
+                {"conditions", {{{"parameter", "Interaction"}, {"mode", "If"}}}}},
                {{"from", "Interaction"},
                 {"to", "Interaction2"},
                 {"conditions", {{{"parameter", "Interaction2"}, {"mode", "If"}}}}},
@@ -91,10 +99,12 @@ public:
 
     // A world-space canvas with touch-point hints (each under a parent of its own name) and the effect.
     void Hints(const std::vector<std::string>& parents, bool overlay = false) {
-        const int canvas = Node("HintCanvas", -1,
-                                Json::array({{{"type", "RectTransform"}, {"sizeDelta", {1.0, 1.0}}},
-                                             {{"type", "Canvas"}, {"renderMode", overlay ? "ScreenSpaceOverlay" : "WorldSpace"}}}),
-                                {0, 0.3f, 0}, {0.001f, 0.001f, 0.001f});
+        const int canvas =
+            Node("HintCanvas", -1,
+                 Json::array(
+                     {{{"type", "RectTransform"}, {"sizeDelta", {1.0, 1.0}}},
+                      {{"type", "Canvas"}, {"renderMode", overlay ? "ScreenSpaceOverlay" : "WorldSpace"}}}),
+                 {0, 0.3f, 0}, {0.001f, 0.001f, 0.001f});
         for (const std::string& parent : parents) {
             const int holder = Node(parent, canvas, Json::array({{{"type", "RectTransform"}}}));
             Node("StartTouchPoint", holder,
@@ -114,7 +124,9 @@ public:
         components.push_back({{"type", "Animator"}, {"controller", InteractionController(name)}});
         const int node = Node(name, parent, components, {0, 0.1f, 0}, {0.1f, 0.1f, 0.1f});
         if (!sound.empty())
-            Node(sound, node, Json::array({{{"type", "AudioSource"}, {"clip", Clip(sound, 2.0f)}, {"playOnAwake", false}}}));
+            Node(sound, node,
+                 Json::array(
+                     {{{"type", "AudioSource"}, {"clip", Clip(sound, 2.0f)}, {"playOnAwake", false}}}));
         return node;
     }
 
@@ -122,8 +134,9 @@ private:
     static engine::AssetBundleWriter::MeshData CubeMesh() {
         engine::AssetBundleWriter::MeshData mesh;
         mesh.name = "FeatureCube";
-        const Vector3 c[8] = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f},
-                              {-0.5f, -0.5f, 0.5f},  {0.5f, -0.5f, 0.5f},  {0.5f, 0.5f, 0.5f},  {-0.5f, 0.5f, 0.5f}};
+        const Vector3 c[8] = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f},
+                              {-0.5f, 0.5f, -0.5f},  {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f},
+                              {0.5f, 0.5f, 0.5f},    {-0.5f, 0.5f, 0.5f}};
         for (const Vector3& p : c) {
             mesh.positions.push_back(p);
             mesh.normals.push_back(p.normalized());
@@ -144,8 +157,12 @@ private:
 
 using Feature = void (*)(Kit&);
 
-Json Active(bool active) { return {{"active", active}}; }
-Json OnLayer(int layer) { return {{"layer", layer}}; }
+Json Active(bool active) {
+    return {{"active", active}};
+}
+Json OnLayer(int layer) {
+    return {{"layer", layer}};
+}
 
 const std::map<std::string, Feature, std::less<>>& Features() {
     static const std::map<std::string, Feature, std::less<>> table = {
@@ -168,9 +185,14 @@ const std::map<std::string, Feature, std::less<>>& Features() {
          }},
         {"m-bs-10",
          [](Kit& k) {
-             for (const char* name : {"Cube", "alpha", "Object001"}) k.Node(name, -1, k.Mesh({k.Mat("Standard")}));
+             for (const char* name : {"Cube", "alpha", "Object001"})
+                 k.Node(name, -1, k.Mesh({k.Mat("Standard")}));
          }},
-        {"m-bs-11", [](Kit& k) { k.Node("wing", -1, k.Skinned(k.Mat("Standard", -1, {{"floats", {{"_SmoothnessTextureChannel", 1}}}}))); }},
+        {"m-bs-11",
+         [](Kit& k) {
+             k.Node("wing", -1,
+                    k.Skinned(k.Mat("Standard", -1, {{"floats", {{"_SmoothnessTextureChannel", 1}}}})));
+         }},
         {"m-bs-14", [](Kit& k) { k.Node("shadowPlane", -1, k.Mesh({k.Mat("Standard")})); }},
         {"m-bs-17",
          [](Kit& k) {
@@ -178,8 +200,9 @@ const std::map<std::string, Feature, std::less<>>& Features() {
                     k.Particle(k.Mat("Legacy Shaders/Particles/Additive"),
                                {{"velocityOverLifetime", {{"enabled", true}, {"speedModifier", 1.0}}}}));
              k.Node("_Splash_Drops", -1,
-                    k.Particle(k.Mat("Legacy Shaders/Particles/Additive"),
-                               {{"main", {{"startSize", {{"mode", "TwoConstants"}, {"min", 0.1}, {"max", 0.2}}}}}}));
+                    k.Particle(
+                        k.Mat("Legacy Shaders/Particles/Additive"),
+                        {{"main", {{"startSize", {{"mode", "TwoConstants"}, {"min", 0.1}, {"max", 0.2}}}}}}));
          }},
         {"m-bs-19",
          [](Kit& k) {
@@ -199,11 +222,12 @@ const std::map<std::string, Feature, std::less<>>& Features() {
              const int models = k.Node("GiraffeContenstModels");
              const int door = k.Node("Door", models, [&] {
                  Json c = k.Mesh({k.Mat("Standard")});
-                 c.push_back({{"type", "Animator"},
-                              {"controller",
-                               k.Controller({{"name", "Door"},
-                                             {"parameters", {{{"name", "Close"}, {"type", "Bool"}}}},
-                                             {"states", {{{"name", "Open"}, {"length", 1.0}, {"loop", true}}}}})}});
+                 c.push_back(
+                     {{"type", "Animator"},
+                      {"controller",
+                       k.Controller({{"name", "Door"},
+                                     {"parameters", {{{"name", "Close"}, {"type", "Bool"}}}},
+                                     {"states", {{{"name", "Open"}, {"length", 1.0}, {"loop", true}}}}})}});
                  return c;
              }());
              // The giraffe eats for 4 s (closing the door at 0.5 s); its last frame calls AniEnd.
@@ -211,62 +235,81 @@ const std::map<std::string, Feature, std::less<>>& Features() {
              giraffe.push_back(
                  {{"type", "Animator"},
                   {"controller",
-                   k.Controller({{"name", "Giraffe"},
-                                 {"defaultState", "Eat"},
-                                 {"parameters", {{{"name", "Restart"}, {"type", "Trigger"}}}},
-                                 {"states",
-                                  {{{"name", "Eat"},
-                                    {"length", 4.0},
-                                    {"events", {{{"time", 0.5}, {"function", "CloseDoor"}}, {{"time", 4.0}, {"function", "AniEnd"}}}},
-                                    {"curves",
-                                     {{{"path", "Neck"}, {"property", "localPosition.y"}, {"keys", {{0.0, 0.5}, {2.0, 0.3}, {4.0, 0.5}}}}}}},
-                                   {{"name", "Rest"}, {"length", 10.0}, {"loop", true}}}},
-                                 {"transitions",
-                                  {{{"from", "Eat"}, {"to", "Rest"}, {"hasExitTime", true}, {"exitTime", 1.0}},
-                                   {{"from", "Rest"}, {"to", "Eat"}, {"conditions", {{{"parameter", "Restart"}, {"mode", "If"}}}}}}}})}});
+                   k.Controller(
+                       {{"name", "Giraffe"},
+                        {"defaultState", "Eat"},
+                        {"parameters", {{{"name", "Restart"}, {"type", "Trigger"}}}},
+                        {"states",
+                         {{{"name", "Eat"},
+                           {"length", 4.0},
+                           {"events",
+                            {{{"time", 0.5}, {"function", "CloseDoor"}},
+                             {{"time", 4.0}, {"function", "AniEnd"}}}},
+                           {"curves",
+                            {{{"path", "Neck"},
+                              {"property", "localPosition.y"},
+                              {"keys", {{0.0, 0.5}, {2.0, 0.3}, {4.0, 0.5}}}}}}},
+                          {{"name", "Rest"}, {"length", 10.0}, {"loop", true}}}},
+                        {"transitions",
+                         {{{"from", "Eat"}, {"to", "Rest"}, {"hasExitTime", true}, {"exitTime", 1.0}},
+                          {{"from", "Rest"},
+                           {"to", "Eat"},
+                           {"conditions", {{{"parameter", "Restart"}, {"mode", "If"}}}}}}}})}});
              giraffe.push_back({{"type", "GiraffeAniControl"}, {"doorAni", door}});
              const int body = k.Node("Giraffe", models, giraffe);
              k.Node("Neck", body, {}, {0, 0.5f, 0});
-             k.Node("GiraffeCamera", -1, Json::array({{{"type", "Camera"}, {"fieldOfView", 40.0}}}), {0, 1, -2});
+             k.Node("GiraffeCamera", -1, Json::array({{{"type", "Camera"}, {"fieldOfView", 40.0}}}),
+                    {0, 1, -2});
          }},
         {"m-hd-90",
          [](Kit& k) {
              k.Node("Fireflies", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
-             k.Node("Chime", -1, Json::array({{{"type", "AudioSource"}, {"clip", k.Clip("Chime", 1.0f)}, {"loop", true}}}));
+             k.Node(
+                 "Chime", -1,
+                 Json::array({{{"type", "AudioSource"}, {"clip", k.Clip("Chime", 1.0f)}, {"loop", true}}}));
          }},
         {"m-hd-96",
          [](Kit& k) {
              const int pivots = k.Node("pivots");
-             for (int i = 0; i < 3; ++i) k.Node("pivot" + std::to_string(i), pivots, {}, {0.1f * float(i), 0, 0});
+             for (int i = 0; i < 3; ++i)
+                 k.Node("pivot" + std::to_string(i), pivots, {}, {0.1f * float(i), 0, 0});
          }},
-        {"m-hd-102", [](Kit& k) { k.Node("Particle System", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive"))); }},
-        {"m-hd-103", [](Kit& k) { k.Node("Tower", -1, k.Mesh({k.Mat("Standard")}), {0, 0.3f, 0}, {0.1f, 0.6f, 0.1f}); }},
+        {"m-hd-102",
+         [](Kit& k) {
+             k.Node("Particle System", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+         }},
+        {"m-hd-103",
+         [](Kit& k) {
+             k.Node("Tower", -1, k.Mesh({k.Mat("Standard")}), {0, 0.3f, 0}, {0.1f, 0.6f, 0.1f});
+         }},
         {"m-hd-109",
          [](Kit& k) {
              k.Reacting("Lantern", -1, "LanternSound");
              k.Hints({"Hint"});
              // The balloon box: seven balloons rising in waves from one template.
              const int box = k.Node("BalloonBox", -1, {}, {0, 0, 0.2f});
-             Json balloon = Json::array({{{"type", "Animator"},
-                                          {"controller",
-                                           k.Controller({{"name", "Balloon"},
-                                                         {"parameters", {{{"name", "Restart"}, {"type", "Trigger"}}}},
-                                                         {"states",
-                                                          {{{"name", "Rise"},
-                                                            {"length", 1.0},
-                                                            {"curves",
-                                                             {{{"path", "Body"},
-                                                               {"property", "localPosition.y"},
-                                                               {"keys", {{0.0, 0.0}, {1.0, 0.6}}}}}}}}},
-                                                         {"transitions",
-                                                          {{{"to", "Rise"},
-                                                            {"conditions", {{{"parameter", "Restart"}, {"mode", "If"}}}}}}}})}}});
+             Json balloon = Json::array(
+                 {{{"type", "Animator"},
+                   {"controller",
+                    k.Controller({{"name", "Balloon"},
+                                  {"parameters", {{{"name", "Restart"}, {"type", "Trigger"}}}},
+                                  {"states",
+                                   {{{"name", "Rise"},
+                                     {"length", 1.0},
+                                     {"curves",
+                                      {{{"path", "Body"},
+                                        {"property", "localPosition.y"},
+                                        {"keys", {{0.0, 0.0}, {1.0, 0.6}}}}}}}}},
+                                  {"transitions",
+                                   {{{"to", "Rise"},
+                                     {"conditions", {{{"parameter", "Restart"}, {"mode", "If"}}}}}}}})}}});
              const int template_ = k.Node("Balloon", box, balloon, {0.05f, 0, 0}, {1, 1, 1}, Active(false));
              k.Node("Body", template_, k.Mesh({k.Mat("Standard")}), {}, {0.03f, 0.04f, 0.03f});
              k.Node("BoxPivot", box,
-                    Json::array({{{"type", "BoxPivot"},
-                                  {"balloon", template_},
-                                  {"balloonColorList", {{1, 0.3, 0.3, 1}, {0.3, 0.6, 1, 1}, {1, 0.9, 0.2, 1}}}}}));
+                    Json::array(
+                        {{{"type", "BoxPivot"},
+                          {"balloon", template_},
+                          {"balloonColorList", {{1, 0.3, 0.3, 1}, {0.3, 0.6, 1, 1}, {1, 0.9, 0.2, 1}}}}}));
          }},
         // ---- a content of the common behaviour: every fall-back of the shader pass ----
         {"m-gy-01",
@@ -278,9 +321,15 @@ const std::map<std::string, Feature, std::less<>>& Features() {
              k.Node("Kept", -1, k.Particle(k.Mat("Legacy Shaders/Particles/VertexLit Blended")));
              k.Node("Unknown", -1, k.Mesh({k.Mat("Custom/Unknown", 2450, {{"floats", {{"_Mode", 2}}}})}));
              k.Node("Upper", -1, k.Mesh({k.Mat("STANDARD", 2460, {{"floats", {{"_Mode", 3}}}})}));
-             const int canvas = k.Node("Canvas", -1, Json::array({{{"type", "RectTransform"}}, {{"type", "Canvas"}, {"renderMode", "WorldSpace"}}}));
-             k.Node("Glow", canvas, Json::array({{{"type", "RectTransform"}}, {{"type", "Image"}, {"material", k.Mat("Custom/UI Glow")}}}));
-             k.Node("Sprite", canvas, Json::array({{{"type", "RectTransform"}}, {{"type", "Image"}, {"material", k.Mat("Sprites/Default")}}}));
+             const int canvas = k.Node("Canvas", -1,
+                                       Json::array({{{"type", "RectTransform"}},
+                                                    {{"type", "Canvas"}, {"renderMode", "WorldSpace"}}}));
+             k.Node("Glow", canvas,
+                    Json::array({{{"type", "RectTransform"}},
+                                 {{"type", "Image"}, {"material", k.Mat("Custom/UI Glow")}}}));
+             k.Node("Sprite", canvas,
+                    Json::array({{{"type", "RectTransform"}},
+                                 {{"type", "Image"}, {"material", k.Mat("Sprites/Default")}}}));
          }},
         // ---- Jeju ----
         {"m-jj-00",
@@ -298,11 +347,15 @@ const std::map<std::string, Feature, std::less<>>& Features() {
         {"m-jj-19",
          [](Kit& k) {
              k.Node("Particle System", -1,
-                    k.Particle(k.Mat("Legacy Shaders/Particles/Additive"),
-                               {{"colorOverLifetime",
-                                 {{"enabled", true},
-                                  {"color", {{"mode", "Gradient"},
-                                             {"gradient", {{"alphaKeys", {{{"alpha", 1.0}, {"time", 0.0}}, {{"alpha", 0.0}, {"time", 1.0}}}}}}}}}}}));
+                    k.Particle(
+                        k.Mat("Legacy Shaders/Particles/Additive"),
+                        {{"colorOverLifetime",
+                          {{"enabled", true},
+                           {"color",
+                            {{"mode", "Gradient"},
+                             {"gradient",
+                              {{"alphaKeys",
+                                {{{"alpha", 1.0}, {"time", 0.0}}, {{"alpha", 0.0}, {"time", 1.0}}}}}}}}}}}));
              k.Node("particle_Set");
          }},
         {"m-jj-35",
@@ -312,20 +365,31 @@ const std::map<std::string, Feature, std::less<>>& Features() {
          }},
         {"m-jj-46",
          [](Kit& k) {
-             for (int i = 0; i < 10; ++i) k.Node("Plane", -1, k.Mesh({k.Mat("Custom/JJ46 Glass")}), {0.05f * float(i), 0, 0});
+             for (int i = 0; i < 10; ++i)
+                 k.Node("Plane", -1, k.Mesh({k.Mat("Custom/JJ46 Glass")}), {0.05f * float(i), 0, 0});
              k.Node("Glint", -1, k.Particle(k.Mat("KriptoFX/Glint")));
          }},
-        {"m-jj-55", [](Kit& k) { k.Node("Particle System", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive"))); }},
-        {"m-jj-57", [](Kit& k) { k.Node("Particle System", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive"))); }},
+        {"m-jj-55",
+         [](Kit& k) {
+             k.Node("Particle System", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+         }},
+        {"m-jj-57",
+         [](Kit& k) {
+             k.Node("Particle System", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+         }},
         {"m-jj-58",
          [](Kit& k) {
              k.Node("body", -1, k.Mesh({k.Mat("Standard")}));
              k.Node("skirt", -1, k.Mesh({k.Mat("Standard")}));
          }},
-        {"m-jj-63", [](Kit& k) { k.Node("Particle System (1)", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive"))); }},
+        {"m-jj-63",
+         [](Kit& k) {
+             k.Node("Particle System (1)", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+         }},
         {"m-jj-66",
          [](Kit& k) {
-             k.Node("comet_trail", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")), {}, {1, 1, 1}, Active(false));
+             k.Node("comet_trail", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")), {}, {1, 1, 1},
+                    Active(false));
          }},
         {"m-jj-71", [](Kit& k) { k.Node("Stone", -1, k.Mesh({k.Mat("Custom/JJ71 Stone")})); }},
         // ---- Kimcheon ----
@@ -334,7 +398,8 @@ const std::map<std::string, Feature, std::less<>>& Features() {
              k.Node("Plane", -1, k.Mesh({k.Mat("Matte Shadow Mask", 2500)}));
              k.Node("Plane (1)", -1, k.Mesh({k.Mat("Standard")}));
              k.Node("Plane (2)", -1, k.Mesh({k.Mat("Standard", 2200)}));
-             k.Node("Temple_LOD0", -1, k.Mesh({k.Mat("Custom/KC00 Roof")}), {}, {1, 1, 1}, OnLayer(kWaterLayer));
+             k.Node("Temple_LOD0", -1, k.Mesh({k.Mat("Custom/KC00 Roof")}), {}, {1, 1, 1},
+                    OnLayer(kWaterLayer));
              k.Node("ShadowCatcher", -1, k.Mesh({k.Mat("Matte Shadow Mask", 2500)}));
          }},
         {"m-kc-12",
@@ -358,22 +423,27 @@ const std::map<std::string, Feature, std::less<>>& Features() {
         {"m-kc-20",
          [](Kit& k) {
              k.Node("Object001", -1, k.Mesh({k.Mat("Standard")}));
-             for (int i = 0; i < 3; ++i) k.Node("Object002", -1, k.Mesh({k.Mat("Standard")}), {0.1f * float(i), 0, 0});
+             for (int i = 0; i < 3; ++i)
+                 k.Node("Object002", -1, k.Mesh({k.Mat("Standard")}), {0.1f * float(i), 0, 0});
          }},
         {"m-kc-21",
          [](Kit& k) {
              for (int i = 0; i < 2; ++i) {
                  const int set = k.Node("P_Set", -1, {}, {}, {1, 1, 1}, OnLayer(kWaterLayer));
-                 k.Node("Spark", set, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")), {}, {1, 1, 1}, OnLayer(kWaterLayer));
+                 k.Node("Spark", set, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")), {}, {1, 1, 1},
+                        OnLayer(kWaterLayer));
              }
          }},
         {"m-kc-22",
          [](Kit& k) {
-             const int canvas = k.Node("Canvas", -1, Json::array({{{"type", "RectTransform"}}, {{"type", "Canvas"}, {"renderMode", "WorldSpace"}}}));
+             const int canvas = k.Node("Canvas", -1,
+                                       Json::array({{{"type", "RectTransform"}},
+                                                    {{"type", "Canvas"}, {"renderMode", "WorldSpace"}}}));
              for (int i = 0; i < 4; ++i) {
                  const int material = k.Mat("UI/Default");
-                 k.Node("Label" + std::to_string(i), canvas,
-                        Json::array({{{"type", "RectTransform"}}, {{"type", "Image"}, {"material", material}}}));
+                 k.Node(
+                     "Label" + std::to_string(i), canvas,
+                     Json::array({{{"type", "RectTransform"}}, {{"type", "Image"}, {"material", material}}}));
              }
          }},
         {"m-kc-24",
@@ -384,7 +454,8 @@ const std::map<std::string, Feature, std::less<>>& Features() {
         {"m-kc-25",
          [](Kit& k) {
              const int parents = k.Node("ParticleParents", -1, {}, {}, {1, 1, 1}, OnLayer(kWaterLayer));
-             k.Node("Smoke", parents, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")), {}, {1, 1, 1}, OnLayer(kWaterLayer));
+             k.Node("Smoke", parents, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")), {}, {1, 1, 1},
+                    OnLayer(kWaterLayer));
          }},
         // ---- Phuket ----
         {"m-pk-02",
@@ -405,14 +476,16 @@ const std::map<std::string, Feature, std::less<>>& Features() {
          [](Kit& k) {
              const int set = k.Node("particle_05");
              k.Node("_Splash_Drops", set,
-                    k.Particle(k.Mat("Legacy Shaders/Particles/Additive"),
-                               {{"main", {{"startSize", {{"mode", "TwoConstants"}, {"min", 0.1}, {"max", 0.3}}}}},
-                                {"velocityOverLifetime", {{"enabled", true}}}}));
+                    k.Particle(
+                        k.Mat("Legacy Shaders/Particles/Additive"),
+                        {{"main", {{"startSize", {{"mode", "TwoConstants"}, {"min", 0.1}, {"max", 0.3}}}}},
+                         {"velocityOverLifetime", {{"enabled", true}}}}));
          }},
         {"m-pk-22",
          [](Kit& k) {
              const int etc = k.Node("etc");
-             for (const char* name : {"point_A", "point_B", "point_C"}) k.Node(name, etc, k.Mesh({k.Mat("Standard")}));
+             for (const char* name : {"point_A", "point_B", "point_C"})
+                 k.Node(name, etc, k.Mesh({k.Mat("Standard")}));
              k.Node("point_Z", etc);
          }},
         {"m-pk-24",
@@ -423,7 +496,8 @@ const std::map<std::string, Feature, std::less<>>& Features() {
         {"m-pk-25",
          [](Kit& k) {
              const int set = k.Node("Set_00");
-             for (const char* name : {"Particle System (4)", "Particle System (3)", "Particle System (2)", "Particle System"})
+             for (const char* name :
+                  {"Particle System (4)", "Particle System (3)", "Particle System (2)", "Particle System"})
                  k.Node(name, set, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
          }},
         {"m-pk-32",
@@ -435,18 +509,20 @@ const std::map<std::string, Feature, std::less<>>& Features() {
         // ---- Singapore ----
         {"m-sg-57",
          [](Kit& k) {
-             k.Node("Directional Light", -1, Json::array({{{"type", "Light"}}}), {}, {1, 1, 1}, Json::object(),
-                    Quaternion::Euler(50, -30, 0));
+             k.Node("Directional Light", -1, Json::array({{{"type", "Light"}}}), {}, {1, 1, 1},
+                    Json::object(), Quaternion::Euler(50, -30, 0));
          }},
         {"m-sg-58",
          [](Kit& k) {
              const int whale = k.Node("Whale", -1,
-                                      k.Mesh({k.Mat("KADRO/Stencil/Whale_Depth_Color", -1, {{"vectors", {{"_FogColor", {0.1, 0.2, 0.4, 1}}}}})}));
+                                      k.Mesh({k.Mat("KADRO/Stencil/Whale_Depth_Color", -1,
+                                                    {{"vectors", {{"_FogColor", {0.1, 0.2, 0.4, 1}}}}})}));
              k.Node("Water_Mask", whale, k.Mesh({k.Mat("DepthMask")}), {}, {1, 1, 1});
              k.Node("Scales", k.Find("Fish"), k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
              k.Node("Beam", k.Find("Light_Ray"),
                     k.Particle(k.Mat("Legacy Shaders/Particles/Additive", -1,
-                                     {{"colors", {{"_Color", {1, 1, 1, 1}}}}, {"textures", {{"_Texture", k.Texture()}}}})));
+                                     {{"colors", {{"_Color", {1, 1, 1, 1}}}},
+                                      {"textures", {{"_Texture", k.Texture()}}}})));
              const int backdrop = k.Node("Backdrop");
              k.Node("BG", backdrop, k.Mesh({k.Mat("Standard")}));  // after "AR_Shadow (1)" in the walk
              k.Reacting("Turtle", -1, "TurtleSound");
@@ -454,7 +530,8 @@ const std::map<std::string, Feature, std::less<>>& Features() {
          }},
         {"m-sg-59",
          [](Kit& k) {
-             const int reef = k.Node("Reef", -1, k.Mesh({k.Mat("Standard")}), {}, {1, 1, 1}, OnLayer(kWaterLayer));
+             const int reef =
+                 k.Node("Reef", -1, k.Mesh({k.Mat("Standard")}), {}, {1, 1, 1}, OnLayer(kWaterLayer));
              k.Node("Coral", reef, k.Mesh({k.Mat("Standard")}), {}, {1, 1, 1}, OnLayer(kWaterLayer));
          }},
         {"m-sg-60",
@@ -462,7 +539,8 @@ const std::map<std::string, Feature, std::less<>>& Features() {
              k.Node("fish_3D", -1, k.Skinned(k.Mat("Standard")));
              k.Node("Objs");
              k.Node("hair", -1, k.Mesh({k.Mat("Standard")}));
-             k.Node("body", -1, k.Mesh({k.Mat("Standard"), k.Mat("Standard", -1, {{"floats", {{"_Smoothness", 0.8}}}})}));
+             k.Node("body", -1,
+                    k.Mesh({k.Mat("Standard"), k.Mat("Standard", -1, {{"floats", {{"_Smoothness", 0.8}}}})}));
          }},
         {"m-sg-61",
          [](Kit& k) {
@@ -482,8 +560,10 @@ const std::map<std::string, Feature, std::less<>>& Features() {
              k.Reacting("Caterpillar", -1, "CaterpillarSound");
              const int path = k.Node("FlightPath");
              Json points = Json::array();
-             const Vector3 route[4] = {{0, 0.1f, 0}, {0.1f, 0.2f, 0.1f}, {-0.1f, 0.3f, 0.05f}, {0, 0.45f, -0.1f}};
-             for (int i = 0; i < 4; ++i) points.push_back(k.Node("Way" + std::to_string(i), path, {}, route[i]));
+             const Vector3 route[4] = {
+                 {0, 0.1f, 0}, {0.1f, 0.2f, 0.1f}, {-0.1f, 0.3f, 0.05f}, {0, 0.45f, -0.1f}};
+             for (int i = 0; i < 4; ++i)
+                 points.push_back(k.Node("Way" + std::to_string(i), path, {}, route[i]));
              Json extras = Json::array({{{"type", "MovePath"}, {"pathgroup", {{{"path", points}}}}}});
              k.Node("Paths", -1, extras);
              k.Hints({"FlowerHint"});
@@ -500,7 +580,8 @@ const std::map<std::string, Feature, std::less<>>& Features() {
          [](Kit& k) {
              k.Node("Shape001", -1, k.Mesh({k.Mat("Standard")}));
              k.Node("Splashes", -1, k.Mesh({k.Mat("Standard")}));
-             k.Node("Directional Light", -1, Json::array({{{"type", "Light"}}}), {}, {1, 1, 1}, Active(false));
+             k.Node("Directional Light", -1, Json::array({{{"type", "Light"}}}), {}, {1, 1, 1},
+                    Active(false));
              k.Node("Rock_L", -1, k.Mesh({k.Mat("Standard")}));
              k.Reacting("Dragon", -1, "DragonRoar");
              k.Reacting("Dragon_Small", -1);
@@ -513,9 +594,11 @@ const std::map<std::string, Feature, std::less<>>& Features() {
              for (const char* name : {"Boom_Particle", "Boom_Particle_2", "Boom_Particle"})
                  k.Node(name, -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
              const int sky = k.Node("BalloonSky");
-             k.Node("Pop", sky, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")), {}, {1, 1, 1}, Active(false));
+             k.Node("Pop", sky, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")), {}, {1, 1, 1},
+                    Active(false));
              const int spawn = k.Node("SpawnPoint", sky);
-             for (int i = 0; i < 3; ++i) k.Node("Spawn" + std::to_string(i), spawn, {}, {0.1f * float(i - 1), 0, 0});
+             for (int i = 0; i < 3; ++i)
+                 k.Node("Spawn" + std::to_string(i), spawn, {}, {0.1f * float(i - 1), 0, 0});
              const int end = k.Node("EndPoint", sky);
              k.Node("End0", end, {}, {0, 0, 2});
              for (int i = 0; i < 3; ++i) {
@@ -523,10 +606,12 @@ const std::map<std::string, Feature, std::less<>>& Features() {
                  balloon.push_back({{"type", "BoxCollider"}, {"size", {1, 1, 1}}});
                  balloon.push_back({{"type", "EventTrigger"}, {"triggers", {"PointerClick"}}});
                  // Forward is up: the balloons rise.
-                 k.Node("Balloon" + std::to_string(i), sky, balloon, {}, {0.05f, 0.05f, 0.05f}, Json::object(),
-                        Quaternion::Euler(-90, 0, 0));
+                 k.Node("Balloon" + std::to_string(i), sky, balloon, {}, {0.05f, 0.05f, 0.05f},
+                        Json::object(), Quaternion::Euler(-90, 0, 0));
              }
-             k.Node("PopSound", -1, Json::array({{{"type", "AudioSource"}, {"clip", k.Clip("Pop", 0.5f)}, {"playOnAwake", false}}}));
+             k.Node("PopSound", -1,
+                    Json::array(
+                        {{{"type", "AudioSource"}, {"clip", k.Clip("Pop", 0.5f)}, {"playOnAwake", false}}}));
              k.Reacting("Balloonist", -1);
              k.Hints({"BalloonHint"});
          }},
@@ -544,7 +629,9 @@ const std::map<std::string, Feature, std::less<>>& Features() {
              k.Node("PokerChip", -1, k.Mesh({k.Mat("Standard")}));
              k.Node("bluechip", -1, k.Mesh({k.Mat("Standard")}));
              k.Node("Coin", -1, k.Mesh({k.Mat("Standard")}));
-             k.Node("Coin", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive"), {{"main", {{"playOnAwake", false}, {"loop", false}}}}));
+             k.Node("Coin", -1,
+                    k.Particle(k.Mat("Legacy Shaders/Particles/Additive"),
+                               {{"main", {{"playOnAwake", false}, {"loop", false}}}}));
              k.Reacting("Queen", -1, "QueenLaugh");
              k.Hints({"CardHint"});
          }},
@@ -552,14 +639,19 @@ const std::map<std::string, Feature, std::less<>>& Features() {
         {"m-sg-73", [](Kit& k) { k.Node("ARShadow", -1, k.Mesh({k.Mat("Standard")})); }},
         {"m-sg-74", [](Kit& k) { k.Node("Lion", -1, k.Mesh({k.Mat("Custom/SG74 Fur")})); }},
         {"m-sg-75", [](Kit& k) { k.Node("Lion", -1, k.Mesh({k.Mat("Custom/SG75 Fur")})); }},
-        {"m-sg-76", [](Kit& k) { k.Node("Particle System", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive"))); }},
+        {"m-sg-76",
+         [](Kit& k) {
+             k.Node("Particle System", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+         }},
     };
     return table;
 }
 
 }  // namespace
 
-bool HasExhibitFeatures(const std::string& marker) { return Features().count(marker) > 0; }
+bool HasExhibitFeatures(const std::string& marker) {
+    return Features().count(marker) > 0;
+}
 
 void AddExhibitFeatures(const MarkerSpec& spec, FeatureTree& tree) {
     const auto& table = Features();

@@ -55,7 +55,8 @@ std::optional<Bounds> Visibility::WorldBounds(const Renderer& renderer) {
         const Transform* frame = skinned->rootBone ? skinned->rootBone.get() : &t;
         return Transformed(*frame, local);
     }
-    if (dynamic_cast<const ParticleSystemRenderer*>(&renderer)) return Transformed(t, {Vector3::zero(), Vector3::one()});
+    if (dynamic_cast<const ParticleSystemRenderer*>(&renderer))
+        return Transformed(t, {Vector3::zero(), Vector3::one()});
     if (auto* filter = renderer.gameObject()->GetComponent<MeshFilter>(); filter && filter->sharedMesh)
         return Transformed(t, filter->sharedMesh->bounds);
     return std::nullopt;
@@ -63,7 +64,8 @@ std::optional<Bounds> Visibility::WorldBounds(const Renderer& renderer) {
 
 bool Visibility::IsInFrustum(const Camera& camera, const Bounds& bounds) {
     const Transform& t = *camera.transform();
-    const float aspect = static_cast<float>(std::max(1, Screen::width())) / static_cast<float>(std::max(1, Screen::height()));
+    const float aspect =
+        static_cast<float>(std::max(1, Screen::width())) / static_cast<float>(std::max(1, Screen::height()));
     const float tanHalf = std::tan(camera.fieldOfView * 0.5f * 0.017453292f);
     const Vector3 lo = bounds.min(), hi = bounds.max();
     Vector3 corners[8];

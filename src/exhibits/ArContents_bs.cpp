@@ -13,7 +13,8 @@ void ArContent_mbs03::SetContentForAos(GameObject* bundle) {
     for (GameObject* object : walk::Objects(bundle)) {
         if (object->name() == "Plane002") {
             if (auto* skinned = object->GetComponent<engine::SkinnedMeshRenderer>()) {
-                for (const auto& material : skinned->materials()) walk::SetShader(material.get(), "Unlit/Transparent_Culloff");
+                for (const auto& material : skinned->materials())
+                    walk::SetShader(material.get(), "Unlit/Transparent_Culloff");
             }
         }
         engine::Debug::Log("m-bs-03 reassign standard shader");
@@ -26,9 +27,13 @@ void ArContent_mbs08::SetContentForAos(GameObject* bundle) {
     SetScale(bundle);
     CheckChilds(bundle);
 }
-void ArContent_mbs08::SetContentForIos(GameObject* bundle) { SetContentForAos(bundle); }
+void ArContent_mbs08::SetContentForIos(GameObject* bundle) {
+    SetContentForAos(bundle);
+}
 
-void ArContent_mbs08::SetScale(GameObject* bundle) { bundle->transform()->SetLocalScale({0.9f, 0.9f, 0.9f}); }
+void ArContent_mbs08::SetScale(GameObject* bundle) {
+    bundle->transform()->SetLocalScale({0.9f, 0.9f, 0.9f});
+}
 
 void ArContent_mbs08::CheckChilds(GameObject* bundle) {
     for (GameObject* object : walk::Objects(bundle)) {
@@ -54,7 +59,9 @@ void ArContent_mbs08::SetPos(GameObject* object) {
     }
 }
 
-void ArContent_mbs09::SetContentForAos(GameObject* bundle) { UpdateContents(bundle); }
+void ArContent_mbs09::SetContentForAos(GameObject* bundle) {
+    UpdateContents(bundle);
+}
 
 void ArContent_mbs09::SetContentForIos(GameObject* bundle) {
     if (GameObject* hand = walk::FirstNamed(bundle, "01_09_hand")) {
@@ -84,7 +91,9 @@ void ArContent_mbs10::SetContentForAos(GameObject* bundle) {
         }
     }
 }
-void ArContent_mbs10::SetContentForIos(GameObject* bundle) { SetContentForAos(bundle); }
+void ArContent_mbs10::SetContentForIos(GameObject* bundle) {
+    SetContentForAos(bundle);
+}
 
 void ArContent_mbs11::SetContentForAos(GameObject* bundle) {
     GameObject* wing = walk::FirstNamed(bundle, "wing");
@@ -104,16 +113,23 @@ void ArContent_mbs14::SetContentForAos(GameObject* bundle) {
         if (auto* renderer = object->GetComponent<engine::MeshRenderer>()) renderer->receiveShadows = false;
     }
 }
-void ArContent_mbs14::SetContentForIos(GameObject* bundle) { SetContentForAos(bundle); }
+void ArContent_mbs14::SetContentForIos(GameObject* bundle) {
+    SetContentForAos(bundle);
+}
 
-void ArContent_mbs17::SetContentForAos(GameObject* bundle) { Process(bundle); }
-void ArContent_mbs17::SetContentForIos(GameObject* bundle) { Process(bundle); }
+void ArContent_mbs17::SetContentForAos(GameObject* bundle) {
+    Process(bundle);
+}
+void ArContent_mbs17::SetContentForIos(GameObject* bundle) {
+    Process(bundle);
+}
 
 void ArContent_mbs17::Process(GameObject* bundle) {
     if (engine::IsNull(bundle)) return;
     std::vector<engine::ParticleSystem*> drops;
     for (engine::ParticleSystem* system : bundle->GetComponentsInChildren<engine::ParticleSystem>(false)) {
-        if (system->velocityOverLifetime.enabled) system->velocityOverLifetime.speedModifier = engine::MinMaxCurve(2.0f);
+        if (system->velocityOverLifetime.enabled)
+            system->velocityOverLifetime.speedModifier = engine::MinMaxCurve(2.0f);
         if (system->gameObject()->name() == "_Splash_Drops") drops.push_back(system);
     }
     for (engine::ParticleSystem* system : drops) {
@@ -134,8 +150,12 @@ void ArContent_mbs19::SetContentForIos(GameObject* bundle) {
     }
 }
 
-void ArContent_mbs20::SetContentForAos(GameObject* bundle) { UpdateContent(bundle); }
-void ArContent_mbs20::SetContentForIos(GameObject* bundle) { UpdateContent(bundle); }
+void ArContent_mbs20::SetContentForAos(GameObject* bundle) {
+    UpdateContent(bundle);
+}
+void ArContent_mbs20::SetContentForIos(GameObject* bundle) {
+    UpdateContent(bundle);
+}
 
 void ArContent_mbs20::UpdateContent(GameObject* bundle) {
     for (GameObject* object : walk::Objects(bundle)) {

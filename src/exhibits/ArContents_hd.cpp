@@ -14,7 +14,9 @@ void ArContent_mhd81::SetContent(GameObject*) {}
 void ArContent_mhd81::SetContentForAos(GameObject*) {}
 void ArContent_mhd81::SetContentForIos(GameObject*) {}
 
-void ArContent_mhd87::SetContent(GameObject* bundle) { ContenstsLayerSetting(bundle); }
+void ArContent_mhd87::SetContent(GameObject* bundle) {
+    ContenstsLayerSetting(bundle);
+}
 void ArContent_mhd87::SetContentForAos(GameObject*) {}
 void ArContent_mhd87::SetContentForIos(GameObject*) {}
 
@@ -58,7 +60,9 @@ void ArContent_mhd90::SetContent(GameObject* bundle) {
 void ArContent_mhd90::SetContentForAos(GameObject*) {}
 void ArContent_mhd90::SetContentForIos(GameObject*) {}
 
-void ArContent_mhd90::OnEnable() { SoundPlay(); }
+void ArContent_mhd90::OnEnable() {
+    SoundPlay();
+}
 
 void ArContent_mhd90::OnDisable() {
     if (soundLoop_) StopCoroutine(soundLoop_);
@@ -90,7 +94,9 @@ void ArContent_mhd96::SetContent(GameObject* bundle) {
 }
 void ArContent_mhd96::SetContentForAos(GameObject*) {}
 void ArContent_mhd96::SetContentForIos(GameObject*) {}
-void ArContent_mhd96::OnDisable() { StopAllCoroutines(); }
+void ArContent_mhd96::OnDisable() {
+    StopAllCoroutines();
+}
 
 void ArContent_mhd102::SetContentForAos(GameObject*) {}
 void ArContent_mhd102::SetContentForIos(GameObject* bundle) {
@@ -111,6 +117,8 @@ void ArContent_mhd103::OnEnable() {
     engine::QualitySettings::SetShadowDistance(shadowDistance);
 }
 
-void ArContent_mhd103::OnDisable() { engine::QualitySettings::SetShadowDistance(originShadowDistance); }
+void ArContent_mhd103::OnDisable() {
+    engine::QualitySettings::SetShadowDistance(originShadowDistance);
+}
 
 }  // namespace vellora

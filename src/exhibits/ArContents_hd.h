@@ -38,7 +38,8 @@ private:
 class ArContent_mhd90 : public BaseArContent {
 public:
     float soundPlayInterval = 3.0f;
-    std::optional<engine::WaitForSeconds> waitForSeconds;  // made in SetContent when the content has particles
+    std::optional<engine::WaitForSeconds>
+        waitForSeconds;  // made in SetContent when the content has particles
     std::vector<engine::Ref<engine::AudioSource>> audioSources;
 
     void SetContent(engine::GameObject* bundle) override;  // the sound loop; no shader pass

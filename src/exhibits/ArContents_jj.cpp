@@ -12,8 +12,12 @@ using engine::Color;
 using engine::GameObject;
 using engine::Vector3;
 
-void ArContent_mjj00::SetContentForAos(GameObject* bundle) { UpdateContents(bundle); }
-void ArContent_mjj00::SetContentForIos(GameObject* bundle) { UpdateContents(bundle); }
+void ArContent_mjj00::SetContentForAos(GameObject* bundle) {
+    UpdateContents(bundle);
+}
+void ArContent_mjj00::SetContentForIos(GameObject* bundle) {
+    UpdateContents(bundle);
+}
 
 void ArContent_mjj00::UpdateContents(GameObject* bundle) {
     bool particleSetDone = false;
@@ -26,7 +30,8 @@ void ArContent_mjj00::UpdateContents(GameObject* bundle) {
             Vector3 p = t->localPosition();
             p.z = -1.378f;
             t->SetLocalPosition(p);
-            if (auto* renderer = object->GetComponent<engine::MeshRenderer>()) renderer->receiveShadows = false;
+            if (auto* renderer = object->GetComponent<engine::MeshRenderer>())
+                renderer->receiveShadows = false;
         } else if (object->name() == "particle_Set" && !particleSetDone) {
             particleSetDone = true;
             t->SetLocalPosition({-0.303f, 0, -0.369f});
@@ -35,8 +40,12 @@ void ArContent_mjj00::UpdateContents(GameObject* bundle) {
     }
 }
 
-void ArContent_mjj12::SetContentForAos(GameObject* bundle) { SetShader(bundle); }
-void ArContent_mjj12::SetContentForIos(GameObject* bundle) { SetShader(bundle); }
+void ArContent_mjj12::SetContentForAos(GameObject* bundle) {
+    SetShader(bundle);
+}
+void ArContent_mjj12::SetContentForIos(GameObject* bundle) {
+    SetShader(bundle);
+}
 
 void ArContent_mjj12::SetShader(GameObject* bundle) {
     GameObject* pivot = walk::FirstNamed(bundle, "b_Pivot");
@@ -49,8 +58,12 @@ void ArContent_mjj12::SetShader(GameObject* bundle) {
     }
 }
 
-void ArContent_mjj19::SetContentForAos(GameObject* bundle) { UpdateContents(bundle); }
-void ArContent_mjj19::SetContentForIos(GameObject* bundle) { UpdateContents(bundle); }
+void ArContent_mjj19::SetContentForAos(GameObject* bundle) {
+    UpdateContents(bundle);
+}
+void ArContent_mjj19::SetContentForIos(GameObject* bundle) {
+    UpdateContents(bundle);
+}
 
 void ArContent_mjj19::UpdateContents(GameObject* bundle) {
     for (GameObject* object : walk::Objects(bundle)) {
@@ -77,7 +90,9 @@ void ArContent_mjj19::UpdateContents(GameObject* bundle) {
     }
 }
 
-void ArContent_mjj35::SetContentForAos(GameObject* bundle) { UpdateContents(bundle); }
+void ArContent_mjj35::SetContentForAos(GameObject* bundle) {
+    UpdateContents(bundle);
+}
 
 void ArContent_mjj35::SetContentForIos(GameObject* bundle) {
     UpdateContents(bundle);
@@ -106,7 +121,9 @@ void ArContent_mjj35::UpdateContents(GameObject* bundle) {
 }
 
 void ArContent_mjj46::SetContentForAos(GameObject*) {}
-void ArContent_mjj46::SetContentForIos(GameObject* bundle) { UpdateContents(bundle); }
+void ArContent_mjj46::SetContentForIos(GameObject* bundle) {
+    UpdateContents(bundle);
+}
 
 void ArContent_mjj46::UpdateContents(GameObject* bundle) {
     static const std::array<Color, 4> colours = {Color(0, 1, 1, 1), Color(1, 0, 0, 1),
@@ -131,15 +148,20 @@ void ArContent_mjj55::SetContentForAos(GameObject* bundle) {
         t->SetLocalScale({0.4f, 0.4f, 0.4f});
     }
 }
-void ArContent_mjj55::SetContentForIos(GameObject* bundle) { SetContentForAos(bundle); }
+void ArContent_mjj55::SetContentForIos(GameObject* bundle) {
+    SetContentForAos(bundle);
+}
 
 void ArContent_mjj57::SetContentForAos(GameObject* bundle) {
     for (GameObject* object : walk::Objects(bundle)) {
         if (object->name() != "Particle System") continue;
-        if (auto* renderer = object->GetComponent<engine::ParticleSystemRenderer>()) renderer->sortingOrder = -1;
+        if (auto* renderer = object->GetComponent<engine::ParticleSystemRenderer>())
+            renderer->sortingOrder = -1;
     }
 }
-void ArContent_mjj57::SetContentForIos(GameObject* bundle) { SetContentForAos(bundle); }
+void ArContent_mjj57::SetContentForIos(GameObject* bundle) {
+    SetContentForAos(bundle);
+}
 
 void ArContent_mjj58::SetContentForAos(GameObject* bundle) {
     for (GameObject* object : walk::Objects(bundle)) {
@@ -147,7 +169,9 @@ void ArContent_mjj58::SetContentForAos(GameObject* bundle) {
             walk::SetShader(walk::MaterialOf(object).get(), "Mobile/Unlit (Supports Lightmap)");
     }
 }
-void ArContent_mjj58::SetContentForIos(GameObject* bundle) { SetContentForAos(bundle); }
+void ArContent_mjj58::SetContentForIos(GameObject* bundle) {
+    SetContentForAos(bundle);
+}
 
 void ArContent_mjj63::SetContentForAos(GameObject* bundle) {
     GameObject* object = walk::FirstNamed(bundle, "Particle System (1)");
@@ -157,10 +181,14 @@ void ArContent_mjj63::SetContentForAos(GameObject* bundle) {
     t->SetEulerAngles({156.6f, -78.533f, 75.374f});
     t->SetLocalScale({1, 1, 1});
 }
-void ArContent_mjj63::SetContentForIos(GameObject* bundle) { SetContentForAos(bundle); }
+void ArContent_mjj63::SetContentForIos(GameObject* bundle) {
+    SetContentForAos(bundle);
+}
 
 void ArContent_mjj66::SetContentForAos(GameObject*) {}
-void ArContent_mjj66::SetContentForIos(GameObject* bundle) { Process(bundle); }
+void ArContent_mjj66::SetContentForIos(GameObject* bundle) {
+    Process(bundle);
+}
 
 void ArContent_mjj66::Process(GameObject* bundle) {
     for (GameObject* object : walk::Objects(bundle, true)) {

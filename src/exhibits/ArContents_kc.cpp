@@ -10,8 +10,12 @@ namespace vellora {
 
 using engine::GameObject;
 
-void ArContent_mkc00::SetContentForAos(GameObject* bundle) { UpdateContents(bundle); }
-void ArContent_mkc00::SetContentForIos(GameObject* bundle) { UpdateContents(bundle); }
+void ArContent_mkc00::SetContentForAos(GameObject* bundle) {
+    UpdateContents(bundle);
+}
+void ArContent_mkc00::SetContentForIos(GameObject* bundle) {
+    UpdateContents(bundle);
+}
 
 engine::Shader* ArContent_mkc00::GetShader() {
     if (!shadowShader_) shadowShader_ = engine::Shader::Find("KADRO/AR/ARShadow_Fixed");
@@ -66,7 +70,9 @@ void ArContent_mkc13::SetContentForAos(GameObject* bundle) {
         }
     }
 }
-void ArContent_mkc13::SetContentForIos(GameObject* bundle) { SetContentForAos(bundle); }
+void ArContent_mkc13::SetContentForIos(GameObject* bundle) {
+    SetContentForAos(bundle);
+}
 
 void ArContent_mkc15::ReplaceStandardUnlit(GameObject* bundle) {
     for (engine::Renderer* renderer : walk::ActiveParticleRenderers(bundle)) {
@@ -76,7 +82,9 @@ void ArContent_mkc15::ReplaceStandardUnlit(GameObject* bundle) {
     }
 }
 void ArContent_mkc15::SetContentForAos(GameObject*) {}
-void ArContent_mkc15::SetContentForIos(GameObject* bundle) { ReplaceStandardUnlit(bundle); }
+void ArContent_mkc15::SetContentForIos(GameObject* bundle) {
+    ReplaceStandardUnlit(bundle);
+}
 
 void ArContent_mkc17::SetContentForAos(GameObject*) {}
 void ArContent_mkc17::SetContentForIos(GameObject* bundle) {
@@ -102,7 +110,9 @@ void ArContent_mkc18::SetContentForIos(GameObject* bundle) {
 }
 
 void ArContent_mkc19::SetContentForAos(GameObject*) {}
-void ArContent_mkc19::SetContentForIos(GameObject* bundle) { ArContent_mkc15::ReplaceStandardUnlit(bundle); }
+void ArContent_mkc19::SetContentForIos(GameObject* bundle) {
+    ArContent_mkc15::ReplaceStandardUnlit(bundle);
+}
 
 void ArContent_mkc20::SetContentForAos(GameObject* bundle) {
     if (GameObject* object = walk::FirstNamed(bundle, "Object002")) SetClone(object);
@@ -124,11 +134,16 @@ void ArContent_mkc20::SetClone(GameObject* object) {
     copy->transform()->SetLocalScale({2, 2, 1});
 }
 
-void ArContent_mkc21::SetContentForAos(GameObject* bundle) { UpdateContents(bundle); }
-void ArContent_mkc21::SetContentForIos(GameObject* bundle) { UpdateContents(bundle); }
+void ArContent_mkc21::SetContentForAos(GameObject* bundle) {
+    UpdateContents(bundle);
+}
+void ArContent_mkc21::SetContentForIos(GameObject* bundle) {
+    UpdateContents(bundle);
+}
 
 void ArContent_mkc21::UpdateContents(GameObject* bundle) {
-    if (GameObject* set = walk::FirstNamed(bundle, "P_Set")) SetLayer(set, engine::LayerMask::NameToLayer("Default"));
+    if (GameObject* set = walk::FirstNamed(bundle, "P_Set"))
+        SetLayer(set, engine::LayerMask::NameToLayer("Default"));
 }
 
 void ArContent_mkc21::SetLayer(GameObject* object, int layer) {
@@ -155,7 +170,9 @@ void ArContent_mkc22::SetContentForIos(GameObject* bundle) {
 }
 
 void ArContent_mkc24::SetContentForAos(GameObject*) {}
-void ArContent_mkc24::SetContentForIos(GameObject* bundle) { UpdateContents(bundle); }
+void ArContent_mkc24::SetContentForIos(GameObject* bundle) {
+    UpdateContents(bundle);
+}
 
 void ArContent_mkc24::UpdateContents(GameObject* bundle) {
     for (GameObject* object : walk::Objects(bundle)) SetShader(object);
@@ -179,6 +196,8 @@ void ArContent_mkc25::SetContentForAos(GameObject* bundle) {
         }
     }
 }
-void ArContent_mkc25::SetContentForIos(GameObject* bundle) { SetContentForAos(bundle); }
+void ArContent_mkc25::SetContentForIos(GameObject* bundle) {
+    SetContentForAos(bundle);
+}
 
 }  // namespace vellora

@@ -13,8 +13,12 @@ namespace vellora {
 using engine::GameObject;
 using engine::Vector3;
 
-void ArContent_mpk02::SetContentForAos(GameObject* bundle) { CheckChilds(bundle); }
-void ArContent_mpk02::SetContentForIos(GameObject* bundle) { CheckChilds(bundle); }
+void ArContent_mpk02::SetContentForAos(GameObject* bundle) {
+    CheckChilds(bundle);
+}
+void ArContent_mpk02::SetContentForIos(GameObject* bundle) {
+    CheckChilds(bundle);
+}
 
 void ArContent_mpk02::CheckChilds(GameObject* bundle) {
     GameObject* line = walk::FirstNamed(bundle, "Line001");
@@ -43,7 +47,9 @@ void ArContent_mpk14::SetContentForAos(GameObject* bundle) {
         if (auto* renderer = object->GetComponent<engine::MeshRenderer>()) renderer->receiveShadows = false;
     }
 }
-void ArContent_mpk14::SetContentForIos(GameObject* bundle) { SetContentForAos(bundle); }
+void ArContent_mpk14::SetContentForIos(GameObject* bundle) {
+    SetContentForAos(bundle);
+}
 
 void ArContent_mpk19::SetContentForAos(GameObject* bundle) {
     for (GameObject* object : walk::Objects(bundle)) {
@@ -53,10 +59,16 @@ void ArContent_mpk19::SetContentForAos(GameObject* bundle) {
         disable->target = object->transform()->childCount() > 0 ? object->transform()->GetChild(0) : nullptr;
     }
 }
-void ArContent_mpk19::SetContentForIos(GameObject* bundle) { SetContentForAos(bundle); }
+void ArContent_mpk19::SetContentForIos(GameObject* bundle) {
+    SetContentForAos(bundle);
+}
 
-void ArContent_mpk20::SetContentForAos(GameObject* bundle) { Process(bundle); }
-void ArContent_mpk20::SetContentForIos(GameObject* bundle) { Process(bundle); }
+void ArContent_mpk20::SetContentForAos(GameObject* bundle) {
+    Process(bundle);
+}
+void ArContent_mpk20::SetContentForIos(GameObject* bundle) {
+    Process(bundle);
+}
 
 void ArContent_mpk20::Process(GameObject* bundle) {
     for (GameObject* object : walk::Objects(bundle)) {
@@ -68,8 +80,12 @@ void ArContent_mpk20::Process(GameObject* bundle) {
     ArContent_mbs17::Process(bundle);
 }
 
-void ArContent_mpk22::SetContentForAos(GameObject* bundle) { UpdateContents(bundle); }
-void ArContent_mpk22::SetContentForIos(GameObject* bundle) { UpdateContents(bundle); }
+void ArContent_mpk22::SetContentForAos(GameObject* bundle) {
+    UpdateContents(bundle);
+}
+void ArContent_mpk22::SetContentForIos(GameObject* bundle) {
+    UpdateContents(bundle);
+}
 
 void ArContent_mpk22::UpdateContents(GameObject* bundle) {
     for (GameObject* object : walk::Objects(bundle)) {
@@ -109,8 +125,12 @@ void ArContent_mpk24::SetContentForAos(GameObject* bundle) {
 }
 void ArContent_mpk24::SetContentForIos(GameObject*) {}
 
-void ArContent_mpk25::SetContentForAos(GameObject* bundle) { UpdateContents(bundle); }
-void ArContent_mpk25::SetContentForIos(GameObject* bundle) { UpdateContents(bundle); }
+void ArContent_mpk25::SetContentForAos(GameObject* bundle) {
+    UpdateContents(bundle);
+}
+void ArContent_mpk25::SetContentForIos(GameObject* bundle) {
+    UpdateContents(bundle);
+}
 
 void ArContent_mpk25::UpdateContents(GameObject* bundle) {
     if (GameObject* set = walk::FirstNamed(bundle, "Set_00")) SetParticle(set);

@@ -22,7 +22,9 @@ void ArContent_msg57::SetContentForIos(GameObject* bundle) {
     }
 }
 
-void ArContent_msg58::SetContent(GameObject* bundle) { SetContentForPlatform(bundle); }
+void ArContent_msg58::SetContent(GameObject* bundle) {
+    SetContentForPlatform(bundle);
+}
 
 void ArContent_msg58::SetContentForAos(GameObject* bundle) {
     if (engine::IsNull(bundle)) return;
@@ -72,15 +74,21 @@ void ArContent_msg58::SetContentForIos(GameObject* bundle) {
     }
 }
 
-void ArContent_msg59::SetContentForAos(GameObject* bundle) { ProcessContent(bundle); }
-void ArContent_msg59::SetContentForIos(GameObject* bundle) { ProcessContent(bundle); }
+void ArContent_msg59::SetContentForAos(GameObject* bundle) {
+    ProcessContent(bundle);
+}
+void ArContent_msg59::SetContentForIos(GameObject* bundle) {
+    ProcessContent(bundle);
+}
 
 void ArContent_msg59::ProcessContent(GameObject* bundle) {
     if (engine::IsNull(bundle)) return;
     Utility::SetLayer(bundle, engine::LayerMask::NameToLayer("Default"));
 }
 
-void ArContent_msg60::SetContent(GameObject* bundle) { SetContentForPlatform(bundle); }
+void ArContent_msg60::SetContent(GameObject* bundle) {
+    SetContentForPlatform(bundle);
+}
 
 void ArContent_msg60::SetupDepthMaskCube(GameObject* object) {
     ExhibitResources::InstantiateUnder(depthMaskCubePath, object);
@@ -88,7 +96,8 @@ void ArContent_msg60::SetupDepthMaskCube(GameObject* object) {
 
 void ArContent_msg60::CommonRule(GameObject* object) {
     if (object->name() == "fish_3D") {
-        if (auto* skinned = object->GetComponent<engine::SkinnedMeshRenderer>()) skinned->updateWhenOffscreen = true;
+        if (auto* skinned = object->GetComponent<engine::SkinnedMeshRenderer>())
+            skinned->updateWhenOffscreen = true;
     } else if (object->name() == "Objs") {
         SetupDepthMaskCube(object);
     }
@@ -109,7 +118,8 @@ void ArContent_msg60::SetContentForIos(GameObject* bundle) {
         } else if (n == "hair") {
             if (auto material = walk::MaterialOf(object)) material->SetRenderQueue(3000);
         } else if (n == "body") {
-            if (auto* renderer = object->GetComponent<engine::Renderer>(); renderer && renderer->sharedMaterials().size() > 1)
+            if (auto* renderer = object->GetComponent<engine::Renderer>();
+                renderer && renderer->sharedMaterials().size() > 1)
                 renderer->materials()[1]->SetFloat("_Smoothness", 0);
         } else {
             CommonRule(object);
@@ -117,8 +127,12 @@ void ArContent_msg60::SetContentForIos(GameObject* bundle) {
     }
 }
 
-void ArContent_msg61::SetContentForAos(GameObject* bundle) { UpdateContents(bundle); }
-void ArContent_msg61::SetContentForIos(GameObject* bundle) { UpdateContents(bundle); }
+void ArContent_msg61::SetContentForAos(GameObject* bundle) {
+    UpdateContents(bundle);
+}
+void ArContent_msg61::SetContentForIos(GameObject* bundle) {
+    UpdateContents(bundle);
+}
 
 void ArContent_msg61::UpdateContents(GameObject* bundle) {
     for (GameObject* object : walk::Objects(bundle)) {
@@ -160,7 +174,8 @@ void ArContent_msg65::SetContentForIos(GameObject* bundle) {
         } else if (n == "dragon_rig_fin:Dragon_Body3") {
             if (auto material = walk::MaterialOf(renderer)) material->SetFloat("_AddColor", 0.7f);
         } else if (n == "Rock_L" || n == "Rock_R") {
-            if (auto material = walk::MaterialOf(renderer)) walk::SetShader(material.get(), "KADRO/PBR/PBR_Depth_Mask_Fixed");
+            if (auto material = walk::MaterialOf(renderer))
+                walk::SetShader(material.get(), "KADRO/PBR/PBR_Depth_Mask_Fixed");
         }
     }
 }
@@ -169,8 +184,12 @@ void ArContent_msg66::SetContent(GameObject* bundle) {
     SetupDepthMaskCube(bundle);
     SetContentForPlatform(bundle);
 }
-void ArContent_msg66::SetContentForAos(GameObject* bundle) { SetupContents(bundle); }
-void ArContent_msg66::SetContentForIos(GameObject* bundle) { SetupContents(bundle); }
+void ArContent_msg66::SetContentForAos(GameObject* bundle) {
+    SetupContents(bundle);
+}
+void ArContent_msg66::SetContentForIos(GameObject* bundle) {
+    SetupContents(bundle);
+}
 
 void ArContent_msg66::SetupDepthMaskCube(GameObject* bundle) {
     if (GameObject* ani = walk::FirstNamed(bundle, "Ani", true))
@@ -209,7 +228,8 @@ namespace {
 bool ContainsIgnoringCase(std::string text, std::string_view part) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     std::string lowered(part);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return text.find(lowered) != std::string::npos;
 }
 }  // namespace

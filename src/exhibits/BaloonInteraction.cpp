@@ -43,17 +43,20 @@ void BaloonInteraction::Awake() {
 void BaloonInteraction::OnEnable() {
     startIndex = engine::Random::Range(0, static_cast<int>(spawnPositions.size()));
     endIndex = engine::Random::Range(0, static_cast<int>(endPositions.size()));
-    if (startIndex < static_cast<int>(spawnPositions.size()) && spawnPositions[static_cast<std::size_t>(startIndex)])
+    if (startIndex < static_cast<int>(spawnPositions.size()) &&
+        spawnPositions[static_cast<std::size_t>(startIndex)])
         transform()->SetPosition(spawnPositions[static_cast<std::size_t>(startIndex)]->position());
     ratio = 0.05f;
 }
 
 void BaloonInteraction::FixedUpdate() {
     transform()->SetPosition(transform()->position() + transform()->forward() * ratio);
-    const bool hasEnd = endIndex < static_cast<int>(endPositions.size()) && endPositions[static_cast<std::size_t>(endIndex)];
-    const bool reached = hasEnd && engine::Vector3::Distance(transform()->position(),
-                                                             endPositions[static_cast<std::size_t>(endIndex)]->position()) <
-                                       kReachedDistance;
+    const bool hasEnd =
+        endIndex < static_cast<int>(endPositions.size()) && endPositions[static_cast<std::size_t>(endIndex)];
+    const bool reached =
+        hasEnd && engine::Vector3::Distance(transform()->position(),
+                                            endPositions[static_cast<std::size_t>(endIndex)]->position()) <
+                      kReachedDistance;
     if (reached || transform()->position().y > kHeightLimit) gameObject()->SetActive(false);
 }
 

@@ -18,7 +18,9 @@ namespace {
 
 using engine::Shader;
 
-bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -35,7 +37,8 @@ Shader* FoundOrLegacy(const std::string& name) {
     return Shader::Find("Legacy Shaders/" + name);
 }
 
-void RebindMeshMaterial(engine::Material& material, const std::string& rootName, const engine::Renderer& renderer) {
+void RebindMeshMaterial(engine::Material& material, const std::string& rootName,
+                        const engine::Renderer& renderer) {
     const std::string name = material.shader()->name();
     const int queue = material.renderQueue();
     const float mode = material.HasProperty("_Mode") ? material.GetFloat("_Mode") : 0.0f;

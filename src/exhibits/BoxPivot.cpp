@@ -8,7 +8,9 @@
 
 namespace vellora {
 
-void BoxPivot::Awake() { InitBalloonList(); }
+void BoxPivot::Awake() {
+    InitBalloonList();
+}
 
 void BoxPivot::InitBalloonList() {
     engine::GameObject* original = balloon.get();
@@ -22,7 +24,9 @@ void BoxPivot::InitBalloonList() {
     balloonList.emplace_back(original);
 }
 
-void BoxPivot::OnEnable() { StartCoroutine("CoBalloonInterval", CoBalloonInterval()); }
+void BoxPivot::OnEnable() {
+    StartCoroutine("CoBalloonInterval", CoBalloonInterval());
+}
 
 engine::Routine BoxPivot::CoBalloonInterval() {
     while (true) {

@@ -32,7 +32,7 @@ public:
     engine::Vector3 balloonOriginPosition;
     std::vector<engine::Ref<engine::GameObject>> balloonList;
     std::vector<engine::Vector3> sizeContainer = {{1.44f, 1.2f, 1.44f}, {1.44f, 1.2f, 1.44f}, {1.2f, 1, 1.2f},
-                                                  {1.2f, 1, 1.2f},     {1.2f, 1, 1.2f},     {1, 0.83f, 1},
+                                                  {1.2f, 1, 1.2f},      {1.2f, 1, 1.2f},      {1, 0.83f, 1},
                                                   {1, 0.83f, 1}};
 
     void Awake() override;

@@ -21,8 +21,9 @@ using engine::Vector3;
 std::shared_ptr<engine::Mesh> UnitCube() {
     static const std::shared_ptr<engine::Mesh> cube = [] {
         auto mesh = std::make_shared<engine::Mesh>("DepthMaskCube");
-        const Vector3 c[8] = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f},
-                              {-0.5f, -0.5f, 0.5f},  {0.5f, -0.5f, 0.5f},  {0.5f, 0.5f, 0.5f},  {-0.5f, 0.5f, 0.5f}};
+        const Vector3 c[8] = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f},
+                              {-0.5f, 0.5f, -0.5f},  {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f},
+                              {0.5f, 0.5f, 0.5f},    {-0.5f, 0.5f, 0.5f}};
         mesh->vertices.assign(std::begin(c), std::end(c));
         mesh->SetTriangles({0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
                             3, 6, 2, 3, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5});
@@ -49,7 +50,11 @@ std::unique_ptr<engine::GameObject> DefaultPath() {
     auto* movePath = root->AddComponent<MovePath>();
     const Vector3 routes[2][5] = {
         {{0, 0.05f, 0}, {0.1f, 0.15f, 0.05f}, {0.05f, 0.25f, -0.1f}, {-0.1f, 0.3f, 0}, {0, 0.45f, 0.1f}},
-        {{0, 0.05f, 0}, {-0.12f, 0.12f, -0.04f}, {-0.02f, 0.22f, 0.1f}, {0.12f, 0.3f, 0.02f}, {0.05f, 0.5f, -0.1f}},
+        {{0, 0.05f, 0},
+         {-0.12f, 0.12f, -0.04f},
+         {-0.02f, 0.22f, 0.1f},
+         {0.12f, 0.3f, 0.02f},
+         {0.05f, 0.5f, -0.1f}},
     };
     for (int p = 0; p < 2; ++p) {
         auto* group = engine::GameObject::Create("Path" + std::to_string(p), root->transform());
@@ -71,8 +76,9 @@ void ExhibitResources::Register() {
         const char* name;
         Vector3 scale;
     };
-    for (const Cube& cube : {Cube{"DepthMaskCube_msg58", {1.2f, 0.6f, 0.9f}}, Cube{"DepthMaskCube_msg60", {1.1f, 0.5f, 0.8f}},
-                             Cube{"DepthMaskCube_msg66", {1.0f, 0.5f, 1.0f}}}) {
+    for (const Cube& cube :
+         {Cube{"DepthMaskCube_msg58", {1.2f, 0.6f, 0.9f}}, Cube{"DepthMaskCube_msg60", {1.1f, 0.5f, 0.8f}},
+          Cube{"DepthMaskCube_msg66", {1.0f, 0.5f, 1.0f}}}) {
         if (engine::Resources::IsRegistered(cube.name)) continue;
         std::string name = cube.name;
         Vector3 scale = cube.scale;

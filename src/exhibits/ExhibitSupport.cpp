@@ -18,7 +18,8 @@ namespace {
 using F = engine::ComponentFields;
 
 template <typename T>
-void RegisterIfMissing(engine::ComponentRegistry& registry, const char* name, std::function<void(T&, F&)> setup = {}) {
+void RegisterIfMissing(engine::ComponentRegistry& registry, const char* name,
+                       std::function<void(T&, F&)> setup = {}) {
     if (!registry.Contains(name)) registry.Register<T>(name, std::move(setup));
 }
 }  // namespace
@@ -53,10 +54,12 @@ void ExhibitSupport::RegisterComponentTypes(engine::ComponentRegistry& registry)
     });
     RegisterIfMissing<ButterflyMove>(registry, "ButterflyMove",
                                      [](ButterflyMove& c, F& f) { f.ReadComponent("path", c.path, c); });
-    RegisterIfMissing<GiraffeAniControl>(registry, "GiraffeAniControl",
-                                         [](GiraffeAniControl& c, F& f) { f.ReadComponent("doorAni", c.doorAni, c); });
-    RegisterIfMissing<HumpAniControl>(registry, "HumpAniControl",
-                                      [](HumpAniControl& c, F& f) { f.ReadComponent("humpAnimator", c.humpAnimator, c); });
+    RegisterIfMissing<GiraffeAniControl>(registry, "GiraffeAniControl", [](GiraffeAniControl& c, F& f) {
+        f.ReadComponent("doorAni", c.doorAni, c);
+    });
+    RegisterIfMissing<HumpAniControl>(registry, "HumpAniControl", [](HumpAniControl& c, F& f) {
+        f.ReadComponent("humpAnimator", c.humpAnimator, c);
+    });
     RegisterIfMissing<SampleMovement>(registry, "SampleMovement", [](SampleMovement& c, F& f) {
         f.Read("RandomSpeed", c.RandomSpeed);
         f.Read("RandomDirection", c.RandomDirection);

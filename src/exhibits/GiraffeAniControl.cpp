@@ -5,7 +5,9 @@
 
 namespace vellora {
 
-void GiraffeAniControl::Awake() { giraffeAni = GetComponent<engine::Animator>(); }
+void GiraffeAniControl::Awake() {
+    giraffeAni = GetComponent<engine::Animator>();
+}
 
 void GiraffeAniControl::AniEnd() {
     engine::Debug::Log("AniEnd AniEnd AniEnd AniEnd AniEnd AniEnd");

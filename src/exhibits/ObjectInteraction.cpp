@@ -30,7 +30,9 @@ std::string Lower(std::string text) {
     return text;
 }
 
-bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
 
 engine::GameObject* ParentObject(const engine::Component* component) {
     engine::Transform* parent = component->transform()->parent();
@@ -64,7 +66,8 @@ void ObjectInteraction::Awake() {
     targetlist.clear();
     for (engine::Animator* animator : animators) {
         const auto& parameters = animator->parameters();
-        if (std::any_of(parameters.begin(), parameters.end(), [](const auto& p) { return p.name == "Interaction"; }))
+        if (std::any_of(parameters.begin(), parameters.end(),
+                        [](const auto& p) { return p.name == "Interaction"; }))
             targetlist.emplace_back(animator);
     }
     PrepareExhibitObjects();
@@ -134,7 +137,8 @@ void ObjectInteraction::ChooseHandler() {
         InteractionFunction = [this] { ButterflyHandler(); };
     } else if (markerName_ == "m-sg-64") {
         if (engine::GameObject* paint = engine::GameObject::Find("MattePaint")) {
-            if (auto* renderer = paint->GetComponent<engine::Renderer>(); renderer && !renderer->sharedMaterials().empty())
+            if (auto* renderer = paint->GetComponent<engine::Renderer>();
+                renderer && !renderer->sharedMaterials().empty())
                 changeableScreen = renderer->material();
         }
         InteractionFunction = [this] { ScreenHandler(); };
@@ -178,7 +182,8 @@ void ObjectInteraction::OnEnable() {
     StartCoroutine(WaitSecondsUI());
     if (markerName_ == "m-sg-58") {
         for (const auto& animator : targetlist) {
-            if (animator && animator->gameObject()->name() == "Turtle") animator->gameObject()->SetActive(false);
+            if (animator && animator->gameObject()->name() == "Turtle")
+                animator->gameObject()->SetActive(false);
         }
     } else if (markerName_ == "m-sg-66") {
         for (const auto& balloon : balloons) {
@@ -224,7 +229,8 @@ void ObjectInteraction::AnimationResetTrigger(const std::vector<engine::Ref<engi
     for (const auto& animator : list) {
         if (!animator) continue;
         for (const auto& parameter : animator->parameters()) {
-            if (parameter.type == engine::AnimatorControllerParameterType::Trigger) animator->ResetTrigger(parameter.name);
+            if (parameter.type == engine::AnimatorControllerParameterType::Trigger)
+                animator->ResetTrigger(parameter.name);
         }
     }
 }
@@ -271,7 +277,9 @@ void ObjectInteraction::DefaultActions() {
 
 // ---- tap handlers ----
 
-void ObjectInteraction::DefaultHandler() { DefaultActions(); }
+void ObjectInteraction::DefaultHandler() {
+    DefaultActions();
+}
 
 void ObjectInteraction::TurtleHandler() {
     for (const auto& animator : targetlist) {
@@ -288,7 +296,8 @@ void ObjectInteraction::CoinsHandler() {
 }
 
 void ObjectInteraction::BalloonsHandler() {
-    if (!touchpointUIs.empty() && touchpointUIs.front() && touchpointUIs.front()->gameObject()->activeSelf()) {
+    if (!touchpointUIs.empty() && touchpointUIs.front() &&
+        touchpointUIs.front()->gameObject()->activeSelf()) {
         for (const auto& balloon : balloons) {
             if (balloon) balloon->SetActive(true);
         }
@@ -368,7 +377,8 @@ engine::Routine ObjectInteraction::ChangeMarkers() {
     ButtonSetActive(false);
     float times = 3.0f;
     const float midtime = 1.5f;
-    engine::Vector2 offset = changeableScreen ? changeableScreen->GetTextureOffset("_Texture") : engine::Vector2(0, 0);
+    engine::Vector2 offset =
+        changeableScreen ? changeableScreen->GetTextureOffset("_Texture") : engine::Vector2(0, 0);
     auto apply = [this](const engine::Vector2& value) {
         if (changeableScreen) changeableScreen->SetTextureOffset("_Texture", value);
     };

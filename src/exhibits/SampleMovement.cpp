@@ -29,9 +29,12 @@ void SampleMovement::OnBecameVisible() {
     RandomSpeed = engine::Random::Range(5.0f, 10.0f);
     const engine::Vector2 v = engine::Random::insideUnitCircle();
     const float length = v.magnitude();
-    RandomDirection = length > 0.00001f ? engine::Vector3(v.x / length, v.y / length, 0) : engine::Vector3::zero();
+    RandomDirection =
+        length > 0.00001f ? engine::Vector3(v.x / length, v.y / length, 0) : engine::Vector3::zero();
 }
 
-void SampleMovement::OnBecameInvisible() { ResetPosition(); }
+void SampleMovement::OnBecameInvisible() {
+    ResetPosition();
+}
 
 }  // namespace vellora

@@ -105,7 +105,8 @@ TEST_F(BalloonBoxAndAnimationTest, TheGiraffesAnimationEventsCloseAndReopenTheDo
     // Hidden within a second of AniEnd: no restart, the door stays shut.
     player().RunFor(3.5);
     log_.Clear();
-    ASSERT_TRUE(player().RunUntil([&] { return log_.Contains("AniEnd AniEnd AniEnd AniEnd AniEnd AniEnd"); }, 1));
+    ASSERT_TRUE(
+        player().RunUntil([&] { return log_.Contains("AniEnd AniEnd AniEnd AniEnd AniEnd AniEnd"); }, 1));
     EXPECT_TRUE(door->GetBool("Close"));
     Lose("m-hd-87");
     player().RunFor(1.5);

@@ -30,7 +30,8 @@ protected:
     ExhibitSceneTest() : CloudDataTest(std::filesystem::path(VELLORA_SAMPLE_DATA_DIR) / "cloud") {}
 
     void SetUp() override {
-        player().application().streamingAssetsPath = std::filesystem::path(VELLORA_SAMPLE_DATA_DIR) / "packaged";
+        player().application().streamingAssetsPath =
+            std::filesystem::path(VELLORA_SAMPLE_DATA_DIR) / "packaged";
         vellora::scenes::MainSceneOptions options;
         options.lockstepTracking = true;
         vellora::scenes::SetMainSceneOptions(options);
@@ -74,7 +75,8 @@ protected:
         }
         node->SetActive(true);
         node->GetComponent<sdk::ar::ImageTargetController>()->TargetFound.Invoke();
-        if (!TickUntil([&] { return !controller_->IsProgressARObjectSpawn(); }) || node->transform()->childCount() == 0) {
+        if (!TickUntil([&] { return !controller_->IsProgressARObjectSpawn(); }) ||
+            node->transform()->childCount() == 0) {
             ADD_FAILURE() << "no content spawned for " << name;
             return nullptr;
         }
@@ -82,7 +84,8 @@ protected:
         node->SetActive(true);
         engine::GameObject* content = node->transform()->GetChild(0)->gameObject();
         if (dispatch && !content->GetComponent<vellora::BaseArContent>()) {
-            UtilModule::AssetBundle::IAssetShaderSet& shaders = *player().FindObjectOfType<vellora::AssetBundleCont>();
+            UtilModule::AssetBundle::IAssetShaderSet& shaders =
+                *player().FindObjectOfType<vellora::AssetBundleCont>();
             shaders.ForceShader(name, content);
         }
         return content;

@@ -76,7 +76,8 @@ TEST_F(RunningBehavioursTest, BurstEffectsStartHiddenAndPointsStayHiddenAfterARe
     EXPECT_TRUE(Named(points, "point_A")->activeSelf());
     Lose("m-pk-22");
     Refind("m-pk-22");
-    for (const char* name : {"point_A", "point_B", "point_C"}) EXPECT_FALSE(Named(points, name)->activeSelf()) << name;
+    for (const char* name : {"point_A", "point_B", "point_C"})
+        EXPECT_FALSE(Named(points, name)->activeSelf()) << name;
     EXPECT_TRUE(Named(points, "point_Z")->activeSelf());
 }
 

@@ -45,13 +45,13 @@ TEST_F(ShaderRebindingTest, CommonContentGetsTheAppsShadersWithTheirFallBacks) {
     ASSERT_NE(root, nullptr);
     ASSERT_NE(root->GetComponent<vellora::ArContent_Common>(), nullptr);
     Check(root, {
-                    {"Kripto", "Legacy Shaders/Particles/Additive", -1},         // "KriptoFX/..."
-                    {"SoftMult", "Legacy Shaders/Particles/Additive", -1},       // spaces removed
+                    {"Kripto", "Legacy Shaders/Particles/Additive", -1},    // "KriptoFX/..."
+                    {"SoftMult", "Legacy Shaders/Particles/Additive", -1},  // spaces removed
                     {"AddMultiply", "Legacy Shaders/Particles/~Additive-Multiply", -1},
-                    {"Mystery", "Legacy Shaders/Particles/Additive", -1},        // the error shader's fall-back
+                    {"Mystery", "Legacy Shaders/Particles/Additive", -1},  // the error shader's fall-back
                     {"Kept", "Legacy Shaders/Particles/VertexLit Blended", -1},  // the app has it
-                    {"Plate", "Standard", -1},                                   // the app lacks "Unlit/Texture"
-                    {"Unknown", "Standard", 2450},                               // queue kept
+                    {"Plate", "Standard", -1},      // the app lacks "Unlit/Texture"
+                    {"Unknown", "Standard", 2450},  // queue kept
                     {"Upper", "Standard", 2460},
                 });
     EXPECT_TRUE(MatOf(root, "Unknown")->shader()->isRegistered());
@@ -68,20 +68,25 @@ TEST_F(ShaderRebindingTest, KimcheonJejuAndThePaintedScreenAreTreatedApart) {
     // m-kc-00: only "Matte Shadow Mask" is re-bound, without its queue.
     GameObject* kc = Spawn("m-kc-00");
     ASSERT_NE(kc, nullptr);
-    Check(kc, {{"ShadowCatcher", "Matte Shadow Mask", 2000}, {"Temple_LOD0", "Custom/KC00 Roof", -1}, {"Plate", "Unlit/Texture", -1}});
+    Check(kc, {{"ShadowCatcher", "Matte Shadow Mask", 2000},
+               {"Temple_LOD0", "Custom/KC00 Roof", -1},
+               {"Plate", "Unlit/Texture", -1}});
     EXPECT_TRUE(MatOf(kc, "ShadowCatcher")->shader()->isRegistered());
     Lose("m-kc-00");
 
     // m-jj-46: no mesh material is touched; particles still are.
     GameObject* jj = Spawn("m-jj-46");
     ASSERT_NE(jj, nullptr);
-    Check(jj, {{"Plate", "Unlit/Texture", -1}, {"Plane", "Custom/JJ46 Glass", -1}, {"Glint", "Legacy Shaders/Particles/Additive", -1}});
+    Check(jj, {{"Plate", "Unlit/Texture", -1},
+               {"Plane", "Custom/JJ46 Glass", -1},
+               {"Glint", "Legacy Shaders/Particles/Additive", -1}});
     Lose("m-jj-46");
 
     // m-sg-64: only renderers on "MattePaint" objects, their queue kept.
     GameObject* sg = Spawn("m-sg-64", true);
     ASSERT_NE(sg, nullptr);
-    Check(sg, {{"MattePaint", "Standard", 2400}, {"Frame", "Custom/Frame", -1}, {"Plate", "Unlit/Texture", -1}});
+    Check(sg,
+          {{"MattePaint", "Standard", 2400}, {"Frame", "Custom/Frame", -1}, {"Plate", "Unlit/Texture", -1}});
     Lose("m-sg-64");
 
     // m-sg-58 skips the pass altogether.
@@ -99,7 +104,8 @@ TEST_F(ShaderRebindingTest, OnIosTheWhaleSetUpStopsAtItsShadow) {
     GameObject* lateBG = Named(Named(root, "Backdrop"), "BG");
     ASSERT_NE(firstBG, lateBG);
     EXPECT_NE(firstBG->transform()->Find("DepthMaskCube_msg58(Clone)"), nullptr);
-    EXPECT_EQ(lateBG->transform()->Find("DepthMaskCube_msg58(Clone)"), nullptr) << "after the stop: not visited";
+    EXPECT_EQ(lateBG->transform()->Find("DepthMaskCube_msg58(Clone)"), nullptr)
+        << "after the stop: not visited";
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ protected:
         const engine::Vector3 local = engine::Quaternion::Inverse(t->rotation()) * (world - t->position());
         const float w = float(engine::Screen::width()), h = float(engine::Screen::height());
         const float tanHalf = std::tan(camera->fieldOfView * 0.5f * 0.017453292f);
-        return {(local.x / local.z / (tanHalf * w / h) + 1) * 0.5f * w, (local.y / local.z / tanHalf + 1) * 0.5f * h};
+        return {(local.x / local.z / (tanHalf * w / h) + 1) * 0.5f * w,
+                (local.y / local.z / tanHalf + 1) * 0.5f * h};
     }
 };
 
@@ -112,15 +113,17 @@ TEST_F(TapInteractionsTest, BalloonsFlyBurstWhenTappedAndComeBackWithinThreeSeco
     player().RunFor(3.1);
     ASSERT_TRUE(HintShown(root));
     Tap();
-    for (const char* name : {"Balloon0", "Balloon1", "Balloon2"}) EXPECT_TRUE(Named(root, name)->activeSelf()) << name;
+    for (const char* name : {"Balloon0", "Balloon1", "Balloon2"})
+        EXPECT_TRUE(Named(root, name)->activeSelf()) << name;
     EXPECT_EQ(Shots(root, "PopSound"), 0) << "no sounds on the balloon tap";
 
     // Tap the balloon itself: the camera ray hits its collider.
     engine::Camera* camera = engine::Camera::main();
     ASSERT_NE(camera, nullptr) << "the AR camera";
     // The visitor holds the phone half a metre in front of the balloon.
-    camera->transform()->SetPositionAndRotation(balloon->transform()->position() + engine::Vector3(0.01f, 0.02f, -0.5f),
-                                                engine::Quaternion::identity());
+    camera->transform()->SetPositionAndRotation(
+        balloon->transform()->position() + engine::Vector3(0.01f, 0.02f, -0.5f),
+        engine::Quaternion::identity());
     const Vector2 point = ScreenPointOf(balloon->transform()->position());
     engine::BoxCollider* hit = engine::Physics::SendMouseDown(point);
     ASSERT_NE(hit, nullptr);
@@ -166,13 +169,15 @@ TEST_F(TapInteractionsTest, TheButterflyFliesItsPathForEightSecondsAndHides) {
     EXPECT_EQ(butterfly->transform()->localScale(), engine::Vector3(0.03f, 0.03f, 0.03f));
     GameObject* way0 = Named(root, "Way0");
     GameObject* way3 = Named(root, "Way3");
-    EXPECT_LT(engine::Vector3::Distance(butterfly->transform()->position(), way0->transform()->position()), 0.05f);
+    EXPECT_LT(engine::Vector3::Distance(butterfly->transform()->position(), way0->transform()->position()),
+              0.05f);
     player().RunFor(4);
     Tap();  // while flying: only the touch effect
     EXPECT_EQ(Shots(root, "CaterpillarSound"), 1);
     player().RunFor(3.8);
     EXPECT_TRUE(butterfly->activeSelf());
-    EXPECT_LT(engine::Vector3::Distance(butterfly->transform()->position(), way3->transform()->position()), 0.02f);
+    EXPECT_LT(engine::Vector3::Distance(butterfly->transform()->position(), way3->transform()->position()),
+              0.02f);
     player().RunFor(0.3);
     EXPECT_FALSE(butterfly->activeSelf()) << "hidden once its 8 s flight ends";
     Tap();
@@ -206,7 +211,8 @@ TEST_F(TapInteractionsTest, ThePaintedScreenScrollsUpToHalfAndRestsUntilShownAga
     EXPECT_EQ(screen->GetTextureOffset("_Texture"), Vector2(0, 0.5f));
     Tap();
     player().RunFor(1);
-    EXPECT_EQ(screen->GetTextureOffset("_Texture"), Vector2(0, 0.5f)) << "later taps only show the touch effect";
+    EXPECT_EQ(screen->GetTextureOffset("_Texture"), Vector2(0, 0.5f))
+        << "later taps only show the touch effect";
     Lose("m-sg-64");
     Refind("m-sg-64");
     EXPECT_EQ(screen->GetTextureOffset("_Texture"), Vector2(0, 0));

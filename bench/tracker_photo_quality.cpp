@@ -80,13 +80,37 @@ struct Marker {
 // Photos of OpenCV's sample data that are real photographs (no drawings, charts or calibration boards), and
 // not the second view of a pair whose first is a marker.
 const char* const kMarkerPhotos[] = {
-    "box.png",          "graf1.png",         "HappyFish.jpg",   "aero1.jpg",         "aloeL.jpg",
-    "apple.jpg",        "baboon.jpg",        "board.jpg",       "building.jpg",      "butterfly.jpg",
-    "ela_original.jpg", "fruits.jpg",        "home.jpg",        "left.jpg",          "leuvenA.jpg",
-    "messi5.jpg",       "orange.jpg",        "squirrel_cls.jpg", "starry_night.jpg", "stuff.jpg",
-    "text_defocus.jpg", "basketball1.png",   "cards.png",       "chicky_512.png",    "rubberwhale1.png",
-    "smarties.png",     "sudoku.png",        "lena.jpg",        "licenseplate_motion.jpg",
-    "Blender_Suzanne1.jpg", "pca_test1.jpg",
+    "box.png",
+    "graf1.png",
+    "HappyFish.jpg",
+    "aero1.jpg",
+    "aloeL.jpg",
+    "apple.jpg",
+    "baboon.jpg",
+    "board.jpg",
+    "building.jpg",
+    "butterfly.jpg",
+    "ela_original.jpg",
+    "fruits.jpg",
+    "home.jpg",
+    "left.jpg",
+    "leuvenA.jpg",
+    "messi5.jpg",
+    "orange.jpg",
+    "squirrel_cls.jpg",
+    "starry_night.jpg",
+    "stuff.jpg",
+    "text_defocus.jpg",
+    "basketball1.png",
+    "cards.png",
+    "chicky_512.png",
+    "rubberwhale1.png",
+    "smarties.png",
+    "sudoku.png",
+    "lena.jpg",
+    "licenseplate_motion.jpg",
+    "Blender_Suzanne1.jpg",
+    "pca_test1.jpg",
 };
 
 cv::Mat ReadGray(const fs::path& file) {
@@ -96,7 +120,8 @@ cv::Mat ReadGray(const fs::path& file) {
 
 GrayImage ToGray(const cv::Mat& m) {
     GrayImage g(m.cols, m.rows);
-    for (int y = 0; y < m.rows; ++y) std::copy_n(m.ptr<std::uint8_t>(y), m.cols, &g.bytes[std::size_t(y) * m.cols]);
+    for (int y = 0; y < m.rows; ++y)
+        std::copy_n(m.ptr<std::uint8_t>(y), m.cols, &g.bytes[std::size_t(y) * m.cols]);
     return g;
 }
 
@@ -115,7 +140,8 @@ std::vector<Marker> LoadMarkers(const fs::path& folder, TargetDatabase& db) {
             const int nx = std::clamp(photo.cols / 160, 1, 4), ny = std::clamp(photo.rows / 160, 1, 4);
             for (int j = 0; j < ny; ++j) {
                 for (int i = 0; i < nx; ++i) {
-                    const cv::Rect cell(photo.cols * i / nx, photo.rows * j / ny, photo.cols / nx, photo.rows / ny);
+                    const cv::Rect cell(photo.cols * i / nx, photo.rows * j / ny, photo.cols / nx,
+                                        photo.rows / ny);
                     cells.push_back({stem + "-" + std::to_string(j * nx + i), photo(cell).clone()});
                 }
             }
@@ -131,7 +157,8 @@ std::vector<Marker> LoadMarkers(const fs::path& folder, TargetDatabase& db) {
             Marker m = cells[round];
             const auto added = db.Add(m.name, ToGray(m.gray), 1.0f);
             if (!added) {
-                std::fprintf(stderr, "not trackable, left out: %s: %s\n", m.name.c_str(), added.error.c_str());
+                std::fprintf(stderr, "not trackable, left out: %s: %s\n", m.name.c_str(),
+                             added.error.c_str());
                 continue;
             }
             m.id = *added;
@@ -189,8 +216,10 @@ bool ViewHomography(const cv::Size& marker, const View& v, cv::Matx33d& h) {
     const cv::Matx33d cam(r(0, 0), r(0, 1), 0, r(1, 0), r(1, 1), 0, r(2, 0), r(2, 1), d);
     const cv::Matx33d k(kFocal, 0, kWidth / 2.0 - 0.5, 0, kFocal, kHeight / 2.0 - 0.5, 0, 0, 1);
     h = k * cam * plane;
-    std::vector<cv::Point2d> corners = {{0, 0}, {double(marker.width), 0},
-                                        {double(marker.width), double(marker.height)}, {0, double(marker.height)}};
+    std::vector<cv::Point2d> corners = {{0, 0},
+                                        {double(marker.width), 0},
+                                        {double(marker.width), double(marker.height)},
+                                        {0, double(marker.height)}};
     double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
     for (const auto& c : corners) {
         const cv::Vec3d p = h * cv::Vec3d(c.x, c.y, 1);
@@ -199,10 +228,12 @@ bool ViewHomography(const cv::Size& marker, const View& v, cv::Matx33d& h) {
         y0 = std::min(y0, p[1] / p[2]), y1 = std::max(y1, p[1] / p[2]);
     }
     const double margin = 2;
-    const double roomX = (kWidth - 2 * margin - (x1 - x0)) / 2, roomY = (kHeight - 2 * margin - (y1 - y0)) / 2;
+    const double roomX = (kWidth - 2 * margin - (x1 - x0)) / 2,
+                 roomY = (kHeight - 2 * margin - (y1 - y0)) / 2;
     if (roomX < 0 || roomY < 0) return false;
     // Moving the picture on screen: centre the outline, then shift it within the room left.
-    const double dx = (kWidth - x1 - x0) / 2 + v.shift.x * roomX, dy = (kHeight - y1 - y0) / 2 + v.shift.y * roomY;
+    const double dx = (kWidth - x1 - x0) / 2 + v.shift.x * roomX,
+                 dy = (kHeight - y1 - y0) / 2 + v.shift.y * roomY;
     h = cv::Matx33d(1, 0, dx, 0, 1, dy, 0, 0, 1) * h;
     return true;
 }
@@ -222,15 +253,16 @@ cv::Mat Background(const std::vector<cv::Mat>& backgrounds, Random& r) {
     const cv::Mat& b = backgrounds[std::size_t(r.Below(int(backgrounds.size())))];
     const double s = r.Uniform(std::max(double(kWidth) / b.cols, double(kHeight) / b.rows) * 1.01, 1.2);
     cv::Mat scaled;
-    cv::resize(b, scaled, cv::Size(), std::max(s, 1.0 * kWidth / b.cols + 0.01), std::max(s, 1.0 * kHeight / b.rows + 0.01),
-               s < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    cv::resize(b, scaled, cv::Size(), std::max(s, 1.0 * kWidth / b.cols + 0.01),
+               std::max(s, 1.0 * kHeight / b.rows + 0.01), s < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
     const int x = r.Below(std::max(1, scaled.cols - kWidth)), y = r.Below(std::max(1, scaled.rows - kHeight));
     return scaled(cv::Rect(x, y, kWidth, kHeight)).clone();
 }
 
 // The camera's picture: the marker warped onto the background (anti-aliased through a warped mask, drawn
 // from a pyramid level near its size on screen), then exposure, motion blur and noise.
-cv::Mat Render(const cv::Mat& background, const Marker* marker, const cv::Matx33d& h, const View& v, Random& r) {
+cv::Mat Render(const cv::Mat& background, const Marker* marker, const cv::Matx33d& h, const View& v,
+               Random& r) {
     cv::Mat frame;
     background.convertTo(frame, CV_32F);
     if (marker) {
@@ -250,21 +282,32 @@ cv::Mat Render(const cv::Mat& background, const Marker* marker, const cv::Matx33
             const double f = v.occlusion;
             cv::Rect cut;
             switch (v.occlusionSide) {
-                case 0: cut = cv::Rect(0, 0, int(w * f), hh); break;
-                case 1: cut = cv::Rect(0, 0, w, int(hh * f)); break;
-                case 2: cut = cv::Rect(w - int(w * f), 0, int(w * f), hh); break;
-                case 3: cut = cv::Rect(0, hh - int(hh * f), w, int(hh * f)); break;
+                case 0:
+                    cut = cv::Rect(0, 0, int(w * f), hh);
+                    break;
+                case 1:
+                    cut = cv::Rect(0, 0, w, int(hh * f));
+                    break;
+                case 2:
+                    cut = cv::Rect(w - int(w * f), 0, int(w * f), hh);
+                    break;
+                case 3:
+                    cut = cv::Rect(0, hh - int(hh * f), w, int(hh * f));
+                    break;
                 default: {
                     const double side = std::sqrt(f);
-                    cut = cv::Rect(int(w * (1 - side) / 2), int(hh * (1 - side) / 2), int(w * side), int(hh * side));
+                    cut = cv::Rect(int(w * (1 - side) / 2), int(hh * (1 - side) / 2), int(w * side),
+                                   int(hh * side));
                 }
             }
             mask(cut & cv::Rect(0, 0, w, hh)).setTo(0);
         }
         cv::Mat warped, alpha, imageF;
         image.convertTo(imageF, CV_32F);
-        cv::warpPerspective(imageF, warped, cv::Mat(toFrame), frame.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-        cv::warpPerspective(mask, alpha, cv::Mat(toFrame), frame.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
+        cv::warpPerspective(imageF, warped, cv::Mat(toFrame), frame.size(), cv::INTER_LINEAR,
+                            cv::BORDER_REPLICATE);
+        cv::warpPerspective(mask, alpha, cv::Mat(toFrame), frame.size(), cv::INTER_LINEAR,
+                            cv::BORDER_CONSTANT, 0);
         frame = frame.mul(1 - alpha) + warped.mul(alpha);
     }
     if (v.gamma != 1) {
@@ -277,8 +320,11 @@ cv::Mat Render(const cv::Mat& background, const Marker* marker, const cv::Matx33
         cv::Mat kernel = cv::Mat::zeros(size, size, CV_32F);
         const double a = v.blurAngle * M_PI / 180, c = (size - 1) / 2.0;
         const cv::Point2d dir(std::cos(a), std::sin(a));
-        cv::line(kernel, cv::Point(int(std::lround(c - dir.x * (v.blur - 1) / 2)), int(std::lround(c - dir.y * (v.blur - 1) / 2))),
-                 cv::Point(int(std::lround(c + dir.x * (v.blur - 1) / 2)), int(std::lround(c + dir.y * (v.blur - 1) / 2))),
+        cv::line(kernel,
+                 cv::Point(int(std::lround(c - dir.x * (v.blur - 1) / 2)),
+                           int(std::lround(c - dir.y * (v.blur - 1) / 2))),
+                 cv::Point(int(std::lround(c + dir.x * (v.blur - 1) / 2)),
+                           int(std::lround(c + dir.y * (v.blur - 1) / 2))),
                  cv::Scalar(1), 1, cv::LINE_AA);
         kernel /= cv::sum(kernel)[0];
         cv::filter2D(frame, frame, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REFLECT);
@@ -369,18 +415,20 @@ std::vector<Case> MakeCases(int markers, Random& r, int k) {
 
 double CornerError(const Quad& a, const Quad& b) {
     double worst = 0;
-    for (std::size_t i = 0; i < 4; ++i) worst = std::max(worst, double(std::hypot(a[i].x - b[i].x, a[i].y - b[i].y)));
+    for (std::size_t i = 0; i < 4; ++i)
+        worst = std::max(worst, double(std::hypot(a[i].x - b[i].x, a[i].y - b[i].y)));
     return worst;
 }
 
 struct Outcome {
     bool right = false;
-    double error = 1e9;  // of the right marker's report
+    double error = 1e9;          // of the right marker's report
     bool falsePositive = false;  // another marker reported
     float agreement = -1, falseAgreement = -1;
     float coverage = -1;
     Quad corners{};   // of the right report
-    std::string why;  // the shown marker not reported: the step that rejected it  // photometric agreement of the right report, a false one
+    std::string why;  // the shown marker not reported: the step that rejected it  // photometric agreement of
+                      // the right report, a false one
     double ms = 0;
     double truthTilt = 0, truthWidth = 0;
 };
@@ -407,7 +455,8 @@ struct Options {
     int threads = 4;
     std::string dump;
     std::vector<std::pair<std::string, double>> settings;  // --set=NAME=VALUE, tracker options to try
-    bool calibrate = false;  // every find passes the photometric check; its agreement is tabled by corner error
+    bool calibrate =
+        false;  // every find passes the photometric check; its agreement is tabled by corner error
     fs::path photos = "/usr/share/doc/opencv-doc/examples/data";
     fs::path backgrounds = "/usr/share/backgrounds/mate/nature";
 };
@@ -483,8 +532,8 @@ void RealPair(const std::string& label, const TargetDatabase& all, const Marker&
             std::printf("   %-26s %s: not found   within %.0f px  NOT MET\n", label.c_str(), among, goalPx);
         } else {
             const double e = CornerError(report->corners, want);
-            std::printf("   %-26s %s: found, corners %.2f px off (%d points)   within %.0f px  %s\n", label.c_str(),
-                        among, e, report->points, goalPx, e <= goalPx ? "met" : "NOT MET");
+            std::printf("   %-26s %s: found, corners %.2f px off (%d points)   within %.0f px  %s\n",
+                        label.c_str(), among, e, report->points, goalPx, e <= goalPx ? "met" : "NOT MET");
         }
     }
 }
@@ -529,21 +578,31 @@ int main(int argc, char** argv) {
         options.denseRefine = false;
     }
     for (const auto& [name, value] : opt.settings) {
-        const std::map<std::string, float*> floats = {
-            {"checkMinCellNcc", &options.checkMinCellNcc},   {"checkMinAgreeing", &options.checkMinAgreeing},
-            {"trackMinAgreeing", &options.trackMinAgreeing}, {"minInlierCoverage", &options.minInlierCoverage},
-            {"ratio", &options.ratio},                       {"minInlierRatio", &options.minInlierRatio},
-            {"denseBelowNcc", &options.denseBelowNcc},
-            {"upscaleFactor", &options.upscaleFactor}};
-        const std::map<std::string, int*> ints = {
-            {"frameFeatures", &options.frameFeatures}, {"maxCandidates", &options.maxCandidates},
-            {"minInliers", &options.minInliers},       {"minVotes", &options.minVotes},
-            {"denseMaxSide", &options.denseMaxSide},   {"checkGrid", &options.checkGrid},
-            {"frameGrid", &options.frameGrid},         {"frameLevels", &options.frameLevels},
-            {"voteMaxDistance", &options.voteMaxDistance}, {"targetLevels", &options.targetLevels},
-            {"targetFeatures", &options.targetFeatures},
-            {"upscaleFeatures", &options.upscaleFeatures},   {"upscaleLevels", &options.upscaleLevels},
-            {"upscaleOverlap", &options.upscaleOverlap}};
+        const std::map<std::string, float*> floats = {{"checkMinCellNcc", &options.checkMinCellNcc},
+                                                      {"checkMinAgreeing", &options.checkMinAgreeing},
+                                                      {"trackMinAgreeing", &options.trackMinAgreeing},
+                                                      {"minInlierCoverage", &options.minInlierCoverage},
+                                                      {"ratio", &options.ratio},
+                                                      {"minInlierRatio", &options.minInlierRatio},
+                                                      {"denseBelowNcc", &options.denseBelowNcc},
+                                                      {"upscaleFactor", &options.upscaleFactor},
+                                                      {"simulatedTilt", &options.simulatedTilt}};
+        const std::map<std::string, int*> ints = {{"frameFeatures", &options.frameFeatures},
+                                                  {"maxCandidates", &options.maxCandidates},
+                                                  {"minInliers", &options.minInliers},
+                                                  {"minVotes", &options.minVotes},
+                                                  {"denseMaxSide", &options.denseMaxSide},
+                                                  {"checkGrid", &options.checkGrid},
+                                                  {"frameGrid", &options.frameGrid},
+                                                  {"frameLevels", &options.frameLevels},
+                                                  {"voteMaxDistance", &options.voteMaxDistance},
+                                                  {"targetLevels", &options.targetLevels},
+                                                  {"targetFeatures", &options.targetFeatures},
+                                                  {"upscaleFeatures", &options.upscaleFeatures},
+                                                  {"upscaleLevels", &options.upscaleLevels},
+                                                  {"upscaleOverlap", &options.upscaleOverlap},
+                                                  {"simulatedRotations", &options.simulatedRotations},
+                                                  {"simulatedFeatures", &options.simulatedFeatures}};
         const std::map<std::string, bool*> bools = {{"denseRefine", &options.denseRefine},
                                                     {"photometricCheck", &options.photometricCheck}};
         if (auto f = floats.find(name); f != floats.end()) {
@@ -561,15 +620,16 @@ int main(int argc, char** argv) {
     std::vector<Marker> markers = LoadMarkers(opt.photos, db);
     const std::vector<cv::Mat> backgrounds = LoadBackgrounds(opt.backgrounds);
     if (markers.size() < 10 || backgrounds.empty()) {
-        std::fprintf(stderr, "need OpenCV's sample photos in %s (Debian opencv-doc) and backgrounds in %s "
-                             "(Debian mate-backgrounds)\n",
+        std::fprintf(stderr,
+                     "need OpenCV's sample photos in %s (Debian opencv-doc) and backgrounds in %s "
+                     "(Debian mate-backgrounds)\n",
                      opt.photos.c_str(), opt.backgrounds.c_str());
         return 1;
     }
     Random r(opt.seed);
     const std::vector<Case> cases = MakeCases(int(markers.size()), r, opt.scale);
-    std::fprintf(stderr, "%zu markers, %zu backgrounds, %zu single frames\n", markers.size(), backgrounds.size(),
-                 cases.size());
+    std::fprintf(stderr, "%zu markers, %zu backgrounds, %zu single frames\n", markers.size(),
+                 backgrounds.size(), cases.size());
 
     // Single frames, each on a fresh tracker.
     std::vector<Outcome> outcomes(cases.size());
@@ -615,9 +675,11 @@ int main(int argc, char** argv) {
             }
             if (opt.calibrate && o.right && o.error > 10) {
                 std::lock_guard lock(printMutex);
-                std::fprintf(stderr, "wrong outline: frame %zu %s %s err %.1f agreement %.2f width %.0f tilt %.0f "
-                             "blur %.1f occlusion %.2f\n", i, c.set.c_str(), m->name.c_str(), o.error, o.agreement,
-                             v.widthPx, v.tilt, v.blur, v.occlusion);
+                std::fprintf(stderr,
+                             "wrong outline: frame %zu %s %s err %.1f agreement %.2f width %.0f tilt %.0f "
+                             "blur %.1f occlusion %.2f\n",
+                             i, c.set.c_str(), m->name.c_str(), o.error, o.agreement, v.widthPx, v.tilt,
+                             v.blur, v.occlusion);
             }
             if (!opt.dump.empty() && m && (!o.right || o.error > 5)) {
                 char name[256];
@@ -627,8 +689,8 @@ int main(int argc, char** argv) {
                 cv::cvtColor(frame, shown, cv::COLOR_GRAY2BGR);
                 const auto draw = [&](const Quad& q, const cv::Scalar& colour) {
                     for (std::size_t k = 0; k < 4; ++k)
-                        cv::line(shown, cv::Point2f(q[k].x, q[k].y), cv::Point2f(q[(k + 1) % 4].x, q[(k + 1) % 4].y),
-                                 colour, 1, cv::LINE_AA);
+                        cv::line(shown, cv::Point2f(q[k].x, q[k].y),
+                                 cv::Point2f(q[(k + 1) % 4].x, q[(k + 1) % 4].y), colour, 1, cv::LINE_AA);
                 };
                 draw(Corners(h, m->gray.size()), cv::Scalar(0, 255, 0));  // truth green, report red
                 if (o.right) draw(o.corners, cv::Scalar(0, 0, 255));
@@ -658,12 +720,13 @@ int main(int argc, char** argv) {
     };
     // Fixed order of rows, as in tracker_quality.
     for (const char* name :
-         {"tilt 0-30 deg", "tilt 30-45 deg", "tilt 45-60 deg", "tilt 60-70 deg", "tilt 60 deg (fixed)",
-          "tilt 70 deg (fixed)", "blur 0 px", "blur 1-5 px", "blur 5-10 px", "blur 10-15 px", "blur 15 px (fixed)",
-          "width 48-64 px", "width 64-100 px", "width 100-200 px", "width 200+ px", "width 64 px (fixed)",
-          "width 48 px (fixed)", "noise sigma 0-4", "noise sigma 4-8", "gamma 0.5-0.6", "gamma 0.6-1.7",
-          "gamma 1.7-2.0", "occlusion 0-10%", "occlusion 10-25%", "occlusion 25-40%", "all conditions jointly",
-          "all marker frames"})
+         {"tilt 0-30 deg",       "tilt 30-45 deg",         "tilt 45-60 deg",     "tilt 60-70 deg",
+          "tilt 60 deg (fixed)", "tilt 70 deg (fixed)",    "blur 0 px",          "blur 1-5 px",
+          "blur 5-10 px",        "blur 10-15 px",          "blur 15 px (fixed)", "width 48-64 px",
+          "width 64-100 px",     "width 100-200 px",       "width 200+ px",      "width 64 px (fixed)",
+          "width 48 px (fixed)", "noise sigma 0-4",        "noise sigma 4-8",    "gamma 0.5-0.6",
+          "gamma 0.6-1.7",       "gamma 1.7-2.0",          "occlusion 0-10%",    "occlusion 10-25%",
+          "occlusion 25-40%",    "all conditions jointly", "all marker frames"})
         row(name);
     int falsePositives = 0, fpNone = 0, noneFrames = 0, wrong = 0, markerFrames = 0;
     double msSum = 0;
@@ -684,15 +747,20 @@ int main(int argc, char** argv) {
         wrong += o.right && o.error > 10;
         row("all marker frames").Add(o);
         if (c.set == "tilt") {
-            row(v.tilt < 30 ? "tilt 0-30 deg" : v.tilt < 45 ? "tilt 30-45 deg" : v.tilt < 60 ? "tilt 45-60 deg"
-                                                                                               : "tilt 60-70 deg")
+            row(v.tilt < 30   ? "tilt 0-30 deg"
+                : v.tilt < 45 ? "tilt 30-45 deg"
+                : v.tilt < 60 ? "tilt 45-60 deg"
+                              : "tilt 60-70 deg")
                 .Add(o);
         } else if (c.set == "tilt 60") {
             row("tilt 60 deg (fixed)").Add(o);
         } else if (c.set == "tilt 70") {
             row("tilt 70 deg (fixed)").Add(o);
         } else if (c.set == "blur") {
-            row(v.blur < 1 ? "blur 0 px" : v.blur < 5 ? "blur 1-5 px" : v.blur < 10 ? "blur 5-10 px" : "blur 10-15 px")
+            row(v.blur < 1    ? "blur 0 px"
+                : v.blur < 5  ? "blur 1-5 px"
+                : v.blur < 10 ? "blur 5-10 px"
+                              : "blur 10-15 px")
                 .Add(o);
         } else if (c.set == "blur 15") {
             row("blur 15 px (fixed)").Add(o);
@@ -711,27 +779,31 @@ int main(int argc, char** argv) {
         } else if (c.set == "gamma") {
             row(v.gamma < 0.6 ? "gamma 0.5-0.6" : v.gamma < 1.7 ? "gamma 0.6-1.7" : "gamma 1.7-2.0").Add(o);
         } else if (c.set == "occlusion") {
-            row(v.occlusion < 0.1 ? "occlusion 0-10%" : v.occlusion < 0.25 ? "occlusion 10-25%" : "occlusion 25-40%")
+            row(v.occlusion < 0.1    ? "occlusion 0-10%"
+                : v.occlusion < 0.25 ? "occlusion 10-25%"
+                                     : "occlusion 25-40%")
                 .Add(o);
         } else if (c.set == "joint") {
             row("all conditions jointly").Add(o);
         }
     }
     const std::map<std::string, std::pair<double, std::string>> goals = {
-        {"tilt 0-30 deg", {0.95, ">= 95%"}},          {"tilt 60 deg (fixed)", {0.90, ">= 90%"}},
-        {"tilt 70 deg (fixed)", {0.70, ">= 70%"}},     {"blur 15 px (fixed)", {0.80, ">= 80%"}},
-        {"width 64 px (fixed)", {0.90, ">= 90%"}},     {"all marker frames", {0.85, ">= 85%"}},
+        {"tilt 0-30 deg", {0.95, ">= 95%"}},       {"tilt 60 deg (fixed)", {0.90, ">= 90%"}},
+        {"tilt 70 deg (fixed)", {0.70, ">= 70%"}}, {"blur 15 px (fixed)", {0.80, ">= 80%"}},
+        {"width 64 px (fixed)", {0.90, ">= 90%"}}, {"all marker frames", {0.85, ">= 85%"}},
     };
     std::sort(ms.begin(), ms.end());
     const double totalSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("Tracker quality on real photographs: %zu markers (OpenCV sample photos) on %zu photo backgrounds, "
-                "640x480, seed %llu, %zu single frames\n",
-                markers.size(), backgrounds.size(), static_cast<unsigned long long>(opt.seed), cases.size());
-    std::printf("Recognition %.1f ms a frame on one core (median %.1f, 95th %.1f; %d threads side by side), "
-                "%zu bytes a target\n\n",
-                msSum / double(cases.size()), ms[ms.size() / 2], ms[ms.size() * 95 / 100], opt.threads,
-                db.memoryBytes() / std::size_t(std::max(1, db.size())));
+    std::printf(
+        "Tracker quality on real photographs: %zu markers (OpenCV sample photos) on %zu photo backgrounds, "
+        "640x480, seed %llu, %zu single frames\n",
+        markers.size(), backgrounds.size(), static_cast<unsigned long long>(opt.seed), cases.size());
+    std::printf(
+        "Recognition %.1f ms a frame on one core (median %.1f, 95th %.1f; %d threads side by side), "
+        "%zu bytes a target\n\n",
+        msSum / double(cases.size()), ms[ms.size() / 2], ms[ms.size() * 95 / 100], opt.threads,
+        db.memoryBytes() / std::size_t(std::max(1, db.size())));
     std::printf("1. Recall on single frames (fresh tracker; sweeps vary one condition, others mild)\n");
     std::printf("   %-26s %7s %8s %13s %8s   %s\n", "condition", "frames", "recall", "corners<=5px", ">10px",
                 "goal (corners<=5px)");
@@ -739,17 +811,20 @@ int main(int argc, char** argv) {
         const Tally& t = rows[name];
         std::string goal;
         if (auto g = goals.find(name); g != goals.end()) {
-            goal = g->second.second + (double(t.within5) >= g->second.first * t.frames ? "  met" : "  NOT MET");
+            goal =
+                g->second.second + (double(t.within5) >= g->second.first * t.frames ? "  met" : "  NOT MET");
         }
-        std::printf("   %-26s %7d %8s %13s %8d   %s\n", name.c_str(), t.frames, Percent(t.right, t.frames).c_str(),
-                    Percent(t.within5, t.frames).c_str(), t.wrong, goal.c_str());
+        std::printf("   %-26s %7d %8s %13s %8d   %s\n", name.c_str(), t.frames,
+                    Percent(t.right, t.frames).c_str(), Percent(t.within5, t.frames).c_str(), t.wrong,
+                    goal.c_str());
     }
     std::printf("\n2. Wrong reports\n");
-    std::printf("   false positives (a marker reported that is not in view): %d of %zu frames (%d of %d with no "
-                "marker)   0  %s\n",
-                falsePositives, cases.size(), fpNone, noneFrames, falsePositives == 0 ? "met" : "NOT MET");
-    std::printf("   wrong outlines (the right marker, corners > 10 px off): %d of %d marker frames   0  %s\n", wrong,
-                markerFrames, wrong == 0 ? "met" : "NOT MET");
+    std::printf(
+        "   false positives (a marker reported that is not in view): %d of %zu frames (%d of %d with no "
+        "marker)   0  %s\n",
+        falsePositives, cases.size(), fpNone, noneFrames, falsePositives == 0 ? "met" : "NOT MET");
+    std::printf("   wrong outlines (the right marker, corners > 10 px off): %d of %d marker frames   0  %s\n",
+                wrong, markerFrames, wrong == 0 ? "met" : "NOT MET");
 
     {
         // Why the shown marker was not reported, by condition.
@@ -772,7 +847,8 @@ int main(int argc, char** argv) {
     if (opt.calibrate) {
         int cover[3][11] = {};
         for (const auto& o : outcomes) {
-            if (o.coverage >= 0) cover[o.error <= 5 ? 0 : o.error <= 10 ? 1 : 2][std::min(10, int(o.coverage * 10))]++;
+            if (o.coverage >= 0)
+                cover[o.error <= 5 ? 0 : o.error <= 10 ? 1 : 2][std::min(10, int(o.coverage * 10))]++;
         }
         std::printf("\n   inlier coverage (hull over target area) of right reports, by corner error:\n");
         const char* coverKinds[] = {"corners <= 5 px", "5-10 px", "> 10 px"};
@@ -785,7 +861,8 @@ int main(int argc, char** argv) {
         const char* kinds[] = {"corners <= 5 px", "5-10 px", "> 10 px", "false positive"};
         int hist[4][11] = {};
         for (const auto& o : outcomes) {
-            if (o.agreement >= 0) hist[o.error <= 5 ? 0 : o.error <= 10 ? 1 : 2][std::min(10, int(o.agreement * 10))]++;
+            if (o.agreement >= 0)
+                hist[o.error <= 5 ? 0 : o.error <= 10 ? 1 : 2][std::min(10, int(o.agreement * 10))]++;
             if (o.falseAgreement >= 0) hist[3][std::min(10, int(o.falseAgreement * 10))]++;
         }
         std::printf("\n   photometric agreement (share of cells) of reports, by corner error:\n   %-16s", "");
@@ -853,7 +930,8 @@ int main(int argc, char** argv) {
             const cv::Mat frame = Render(bg, &m, h, v, sr);
             const auto t0 = std::chrono::steady_clock::now();
             const auto reports = tracker.Update(ToGray(frame));
-            const double spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            const double spent =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             bool seen = false;
             for (const auto& t : reports) {
                 if (t.targetId != m.id || t.state == TrackingState::Lost) {
@@ -872,14 +950,19 @@ int main(int argc, char** argv) {
             ++frames;
         }
     }
-    std::printf("\n4. Hand shake (%d sequences of %d frames, persistent tracker, widths 150-350 px, tilt 0-30 deg)\n",
-                sequences, length);
-    std::printf("   reported on %s of frames, %d losses; corners within 2 px on %s of all frames   >= 95%%  %s\n",
-                Percent(tracked, frames).c_str(), losses, Percent(within2, frames).c_str(),
-                within2 >= 0.95 * frames ? "met" : "NOT MET");
+    std::printf(
+        "\n4. Hand shake (%d sequences of %d frames, persistent tracker, widths 150-350 px, tilt 0-30 deg)\n",
+        sequences, length);
+    std::printf(
+        "   reported on %s of frames, %d losses; corners within 2 px on %s of reported frames, %s of all "
+        "frames   >= 95%%  %s\n",
+        Percent(tracked, frames).c_str(), losses, Percent(within2, tracked).c_str(),
+        Percent(within2, frames).c_str(), within2 >= 0.95 * frames ? "met" : "NOT MET");
     std::printf("   tracking %.2f ms a frame for one target (one core)   <= 3 ms  %s\n",
-                trackFrames ? trackMs / trackFrames : 0.0, trackFrames && trackMs / trackFrames <= 3 ? "met" : "NOT MET");
-    std::printf("\nRun time %.0f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+                trackFrames ? trackMs / trackFrames : 0.0,
+                trackFrames && trackMs / trackFrames <= 3 ? "met" : "NOT MET");
+    std::printf("\nRun time %.0f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     (void)totalSeconds;
     return 0;
 }

@@ -17,6 +17,7 @@ void Image(std::string_view input);
 void PlayerPrefsFile(std::string_view input);
 void EmulatorRequest(std::string_view input);
 void EmulatorMultipart(std::string_view input);
+void EmulatorHttpParser(std::string_view input);
 
 namespace {
 
@@ -33,6 +34,7 @@ constexpr FuzzEntry kEntries[] = {
     {"player_prefs", PlayerPrefsFile},
     {"emulator_request", EmulatorRequest},
     {"emulator_multipart", EmulatorMultipart},
+    {"emulator_http_parser", EmulatorHttpParser},
 };
 
 }  // namespace

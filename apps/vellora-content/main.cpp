@@ -1,6 +1,7 @@
 // vellora-content: builds a deterministic content set for the guide.
 //
 //   vellora-content build --out DIR [--markers N] [--seed S] [--cloud-seed DIR] [--check]
+//   vellora-content score IMAGE_OR_FOLDER...
 //
 // Writes DIR/cloud (an emulator data folder: serve it with `vellora-cloud --data DIR/cloud`) and
 // DIR/packaged (the target images and image target list packed with the app), then prints a summary.
@@ -12,6 +13,7 @@
 #include <iostream>
 
 #include "ContentBuilder.h"
+#include "ScoreCommand.h"
 
 #ifndef VELLORA_DEFAULT_CLOUD_SEED
 #define VELLORA_DEFAULT_CLOUD_SEED ""
@@ -39,7 +41,10 @@ int main(int argc, char** argv) {
     build->add_flag("--check", options.check,
                     "Reopen every bundle and transform document as the guide would");
     build->add_option("--bucket", options.bucket, "Storage bucket folder")->capture_default_str();
+    std::vector<std::string> scoreImages;
+    CLI::App* score = vellora::content::AddScoreCommand(app, scoreImages);
     CLI11_PARSE(app, argc, argv);
+    if (score->parsed()) return vellora::content::RunScore(scoreImages);
 
     options.out = out;
     options.seedDir = seedDir;

@@ -1,6 +1,7 @@
 #include "engine/content/ComponentRegistry.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/content/FieldJson.h"
 
@@ -355,6 +356,8 @@ void ComponentRegistry::Register(std::string typeName, Factory factory) {
 }
 
 void ComponentRegistry::RegisterTable(const FieldTable& table, std::function<Component*(GameObject&)> add) {
+    // An entry's "type" names the component, so no field can be stored under that name.
+    assert(!table.Find("type") && "a field stored as \"type\" would clash with the entry's type name");
     Register(table.typeName(), [&table, add = std::move(add)](GameObject& go, ComponentFields& fields) {
         Component* component = add(go);
         ReadFields(table, static_cast<void*>(component), fields, *component);

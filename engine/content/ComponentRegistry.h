@@ -3,7 +3,9 @@
 // mapped to factories that add the component to a game object and set its fields from JSON. A type
 // with a field table (FieldTable.h) registers with Register<T>() and is read through its table.
 //
-// An entry is one JSON object: {"type": "BoxCollider", "center": [0, 0.5, 0], "size": [1, 1, 1]}.
+// An entry is one JSON object: {"type": "BoxCollider", "center": [0, 0.5, 0], "size": [1, 1, 1]}. "type"
+// names the component, so a field called type is stored under another name (Light's "lightType",
+// Image's "imageType").
 // Absent fields keep the component's defaults; an unknown type, an unknown field or a value of the wrong
 // shape gives an error value naming the type and the field, and the half-made component is removed.
 // Object references are node indices resolved through the context (the importer maps them to the

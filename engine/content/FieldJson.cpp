@@ -361,6 +361,8 @@ Json WriteFields(const FieldTable& table, const void* owner, const void* default
 Json WriteComponent(const Component& component, const FieldWriteContext& context) {
     const FieldTable* table = component.fieldTable();
     if (!table) throw ComponentFieldError("component on '" + component.name() + "' has no field table");
+    if (table->Find("type"))
+        throw ComponentFieldError(table->typeName() + ": a field named 'type' clashes with the entry's type");
     const auto defaults = table->CreateDefault();
     Json entry = {{"type", table->typeName()}};
     entry.update(WriteFields(*table, static_cast<const void*>(&component), defaults.get(), context));

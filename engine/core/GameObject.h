@@ -8,6 +8,7 @@
 // Changing the tree inside a hook is safe: activation, deactivation and queries walk snapshots taken
 // with handles, so objects added during a walk are not visited and destroyed ones are skipped.
 
+#include <cassert>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -38,11 +39,17 @@ public:
     template <typename T>
     T* AddComponent() {
         static_assert(std::is_base_of_v<Component, T>, "AddComponent needs a Component type");
-        static_assert(std::is_copy_constructible_v<T>,
-                      "components must be copyable so that Instantiate can clone them");
+        static_assert(
+            std::is_copy_constructible_v<T> || requires { T::Fields(); },
+            "Instantiate clones a component through its field table or its copy constructor: "
+            "declare a table (FieldTable.h) or make the type copyable");
+        const FieldTable* table = OwnTableOf<T>();
+        if constexpr (!std::is_copy_constructible_v<T>) {
+            assert(table && "a component that cannot be copied needs a field table of its own");
+        }
         auto component = std::make_unique<T>();
         T* raw = component.get();
-        Attach(std::move(component), &CloneAs<T>, OwnTableOf<T>());
+        Attach(std::move(component), &CloneAs<T>, table);
         return raw;
     }
 
@@ -133,7 +140,11 @@ private:
             table->Copy(static_cast<const Component*>(&original), static_cast<Component*>(copy.get()));
             return copy;
         }
-        return std::make_unique<T>(static_cast<const T&>(original));
+        if constexpr (std::is_copy_constructible_v<T>) {
+            return std::make_unique<T>(static_cast<const T&>(original));
+        } else {
+            return nullptr;  // unreachable: AddComponent asserted the table
+        }
     }
     void Attach(std::unique_ptr<Component> component, Component::Cloner cloner, const FieldTable* fields);
     void SetSceneRecursive(Scene* scene);

@@ -5,6 +5,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/Scene.h"
 #include "engine/core/detail/Lifecycle.h"
+#include "engine/services/Debug.h"
 
 namespace engine {
 
@@ -26,6 +27,11 @@ struct Cloning {
         for (const auto& component : source.components_) {
             if (component.get() == source.transform_ || !component->IsAlive()) continue;
             std::unique_ptr<Component> clone = component->cloner_(*component);
+            if (!clone) {
+                Debug::LogError("Instantiate: a component of '" + source.name() +
+                                "' has neither a field table of its own nor a copy constructor; not copied");
+                continue;
+            }
             clone->gameObject_ = copy.get();
             clone->cloner_ = component->cloner_;
             clone->fields_ = component->fields_;

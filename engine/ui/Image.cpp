@@ -32,18 +32,18 @@ std::uint64_t Image::Hash(std::uint64_t h) const {
 }
 
 const FieldTable& Image::Fields() {
-    static const FieldTable table =
-        FieldTable::Of<Image>("Image", &Behaviour::Fields(),
-                              {
-                                  Field::Of("sprite", &Image::sprite),
-                                  Field::Of("spriteName", &Image::spriteName),
-                                  Field::Of("color", &Image::color),
-                                  Field::Of("type", &Image::type, {"Simple", "Sliced", "Tiled", "Filled"}),
-                                  Field::Of("fillAmount", &Image::fillAmount),
-                                  Field::Of("raycastTarget", &Image::raycastTarget),
-                                  Field::Of("preserveAspect", &Image::preserveAspect),
-                                  Field::Property("material", &Image::customMaterial, &Image::SetMaterial),
-                              });
+    static const FieldTable table = FieldTable::Of<Image>(
+        "Image", &Behaviour::Fields(),
+        {
+            Field::Of("sprite", &Image::sprite),
+            Field::Of("spriteName", &Image::spriteName),
+            Field::Of("color", &Image::color),
+            Field::Of("imageType", &Image::type, {"Simple", "Sliced", "Tiled", "Filled"}),
+            Field::Of("fillAmount", &Image::fillAmount),
+            Field::Of("raycastTarget", &Image::raycastTarget),
+            Field::Of("preserveAspect", &Image::preserveAspect),
+            Field::Property("material", &Image::customMaterial, &Image::SetMaterial),
+        });
     return table;
 }
 

@@ -12,8 +12,6 @@
 #include "core/LocalizationEventSetting.h"
 #include "core/LocalizationFileSettings.h"
 #include "core/UserSettingController.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/Object.h"
 #include "engine/json/Json.h"
 #include "fuzz/FuzzEntries.h"
 #include "fuzz/FuzzWorld.h"
@@ -74,13 +72,11 @@ void ImageTargetList(std::string_view input) {
 }
 
 void MarkerList(std::string_view input) {
-    auto document = engine::ParseJson(input);
-    if (!document) return;
-    try {
-        const vellora::Definition::MarkerList list = vellora::Definition::MarkerList::FromJson(*document);
-        (void)list.ToJsonText();
-    } catch (const vellora::Definition::MarkerListFormatError&) {
-        // the documented refusal
+    std::string error;
+    if (auto list = vellora::Definition::MarkerList::FromJsonText(input, &error)) {
+        if (!vellora::Definition::MarkerList::FromJsonText(list->ToJsonText())) {
+            PropertyBroken("marker_list", "a written marker list does not read back");
+        }
     }
 }
 
@@ -95,18 +91,13 @@ void Settings(std::string_view input) {
 }
 
 void LocalizationCsv(std::string_view input) {
-    World();
-    // One loader for the run, a fresh table per input.
-    static vellora::LocalizationEventSetting* loader =
-        engine::GameObject::Create("Localization")->AddComponent<vellora::LocalizationEventSetting>();
-    loader->localizeFile = std::make_shared<vellora::LocalizationFileSettings>();
-    loader->LoadFromString(input);
-    (void)loader->LocalizationTable().size();
+    vellora::LocalizationFileSettings::Table table;
+    vellora::LocalizationEventSetting::ParseInto(input, table);
 }
 
 void ScenarioFile(std::string_view input) {
     std::string error;
-    (void)vellora::scenes::LoadScenario(WriteScratchFile("scenario.json", input), &error);
+    (void)vellora::scenes::ParseScenario(input, "fuzz", &error);
 }
 
 void CloudConfigFile(std::string_view input) {

@@ -24,6 +24,7 @@
 #include "fuzz/FuzzWorld.h"
 #include "sdk/cloud/emulator/CloudEmulator.h"
 #include "sdk/cloud/emulator/detail/Codec.h"
+#include "sdk/cloud/emulator/detail/HttpRequestParser.h"
 
 namespace fuzzing {
 
@@ -195,6 +196,39 @@ void EmulatorMultipart(std::string_view input) {
     }
     (void)sdk::cloud::emulator_detail::ParseFormBody(rest);
     (void)sdk::cloud::emulator_detail::HeaderParameter(boundary, "boundary");
+}
+
+// The server's request parser on raw bytes, as a connection delivers them: the first byte sets how many
+// arrive at a time, the rest is the stream (pipelined requests included). Fed in pieces, it must read
+// exactly what it reads from the whole buffer at once.
+void EmulatorHttpParser(std::string_view input) {
+    using sdk::cloud::emulator_detail::HttpParseLimits;
+    using sdk::cloud::emulator_detail::HttpRequestParser;
+    if (input.empty()) return;
+    const size_t step = 1 + static_cast<unsigned char>(input[0]) % 64;
+    const std::string_view stream = input.substr(1);
+    const HttpParseLimits limits{512, 4096, size_t(1) << 16};  // small, so inputs reach every cap
+    size_t offset = 0;
+    for (int request = 0; request < 8 && offset < stream.size(); ++request) {
+        const std::string_view rest = stream.substr(offset);
+        HttpRequestParser whole(limits);
+        const auto wholeStatus = whole.Parse(rest);
+        HttpRequestParser pieces(limits);
+        auto piecesStatus = HttpRequestParser::Status::NeedMore;
+        for (size_t n = std::min(step, rest.size());; n = std::min(n + step, rest.size())) {
+            piecesStatus = pieces.Parse(rest.substr(0, n));
+            if (piecesStatus != HttpRequestParser::Status::NeedMore || n == rest.size()) break;
+        }
+        if (wholeStatus != piecesStatus) PropertyBroken("emulator_http_parser", "pieces and the whole disagree");
+        if (wholeStatus != HttpRequestParser::Status::Complete) return;
+        if (whole.consumed() == 0 || whole.consumed() > rest.size() || whole.consumed() != pieces.consumed() ||
+            whole.method() != pieces.method() || whole.target() != pieces.target() ||
+            whole.headers() != pieces.headers() || whole.Body(rest) != pieces.Body(rest)) {
+            PropertyBroken("emulator_http_parser", "a request read in pieces differs from the whole");
+        }
+        if (whole.Body(rest).size() > limits.maxBodyBytes) PropertyBroken("emulator_http_parser", "a body over the cap");
+        offset += whole.consumed();
+    }
 }
 
 }  // namespace fuzzing

@@ -32,21 +32,29 @@ struct Match {
     int target;
 };
 
-// Ratio-tested nearest neighbours of the frame's descriptors among one target's.
+// Ratio-tested nearest neighbours of the frame's descriptors among one target's. The second nearest is the
+// nearest elsewhere on the target: the same corner seen in a simulated steep view is no rival.
 VELLORA_AR_POPCOUNT_CLONES std::vector<Match> MatchAgainst(const detail::Features& frame,
                                                            const detail::Features& target,
                                                            const TrackingOptions& o) {
     std::vector<Match> matches;
+    constexpr float kSameCorner = 6;  // target px
+    const auto apart = [&](int a, int b) {
+        const auto& p = target.points[std::size_t(a)];
+        const auto& q = target.points[std::size_t(b)];
+        return std::abs(p.x - q.x) > kSameCorner || std::abs(p.y - q.y) > kSameCorner;
+    };
     for (std::size_t i = 0; i < frame.descriptors.size(); ++i) {
         int best = std::numeric_limits<int>::max(), second = best, bestIndex = -1;
         const auto& d = frame.descriptors[i];
         for (std::size_t j = 0; j < target.descriptors.size(); ++j) {
             const int h = detail::Hamming(d, target.descriptors[j]);
+            if (h >= second) continue;
             if (h < best) {
-                second = best;
+                if (bestIndex >= 0 && apart(bestIndex, int(j))) second = best;
                 best = h;
                 bestIndex = static_cast<int>(j);
-            } else if (h < second) {
+            } else if (apart(bestIndex, int(j))) {
                 second = h;
             }
         }
@@ -212,11 +220,13 @@ Verdict Verify(const detail::Target& target, const detail::Features& features, c
     }
     if (o.photometricCheck && !kept.empty()) {
         const detail::PhotometricParams params = detail::CheckParams(o, o.checkMinAgreeing, o.keptImageSide);
-        detail::PhotometricResult check = detail::CheckPhotometric(target, kept, det.homography, frame, params);
+        detail::PhotometricResult check =
+            detail::CheckPhotometric(target, kept, det.homography, frame, params);
         if (o.denseRefine && (!check.passed || check.meanNcc < o.denseBelowNcc)) {
             Homography dense = det.homography;
             if (detail::AlignDense(target, kept, frame, o.denseMaxSide, o.denseIterations, dense)) {
-                if (o.refine) detail::AlignToTarget(target, kept, target.features.points, frame, align, dense);
+                if (o.refine)
+                    detail::AlignToTarget(target, kept, target.features.points, frame, align, dense);
                 const Quad corners =
                     ProjectRect(dense, float(target.info.imageWidth), float(target.info.imageHeight));
                 const auto again = detail::CheckPhotometric(target, kept, dense, frame, params);
@@ -336,7 +346,8 @@ std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::
     if (detections.empty() && up > 1) {
         const int w = work.cols, h = work.rows;
         const int pw = std::min(w, w / 2 + o.upscaleOverlap), ph = std::min(h, h / 2 + o.upscaleOverlap);
-        const cv::Point origins[] = {{(w - pw) / 2, (h - ph) / 2}, {0, 0}, {w - pw, 0}, {0, h - ph}, {w - pw, h - ph}};
+        const cv::Point origins[] = {
+            {(w - pw) / 2, (h - ph) / 2}, {0, 0}, {w - pw, 0}, {0, h - ph}, {w - pw, h - ph}};
         const cv::Rect part(origins[impl_->upscalePart++ % 5], cv::Size(pw, ph));
         cv::Mat enlarged, enlargedMask;
         cv::resize(work(part), enlarged, cv::Size(), up, up, cv::INTER_LINEAR);

@@ -210,6 +210,48 @@ void KeepImage(const cv::Mat& gray, const TrackingOptions& o, detail::Target& ta
     }
 }
 
+// The image's features as a steep view shows them (affine simulation): turned by angle degrees, then
+// squeezed across by tilt (1/cos of the viewing angle), with their positions mapped back onto the image.
+detail::Features SimulatedView(const cv::Mat& work, double tilt, double angle, int count,
+                               const TrackingOptions& o) {
+    const cv::Point2f centre(float(work.cols) / 2, float(work.rows) / 2);
+    cv::Matx23d turn = cv::getRotationMatrix2D(centre, angle, 1.0);
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (const cv::Point2d c : {cv::Point2d(0, 0), cv::Point2d(work.cols, 0),
+                                cv::Point2d(work.cols, work.rows), cv::Point2d(0, work.rows)}) {
+        const cv::Vec2d q = turn * cv::Vec3d(c.x, c.y, 1);
+        x0 = std::min(x0, q[0]), x1 = std::max(x1, q[0]), y0 = std::min(y0, q[1]), y1 = std::max(y1, q[1]);
+    }
+    turn(0, 2) -= x0;
+    turn(1, 2) -= y0;
+    const cv::Size turnedSize(int(std::ceil(x1 - x0)), int(std::ceil(y1 - y0)));
+    cv::Mat turned, inside;
+    cv::warpAffine(work, turned, turn, turnedSize, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::warpAffine(cv::Mat(work.size(), CV_8UC1, cv::Scalar(255)), inside, turn, turnedSize,
+                   cv::INTER_NEAREST, cv::BORDER_CONSTANT, cv::Scalar(0));
+    // Blurred across before squeezing, as a camera sees a slanted surface (the affine-SIFT amount).
+    const double sigma = 0.8 * std::sqrt(std::max(0.0, tilt * tilt - 1));
+    if (sigma > 0.1) {
+        const int k = 2 * int(std::ceil(3 * sigma)) + 1;
+        cv::GaussianBlur(turned, turned, cv::Size(k, 1), sigma, 0.01);
+    }
+    const int squeezedWidth = std::max(16, int(std::lround(turnedSize.width / tilt)));
+    cv::Mat squeezed, mask;
+    cv::resize(turned, squeezed, cv::Size(squeezedWidth, turnedSize.height), 0, 0, cv::INTER_AREA);
+    cv::resize(inside, mask, squeezed.size(), 0, 0, cv::INTER_NEAREST);
+    cv::erode(mask, mask, cv::Mat(), cv::Point(-1, -1), 4);  // keep descriptors off the black corners
+    detail::Features f = detail::ExtractOrb(squeezed, count, o.targetLevels, o.scaleFactor,
+                                            std::max(1, o.targetGrid / 2), mask, o.targetEdge);
+    cv::Matx23d back;
+    cv::invertAffineTransform(turn, back);
+    const double sx = double(turnedSize.width) / squeezedWidth;
+    for (auto& p : f.points) {
+        const cv::Vec2d q = back * cv::Vec3d((p.x + 0.5) * sx - 0.5, p.y, 1);
+        p = {float(q[0]), float(q[1])};
+    }
+    return f;
+}
+
 }  // namespace
 
 TargetDatabase::TargetDatabase(TrackingOptions options)
@@ -238,9 +280,22 @@ Result<int> TargetDatabase::Add(const std::string& name, const GrayImage& image,
     const int maxFeatures = std::min(options_.targetFeatures, int(detail::LshIndex::kMaxFeatures));
     target->features = detail::ExtractOrb(work, maxFeatures, options_.targetLevels, options_.scaleFactor,
                                           options_.targetGrid, cv::Mat(), options_.targetEdge);
+    const int count = static_cast<int>(target->features.points.size());
+    // Steep views: the same image's features as seen from the side, from a few directions.
+    if (options_.simulatedTilt > 1 && count >= kMinTargetFeatures) {
+        for (int k = 0; k < options_.simulatedRotations; ++k) {
+            auto& f = target->features;
+            const int room = int(detail::LshIndex::kMaxFeatures) - static_cast<int>(f.points.size());
+            if (room <= 0) break;
+            const auto view =
+                SimulatedView(work, options_.simulatedTilt, 180.0 * k / options_.simulatedRotations,
+                              std::min(room, options_.simulatedFeatures), options_);
+            f.points.insert(f.points.end(), view.points.begin(), view.points.end());
+            f.descriptors.insert(f.descriptors.end(), view.descriptors.begin(), view.descriptors.end());
+        }
+    }
     // Back to the image's pixels; resizing keeps pixel centres, not corners, in place.
     for (auto& p : target->features.points) p = detail::Unscale(p, scale);
-    const int count = static_cast<int>(target->features.points.size());
     if (count < kMinTargetFeatures) {
         return Result<int>::Fail("target '" + name + "': too little texture (" + std::to_string(count) +
                                  " features)");

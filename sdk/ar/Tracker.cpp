@@ -31,7 +31,7 @@ struct Track {
     float imageWidth = 0, imageHeight = 0;
     Homography before{};  // the frame before's homography, once there is one: the motion between frames
     bool moving = false;
-    cv::Mat kept;  // the target's kept image, decoded once
+    cv::Mat kept;           // the target's kept image, decoded once
     int checkFailures = 0;  // frames in a row failing the photometric check
 };
 
@@ -154,8 +154,8 @@ struct Tracker::Impl {
         // A wrong outline is not carried on: a few frames in a row that do not look like the target and it
         // is dropped (one alone may be a passing hand or glare).
         if (o.photometricCheck && !track.kept.empty()) {
-            const auto check = detail::CheckPhotometric(target, track.kept, h, frame,
-                                                        detail::CheckParams(o, o.trackMinAgreeing, o.trackCheckSide));
+            const auto check = detail::CheckPhotometric(
+                target, track.kept, h, frame, detail::CheckParams(o, o.trackMinAgreeing, o.trackCheckSide));
             track.checkFailures = check.passed ? 0 : track.checkFailures + 1;
             if (track.checkFailures >= std::max(1, o.trackCheckFailures)) return false;
             track.target.agreement = check.share();
@@ -233,8 +233,8 @@ std::vector<TrackedTarget> Tracker::Update(const GrayImage& frame) {
             const auto info = m.database.Find(d.targetId);
             if (!info) continue;
             Track track;
-            track.target = {d.targetId, d.name,         TrackingState::Found,
-                            d.corners,  d.homography, d.inliers, d.agreement};
+            track.target = {d.targetId,   d.name,    TrackingState::Found, d.corners,
+                            d.homography, d.inliers, d.agreement};
             track.imageWidth = float(info->imageWidth);
             track.imageHeight = float(info->imageHeight);
             {

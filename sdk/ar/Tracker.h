@@ -39,7 +39,7 @@ struct TrackedTarget {
     TrackingState state = TrackingState::Found;
     Quad corners;
     Homography homography{};
-    int points = 0;  // agreeing feature points behind this frame's homography
+    int points = 0;       // agreeing feature points behind this frame's homography
     float agreement = 0;  // share of the target's cells in view matching the frame, when last checked
 };
 

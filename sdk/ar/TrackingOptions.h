@@ -20,6 +20,12 @@ struct TrackingOptions {
     // still have room for keypoints.
     int targetEdge = 16;
     float scaleFactor = 1.3f;  // ORB pyramid step, target and frame alike
+    // Steep views: each target's features also as a view simulatedTilt times narrower across shows them
+    // (1/cos of the viewing angle: 2 is 60 degrees), from simulatedRotations directions, simulatedFeatures
+    // each (affine simulation); all within the 1024 a target may have.
+    float simulatedTilt = 1.0f;  // <= 1: none (2 costs ~35 KB a target and ~50% more recognition time)
+    int simulatedRotations = 4;
+    int simulatedFeatures = 120;
     // The target image is kept for aligning to frames, scaled down to keptImageSide px (longer side) and
     // JPEG-compressed into at most keptImageBytes (lower quality first, then fewer pixels): without the
     // cap it would be most of a target's memory.
@@ -72,7 +78,7 @@ struct TrackingOptions {
     float alignMaxZoom = 2.5f;
 
     // --- photometric check: the frame under the homography sampled back onto the target and compared with
-    // the kept image cell by cell (normalised cross-correlation), so that a wrong outline is never reported ---
+    // the kept image cell by cell (normalised cross-correlation), so that no wrong outline is reported ---
     bool photometricCheck = true;
     int checkGrid = 6;               // cells per side
     float checkMinCellNcc = 0.7f;    // a cell agrees at this correlation or more

@@ -52,16 +52,25 @@ std::string Vec(const engine::Vector3& v) {
 }  // namespace
 
 ScenarioRunner::ScenarioRunner() = default;
-ScenarioRunner::ScenarioRunner(const ScenarioRunner& other)
-    : MonoBehaviour(other),
-      scenario(other.scenario),
-      visits(other.visits),
-      walkSeconds(other.walkSeconds),
-      report(other.report),
-      quitWhenDone(other.quitWhenDone),
-      walkClock(other.walkClock),
-      screenshot(other.screenshot),
-      wallClock(other.wallClock) {}
+const engine::FieldTable& ScenarioRunner::Fields() {
+    using engine::Field;
+    static const engine::FieldTable table = engine::FieldTable::Of<ScenarioRunner>(
+        "ScenarioRunner", &engine::Behaviour::Fields(),
+        {
+            Field::Of("quitWhenDone", &ScenarioRunner::quitWhenDone),
+            Field::Runtime<ScenarioRunner>("walk",
+                                           [](const ScenarioRunner& from, ScenarioRunner& to) {
+                                               to.scenario = from.scenario;
+                                               to.visits = from.visits;
+                                               to.walkSeconds = from.walkSeconds;
+                                               to.report = from.report;
+                                               to.wallClock = from.wallClock;
+                                               to.walkClock = from.walkClock;
+                                               to.screenshot = from.screenshot;
+                                           }),
+        });
+    return table;
+}
 ScenarioRunner::~ScenarioRunner() = default;
 
 void ScenarioRunner::Say(const std::string& line) const {

@@ -40,8 +40,9 @@ namespace vellora::scenes {
 class ScenarioRunner : public engine::MonoBehaviour {
 public:
     ScenarioRunner();
-    ScenarioRunner(const ScenarioRunner& other);
     ~ScenarioRunner() override;
+    // A copy has the same scenario, walk and report, and starts from the beginning.
+    static const engine::FieldTable& Fields();
 
     Scenario scenario;
     std::vector<sdk::ar::TargetVisit> visits;  // of the camera's walk, in walking order

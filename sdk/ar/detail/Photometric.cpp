@@ -37,7 +37,8 @@ bool Prepare(const Target& target, const cv::Mat& kept, const Homography& h, con
     const float longSide = std::max(width, height) * onScreen;
     const float templSide = std::clamp(longSide, 16.0f, float(std::min(side, maxSide)));
     const double t = double(templSide) / side;  // template px per kept px
-    const int tw = std::max(8, int(std::lround(kept.cols * t))), th = std::max(8, int(std::lround(kept.rows * t)));
+    const int tw = std::max(8, int(std::lround(kept.cols * t))),
+              th = std::max(8, int(std::lround(kept.rows * t)));
     cv::resize(kept, s.templ, cv::Size(tw, th), 0, 0, t < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
     const double sx = width / tw, sy = height / th;
     s.fromTempl = cv::Matx33d(sx, 0, 0.5 * sx - 0.5, 0, sy, 0.5 * sy - 0.5, 0, 0, 1);
@@ -112,7 +113,8 @@ PhotometricResult CheckPhotometric(const Target& target, const cv::Mat& kept, co
     // The camera's exposure, as a gain and offset from the target's grey levels to the frame's, fitted on
     // the cell means (a hand or glare over some cells moves it less than a fit on pixels).
     double sa = 0, sb = 0, saa = 0, sab = 0;
-    for (const auto& c : cells) sa += c.meanA, sb += c.meanB, saa += c.meanA * c.meanA, sab += c.meanA * c.meanB;
+    for (const auto& c : cells)
+        sa += c.meanA, sb += c.meanB, saa += c.meanA * c.meanA, sab += c.meanA * c.meanB;
     const double n = double(cells.size());
     const double varA = saa / n - (sa / n) * (sa / n);
     double gain = varA > 1 ? (sab / n - (sa / n) * (sb / n)) / varA : 1.0;
@@ -153,9 +155,10 @@ bool AlignDense(const Target& target, const cv::Mat& kept, const cv::Mat& frame,
     cv::Mat warp;
     cv::Mat(s.templToWork).convertTo(warp, CV_32F);
     try {
-        cv::findTransformECC(s.templ, s.work, warp, cv::MOTION_HOMOGRAPHY,
-                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, iterations, 1e-4),
-                             cv::noArray(), 1);
+        cv::findTransformECC(
+            s.templ, s.work, warp, cv::MOTION_HOMOGRAPHY,
+            cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, iterations, 1e-4),
+            cv::noArray(), 1);
     } catch (const cv::Exception&) {
         return false;  // did not converge
     }

@@ -11,20 +11,20 @@
 namespace sdk::ar::detail {
 
 struct PhotometricParams {
-    int grid = 6;              // cells per side over the target
-    float minCellDev = 8;      // grey levels: plainer cells of the target are judged by brightness alone
-    float minCellNcc = 0.5f;   // a cell agrees at this normalised cross-correlation or more
-    float minAgreeing = 0.5f;  // share of the judged cells that must agree
-    int minCells = 4;          // textured cells in view needed for any verdict
+    int grid = 6;                   // cells per side over the target
+    float minCellDev = 8;           // grey levels: plainer cells of the target are judged by brightness alone
+    float minCellNcc = 0.5f;        // a cell agrees at this normalised cross-correlation or more
+    float minAgreeing = 0.5f;       // share of the judged cells that must agree
+    int minCells = 4;               // textured cells in view needed for any verdict
     float maxPlainDifference = 24;  // grey levels between a plain cell and what the target's predicts there
-    float smoothing = 1.0f;    // px of the compared scale: a Gaussian over both, for small residual shifts
-    int maxSide = 256;         // px, the compared image's longer side at most (the cost goes with its area)
+    float smoothing = 1.0f;  // px of the compared scale: a Gaussian over both, for small residual shifts
+    int maxSide = 256;       // px, the compared image's longer side at most (the cost goes with its area)
 };
 
 struct PhotometricResult {
-    int cells = 0;     // judged: in view
-    int textured = 0;  // of those, textured in the target
-    int agreeing = 0;  // of all judged
+    int cells = 0;      // judged: in view
+    int textured = 0;   // of those, textured in the target
+    int agreeing = 0;   // of all judged
     float meanNcc = 0;  // over the textured ones
     bool passed = false;
     float share() const { return cells > 0 ? float(agreeing) / float(cells) : 0.0f; }

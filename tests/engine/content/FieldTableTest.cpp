@@ -7,13 +7,28 @@
 #include <gtest/gtest.h>
 
 #include "engine/Engine.h"
+#include "engine/animation/Animator.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/content/AssetBundle.h"
 #include "engine/content/AssetBundleWriter.h"
 #include "engine/content/FieldJson.h"
+#include "engine/effects/ParticleSystem.h"
+#include "engine/effects/ParticleSystemRenderer.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/rendering/Camera.h"
 #include "engine/rendering/Light.h"
 #include "engine/rendering/Material.h"
+#include "engine/rendering/MeshFilter.h"
+#include "engine/rendering/Renderer.h"
+#include "engine/rendering/SkinnedMeshRenderer.h"
+#include "engine/rendering/Sprite.h"
+#include "engine/rendering/Texture2D.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventTrigger.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -132,6 +147,30 @@ TEST_F(FieldTableTest, EveryFieldOfTheTableSurvivesInstantiateAndReferencesPoint
     EXPECT_EQ(copy->cachedWidth, 12);  // runtime fields copy too
 }
 
+// Owns something that cannot be copied: the table alone says what a copy takes over.
+struct Projector : engine::MonoBehaviour {
+    std::unique_ptr<int> frameCache = std::make_unique<int>(42);
+    float throwRatio = 1.0f;
+
+    static const FieldTable& Fields() {
+        static const FieldTable table = FieldTable::Of<Projector>(
+            "Projector", &engine::Behaviour::Fields(), {Field::Of("throwRatio", &Projector::throwRatio)});
+        return table;
+    }
+};
+static_assert(!std::is_copy_constructible_v<Projector>);
+
+TEST_F(FieldTableTest, AComponentThatCannotBeCopiedIsClonedThroughItsTable) {
+    auto* projector = GameObject::Create("Projector")->AddComponent<Projector>();
+    projector->throwRatio = 1.6f;
+    *projector->frameCache = 7;
+    auto* copy = engine::Instantiate(projector);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FLOAT_EQ(copy->throwRatio, 1.6f);
+    ASSERT_NE(copy->frameCache, nullptr);
+    EXPECT_EQ(*copy->frameCache, 42);  // its own, as constructed
+}
+
 TEST_F(FieldTableTest, EveryFieldOfTheTableSurvivesABundleRoundTrip) {
     engine::AssetBundleWriter writer;
     const int bronze = writer.AddMaterial("Bronze", Color(1, 0.5f, 0.25f, 1));
@@ -238,5 +277,152 @@ TEST_F(FieldTableTest, EveryEngineTypeRegistersItsOwnTable) {
         EXPECT_EQ(engine::WriteComponent(*result.component, {}), (Json{{"type", name}})) << name;
     }
 }
+
+namespace engine_types {
+
+using namespace engine;
+
+// Every engine type on one tree, each with values away from its defaults (curves, gradients, bursts,
+// enums, assets and references included).
+struct Sample {
+    AssetBundleWriter writer;
+    std::unique_ptr<GameObject> root = GameObject::CreateDetached("Exhibit");
+
+    Sample() {
+        const int texture = writer.AddTexture("Label", Texture2D(2, 2).EncodeToPNG());
+        const int material = writer.AddMaterial("Bronze", Color(1, 0.5f, 0.25f, 1));
+        AssetBundleWriter::MeshData quad;
+        quad.name = "Quad";
+        quad.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        quad.indices = {0, 1, 2};
+        const int mesh = writer.AddMesh(quad);
+        const int clip = writer.AddAudioClip("Voice", 2.5f);
+        const int controller =
+            writer.AddAnimatorController({{"name", "Ctl"},
+                                          {"states", {{{"name", "Idle"}}}},
+                                          {"parameters", {{{"name", "Go"}, {"type", "Trigger"}}}}});
+
+        auto* eye = GameObject::Create("Eye", root->transform());
+        auto* camera = eye->AddComponent<Camera>();
+        camera->fieldOfView = 40;
+        camera->clearFlags = CameraClearFlags::SolidColor;
+        camera->backgroundColor = Color(0.1f, 0.2f, 0.3f, 1);
+        camera->targetTexture = writer.TextureAsset(texture);
+        auto* light = eye->AddComponent<Light>();
+        light->type = LightType::Spot;
+        light->shadows = LightShadows::Soft;
+        light->SetEnabled(false);
+
+        auto* body = GameObject::Create("Body", root->transform());
+        auto* bone = GameObject::Create("Bone", body->transform());
+        body->AddComponent<MeshFilter>()->sharedMesh = writer.MeshAsset(mesh);
+        auto* renderer = body->AddComponent<MeshRenderer>();
+        renderer->SetSharedMaterials({writer.MaterialAsset(material), writer.MaterialAsset(material)});
+        renderer->shadowCastingMode = ShadowCastingMode::TwoSided;
+        renderer->sortingLayerName = "Exhibits";
+        auto* skinned = bone->AddComponent<SkinnedMeshRenderer>();
+        skinned->sharedMesh = writer.MeshAsset(mesh);
+        skinned->bones = {bone->transform(), body->transform()};
+        skinned->rootBone = body->transform();
+        skinned->updateWhenOffscreen = true;
+        auto* box = body->AddComponent<BoxCollider>();
+        box->isTrigger = true;
+        box->center = Vector3(0, 0.5f, 0);
+        box->SetEnabled(false);
+        auto* animator = body->AddComponent<Animator>();
+        animator->SetController(writer.AnimatorControllerAsset(controller));
+        animator->SetSpeed(0.5f);
+        auto* audio = body->AddComponent<AudioSource>();
+        audio->clip = writer.AudioClipAsset(clip);
+        audio->pitch = 1.25f;
+        audio->loop = true;
+
+        auto* effect = GameObject::Create("Effect", root->transform());
+        auto* ps = effect->AddComponent<ParticleSystem>();
+        ps->main.startSize = MinMaxCurve(0.2f, 0.4f);
+        ps->main.startColor = MinMaxGradient(Color(1, 0.7f, 0, 1), Color(1, 0, 1, 1));
+        ps->main.simulationSpace = ParticleSystemSimulationSpace::World;
+        ps->main.gravityModifier.curveMultiplier = 3;
+        ps->emission.bursts = {{0.5f, MinMaxCurve(10, 20), 3, 0.25f}};
+        ps->shape.shapeType = ParticleSystemShapeType::Box;
+        ps->shape.rotation = Vector3(0, 90, 0);
+        ps->velocityOverLifetime.enabled = true;
+        ps->velocityOverLifetime.y = 2.0f;
+        Gradient fade;
+        fade.alphaKeys = {{1, 0}, {0.8f, 0.2f}, {0, 1}};
+        ps->colorOverLifetime.color = fade;
+        auto* particles = effect->AddComponent<ParticleSystemRenderer>();
+        particles->renderMode = ParticleSystemRenderMode::Stretch;
+        particles->trailMaterial = writer.MaterialAsset(material);
+        particles->maxParticleSize = 2;
+
+        auto* ui = GameObject::Create("Canvas", root->transform());
+        auto* canvas = ui->AddComponent<ui::Canvas>();
+        canvas->renderMode = ui::RenderMode::WorldSpace;
+        canvas->worldCamera = camera;
+        ui->AddComponent<ui::CanvasGroup>()->alpha = 0.5f;
+        auto* rect = ui->AddComponent<ui::RectTransform>();
+        rect->anchorMin = Vector2(0, 0);
+        rect->sizeDelta = Vector2(300, 40);
+        auto* image = ui->AddComponent<ui::Image>();
+        image->sprite = Sprite::Create(writer.TextureAsset(texture));
+        image->type = ui::ImageType::Filled;
+        image->fillAmount = 0.25f;
+        image->SetMaterial(writer.MaterialAsset(material));
+        auto* trigger = ui->AddComponent<ui::EventTrigger>();
+        trigger->Get(ui::EventTriggerType::PointerDown);
+        trigger->Get(ui::EventTriggerType::Submit);
+        ui->AddComponent<ui::Button>()->SetInteractable(false);
+        ui->AddComponent<AudioListener>()->SetEnabled(false);
+    }
+};
+
+// Each component's inspected fields (assets and references by name), in tree order.
+std::vector<std::vector<engine::InspectedField>> Inspect(const GameObject& go) {
+    std::vector<std::vector<engine::InspectedField>> out;
+    go.VisitPreOrder(true, [&](const GameObject& node) {
+        for (const auto& c : node.components()) {
+            if (c.get() != node.transform()) out.push_back(engine::InspectFields(*c));
+        }
+        return true;
+    });
+    return out;
+}
+
+void ExpectSameFields(const GameObject& expected, const GameObject& actual) {
+    const auto a = Inspect(expected), b = Inspect(actual);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].size(), b[i].size()) << "component " << i;
+        for (std::size_t j = 0; j < a[i].size(); ++j) {
+            EXPECT_EQ(a[i][j].name, b[i][j].name);
+            EXPECT_EQ(a[i][j].text(), b[i][j].text()) << "component " << i << " field " << a[i][j].name;
+        }
+    }
+}
+
+class EngineTypesTest : public testing_support::EngineTest {};
+
+TEST_F(EngineTypesTest, EveryEngineTypeKeepsItsFieldsThroughABundleAndThroughInstantiate) {
+    Sample sample;
+    sample.writer.AddScene("Exhibit", {sample.writer.AddObject(*sample.root)});
+    std::string error;
+    const std::string glb = sample.writer.Write(&error);
+    ASSERT_FALSE(glb.empty()) << error;
+    auto bundle = AssetBundle::LoadFromMemory(glb, &error);
+    ASSERT_TRUE(bundle) << error;
+    const GameObject* read = bundle->LoadAsset("Exhibit");
+    ASSERT_NE(read, nullptr);
+    ExpectSameFields(*sample.root, *read);
+    EXPECT_EQ(read->transform()->Find("Canvas")->gameObject()->GetComponent<ui::Canvas>()->worldCamera.get(),
+              read->transform()->Find("Eye")->gameObject()->GetComponent<Camera>());
+
+    GameObject* copy = Instantiate(read, nullptr, {.inactive = true});
+    ExpectSameFields(*read, *copy);
+    EXPECT_EQ(copy->transform()->Find("Canvas")->gameObject()->GetComponent<ui::Canvas>()->worldCamera.get(),
+              copy->transform()->Find("Eye")->gameObject()->GetComponent<Camera>());
+}
+
+}  // namespace engine_types
 
 }  // namespace

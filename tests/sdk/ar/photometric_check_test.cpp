@@ -44,10 +44,11 @@ TEST_F(PhotometricCheckTest, AFindReportsHowWellItsPixelsAgreeAndIsRejectedWhenM
             EXPECT_GT(it->agreement, 0.9f);
             EXPECT_LT(MaxCornerError(it->corners, view.corners), 3.0f);
         } else {
-            const bool checked = std::any_of(stats.rejections.begin(), stats.rejections.end(), [](const auto& r) {
-                return r.find("photometric check") != std::string::npos ||
-                       r.find("cover too little") != std::string::npos;
-            });
+            const bool checked =
+                std::any_of(stats.rejections.begin(), stats.rejections.end(), [](const auto& r) {
+                    return r.find("photometric check") != std::string::npos ||
+                           r.find("cover too little") != std::string::npos;
+                });
             EXPECT_TRUE(checked) << "rejected by the pixel comparison or the inliers' coverage";
         }
     }
@@ -58,7 +59,8 @@ TEST_F(PhotometricCheckTest, ATrackedTargetMostlyCoveredByAnotherPictureIsDroppe
     const int k = 7;
     const Homography h = ViewHomography({2.0f, 15, 5, 0, 0}, kCamera, kTargetWidth, kTargetHeight);
     for (int f = 0; f < 5; ++f) {
-        const auto result = tracker.Update(Render(Target(k), MakeBackground(2), h, std::uint32_t(f + 1)).frame);
+        const auto result =
+            tracker.Update(Render(Target(k), MakeBackground(2), h, std::uint32_t(f + 1)).frame);
         ASSERT_EQ(result.size(), 1u) << "frame " << f;
     }
     // A poster hung over all but the target's left fifth: what is left still lines up, but the outline no
@@ -66,7 +68,8 @@ TEST_F(PhotometricCheckTest, ATrackedTargetMostlyCoveredByAnotherPictureIsDroppe
     const GrayImage covered = Spliced(Target(k), MakeTargetImage(902, kTargetWidth, kTargetHeight), 0.2f);
     int lostAfter = -1;
     for (int f = 1; f <= 10 && lostAfter < 0; ++f) {
-        for (const auto& t : tracker.Update(Render(covered, MakeBackground(2), h, std::uint32_t(100 + f)).frame)) {
+        for (const auto& t :
+             tracker.Update(Render(covered, MakeBackground(2), h, std::uint32_t(100 + f)).frame)) {
             if (t.name == TargetName(k) && t.state == TrackingState::Lost) lostAfter = f;
         }
     }

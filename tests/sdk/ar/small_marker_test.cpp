@@ -32,8 +32,9 @@ TEST(SmallMarker, AMarkerAboutSeventyPixelsWideInTheMiddleIsFoundOnlyWithTheEnla
         }
         const GrayImage shown = SampleMarker(names[2]);
         // 500 px focal length, 7 marker widths away: about 71 px wide.
-        const View view = Render(shown, MakeBackground(3),
-                                 ViewHomography({7.0f, 10, 5, 0, 0}, kCamera, shown.width, shown.height), 3, 1.0f, false);
+        const View view =
+            Render(shown, MakeBackground(3),
+                   ViewHomography({7.0f, 10, 5, 0, 0}, kCamera, shown.width, shown.height), 3, 1.0f, false);
         Recognizer recognizer(db);
         const auto found = recognizer.Recognize(view.frame);
         if (!enlarged) {

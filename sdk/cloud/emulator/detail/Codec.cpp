@@ -2,6 +2,8 @@
 
 #include "sdk/cloud/emulator/detail/Codec.h"
 
+#include "engine/json/Json.h"
+
 #include <array>
 #include <cctype>
 #include <ctime>
@@ -168,25 +170,7 @@ bool HasControlChars(std::string_view text) {
 }
 
 bool JsonNestingWithin(std::string_view text, size_t maxDepth) {
-    size_t depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxDepth) return false;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return true;
+    return engine::JsonNestingDepth(text, maxDepth) <= maxDepth;
 }
 
 bool GlobMatch(std::string_view pattern, std::string_view text) {

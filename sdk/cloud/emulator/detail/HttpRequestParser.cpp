@@ -196,10 +196,10 @@ HttpRequestParser::Status HttpRequestParser::ParseChunked(std::string_view buffe
             case ChunkState::DataEnd:
             case ChunkState::Trailer: {
                 const size_t newline = rest.find('\n');
-                if (newline == std::string_view::npos) {
-                    if (rest.size() > limits_.maxLineBytes) return Fail(400, "a chunk line is too long");
-                    return Status::NeedMore;
-                }
+                // The cap holds whether the line's end has arrived yet or not, so how the bytes were
+                // split never changes the answer.
+                if (std::min(newline, rest.size()) > limits_.maxLineBytes) return Fail(400, "a chunk line is too long");
+                if (newline == std::string_view::npos) return Status::NeedMore;
                 std::string_view line = rest.substr(0, newline);
                 if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
                 chunkCursor_ += newline + 1;

@@ -14,6 +14,7 @@
 #include "engine/services/Input.h"
 #include "engine/services/PlayerPrefs.h"
 #include "engine/tasks/MainThread.h"
+#include "engine/rendering/Visibility.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/tasks/TaskScheduler.h"
 
@@ -89,6 +90,7 @@ void Player::Tick(double dt) {
     RunHooks(FramePhase::AR);
     RunUpdates(&MonoBehaviour::LateUpdate, "LateUpdate");
     tweens_->Advance(time_);
+    Visibility::Update(*this);
     RunHooks(FramePhase::Tweens);
     RunHooks(FramePhase::Render);
     routines_->ResumeEndOfFrame();

@@ -10,7 +10,8 @@
 //   6. routines: next frame, timed waits, conditions, operations
 //   7. AR phase hooks (FramePhase::AR): tracking results are applied once, so LateUpdate sees them
 //   8. LateUpdate
-//   9. tweens advance (TweenManager), then tween phase hooks (FramePhase::Tweens)
+//   9. tweens advance (TweenManager), renderer visibility (OnBecameVisible/Invisible), then tween phase
+//      hooks (FramePhase::Tweens)
 //  10. render phase hooks (FramePhase::Render): the renderer draws the frame as the phases left it
 //  11. routines waiting for the end of the frame
 //  12. deferred destroys, then the tasks of objects that died end (TaskScheduler::ReapOrphans)

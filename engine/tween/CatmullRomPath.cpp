@@ -6,7 +6,9 @@
 namespace engine::tween {
 
 CatmullRomPath::CatmullRomPath(std::vector<Vector3> points, PathType type, bool closed, int resolution)
-    : points_(std::move(points)), type_(type), closed_(closed && points_.size() > 2),
+    : points_(std::move(points)),
+      type_(type),
+      closed_(closed && points_.size() > 2),
       resolution_(type == PathType::Linear ? 1 : std::max(1, resolution)) {
     const std::size_t n = points_.size();
     if (n == 0) return;
@@ -40,7 +42,9 @@ int CatmullRomPath::segmentCount() const {
     return closed_ ? n : n - 1;
 }
 
-const Vector3& CatmullRomPath::Control(int index) const { return controls_[static_cast<std::size_t>(index)]; }
+const Vector3& CatmullRomPath::Control(int index) const {
+    return controls_[static_cast<std::size_t>(index)];
+}
 
 Vector3 CatmullRomPath::SegmentPoint(int segment, float t) const {
     const Vector3& p0 = Control(segment);

@@ -118,7 +118,9 @@ void SequenceCore::ShiftAll(double by) {
     duration += by;
 }
 
-void SequenceCore::Grow(double end) { duration = std::max(duration, end); }
+void SequenceCore::Grow(double end) {
+    duration = std::max(duration, end);
+}
 
 void SequenceCore::Apply(float eased, float /*linear*/, int loop) {
     const double position = static_cast<double>(eased) * duration;
@@ -292,7 +294,9 @@ const TweenId& Tween::id() const {
     return core_ ? core_->id : none;
 }
 
-detail::SequenceCore* Sequence::seq() const { return static_cast<detail::SequenceCore*>(core_.get()); }
+detail::SequenceCore* Sequence::seq() const {
+    return static_cast<detail::SequenceCore*>(core_.get());
+}
 
 Sequence& Sequence::Append(const Tween& tween) {
     if (auto* s = seq()) s->Place(s->duration, tween.core());

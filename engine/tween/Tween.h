@@ -95,8 +95,8 @@ public:
     Tween& SetId(std::int64_t id);
     Tween& SetId(std::string id);
     Tween& SetId(const char* id) { return SetId(std::string(id)); }
-    Tween& SetTarget(Object* target);     // for kill-by-target; the tween dies with it
-    Tween& SetAutoKill(bool autoKill);    // false: stays alive (and replayable) after completing
+    Tween& SetTarget(Object* target);          // for kill-by-target; the tween dies with it
+    Tween& SetAutoKill(bool autoKill);         // false: stays alive (and replayable) after completing
     Tween& SetRelative(bool relative = true);  // end value = start + the given value
     Tween& OnStart(std::function<void()> callback);
     Tween& OnUpdate(std::function<void()> callback);
@@ -108,8 +108,8 @@ public:
     void Complete();                   // to the end now; killed after if auto-kill
     void Pause();
     void Play();
-    void Restart();                    // from the beginning, delay included
-    void Goto(float seconds);          // seconds since the tween began, delay included
+    void Restart();            // from the beginning, delay included
+    void Goto(float seconds);  // seconds since the tween began, delay included
 
     bool IsActive() const { return core_ && !core_->killed; }
     bool IsPlaying() const { return IsActive() && !core_->paused && !core_->complete; }
@@ -130,10 +130,10 @@ public:
     Sequence() = default;
     explicit Sequence(std::shared_ptr<detail::TweenCore> core) : Tween(std::move(core)) {}
 
-    Sequence& Append(const Tween& tween);          // after everything so far
-    Sequence& Join(const Tween& tween);            // together with the last appended or joined
+    Sequence& Append(const Tween& tween);  // after everything so far
+    Sequence& Join(const Tween& tween);    // together with the last appended or joined
     Sequence& Insert(float at, const Tween& tween);
-    Sequence& Prepend(const Tween& tween);         // everything else moves later
+    Sequence& Prepend(const Tween& tween);  // everything else moves later
     Sequence& AppendInterval(float seconds);
     Sequence& PrependInterval(float seconds);
     Sequence& AppendCallback(std::function<void()> callback);

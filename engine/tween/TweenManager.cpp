@@ -6,7 +6,9 @@
 
 namespace engine::tween {
 
-TweenManager& TweenManager::Current() { return Player::Current().tweens(); }
+TweenManager& TweenManager::Current() {
+    return Player::Current().tweens();
+}
 
 void TweenManager::Add(const std::shared_ptr<detail::TweenCore>& tween, std::int64_t frame) {
     tween->createdFrame = frame;
@@ -84,9 +86,8 @@ std::vector<Tween> TweenManager::TweensOf(const void* target) const {
 }
 
 std::size_t TweenManager::activeCount() const {
-    return static_cast<std::size_t>(std::count_if(tweens_.begin(), tweens_.end(), [](const auto& tween) {
-        return !tween->killed && !tween->owner;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        tweens_.begin(), tweens_.end(), [](const auto& tween) { return !tween->killed && !tween->owner; }));
 }
 
 }  // namespace engine::tween

@@ -13,11 +13,21 @@ namespace detail {
 
 namespace {
 
-float LerpValue(float a, float b, float t) { return a + (b - a) * t; }
-Vector2 LerpValue(const Vector2& a, const Vector2& b, float t) { return Vector2::LerpUnclamped(a, b, t); }
-Vector3 LerpValue(const Vector3& a, const Vector3& b, float t) { return Vector3::LerpUnclamped(a, b, t); }
-Vector4 LerpValue(const Vector4& a, const Vector4& b, float t) { return Vector4::LerpUnclamped(a, b, t); }
-Color LerpValue(const Color& a, const Color& b, float t) { return Color::LerpUnclamped(a, b, t); }
+float LerpValue(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+Vector2 LerpValue(const Vector2& a, const Vector2& b, float t) {
+    return Vector2::LerpUnclamped(a, b, t);
+}
+Vector3 LerpValue(const Vector3& a, const Vector3& b, float t) {
+    return Vector3::LerpUnclamped(a, b, t);
+}
+Vector4 LerpValue(const Vector4& a, const Vector4& b, float t) {
+    return Vector4::LerpUnclamped(a, b, t);
+}
+Color LerpValue(const Color& a, const Color& b, float t) {
+    return Color::LerpUnclamped(a, b, t);
+}
 Quaternion LerpValue(const Quaternion& a, const Quaternion& b, float t) {
     return Quaternion::SlerpUnclamped(a, b, t);
 }
@@ -26,7 +36,9 @@ template <typename T>
 T Offset(const T& start, const T& by) {
     return start + by;
 }
-inline Quaternion Offset(const Quaternion& start, const Quaternion& by) { return start * by; }
+inline Quaternion Offset(const Quaternion& start, const Quaternion& by) {
+    return start * by;
+}
 
 template <typename T>
 class ValueTweenCore final : public TweenCore {
@@ -106,7 +118,8 @@ private:
         if (mode == PathMode::Sidescroller2D) direction.z = 0;
         if (direction.sqrMagnitude() < 1e-12f) return;
         Quaternion look = Quaternion::LookRotation(direction, up);
-        if (forward && forward->sqrMagnitude() > 0.0f) look = look * Quaternion::Inverse(Quaternion::LookRotation(*forward, up));
+        if (forward && forward->sqrMagnitude() > 0.0f)
+            look = look * Quaternion::Inverse(Quaternion::LookRotation(*forward, up));
         if (lockRotation != AxisConstraint::None) {
             const Vector3 current = local ? t.localEulerAngles() : t.eulerAngles();
             Vector3 euler = look.eulerAngles();
@@ -126,7 +139,9 @@ private:
     std::optional<CatmullRomPath> path_;
 };
 
-std::int64_t CurrentFrame() { return Player::Current().time().frameCount; }
+std::int64_t CurrentFrame() {
+    return Player::Current().time().frameCount;
+}
 
 template <typename Core>
 std::shared_ptr<Core> Launch(std::shared_ptr<Core> core, float duration, Object* target) {
@@ -141,7 +156,8 @@ std::shared_ptr<Core> Launch(std::shared_ptr<Core> core, float duration, Object*
 }
 
 template <typename T>
-Tween MakeValue(std::function<T()> getter, std::function<void(T)> setter, T end, float duration, Object* target) {
+Tween MakeValue(std::function<T()> getter, std::function<void(T)> setter, T end, float duration,
+                Object* target) {
     auto core = std::make_shared<ValueTweenCore<T>>();
     core->getter = std::move(getter);
     core->setter = std::move(setter);
@@ -153,16 +169,15 @@ Tween MakeValue(std::function<T()> getter, std::function<void(T)> setter, T end,
 template <typename Get, typename Set>
 Tween AxisTween(Transform* target, int axis, float end, float duration, Get get, Set set) {
     Ref<Transform> ref(target);
-    return MakeValue<float>(
-        [ref, axis, get] { return ref ? (ref.get()->*get)()[axis] : 0.0f; },
-        [ref, axis, get, set](float v) {
-            if (Transform* t = ref.get()) {
-                Vector3 value = (t->*get)();
-                value[axis] = v;
-                (t->*set)(value);
-            }
-        },
-        end, duration, target);
+    return MakeValue<float>([ref, axis, get] { return ref ? (ref.get()->*get)()[axis] : 0.0f; },
+                            [ref, axis, get, set](float v) {
+                                if (Transform* t = ref.get()) {
+                                    Vector3 value = (t->*get)();
+                                    value[axis] = v;
+                                    (t->*set)(value);
+                                }
+                            },
+                            end, duration, target);
 }
 
 template <typename Get, typename Set>
@@ -239,16 +254,20 @@ Tween DOMoveZ(Transform* target, float end, float duration) {
     return detail::AxisTween(target, 2, end, duration, &Transform::position, &Transform::SetPosition);
 }
 Tween DOLocalMove(Transform* target, Vector3 end, float duration) {
-    return detail::VectorTween(target, end, duration, &Transform::localPosition, &Transform::SetLocalPosition);
+    return detail::VectorTween(target, end, duration, &Transform::localPosition,
+                               &Transform::SetLocalPosition);
 }
 Tween DOLocalMoveX(Transform* target, float end, float duration) {
-    return detail::AxisTween(target, 0, end, duration, &Transform::localPosition, &Transform::SetLocalPosition);
+    return detail::AxisTween(target, 0, end, duration, &Transform::localPosition,
+                             &Transform::SetLocalPosition);
 }
 Tween DOLocalMoveY(Transform* target, float end, float duration) {
-    return detail::AxisTween(target, 1, end, duration, &Transform::localPosition, &Transform::SetLocalPosition);
+    return detail::AxisTween(target, 1, end, duration, &Transform::localPosition,
+                             &Transform::SetLocalPosition);
 }
 Tween DOLocalMoveZ(Transform* target, float end, float duration) {
-    return detail::AxisTween(target, 2, end, duration, &Transform::localPosition, &Transform::SetLocalPosition);
+    return detail::AxisTween(target, 2, end, duration, &Transform::localPosition,
+                             &Transform::SetLocalPosition);
 }
 Tween DOScale(Transform* target, Vector3 end, float duration) {
     return detail::VectorTween(target, end, duration, &Transform::localScale, &Transform::SetLocalScale);
@@ -271,7 +290,9 @@ Tween RotateTween(Transform* target, Vector3 endEuler, float duration, RotateMod
     Ref<Transform> ref(target);
     if (mode == RotateMode::FastBeyond360) {
         return MakeValue<Vector3>(
-            [ref, local] { return ref ? (local ? ref->localEulerAngles() : ref->eulerAngles()) : Vector3::zero(); },
+            [ref, local] {
+                return ref ? (local ? ref->localEulerAngles() : ref->eulerAngles()) : Vector3::zero();
+            },
             [ref, local](Vector3 e) {
                 if (!ref) return;
                 if (local) {
@@ -283,7 +304,9 @@ Tween RotateTween(Transform* target, Vector3 endEuler, float duration, RotateMod
             endEuler, duration, target);
     }
     return MakeValue<Quaternion>(
-        [ref, local] { return ref ? (local ? ref->localRotation() : ref->rotation()) : Quaternion::identity(); },
+        [ref, local] {
+            return ref ? (local ? ref->localRotation() : ref->rotation()) : Quaternion::identity();
+        },
         [ref, local](Quaternion q) {
             if (!ref) return;
             if (local) {
@@ -298,7 +321,9 @@ Tween RotateTween(Transform* target, Vector3 endEuler, float duration, RotateMod
 Tween QuaternionTween(Transform* target, Quaternion end, float duration, bool local) {
     Ref<Transform> ref(target);
     return MakeValue<Quaternion>(
-        [ref, local] { return ref ? (local ? ref->localRotation() : ref->rotation()) : Quaternion::identity(); },
+        [ref, local] {
+            return ref ? (local ? ref->localRotation() : ref->rotation()) : Quaternion::identity();
+        },
         [ref, local](Quaternion q) {
             if (!ref) return;
             if (local) {
@@ -310,8 +335,8 @@ Tween QuaternionTween(Transform* target, Quaternion end, float duration, bool lo
         end, duration, target);
 }
 
-PathTween MakePath(Transform* target, std::vector<Vector3> waypoints, float duration, PathType type, PathMode mode,
-                   int resolution, bool local) {
+PathTween MakePath(Transform* target, std::vector<Vector3> waypoints, float duration, PathType type,
+                   PathMode mode, int resolution, bool local) {
     auto core = std::make_shared<detail::PathTweenCore>();
     core->transform = target;
     core->local = local;
@@ -336,8 +361,8 @@ Tween DOLocalRotateQuaternion(Transform* target, Quaternion end, float duration)
     return QuaternionTween(target, end, duration, true);
 }
 
-PathTween DOPath(Transform* target, std::vector<Vector3> waypoints, float duration, PathType type, PathMode mode,
-                 int resolution) {
+PathTween DOPath(Transform* target, std::vector<Vector3> waypoints, float duration, PathType type,
+                 PathMode mode, int resolution) {
     return MakePath(target, std::move(waypoints), duration, type, mode, resolution, false);
 }
 PathTween DOLocalPath(Transform* target, std::vector<Vector3> waypoints, float duration, PathType type,
@@ -391,10 +416,20 @@ Sequence MakeSequence() {
     return Sequence(detail::Launch(core, 0.0f, nullptr));
 }
 
-int Kill(const void* target, bool complete) { return TweenManager::Current().Kill(target, complete); }
-int KillById(const TweenId& id, bool complete) { return TweenManager::Current().KillById(id, complete); }
-int KillAll(bool complete) { return TweenManager::Current().KillAll(complete); }
-bool IsTweening(const void* target) { return TweenManager::Current().IsTweening(target); }
-std::size_t TotalActiveTweens() { return TweenManager::Current().activeCount(); }
+int Kill(const void* target, bool complete) {
+    return TweenManager::Current().Kill(target, complete);
+}
+int KillById(const TweenId& id, bool complete) {
+    return TweenManager::Current().KillById(id, complete);
+}
+int KillAll(bool complete) {
+    return TweenManager::Current().KillAll(complete);
+}
+bool IsTweening(const void* target) {
+    return TweenManager::Current().IsTweening(target);
+}
+std::size_t TotalActiveTweens() {
+    return TweenManager::Current().activeCount();
+}
 
 }  // namespace engine::tween

@@ -95,7 +95,8 @@ Tween DOLocalRotateQuaternion(Transform* target, Quaternion end, float duration)
 PathTween DOPath(Transform* target, std::vector<Vector3> waypoints, float duration,
                  PathType type = PathType::Linear, PathMode mode = PathMode::Full3D, int resolution = 10);
 PathTween DOLocalPath(Transform* target, std::vector<Vector3> waypoints, float duration,
-                      PathType type = PathType::Linear, PathMode mode = PathMode::Full3D, int resolution = 10);
+                      PathType type = PathType::Linear, PathMode mode = PathMode::Full3D,
+                      int resolution = 10);
 
 // Fades and colours
 Tween DOFade(ui::Image* target, float endAlpha, float duration);

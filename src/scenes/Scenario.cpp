@@ -1,5 +1,7 @@
 #include "scenes/Scenario.h"
 
+#include <algorithm>
+
 #include <exception>
 
 #include "engine/io/Files.h"
@@ -125,6 +127,24 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
             l.markers = leg.at("markers").get<std::vector<std::string>>();
             if (l.branch < 0 || l.branch > 6) return fail("branch " + std::to_string(l.branch) + " is not 0..6");
             s.walk.push_back(std::move(l));
+        }
+        if (json.contains("taps")) {
+            const auto markers = s.Markers();
+            for (const auto& tap : json.at("taps")) {
+                ScenarioTap t;
+                t.marker = tap.at("marker").get<std::string>();
+                t.after = tap.value("after", t.after);
+                if (tap.contains("at")) {
+                    const auto at = tap.at("at").get<std::vector<float>>();
+                    if (at.size() != 2) return fail("a tap's \"at\" is [x, y]");
+                    t.x = at[0];
+                    t.y = at[1];
+                }
+                if (std::find(markers.begin(), markers.end(), t.marker) == markers.end())
+                    return fail("a tap names " + t.marker + ", which the walk does not pass");
+                if (t.after < 0) return fail("a tap's \"after\" is negative");
+                s.taps.push_back(std::move(t));
+            }
         }
         if (json.contains("actions")) {
             const auto& list = json.at("actions");

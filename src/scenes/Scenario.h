@@ -8,6 +8,10 @@
 //    "camera": {"width": 640, "height": 480, "secondsPerTarget": 4, "fill": 0.5,
 //               "blur": 0, "noise": 2, "gamma": 1},                      (all optional)
 //    "walk": [{"branch": 0, "markers": ["m-bs-17", "m-bs-09"]}, ...],     (branch: region index 0..6)
+//    "tailSeconds": 2,                                                    (after the last marker)
+//    "taps": [{"marker": "m-sg-58", "after": 3.5, "at": [540, 960]}]}    (optional: a tap at a screen point,
+//                                                                         `after` seconds after that
+//                                                                         marker's content was spawned)
 //    "actions": [{"at": 1.5, "do": "language", "index": 3}, ...],         (optional)
 //    "tailSeconds": 2}                                                    (after the last marker)
 // A walk or at least one action is needed. Each leg's branch is chosen through the branch menu and its
@@ -42,6 +46,12 @@ struct ScenarioLeg {
     std::vector<std::string> markers;
 };
 
+struct ScenarioTap {
+    std::string marker;
+    double after = 3.5;
+    float x = 540, y = 960;
+};
+
 struct ScenarioAction {
     double at = 0;
     std::string kind;  // the "do"
@@ -68,6 +78,7 @@ struct Scenario {
     std::vector<ScenarioLeg> walk;
     std::vector<ScenarioAction> actions;  // in file order (each waits for the one before)
     double tailSeconds = 2;
+    std::vector<ScenarioTap> taps;
 
     std::vector<std::string> Markers() const;  // in walking order
 };

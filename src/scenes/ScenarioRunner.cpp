@@ -12,6 +12,10 @@
 #include "engine/core/Transform.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
+#include "engine/services/Input.h"
+#include "exhibits/BaseArContent.h"
+#include "exhibits/ExhibitRegistry.h"
+#include "exhibits/ObjectInteraction.h"
 #include "sdk/ar/session/ARSession.h"
 #include "sdk/ar/session/ImageTargetController.h"
 #include "core/UserSettingController.h"
@@ -271,10 +275,36 @@ void ScenarioRunner::ReportSpawns() {
         if (!node || node->childCount() == 0) continue;
         engine::Transform* content = node->GetChild(0);
         outcome_.spawned.insert(name);
+        spawnedAt_[name] = Elapsed();
+        std::string behaviour = "; no exhibit behaviour";
+        if (content->gameObject()->GetComponent<BaseArContent>())
+            behaviour = "; behaviour " + ExhibitRegistry::ResolveClassName(name);
+        if (content->gameObject()->GetComponent<ObjectInteraction>()) behaviour += ", taps";
         Say("scenario: " + Seconds(Elapsed()) + " spawned " + content->gameObject()->name() + " under " + name +
             " (" + parent->name() + "), local position " + Vec(content->localPosition()) + ", rotation " +
             Vec(content->localEulerAngles()) + ", scale " + Vec(content->localScale()) + "; " +
-            std::to_string(content->childCount()) + " parts");
+            std::to_string(content->childCount()) + " parts" + behaviour);
+    }
+}
+
+void ScenarioRunner::PlayTaps() {
+    tapped_.resize(scenario.taps.size(), false);
+    for (std::size_t i = 0; i < scenario.taps.size(); ++i) {
+        const ScenarioTap& tap = scenario.taps[i];
+        auto spawned = spawnedAt_.find(tap.marker);
+        if (tapped_[i] || spawned == spawnedAt_.end() || Elapsed() < spawned->second + tap.after) continue;
+        tapped_[i] = true;
+        engine::Input::FeedTap({tap.x, tap.y});
+        ++outcome_.taps;
+        // Who takes it: the interactive contents shown and past their hint delay.
+        std::string takers;
+        for (ObjectInteraction* interaction : engine::Player::Current().FindObjectsOfType<ObjectInteraction>()) {
+            if (!interaction->interactable) continue;
+            takers += (takers.empty() ? "" : ", ") + interaction->markerName();
+        }
+        if (!takers.empty()) ++outcome_.handledTaps;
+        Say("scenario: " + Seconds(Elapsed()) + " tap at (" + std::to_string(int(tap.x)) + ", " +
+            std::to_string(int(tap.y)) + ") for " + tap.marker + ": " + (takers.empty() ? "nothing ready" : "taken by " + takers));
     }
 }
 
@@ -304,6 +334,7 @@ void ScenarioRunner::Update() {
         StartCoroutine(ChooseLegBranch(branch));
     }
     ReportSpawns();
+    PlayTaps();
     const int failures = static_cast<int>(failureLog_->Count(kSpawnFailed));
     if (failures > outcome_.failures) {
         Say("scenario: " + Seconds(t) + " a spawn failed (" + std::to_string(failures) + " so far)");
@@ -323,6 +354,8 @@ void ScenarioRunner::Update() {
                        std::to_string(markers.size()) + " markers found, " + std::to_string(outcome_.spawned.size()) +
                        " with content, " + std::to_string(outcome_.failures) + " failed spawns, " +
                        std::to_string(outcome_.falseFinds.size()) + " false finds";
+    if (!scenario.taps.empty())
+        line += ", " + std::to_string(outcome_.taps) + " taps (" + std::to_string(outcome_.handledTaps) + " taken)";
     line += "; " + std::to_string(outcome_.actionsDone) + " actions, " + std::to_string(outcome_.actionsFailed) +
             " failed";
     if (!missed.empty()) {

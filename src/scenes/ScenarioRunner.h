@@ -11,6 +11,7 @@
 // Threads: main thread only. Ownership: a component of the main scene.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -59,6 +60,7 @@ public:
     struct Outcome {
         std::set<std::string> found, spawned, falseFinds;
         int failures = 0;
+        int taps = 0, handledTaps = 0;  // handled: an interactive content was ready for it
         int actionsDone = 0, actionsFailed = 0;
     };
     const Outcome& outcome() const { return outcome_; }
@@ -72,6 +74,7 @@ public:
 private:
     void Say(const std::string& line) const;
     void ReportSpawns();
+    void PlayTaps();
     double Elapsed() const;
     engine::Routine PlayActions();
     engine::Routine RunAction(const ScenarioAction& action);
@@ -96,6 +99,8 @@ private:
     std::shared_ptr<engine::LogCapture> runLog_;
     std::uint64_t foundToken_ = 0, lostToken_ = 0;
     Outcome outcome_;
+    std::map<std::string, double> spawnedAt_;
+    std::vector<bool> tapped_;
     bool finished_ = false;
     bool ready_ = false;  // the guide can track: the first leg's branch may be chosen
     double createdAt_ = 0, createdAtWall_ = 0;

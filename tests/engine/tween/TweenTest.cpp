@@ -91,9 +91,14 @@ TEST_F(TweenTest, EasingsStartAtZeroEndAtOneAndHaveTheirShape) {
         float expected;
     };
     const Case cases[] = {
-        {Ease::Linear, 0.3f, 0.3f},    {Ease::InQuad, 0.5f, 0.25f},      {Ease::OutQuad, 0.5f, 0.75f},
-        {Ease::InOutQuad, 0.25f, 0.125f}, {Ease::InOutQuad, 0.75f, 0.875f}, {Ease::InCubic, 0.5f, 0.125f},
-        {Ease::OutBounce, 1.0f / 2.75f, 1.0f}, {Ease::InOutSine, 0.5f, 0.5f},
+        {Ease::Linear, 0.3f, 0.3f},
+        {Ease::InQuad, 0.5f, 0.25f},
+        {Ease::OutQuad, 0.5f, 0.75f},
+        {Ease::InOutQuad, 0.25f, 0.125f},
+        {Ease::InOutQuad, 0.75f, 0.875f},
+        {Ease::InCubic, 0.5f, 0.125f},
+        {Ease::OutBounce, 1.0f / 2.75f, 1.0f},
+        {Ease::InOutSine, 0.5f, 0.5f},
     };
     for (const Case& c : cases) EXPECT_NEAR(Evaluate(c.ease, c.t), c.expected, 1e-5f) << NameOf(c.ease);
     float highest = 0;
@@ -112,8 +117,8 @@ TEST_F(TweenTest, YoyoLoopsComeBackAndRestartLoopsReportEachStep) {
         .SetLoops(3, LoopType::Restart)
         .OnStepComplete([&] { ++steps; })
         .OnComplete([&] { ++completed; });
-    player().RunFrames(45, kStep);  // 0.75 s
-    EXPECT_NEAR(t->localPosition().x, 0.5f, 1e-3f);  // on its way back
+    player().RunFrames(45, kStep);                                    // 0.75 s
+    EXPECT_NEAR(t->localPosition().x, 0.5f, 1e-3f);                   // on its way back
     EXPECT_NEAR(other->transform()->localPosition().x, 0.5f, 1e-3f);  // second pass, half-way
     EXPECT_EQ(steps, 1);
     player().RunFrames(45, kStep);  // 1.5 s
@@ -136,9 +141,12 @@ TEST_F(TweenTest, EndlessLoopsNeverComplete) {
 TEST_F(TweenTest, KillLeavesTheValueAndKillWithCompleteJumpsToTheEnd) {
     GameObject* other = GameObject::Create("other");
     std::vector<std::string> events;
-    Tween a = DOLocalMoveX(t, 1, 1.0f).SetEase(Ease::Linear).OnComplete([&] { events.push_back("a complete"); })
+    Tween a = DOLocalMoveX(t, 1, 1.0f)
+                  .SetEase(Ease::Linear)
+                  .OnComplete([&] { events.push_back("a complete"); })
                   .OnKill([&] { events.push_back("a kill"); });
-    Tween b = DOLocalMoveX(other->transform(), 1, 1.0f).OnComplete([&] { events.push_back("b complete"); })
+    Tween b = DOLocalMoveX(other->transform(), 1, 1.0f)
+                  .OnComplete([&] { events.push_back("b complete"); })
                   .OnKill([&] { events.push_back("b kill"); });
     player().RunFrames(30, kStep);
     a.Kill();
@@ -198,7 +206,8 @@ TEST_F(TweenTest, SequencePlacesAppendJoinInsertIntervalsAndCallbacks) {
     GameObject* c = GameObject::Create("c");
     Sequence s = MakeSequence();
     s.Append(DOLocalMoveX(t, 1, 0.5f).SetEase(Ease::Linear).OnComplete([&] { mark("a done"); }))
-        .Join(DOLocalMoveY(b->transform(), 1, 0.25f).SetEase(Ease::Linear).OnComplete([&] { mark("b done"); }))
+        .Join(
+            DOLocalMoveY(b->transform(), 1, 0.25f).SetEase(Ease::Linear).OnComplete([&] { mark("b done"); }))
         .AppendInterval(0.25f)
         .AppendCallback([&] { mark("callback"); })
         .Append(DOLocalMoveZ(c->transform(), 1, 0.5f).SetEase(Ease::Linear))

@@ -22,7 +22,7 @@ class RenderPixelTest : public render_test::RenderTest {};
 
 TEST_F(RenderPixelTest, AnUnlitRedQuadIsRedInTheCentreAndTheClearColourAround) {
     MakeCamera(Color(0, 0, 1, 1));
-    MakeQuad("Red", Mat("Unlit/Texture", Color::red()), 5.0f);
+    MakeQuad("Red", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), 5.0f);
     auto shot = Frame();
     EXPECT_TRUE(Near(shot->GetPixel(32, 32), 255, 0, 0));
     EXPECT_TRUE(Near(shot->GetPixel(2, 2), 0, 0, 255));
@@ -103,12 +103,12 @@ TEST_F(RenderPixelTest, UnknownShadersDrawMagentaWithoutFailing) {
 TEST_F(RenderPixelTest, LayersOutsideTheCullingMaskAndDisabledRenderersAreNotDrawn) {
     auto* camera = MakeCamera();
     camera->cullingMask = ~(1 << 9);
-    MakeQuad("Hidden", Mat("Unlit/Texture", Color::red()), 5.0f, 0.5f, Vector3(-0.6f, 0, 0))->SetLayer(9);
-    MakeQuad("Off", Mat("Unlit/Texture", Color::red()), 5.0f, 0.5f, Vector3(0.6f, 0, 0))
+    MakeQuad("Hidden", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), 5.0f, 0.5f, Vector3(-0.6f, 0, 0))->SetLayer(9);
+    MakeQuad("Off", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), 5.0f, 0.5f, Vector3(0.6f, 0, 0))
         ->GetComponent<engine::MeshRenderer>()
         ->SetEnabled(false);
-    auto* seen = MakeQuad("Seen", Mat("Unlit/Texture", Color::red()), 5.0f, 0.2f);
-    auto* behind = MakeQuad("Behind", Mat("Unlit/Texture", Color::red()), -5.0f, 0.2f);
+    auto* seen = MakeQuad("Seen", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), 5.0f, 0.2f);
+    auto* behind = MakeQuad("Behind", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), -5.0f, 0.2f);
     auto shot = Frame();
     EXPECT_TRUE(Near(shot->GetPixel(26, 32), 0, 0, 0));
     EXPECT_TRUE(Near(shot->GetPixel(38, 32), 0, 0, 0));
@@ -119,7 +119,7 @@ TEST_F(RenderPixelTest, LayersOutsideTheCullingMaskAndDisabledRenderersAreNotDra
 
 TEST_F(RenderPixelTest, PropertyBlocksAndInstanceMaterialsChangeOneRendererOnly) {
     MakeCamera();
-    auto shared = Mat("Unlit/Texture", Color::red());
+    auto shared = Mat("Mobile/Unlit (Supports Lightmap)", Color::red());
     auto* left = MakeQuad("Left", shared, 5.0f, 0.5f, Vector3(-0.6f, 0, 0));
     auto* right = MakeQuad("Right", shared, 5.0f, 0.5f, Vector3(0.6f, 0, 0));
     engine::MaterialPropertyBlock block;
@@ -139,7 +139,7 @@ TEST_F(RenderPixelTest, ACameraRendersIntoItsTargetTextureAndReadPixelsBringsItB
     auto target = std::make_shared<engine::RenderTexture>(32, 16);
     camera->targetTexture = target;
     camera->enabled();
-    MakeQuad("Red", Mat("Unlit/Texture", Color::red()), 5.0f);
+    MakeQuad("Red", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), 5.0f);
     camera->Render();
     engine::RenderTexture::SetActive(target.get());
     engine::Texture2D copy(32, 16);
@@ -158,8 +158,8 @@ TEST_F(RenderPixelTest, CamerasDrawInDepthOrderAndDepthOnlyClearsKeepThePicture)
     front->depth = 1;
     front->clearFlags = engine::CameraClearFlags::Depth;
     front->cullingMask = 1 << 0;
-    MakeQuad("Front", Mat("Unlit/Texture", Color::red()), 5.0f, 0.5f);
-    MakeQuad("Back", Mat("Unlit/Texture", Color::green()), 5.0f, 2.0f)->SetLayer(8);
+    MakeQuad("Front", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), 5.0f, 0.5f);
+    MakeQuad("Back", Mat("Mobile/Unlit (Supports Lightmap)", Color::green()), 5.0f, 2.0f)->SetLayer(8);
     auto shot = Frame();
     EXPECT_TRUE(Near(shot->GetPixel(32, 32), 255, 0, 0)) << "the later camera draws over the earlier one";
     EXPECT_TRUE(Near(shot->GetPixel(32, 24), 0, 255, 0)) << "what the earlier one drew stays";
@@ -185,7 +185,7 @@ TEST_F(RenderPixelTest, SkinnedMeshesFollowTheirBones) {
     auto* skin = root->AddComponent<engine::SkinnedMeshRenderer>();
     skin->sharedMesh = mesh;
     skin->bones = {engine::Ref<engine::Transform>(left->transform()), engine::Ref<engine::Transform>(right->transform())};
-    skin->SetSharedMaterial(Mat("Unlit/Texture", Color::red()));
+    skin->SetSharedMaterial(Mat("Mobile/Unlit (Supports Lightmap)", Color::red()));
     left->transform()->SetPosition(Vector3(0, 0, 5));
     right->transform()->SetPosition(Vector3(0, 0, 5));
     auto shot = Frame();

@@ -2,10 +2,12 @@
 
 #include "cloud/BundleTransformData.h"
 #include "engine/content/AssetBundle.h"
+#include "exhibits/ExhibitSupport.h"
 
 namespace vellora::content {
 
 std::string CheckBundle(std::string_view bytes, const std::string& marker) {
+    ExhibitSupport::Install();  // the behaviour types bundles carry
     std::string error;
     auto bundle = engine::AssetBundle::LoadFromMemory(bytes, &error);
     if (!bundle) return "the bundle does not open: " + error;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "ExhibitFeatures.h"
 #include "MarkerImagePainter.h"
 #include "SeededRandom.h"
 #include "engine/animation/Animator.h"
@@ -136,6 +137,12 @@ public:
         return node;
     }
     std::vector<BundleNodePose> Take() { return std::move(nodes_); }
+    int Find(const std::string& name) const {
+        for (const auto& [node, named] : names_) {
+            if (named == name) return node;
+        }
+        return -1;
+    }
 
 private:
     AssetBundleWriter& writer_;
@@ -224,6 +231,14 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
             tree.Add("Relief", root, Vector3(0, 0.01f, 0), Quaternion::identity(), Vector3(1, 1, 1));
         writer.SetMesh(node, relief);
     }
+
+    FeatureTree features{writer, root,
+                         [&](const std::string& name, int parent, const Vector3& position, const Quaternion& rotation,
+                             const Vector3& scale, Json extras) {
+                             return tree.Add(name, parent, position, rotation, scale, std::move(extras));
+                         },
+                         [&](const std::string& name) { return tree.Find(name); }};
+    AddExhibitFeatures(spec, features);
 
     writer.AddScene(spec.name, {root});
     ExhibitBundle bundle;

@@ -39,6 +39,8 @@ const std::vector<std::string>& AllMarkerNames() {
         for (const auto& row : vellora::EasyARController::TargetScaleTable()) {
             for (const std::string& name : row.names) add(name);
         }
+        // Interactive exhibits without a set-up of their own.
+        for (const char* name : {"m-sg-62", "m-sg-64"}) add(name);
         return out;
     }();
     return names;

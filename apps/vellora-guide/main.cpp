@@ -32,6 +32,8 @@
 #include "scenes/Scenario.h"
 #include "scenes/ScenarioCamera.h"
 #include "scenes/ScenarioRunner.h"
+#include "scenes/WalkClockSource.h"
+#include "sdk/android/AndroidPlatform.h"
 #include "sdk/ar/camera/FrameSourceFactory.h"
 #include "sdk/ar/camera/VirtualCamera.h"
 #include "scenes/SceneNames.h"
@@ -106,6 +108,7 @@ int main(int argc, char** argv) {
     bool window = false;
     std::string screen = "1080x1920";
     std::vector<std::string> screenshots;
+    int androidApi = sdk::android::AndroidPlatform::kDefaultApiLevel;
     std::optional<bool> fast;
     float cameraFov = sdk::ar::kDefaultFieldOfViewDegrees;
     cli.add_option("--data-dir", dataDir, "Persistent data folder (default: $XDG_DATA_HOME/vellora-guide)");
@@ -135,6 +138,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     cli.add_option("--scenario", scenarioFile,
                    "Scripted visit (JSON): the branches and markers the visitor walks past; see data/scenarios/");
+    cli.add_option("--android-api", androidApi, "Android API level the platform stand-in reports")
+        ->capture_default_str()
+        ->check(CLI::Range(21, 99));
     cli.add_flag("--fast,!--real-clock", fast,
                  "Step frames at the target rate in simulated time, waiting only for downloads and image "
                  "decoding (default with the virtual camera; --real-clock paces frames by the clock)");
@@ -151,8 +157,8 @@ int main(int argc, char** argv) {
         if (!size) return Fail(why);
         displayOptions.width = size->first;
         displayOptions.height = size->second;
-        for (const std::string& spec : screenshots) {
-            auto shot = engine::render::ParseScreenshot(spec, &why);
+        for (const std::string& option : screenshots) {
+            auto shot = engine::render::ParseScreenshot(option, &why);
             if (!shot) return Fail(why);
             displayOptions.screenshots.push_back(*shot);
         }
@@ -162,6 +168,7 @@ int main(int argc, char** argv) {
     playerOptions.applicationName = "vellora-guide";  // the default data folder: $XDG_DATA_HOME/vellora-guide
     engine::Player player(playerOptions);
     engine::ApplicationState& app = player.application();
+    sdk::android::AndroidPlatform::SetApiLevel(androidApi);
     if (!dataDir.empty()) app.persistentDataPath = dataDir;
     app.streamingAssetsPath = packagedDir;
     if (!systemLanguage.empty()) {
@@ -213,6 +220,7 @@ int main(int argc, char** argv) {
     if (camera.empty() && scenario) camera = "virtual";
     std::shared_ptr<sdk::ar::FrameSource> frameSource;
     std::shared_ptr<sdk::ar::VirtualCamera> virtualCamera;
+    std::shared_ptr<vellora::scenes::WalkClock> walkClock;
     if (camera == "virtual") {
         if (!scenario) {
             scenario = vellora::scenes::LoadScenario(VELLORA_DEFAULT_SCENARIO, &error);
@@ -220,7 +228,9 @@ int main(int argc, char** argv) {
         }
         virtualCamera = vellora::scenes::MakeScenarioCamera(*scenario, app.streamingAssetsPath, &error);
         if (!virtualCamera) return Fail("cannot set up the virtual camera: " + error);
-        frameSource = virtualCamera;
+        // The walk goes on its own clock, which the scenario runner holds while a branch is being chosen.
+        walkClock = std::make_shared<vellora::scenes::WalkClock>();
+        frameSource = std::make_shared<vellora::scenes::WalkClockSource>(virtualCamera, walkClock);
     } else if (!camera.empty()) {
         sdk::ar::FrameSourceOptions sourceOptions;
         sourceOptions.video.fovDegrees = cameraFov;
@@ -242,12 +252,14 @@ int main(int argc, char** argv) {
         const double walkSeconds = virtualCamera ? virtualCamera->path().duration() : 0;
         std::vector<sdk::ar::TargetVisit> visits;
         if (virtualCamera) visits = virtualCamera->path().visits;
-        player.sceneLoaded.Add([scenario = *scenario, visits, walkSeconds](engine::Scene* scene, engine::LoadSceneMode) {
+        player.sceneLoaded.Add([scenario = *scenario, visits, walkSeconds, walkClock](engine::Scene* scene,
+                                                                                   engine::LoadSceneMode) {
             if (scene->name() != vellora::scenes::kMain) return;
             auto* runner = engine::GameObject::Create("ScenarioRunner")->AddComponent<vellora::scenes::ScenarioRunner>();
             runner->scenario = scenario;
             runner->visits = visits;
             runner->walkSeconds = walkSeconds;
+            runner->walkClock = walkClock;
             runner->report = Say;
         });
     }

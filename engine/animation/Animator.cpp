@@ -1,7 +1,12 @@
 #include "engine/animation/Animator.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
 #include "engine/core/FieldTable.h"
 #include "engine/core/Time.h"
+#include "engine/core/Transform.h"
 #include "engine/services/Debug.h"
 
 namespace engine {
@@ -30,6 +35,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
     stateTime_ = 0.0f;
     if (!controller_ || controller_->states.empty()) return;
     state_ = controller_->defaultState.empty() ? controller_->states.front().name : controller_->defaultState;
+    justEntered_ = true;
 }
 
 void Animator::ResetValues() {
@@ -113,6 +119,7 @@ void Animator::Play(std::string_view stateName, float normalizedTime) {
     }
     state_ = s->name;
     stateTime_ = normalizedTime * s->length;
+    justEntered_ = normalizedTime <= 0;
 }
 
 AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
@@ -152,10 +159,89 @@ void Animator::Update() {
     Step(Time::deltaTime());
 }
 
+float TransformCurve::Evaluate(float time) const {
+    if (keys.empty()) return 0.0f;
+    if (time <= keys.front().first) return keys.front().second;
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        const auto& [t1, v1] = keys[i];
+        if (time > t1) continue;
+        const auto& [t0, v0] = keys[i - 1];
+        if (step || t1 <= t0) return v0;
+        return v0 + (v1 - v0) * (time - t0) / (t1 - t0);
+    }
+    return keys.back().second;
+}
+
+void Animator::EnterState(const std::string& name) {
+    state_ = name;
+    stateTime_ = 0.0f;
+    justEntered_ = true;
+}
+
+void Animator::FireEvents(const AnimatorState& state, float from, float to) {
+    if (state.events.empty() || to <= from) return;
+    const float length = state.length > 0 ? state.length : 1.0f;
+    const int firstPass = state.loop ? std::max(0, static_cast<int>(std::floor(from / length))) : 0;
+    const int lastPass = state.loop ? static_cast<int>(std::floor(to / length)) : 0;
+    const Ref<GameObject> self(gameObject());
+    for (int pass = firstPass; pass <= lastPass; ++pass) {
+        for (const AnimationEvent& event : state.events) {
+            const float at = static_cast<float>(pass) * length + event.time;
+            if (at <= from || at > to) continue;
+            bool received = false;
+            for (MonoBehaviour* behaviour : gameObject()->GetComponents<MonoBehaviour>()) {
+                auto* receiver = dynamic_cast<AnimationEventReceiver*>(behaviour);
+                if (receiver && behaviour->enabled() && receiver->ReceiveAnimationEvent(event.functionName)) received = true;
+                if (!self || state_ != state.name) return;  // the handler moved the animator on
+            }
+            if (!received)
+                Debug::LogWarning("AnimationEvent '" + event.functionName + "' on '" + gameObject()->name() +
+                                  "' has no receiver");
+        }
+    }
+}
+
+void Animator::ApplyCurves(const AnimatorState& state) {
+    if (state.curves.empty()) return;
+    const float length = state.length > 0 ? state.length : 1.0f;
+    const float time = state.loop ? std::fmod(stateTime_, length) : std::min(stateTime_, length);
+    for (const TransformCurve& curve : state.curves) {
+        Transform* target = curve.path.empty() ? transform() : transform()->Find(curve.path);
+        if (!target) continue;
+        const float value = curve.Evaluate(time);
+        using P = TransformCurve::Property;
+        const int axis = static_cast<int>(curve.property) % 3;
+        if (curve.property <= P::PositionZ) {
+            Vector3 p = target->localPosition();
+            p[axis] = value;
+            target->SetLocalPosition(p);
+        } else if (curve.property <= P::ScaleZ) {
+            Vector3 s = target->localScale();
+            s[axis] = value;
+            target->SetLocalScale(s);
+        } else {
+            Vector3 e = target->localEulerAngles();
+            e[axis] = value;
+            target->SetLocalEulerAngles(e);
+        }
+    }
+}
+
+void Animator::SetPlaybackTime(float seconds) {
+    stateTime_ = seconds;
+    if (const AnimatorState* s = FindState(state_)) ApplyCurves(*s);
+}
+
 void Animator::Step(float dt) {
     const AnimatorState* s = FindState(state_);
     if (!s) return;
+    const float before = justEntered_ ? -1e-6f : stateTime_;
+    justEntered_ = false;
     stateTime_ += dt * speed_ * s->speed;
+    ApplyCurves(*s);
+    FireEvents(*s, before, stateTime_);
+    s = FindState(state_);
+    if (!s) return;
     const float normalized = s->length > 0 ? stateTime_ / s->length : 1.0f;
     for (const auto& t : controller_->transitions) {
         if (!t.from.empty() && t.from != state_) continue;
@@ -168,8 +254,7 @@ void Animator::Step(float dt) {
             auto it = values_.find(c.parameter);
             if (it != values_.end() && it->second.type == Type::Trigger) it->second.flag = false;
         }
-        state_ = t.to;
-        stateTime_ = 0.0f;
+        EnterState(t.to);
         break;
     }
 }

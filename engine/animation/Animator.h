@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/animation/AnimationEvent.h"
 #include "engine/core/MonoBehaviour.h"
 
 namespace engine {
@@ -31,11 +32,24 @@ struct AnimatorControllerParameter {
     bool defaultBool = false;
 };
 
+// One animated value of a transform in the animator's tree: keys (time in seconds of a pass, value),
+// linear between keys or held until the next one (step), clamped at the ends.
+struct TransformCurve {
+    enum class Property { PositionX, PositionY, PositionZ, ScaleX, ScaleY, ScaleZ, EulerX, EulerY, EulerZ };
+    std::string path;  // relative to the animator's object; empty: the object itself
+    Property property = Property::PositionY;
+    std::vector<std::pair<float, float>> keys;
+    bool step = false;
+    float Evaluate(float time) const;
+};
+
 struct AnimatorState {
     std::string name;
     float length = 1.0f;  // seconds of one pass
     float speed = 1.0f;
     bool loop = false;
+    std::vector<AnimationEvent> events;   // fired as the state's time passes them, every pass
+    std::vector<TransformCurve> curves;   // applied at the state's time every step
 };
 
 enum class AnimatorConditionMode { If, IfNot, Greater, Less, Equals, NotEqual };
@@ -97,7 +111,8 @@ public:
     void SetSpeed(float speed) { speed_ = speed; }
     // Seconds into the current state; setting it moves the current state there.
     float playbackTime() const { return stateTime_; }
-    void SetPlaybackTime(float seconds) { stateTime_ = seconds; }
+    // Also poses the animated transforms at that time at once.
+    void SetPlaybackTime(float seconds);
 
     // Enters a state from normalizedTime; an unknown state logs a warning and changes nothing.
     void Play(std::string_view stateName, float normalizedTime = 0.0f);
@@ -120,12 +135,16 @@ private:
     const Value* FindValue(std::string_view name) const;
     bool Holds(const AnimatorCondition& condition) const;
     void ResetValues();
+    void EnterState(const std::string& name);
+    void FireEvents(const AnimatorState& state, float from, float to);
+    void ApplyCurves(const AnimatorState& state);
 
     std::shared_ptr<const AnimatorController> controller_;
     std::map<std::string, Value, std::less<>> values_;
     std::string state_;
     float stateTime_ = 0.0f;
     float speed_ = 1.0f;
+    bool justEntered_ = true;  // events at time 0 of a state fire on its first step
 };
 
 }  // namespace engine

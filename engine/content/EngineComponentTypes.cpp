@@ -17,6 +17,12 @@
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 
 namespace engine {
 
@@ -38,6 +44,13 @@ void RegisterEngineComponentTypes(ComponentRegistry& registry) {
     registry.Register<ui::Image>();
     registry.Register<ui::EventTrigger>();
     registry.Register<ui::Button>();
+    registry.Register<ui::Text>();
+    registry.Register<ui::CanvasScaler>();
+    registry.Register<ui::Toggle>();
+    registry.Register<ui::ToggleGroup>();
+    registry.Register<ui::Slider>();
+    registry.Register<ui::Dropdown>();
+    registry.Register<ui::InputField>();
 }
 
 }  // namespace engine

@@ -63,6 +63,30 @@ std::shared_ptr<const AnimatorController> ReadController(F& f, const std::string
         s.Read("length", state.length);
         s.Read("speed", state.speed);
         s.Read("loop", state.loop);
+        s.ReadArray("events", [&](F& e) {
+            AnimationEvent event;
+            e.Read("time", event.time);
+            e.Read("function", event.functionName);
+            if (event.functionName.empty()) e.Fail("function", "an event needs a function name");
+            state.events.push_back(std::move(event));
+        });
+        s.ReadArray("curves", [&](F& k) {
+            TransformCurve curve;
+            k.Read("path", curve.path);
+            k.ReadEnum("property", curve.property,
+                       {"localPosition.x", "localPosition.y", "localPosition.z", "localScale.x", "localScale.y",
+                        "localScale.z", "localEulerAngles.x", "localEulerAngles.y", "localEulerAngles.z"});
+            k.Read("step", curve.step);
+            if (const Json* keys = k.Raw("keys")) {
+                if (!keys->is_array()) k.Fail("keys", "expected [[time, value], ...]");
+                for (const Json& key : *keys) {
+                    if (!key.is_array() || key.size() != 2 || !key[0].is_number() || !key[1].is_number())
+                        k.Fail("keys", "expected [[time, value], ...]");
+                    curve.keys.emplace_back(key[0].get<float>(), key[1].get<float>());
+                }
+            }
+            state.curves.push_back(std::move(curve));
+        });
         if (state.name.empty()) s.Fail("name", "a state needs a name");
         controller->states.push_back(state);
     });

@@ -15,7 +15,7 @@ Object::Object(std::string name)
 
 Object::Object(const Object& other) : Object(other.name_) {}
 
-Object::~Object() { lifetime_->alive = false; }
+Object::~Object() { lifetime_->End(); }
 
 void Object::DestroyNow() { MarkDestroyed(); }
 

@@ -14,6 +14,8 @@
 #include "engine/services/Input.h"
 #include "engine/services/PlayerPrefs.h"
 #include "engine/tasks/MainThread.h"
+#include "engine/rendering/Visibility.h"
+#include "engine/tween/TweenManager.h"
 #include "engine/tasks/TaskScheduler.h"
 
 namespace engine {
@@ -37,6 +39,7 @@ Player::Player(PlayerOptions options)
       application_(std::make_unique<ApplicationState>()),
       input_(std::make_unique<InputState>()),
       prefs_(std::make_unique<PlayerPrefsStore>()),
+      tweens_(std::make_unique<tween::TweenManager>()),
       tasks_(std::make_unique<TaskScheduler>()) {
     time_.fixedDeltaTime = options.fixedDeltaTime;
     application_->persistentDataPath = DefaultDataPath(options.applicationName);
@@ -86,6 +89,8 @@ void Player::Tick(double dt) {
     routines_->ResumeFrame();
     RunHooks(FramePhase::AR);
     RunUpdates(&MonoBehaviour::LateUpdate, "LateUpdate");
+    tweens_->Advance(time_);
+    Visibility::Update(*this);
     RunHooks(FramePhase::Tweens);
     RunHooks(FramePhase::Render);
     routines_->ResumeEndOfFrame();

@@ -10,7 +10,8 @@
 //   6. routines: next frame, timed waits, conditions, operations
 //   7. AR phase hooks (FramePhase::AR): tracking results are applied once, so LateUpdate sees them
 //   8. LateUpdate
-//   9. tween phase hooks (FramePhase::Tweens)
+//   9. tweens advance (TweenManager), renderer visibility (OnBecameVisible/Invisible), then tween phase
+//      hooks (FramePhase::Tweens)
 //  10. render phase hooks (FramePhase::Render): the renderer draws the frame as the phases left it
 //  11. routines waiting for the end of the frame
 //  12. deferred destroys, then the tasks of objects that died end (TaskScheduler::ReapOrphans)
@@ -50,6 +51,9 @@ class TaskScheduler;
 class PlayerPrefsStore;
 struct ApplicationState;
 struct InputState;
+namespace tween {
+class TweenManager;
+}
 
 // Where a frame hook runs (see the frame above).
 enum class FramePhase { AR, Tweens, Render };
@@ -90,6 +94,7 @@ public:
     TaskScheduler& tasks() { return *tasks_; }
     ApplicationState& application() { return *application_; }
     InputState& input() { return *input_; }
+    tween::TweenManager& tweens() { return *tweens_; }
 
     // Frame hooks: engine machinery that runs once per frame outside any behaviour (tracking, tweens,
     // the renderer). `name` appears in the log when the hook throws. The id removes it; removing an id
@@ -147,6 +152,7 @@ private:
     std::unique_ptr<ApplicationState> application_;
     std::unique_ptr<InputState> input_;
     std::unique_ptr<PlayerPrefsStore> prefs_;
+    std::unique_ptr<tween::TweenManager> tweens_;
     std::unique_ptr<TaskScheduler> tasks_;
     // Installed after the states they point to, uninstalled before them.
     ServiceSlot<RoutineScheduler>::Install routinesSlot_{*routines_};

@@ -6,10 +6,12 @@
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Player.h"
 #include "engine/io/Files.h"
+#include "engine/render/ToolkitUi.h"
 #include "engine/render/WindowDevice.h"
 #include "engine/rendering/Texture2D.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
+#include "engine/services/Input.h"
 #include "engine/services/Screen.h"
 
 namespace engine::render {
@@ -25,23 +27,23 @@ std::optional<double> ParseNumber(std::string_view s) {
 }
 }  // namespace
 
-std::optional<ScreenshotRequest> ParseScreenshot(std::string_view spec, std::string* error) {
-    const auto colon = spec.find(':');
-    const auto seconds = colon == std::string_view::npos ? std::nullopt : ParseNumber(spec.substr(0, colon));
-    if (!seconds || *seconds < 0 || colon + 1 >= spec.size()) {
-        if (error) *error = "screenshot '" + std::string(spec) + "' is not SECONDS:FILE";
+std::optional<ScreenshotRequest> ParseScreenshot(std::string_view text, std::string* error) {
+    const auto colon = text.find(':');
+    const auto seconds = colon == std::string_view::npos ? std::nullopt : ParseNumber(text.substr(0, colon));
+    if (!seconds || *seconds < 0 || colon + 1 >= text.size()) {
+        if (error) *error = "screenshot '" + std::string(text) + "' is not SECONDS:FILE";
         return std::nullopt;
     }
-    return ScreenshotRequest{*seconds, std::filesystem::path(std::string(spec.substr(colon + 1)))};
+    return ScreenshotRequest{*seconds, std::filesystem::path(std::string(text.substr(colon + 1)))};
 }
 
-std::optional<std::pair<int, int>> ParseScreenSize(std::string_view spec, std::string* error) {
-    const auto x = spec.find('x');
-    const auto w = x == std::string_view::npos ? std::nullopt : ParseNumber(spec.substr(0, x));
-    const auto h = x == std::string_view::npos ? std::nullopt : ParseNumber(spec.substr(x + 1));
+std::optional<std::pair<int, int>> ParseScreenSize(std::string_view text, std::string* error) {
+    const auto x = text.find('x');
+    const auto w = x == std::string_view::npos ? std::nullopt : ParseNumber(text.substr(0, x));
+    const auto h = x == std::string_view::npos ? std::nullopt : ParseNumber(text.substr(x + 1));
     if (!w || !h || *w < 16 || *h < 16 || *w > 16384 || *h > 16384 || *w != static_cast<int>(*w) ||
         *h != static_cast<int>(*h)) {
-        if (error) *error = "screen size '" + std::string(spec) + "' is not WIDTHxHEIGHT (16..16384 each)";
+        if (error) *error = "screen size '" + std::string(text) + "' is not WIDTHxHEIGHT (16..16384 each)";
         return std::nullopt;
     }
     return std::pair<int, int>(static_cast<int>(*w), static_cast<int>(*h));
@@ -52,18 +54,21 @@ Display::Display(Player& player, DisplayOptions options)
 
 std::unique_ptr<Display> Display::Open(Player& player, DisplayOptions options, std::string* error) {
     std::unique_ptr<Display> display(new Display(player, std::move(options)));
+    // Layout breaks lines with the very shaping the UI pass draws with, headless or not, and the screen
+    // the UI lays out on is the one pictures are taken of.
+    ui::SetTextMeasurer(TextEngineMeasurer());
+    if (!display->options_.window) Screen::SetResolution(display->options_.width, display->options_.height);
     if (display->options_.window || !display->options_.screenshots.empty()) {
         if (!display->EnsureDevice(error)) return nullptr;
     }
     Display* self = display.get();
-    // The screen the app sees is the one drawn on (headless: the chosen size, or the window's).
-    Screen::SetResolution(self->width(), self->height());
     display->hook_ = player.AddFrameHook(FramePhase::Render, [self] { self->OnFrame(); });
     return display;
 }
 
 Display::~Display() {
     player_.RemoveFrameHook(hook_);
+    ui::SetTextMeasurer(nullptr);
     renderer_.reset();
     device_.reset();
 }
@@ -88,7 +93,8 @@ bool Display::EnsureDevice(std::string* error) {
         return false;
     }
     renderer_->Install();
-    if (uiSource_) renderer_->SetUiSource(uiSource_);
+    renderer_->SetUiSource(uiSource_ ? uiSource_ : ToolkitUiSource());
+    Screen::SetResolution(device_->width(), device_->height());
     Debug::Log("[Display] " + std::string(device_->kind()) + " " + std::to_string(device_->width()) + "x" +
                std::to_string(device_->height()) + " on " + device_->glRenderer());
     return true;
@@ -96,7 +102,7 @@ bool Display::EnsureDevice(std::string* error) {
 
 void Display::SetUiSource(UiSource source) {
     uiSource_ = std::move(source);
-    if (renderer_) renderer_->SetUiSource(uiSource_);
+    if (renderer_) renderer_->SetUiSource(uiSource_ ? uiSource_ : ToolkitUiSource());
 }
 
 int Display::width() const { return device_ ? device_->width() : options_.width; }
@@ -106,10 +112,8 @@ void Display::OnFrame() {
     if (options_.window && device_) {
         WindowEvents events;
         events.close = [] { Application::Quit(0); };
-        events.focus = [this](bool focused) {
-            player_.application().isFocused = focused;
-            for (MonoBehaviour* b : player_.FindObjectsOfType<MonoBehaviour>()) b->OnApplicationFocus(focused);
-        };
+        events.focus = [](bool focused) { Input::FeedFocus(focused); };
+        events.resized = [](int width, int height) { Screen::SetResolution(width, height); };
         static_cast<WindowDevice&>(*device_).PumpEvents(events);
     }
     const double now = player_.time().unscaledTime;
@@ -147,7 +151,8 @@ void Display::OnFrame() {
         std::snprintf(line, sizeof line, "screenshot %.1f s -> ", now);
         if (report) {
             report(line + r.file.string() + " (" + std::to_string(st.cameras) + " cameras, " +
-                   std::to_string(st.drawCalls) + " draws, " + std::to_string(st.renderersCulled) + " culled)");
+                   std::to_string(st.drawCalls - st.uiDrawCalls) + " draws, " + std::to_string(st.uiDrawCalls) +
+                   " UI draws, " + std::to_string(st.renderersCulled) + " culled)");
         }
     }
 }

@@ -41,9 +41,9 @@ struct DisplayOptions {
 };
 
 // "T:FILE" with T seconds >= 0; nullopt and a reason otherwise.
-std::optional<ScreenshotRequest> ParseScreenshot(std::string_view spec, std::string* error);
+std::optional<ScreenshotRequest> ParseScreenshot(std::string_view text, std::string* error);
 // "WxH", both in 16..16384.
-std::optional<std::pair<int, int>> ParseScreenSize(std::string_view spec, std::string* error);
+std::optional<std::pair<int, int>> ParseScreenSize(std::string_view text, std::string* error);
 
 class Display {
 public:

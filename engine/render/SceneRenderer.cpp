@@ -320,6 +320,59 @@ struct CameraPass {
             (hi - lo).magnitude() * 0.5f, true);
     }
 
+    // Skinning on the CPU: each vertex by its bones' current world matrices times their bind poses, into
+    // the camera's stream in world space. False when the mesh carries no skin the bones can drive.
+    bool AddSkinned(SkinnedMeshRenderer& renderer) {
+        const Mesh& mesh = *renderer.sharedMesh;
+        if (mesh.boneWeights.size() != mesh.vertices.size() || mesh.bindposes.empty() ||
+            renderer.bones.size() < mesh.bindposes.size() || mesh.triangles.empty()) {
+            return false;
+        }
+        std::vector<Matrix4x4> joints(mesh.bindposes.size());
+        for (std::size_t b = 0; b < joints.size(); ++b) {
+            const Transform* bone = renderer.bones[b].get();
+            joints[b] = (bone ? bone->localToWorldMatrix() : renderer.transform()->localToWorldMatrix()) * mesh.bindposes[b];
+        }
+        const auto base = static_cast<std::uint32_t>(streamVertices.size());
+        const int bones = static_cast<int>(joints.size());
+        Vector3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+        for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+            const BoneWeight& w = mesh.boneWeights[i];
+            const int index[4] = {w.boneIndex0, w.boneIndex1, w.boneIndex2, w.boneIndex3};
+            const float weight[4] = {w.weight0, w.weight1, w.weight2, w.weight3};
+            Vector3 p, n;
+            for (int k = 0; k < 4; ++k) {
+                if (weight[k] <= 0 || index[k] < 0 || index[k] >= bones) continue;
+                const Matrix4x4& m = joints[static_cast<std::size_t>(index[k])];
+                p += m.MultiplyPoint3x4(mesh.vertices[i]) * weight[k];
+                if (i < mesh.normals.size()) n += m.MultiplyVector(mesh.normals[i]) * weight[k];
+            }
+            const Vector2 uv = i < mesh.uv.size() ? mesh.uv[i] : Vector2(0, 0);
+            const Color c = i < mesh.colors.size() ? mesh.colors[i] : Color::white();
+            streamVertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y, c.r, c.g, c.b, c.a});
+            lo = Vector3::Min(lo, p);
+            hi = Vector3::Max(hi, p);
+        }
+        const Vector3 center = (lo + hi) * 0.5f;
+        const float radius = (hi - lo).magnitude() * 0.5f;
+        const auto& materials = renderer.sharedMaterials();
+        const int subMeshes = std::max(1, mesh.subMeshCount());
+        const int vertexCount = static_cast<int>(mesh.vertices.size());
+        for (std::size_t slot = 0; slot < materials.size(); ++slot) {
+            if (!materials[slot]) continue;
+            std::vector<int> indices = mesh.subMeshCount() > 0
+                                           ? mesh.GetTriangles(std::min(static_cast<int>(slot), subMeshes - 1))
+                                           : mesh.triangles;
+            const int first = static_cast<int>(streamIndices.size());
+            for (int index : indices) {
+                streamIndices.push_back(base + static_cast<std::uint32_t>(index >= 0 && index < vertexCount ? index : 0));
+            }
+            const int count = static_cast<int>(streamIndices.size()) - first;
+            if (count > 0) Add(renderer, *materials[slot], 0, first, count, Matrix4x4::identity(), center, radius, true);
+        }
+        return true;
+    }
+
     void Collect(const Camera& camera) {
         auto visible = [&](const Renderer& rend) {
             const GameObject* go = rend.gameObject();
@@ -331,7 +384,8 @@ struct CameraPass {
             if (filter && filter->sharedMesh) AddMeshRenderer(*mr, filter->sharedMesh, *mr->transform());
         }
         for (SkinnedMeshRenderer* sr : FindObjectsOfType<SkinnedMeshRenderer>()) {
-            if (visible(*sr) && sr->sharedMesh) AddMeshRenderer(*sr, sr->sharedMesh, *sr->transform());
+            if (!visible(*sr) || !sr->sharedMesh) continue;
+            if (!AddSkinned(*sr)) AddMeshRenderer(*sr, sr->sharedMesh, *sr->transform());
         }
         for (ParticleSystemRenderer* pr : FindObjectsOfType<ParticleSystemRenderer>()) {
             if (!visible(*pr)) continue;

@@ -37,6 +37,7 @@ struct RenderOptions {
 struct FrameStats {
     int cameras = 0;
     int drawCalls = 0;
+    int uiDrawCalls = 0;   // of drawCalls, the UI pass's
     int stateChanges = 0;  // GL state and program switches issued
     int renderersCulled = 0;
     int textShapes = 0;  // strings shaped this frame

@@ -60,7 +60,6 @@ const std::array kRows = {
     ShaderFamilyRow{"Particles/Standard Unlit", Blended(F::Particle, B::Alpha, false)},
     ShaderFamilyRow{"Particles/~Additive-Multiply", Blended(F::Particle, B::Premultiplied, false, "_TintColor")},
     ShaderFamilyRow{"Particles/Additive(Soft+Mult)", Blended(F::Particle, B::Premultiplied, false, "_TintColor")},
-    ShaderFamilyRow{"Unlit/Texture", Opaque(F::Unlit)},
     ShaderFamilyRow{"Unlit/Transparent", Blended(F::Unlit, B::Alpha)},
     ShaderFamilyRow{"Unlit/Transparent_Culloff", Blended(F::Unlit, B::Alpha, false)},
     ShaderFamilyRow{"Unlit/Transparent_Culloff_IOS", Blended(F::Unlit, B::Alpha, false)},

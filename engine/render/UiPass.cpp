@@ -81,6 +81,7 @@ void SceneRenderer::Impl::DrawCanvases(int width, int height) {
         glDrawElements(GL_TRIANGLES, b.count, GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(static_cast<std::size_t>(b.start) * sizeof(std::uint32_t)));
         ++stats.drawCalls;
+        ++stats.uiDrawCalls;
     }
     glBindVertexArray(0);
 }

@@ -11,6 +11,8 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/math/Color.h"
+#include "engine/math/Vector2.h"
+#include "engine/physics/Physics.h"
 #include "engine/rendering/Texture2D.h"
 
 namespace engine {
@@ -34,6 +36,8 @@ public:
     Color backgroundColor{0.19f, 0.30f, 0.47f, 0.0f};
     std::shared_ptr<Texture2D> targetTexture;
 
+    // The world ray through a screen point (pixels, origin bottom-left) for the Screen's size.
+    Ray ScreenPointToRay(Vector2 screenPoint) const;
     // A copy has the same settings and no render requests.
     static const FieldTable& Fields();  // see FieldTable.h
 

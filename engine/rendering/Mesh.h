@@ -10,6 +10,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/math/Color.h"
+#include "engine/math/Matrix4x4.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 #include "engine/rendering/Bounds.h"
@@ -21,6 +22,12 @@ struct SubMeshDescriptor {
     int indexCount = 0;
 };
 
+// Up to four bones a vertex, by index into the skinned renderer's bones, with weights summing to 1.
+struct BoneWeight {
+    int boneIndex0 = 0, boneIndex1 = 0, boneIndex2 = 0, boneIndex3 = 0;
+    float weight0 = 1, weight1 = 0, weight2 = 0, weight3 = 0;
+};
+
 class Mesh : public Object {
 public:
     explicit Mesh(std::string name = {}) : Object(std::move(name)) {}
@@ -30,6 +37,8 @@ public:
     std::vector<Vector3> normals;
     std::vector<Vector2> uv;
     std::vector<Color> colors;  // per vertex; empty: white
+    std::vector<BoneWeight> boneWeights;  // per vertex, for skinning; empty: not skinned
+    std::vector<Matrix4x4> bindposes;     // per bone: mesh space to the bone's space at bind time
     std::vector<int> triangles;  // every submesh's indices, back to back
     std::vector<SubMeshDescriptor> subMeshes;
     Bounds bounds;

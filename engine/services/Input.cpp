@@ -1,5 +1,11 @@
 #include "engine/services/Input.h"
 
+#include <exception>
+
+#include "engine/core/MonoBehaviour.h"
+#include "engine/core/Player.h"
+#include "engine/services/Application.h"
+#include "engine/services/Debug.h"
 #include "engine/services/ServiceSlot.h"
 
 namespace engine {
@@ -9,7 +15,9 @@ void InputState::ApplyQueued() {
     pointerDelta = Vector2();
     keysDown.clear();
     keysUp.clear();
+    inputString.clear();
     std::vector<Event> later;
+    std::vector<Event> lifecycle;
     for (Event& e : queue) {
         if (e.delayFrames > 0) {
             --e.delayFrames;
@@ -40,12 +48,50 @@ void InputState::ApplyQueued() {
                 keysUp.insert(e.key);
                 keysHeld.erase(e.key);
                 break;
+            case EventKind::Text:
+                inputString += e.text;
+                break;
+            case EventKind::Focus:
+            case EventKind::Pause:
+                lifecycle.push_back(e);
+                break;
         }
     }
     queue.swap(later);
+    for (const Event& e : lifecycle) {
+        Player* player = Player::TryCurrent();
+        if (!player) break;
+        if (e.kind == EventKind::Focus) player->application().isFocused = e.flag;
+        for (MonoBehaviour* b : player->FindObjectsOfType<MonoBehaviour>()) {
+            if (!b->isActiveAndEnabled()) continue;
+            try {
+                if (e.kind == EventKind::Focus) {
+                    b->OnApplicationFocus(e.flag);
+                } else {
+                    b->OnApplicationPause(e.flag);
+                }
+            } catch (const std::exception& ex) {
+                Debug::LogError(std::string(e.kind == EventKind::Focus ? "OnApplicationFocus" : "OnApplicationPause") +
+                                " of " + b->name() + ": " + ex.what());
+            }
+        }
+    }
 }
 
 InputState& Input::state() { return ServiceSlot<InputState>::Get(); }
+
+namespace {
+InputState::Event& Push(InputState::EventKind kind, Vector2 position = {}, KeyCode key = KeyCode::None, int delay = 0) {
+    InputState::Event e;
+    e.kind = kind;
+    e.position = position;
+    e.key = key;
+    e.delayFrames = delay;
+    auto& queue = Input::state().queue;
+    queue.push_back(std::move(e));
+    return queue.back();
+}
+}  // namespace
 
 bool Input::GetMouseButtonDown(int button) { return button == 0 && state().pointerDown; }
 bool Input::GetMouseButton(int button) { return button == 0 && state().pointerHeld; }
@@ -82,16 +128,34 @@ Touch Input::GetTouch(int index) {
 bool Input::GetKeyDown(KeyCode key) { return state().keysDown.count(key) > 0; }
 bool Input::GetKey(KeyCode key) { return state().keysHeld.count(key) > 0; }
 bool Input::GetKeyUp(KeyCode key) { return state().keysUp.count(key) > 0; }
+const std::string& Input::inputString() { return state().inputString; }
 
-void Input::FeedPointerDown(Vector2 position) { state().queue.push_back({InputState::EventKind::PointerDown, position}); }
-void Input::FeedPointerUp(Vector2 position) { state().queue.push_back({InputState::EventKind::PointerUp, position}); }
-void Input::FeedPointerMove(Vector2 position) { state().queue.push_back({InputState::EventKind::PointerMove, position}); }
-void Input::FeedKeyDown(KeyCode key) { state().queue.push_back({InputState::EventKind::KeyDown, {}, key}); }
-void Input::FeedKeyUp(KeyCode key) { state().queue.push_back({InputState::EventKind::KeyUp, {}, key}); }
+void Input::FeedPointerDown(Vector2 position) { Push(InputState::EventKind::PointerDown, position); }
+void Input::FeedPointerUp(Vector2 position) { Push(InputState::EventKind::PointerUp, position); }
+void Input::FeedPointerMove(Vector2 position) { Push(InputState::EventKind::PointerMove, position); }
+void Input::FeedKeyDown(KeyCode key) { Push(InputState::EventKind::KeyDown, Vector2(), key); }
+void Input::FeedKeyUp(KeyCode key) { Push(InputState::EventKind::KeyUp, Vector2(), key); }
+
+void Input::FeedKeyPress(KeyCode key) {
+    Push(InputState::EventKind::KeyDown, Vector2(), key);
+    Push(InputState::EventKind::KeyUp, Vector2(), key, 1);
+}
+
+void Input::FeedText(std::string text) {
+    Push(InputState::EventKind::Text).text = std::move(text);
+}
+
+void Input::FeedFocus(bool hasFocus) {
+    Push(InputState::EventKind::Focus).flag = hasFocus;
+}
+
+void Input::FeedPause(bool paused) {
+    Push(InputState::EventKind::Pause).flag = paused;
+}
 
 void Input::FeedTap(Vector2 position) {
-    state().queue.push_back({InputState::EventKind::PointerDown, position});
-    state().queue.push_back({InputState::EventKind::PointerUp, position, KeyCode::None, 1});
+    Push(InputState::EventKind::PointerDown, position);
+    Push(InputState::EventKind::PointerUp, position, KeyCode::None, 1);
 }
 
 }  // namespace engine

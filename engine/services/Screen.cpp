@@ -4,8 +4,12 @@
 
 namespace engine {
 
-int Screen::width() { return Application::state().screenWidth; }
-int Screen::height() { return Application::state().screenHeight; }
+int Screen::width() {
+    return Application::state().screenWidth;
+}
+int Screen::height() {
+    return Application::state().screenHeight;
+}
 
 void Screen::SetResolution(int width, int height) {
     if (width <= 0 || height <= 0) return;

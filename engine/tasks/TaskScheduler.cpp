@@ -7,8 +7,9 @@ namespace engine {
 namespace detail {
 
 void Lifetime::End() {
+    const bool wasAlive = alive;
     alive = false;
-    if (!ownsTasks) return;
+    if (!wasAlive || !ownsTasks) return;
     if (TaskScheduler* scheduler = TaskScheduler::Current()) scheduler->NoteReapNeeded();
 }
 
@@ -19,9 +20,9 @@ void ResumeContinuation(const TaskContinuation& continuation) {
         return;
     }
     if (!frame->alive) return;  // ended while its resumption waited in the queue
-    TaskScheduler* scheduler = TaskScheduler::Current();
+    TaskScheduler* scheduler = frame->scheduler;
     if (frame->OwnerGone() || frame->cancelRequested || (scheduler && scheduler->shuttingDown())) {
-        if (frame->scheduler) frame->scheduler->End(frame);
+        if (scheduler) scheduler->End(frame);
         return;
     }
     continuation.handle.resume();

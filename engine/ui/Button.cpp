@@ -5,15 +5,15 @@
 namespace engine::ui {
 
 bool Button::Press() {
-    if (!interactable_ || !isActiveAndEnabled()) return false;
+    if (!IsInteractable() || !isActiveAndEnabled()) return false;
     onClick.Invoke();
     return true;
 }
 
+void Button::OnPointerClick(PointerEventData&) { Press(); }
+
 const FieldTable& Button::Fields() {
-    static const FieldTable table = FieldTable::Of<Button>(
-        "Button", &Behaviour::Fields(),
-        {Field::Property("interactable", &Button::interactable, &Button::SetInteractable)});
+    static const FieldTable table = FieldTable::Of<Button>("Button", &Selectable::Fields(), {});
     return table;
 }
 

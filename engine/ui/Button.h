@@ -1,31 +1,26 @@
 #pragma once
 // Button: a UI control whose click event game code listens to.
 //
-// Ownership: a component of its game object. The window, scenario scripts and tests press it with
-// Press(), which does what a visitor's tap does: nothing unless the button is interactable and active.
+// Ownership: a component of its game object. A tap routed by the event system, scenario scripts and
+// tests (Press()) do what a visitor's tap does: nothing unless the button is interactable and active.
 // Thread safety: main thread only.
 
 #include "engine/core/Event.h"
-#include "engine/core/MonoBehaviour.h"
+#include "engine/ui/Selectable.h"
 
 namespace engine::ui {
 
-class Button : public MonoBehaviour {
+class Button : public Selectable, public IPointerClickHandler {
 public:
     // The click event; Invoke() raises it directly, as code that clicks on the visitor's behalf does.
     class ClickedEvent : public Event<> {};
     ClickedEvent onClick;
 
-    bool interactable() const { return interactable_; }
-    void SetInteractable(bool interactable) { interactable_ = interactable; }
-
     static const FieldTable& Fields();  // see FieldTable.h
 
     // A visitor's press: raises onClick only when the button can be pressed.
     bool Press();
-
-private:
-    bool interactable_ = true;
+    void OnPointerClick(PointerEventData& data) override;
 };
 
 }  // namespace engine::ui

@@ -8,6 +8,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/MonoBehaviour.h"
+#include "engine/ui/PointerEvents.h"
 
 namespace engine::ui {
 
@@ -31,7 +32,13 @@ enum class EventTriggerType {
     Cancel
 };
 
-class EventTrigger : public MonoBehaviour {
+// The event system routes pointer down, up and click to it (raising the entries of that type), and a
+// press on it makes its object the selected one.
+class EventTrigger : public MonoBehaviour,
+                     public IPointerDownHandler,
+                     public IPointerUpHandler,
+                     public IPointerClickHandler,
+                     public ISelectHandler {
 public:
     struct Entry {
         EventTriggerType eventID = EventTriggerType::PointerClick;
@@ -62,6 +69,12 @@ public:
         }
         return count;
     }
+
+    void OnPointerDown(PointerEventData&) override { Raise(EventTriggerType::PointerDown); }
+    void OnPointerUp(PointerEventData&) override { Raise(EventTriggerType::PointerUp); }
+    void OnPointerClick(PointerEventData&) override { Raise(EventTriggerType::PointerClick); }
+    void OnSelect() override { Raise(EventTriggerType::Select); }
+    void OnDeselect() override { Raise(EventTriggerType::Deselect); }
 };
 
 }  // namespace engine::ui

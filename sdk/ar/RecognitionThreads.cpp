@@ -22,7 +22,13 @@ int RecognitionThreadCount(const char* environmentValue, unsigned cores) {
 
 int ConfigureRecognitionThreads() {
     static const int count = [] {
+#if defined(VELLORA_SANITIZER_BUILD)
+        // OpenCV's pool is not instrumented: sanitizer runs keep its work on our own threads, so that what
+        // they report is about those.
+        const int n = 1;
+#else
         const int n = RecognitionThreadCount(std::getenv("VELLORA_AR_THREADS"), std::thread::hardware_concurrency());
+#endif
         cv::setNumThreads(n);
         return n;
     }();

@@ -5,7 +5,8 @@
 // else. The AR session sets it once when it starts.
 //
 // Count: the environment variable VELLORA_AR_THREADS when it holds a positive number, otherwise
-// min(kDefaultRecognitionThreads, cores). Thread safety: any thread; the first call decides.
+// min(kDefaultRecognitionThreads, cores); 1 in sanitizer builds (and the target database sets it there
+// too). Thread safety: any thread; the first call decides.
 
 namespace sdk::ar {
 

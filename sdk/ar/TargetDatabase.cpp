@@ -10,6 +10,7 @@
 #include <mutex>
 #include <random>
 
+#include "sdk/ar/RecognitionThreads.h"
 #include "sdk/ar/detail/OrbFeatures.h"
 
 namespace sdk::ar {
@@ -257,10 +258,7 @@ detail::Features SimulatedView(const cv::Mat& work, double tilt, double angle, i
 TargetDatabase::TargetDatabase(TrackingOptions options)
     : options_(options), store_(std::make_unique<detail::TargetStore>(options_)) {
 #if defined(VELLORA_SANITIZER_BUILD)
-    // OpenCV's thread pool is not instrumented: sanitizer runs keep its work on our own threads, so that
-    // what they report is about those.
-    static std::once_flag single;
-    std::call_once(single, [] { cv::setNumThreads(1); });
+    ConfigureRecognitionThreads();  // one OpenCV thread, before any OpenCV work of the tests that skip the session
 #endif
 }
 

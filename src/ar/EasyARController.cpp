@@ -247,6 +247,9 @@ void EasyARController::CreateImageTarget(const std::string& targetName, const st
     node->path = "TargetImage/" + path;
     node->targetName = targetName;
     node->scale = static_cast<float>(SetImageFileSize(targetName));
+    // Attached to the tracker now, not at the node's first frame (which a hidden branch never has), so
+    // the count logged after the list is the number of targets the tracker holds.
+    node->LoadImageNow();
 }
 
 void EasyARController::ChangeMarker(const std::string& targetName, const std::string& filePath) {

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "exhibits/ArContent_Common.h"
+#include "exhibits/ExhibitClasses.h"
+#include "exhibits/ExhibitSupport.h"
 
 namespace vellora {
 
@@ -17,6 +19,7 @@ struct Table {
 
     Table() {
         factories.emplace(ExhibitRegistry::kCommonClassName, ExhibitRegistry::FactoryOf<ArContent_Common>());
+        for (const auto& [name, factory] : ExhibitClassTable()) factories.emplace(name, factory);
     }
 };
 
@@ -76,6 +79,13 @@ bool ExhibitRegistry::IsRegistered(std::string_view className) {
     return table.factories.find(className) != table.factories.end();
 }
 
+ExhibitRegistry::Factory ExhibitRegistry::FactoryFor(std::string_view className) {
+    Table& table = GetTable();
+    std::lock_guard lock(table.mutex);
+    auto it = table.factories.find(className);
+    return it == table.factories.end() ? Factory{} : it->second;
+}
+
 void ExhibitRegistry::UnregisterExhibit(std::string_view className) {
     if (className == kCommonClassName) return;
     Table& table = GetTable();
@@ -84,6 +94,7 @@ void ExhibitRegistry::UnregisterExhibit(std::string_view className) {
 }
 
 BaseArContent* ExhibitRegistry::AddExhibit(engine::GameObject& object, std::string_view assetName) {
+    ExhibitSupport::Install();  // the layers and resources the set-ups look up
     Factory factory;
     {
         Table& table = GetTable();

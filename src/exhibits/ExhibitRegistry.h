@@ -40,6 +40,7 @@ public:
     // Replaces an earlier factory of the same name.
     static void RegisterExhibit(std::string className, Factory factory);
     static bool IsRegistered(std::string_view className);
+    static Factory FactoryFor(std::string_view className);      // empty when not registered
     static void UnregisterExhibit(std::string_view className);  // the common class stays
 
     // Adds the behaviour of assetName's class to object.

@@ -11,6 +11,9 @@
 #include "engine/rendering/Camera.h"
 #include "sdk/ar/session/ARSession.h"
 #include "sdk/ar/session/ImageTracker.h"
+#include "ui/AndroidTools.h"
+#include "core/LocalizationEventSetting.h"
+#include "scenes/MainScreen.h"
 
 namespace vellora::scenes {
 
@@ -50,6 +53,9 @@ void BuildMainScene(engine::Scene&) {
     capture->screenshotCam = engine::Ref(cameraObject->GetComponent<engine::Camera>());
     capture->cameraDevice = engine::Ref(session);
     capture->audioListener = options.sound;
+    capture->openNativeGallery = [](std::function<void(bool)> onAnswer) {
+        AndroidTools::OpenNativeGalleryTask(std::move(onAnswer));
+    };
 
     // The registry lives on from the start-up scene; a main scene loaded on its own makes one.
     DataManager* registry = DataManager::Instance();
@@ -62,10 +68,18 @@ void BuildMainScene(engine::Scene&) {
     }
     registry->commonObjects = engine::Ref(GameObject::Create(kCommonGroupName, origin->transform()));
 
-    GameObject::Create("GoogleFirebaseDataGet")->AddComponent<GoogleFirebaseDataGet>();
+    auto* reader = GameObject::Create("GoogleFirebaseDataGet")->AddComponent<GoogleFirebaseDataGet>();
     GameObject::Create("AssetBundleCont")->AddComponent<AssetBundleCont>();
     GameObject::Create("AssetBundleMarker")->AddComponent<AssetBundleMarker>();
-    GameObject::Create("EasyARController")->AddComponent<EasyARController>();
+    GameObject::Create("LocalizationEventSetting")->AddComponent<LocalizationEventSetting>();
+    // Tracking starts when the UI has chosen the branch (the end of its start-up).
+    auto* controller = GameObject::Create("EasyARController")->AddComponent<EasyARController>();
+    controller->SetEnabled(false);
+
+    engine::GameObject* offlineNotice = nullptr;
+    BuildMainScreen(controller, &offlineNotice);
+    // Offline, link requests complete empty behind the notice instead of failing on the network.
+    reader->objInternetLost = engine::Ref(offlineNotice);
 }
 
 }  // namespace vellora::scenes

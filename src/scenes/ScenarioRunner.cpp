@@ -12,8 +12,18 @@
 #include "engine/core/Transform.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
+#include "engine/services/Input.h"
+#include "exhibits/BaseArContent.h"
+#include "exhibits/ExhibitRegistry.h"
+#include "exhibits/ObjectInteraction.h"
 #include "sdk/ar/session/ARSession.h"
 #include "sdk/ar/session/ImageTargetController.h"
+#include "core/UserSettingController.h"
+#include "engine/services/Input.h"
+#include "engine/ui/Toggle.h"
+#include "scenes/ScreenDriver.h"
+#include "sdk/android/AndroidPlatform.h"
+#include "ui/UIoperationConnect.h"
 #include "sdk/ar/session/ImageTracker.h"
 
 namespace vellora::scenes {
@@ -55,6 +65,8 @@ const engine::FieldTable& ScenarioRunner::Fields() {
                                                to.walkSeconds = from.walkSeconds;
                                                to.report = from.report;
                                                to.wallClock = from.wallClock;
+                                               to.walkClock = from.walkClock;
+                                               to.screenshot = from.screenshot;
                                            }),
         });
     return table;
@@ -77,6 +89,7 @@ void ScenarioRunner::Start() {
     createdAt_ = startedAt_ = engine::Player::Current().time().unscaledTime;
     createdAtWall_ = wallClock ? wallClock() : WallSeconds();
     failureLog_ = std::make_shared<engine::LogCapture>();
+    runLog_ = failureLog_;
     controller_ = engine::Ref(engine::Player::Current().FindObjectOfType<EasyARController>(true));
     if (!controller_) {
         Say("scenario: no AR controller in the scene");
@@ -85,15 +98,18 @@ void ScenarioRunner::Start() {
     }
     session_ = controller_->Session;
 
-    // Each leg's branch is shown from the moment the walk turns to its first marker.
+    // Each leg's branch is chosen when the walk turns to its first marker (the first one before the walk).
     std::size_t visit = 0;
     for (const auto& leg : scenario.walk) {
-        const double at = visit < visits.size() ? visits[visit].enter : 0;
+        const double at = (visit == 0 || visit >= visits.size()) ? 0 : visits[visit].enter;
         branchSwitches_.emplace_back(at, leg.branch);
         visit += leg.markers.size();
     }
     Say("scenario: " + scenario.name + ": " + std::to_string(scenario.Markers().size()) + " markers, " +
-        std::to_string(scenario.walk.size()) + " branches, " + Seconds(walkSeconds) + " of walking");
+        std::to_string(scenario.walk.size()) + " branches, " + Seconds(walkSeconds) + " of walking, " +
+        std::to_string(scenario.actions.size()) + " actions");
+    if (scenario.walk.empty()) walking_ = true;
+    StartCoroutine("PlayActions", PlayActions());
     if (session_) {
         foundToken_ = session_->TargetFound.Add([this](sdk::ar::ImageTargetController& target) {
             const engine::GameObject* node = target.gameObject();
@@ -113,6 +129,132 @@ void ScenarioRunner::Start() {
     }
 }
 
+void ScenarioRunner::ActionFailed(const std::string& what) {
+    ++outcome_.actionsFailed;
+    Say("scenario: " + Seconds(Elapsed()) + " FAILED " + what);
+}
+
+bool ScenarioRunner::BranchIsCurrent(int branch) const {
+    const auto museum = UserSettingController::Instance()->Museum();
+    if (museum.first < 0) return false;
+    UIoperationConnect* ui = ScreenDriver::Controller();
+    if (ui && ScreenDriver::IsShown(ui->optionMenu.get())) return false;
+    return UIoperationConnect::TransferCountryRegionToMuseumIndex(museum) == branch;
+}
+
+engine::Routine ScenarioRunner::ChooseLegBranch(int branch) {
+    holdWalk_ = true;
+    if (!BranchIsCurrent(branch)) {
+        std::string error;
+        engine::Coroutine choose = StartCoroutine(ScreenDriver::ChooseBranch(branch, &error));
+        co_await choose;
+        if (!error.empty()) {
+            ActionFailed("choose branch " + std::to_string(branch) + ": " + error);
+        } else {
+            Say("scenario: " + Seconds(Elapsed()) + " branch " + std::to_string(branch) + " chosen on the screen");
+        }
+    } else {
+        Say("scenario: " + Seconds(Elapsed()) + " branch " + std::to_string(branch) + " (already chosen)");
+    }
+    holdWalk_ = false;
+    walking_ = true;
+}
+
+engine::Routine ScenarioRunner::PlayActions() {
+    for (const ScenarioAction& action : scenario.actions) {
+        engine::WaitUntil due{[this, at = action.at] { return Elapsed() >= at; }};
+        co_await due;
+        // Branch choices of the walk go first: an action never interleaves with one.
+        engine::WaitWhile choosing{[this] { return holdWalk_; }};
+        co_await choosing;
+        engine::Coroutine run = StartCoroutine(RunAction(action));
+        co_await run;
+    }
+    actionsDone_ = true;
+    actionsEndedAt_ = Elapsed();
+}
+
+engine::Routine ScenarioRunner::RunAction(const ScenarioAction& a) {
+    using engine::WaitForSeconds;
+    const std::string at = "scenario: " + Seconds(Elapsed()) + " ";
+    UIoperationConnect* ui = ScreenDriver::Controller();
+    std::string error;
+    if (a.kind == "tap") {
+        if (a.hasPoint) {
+            ScreenDriver::TapPoint(engine::Vector2(a.x, a.y));
+            Say(at + "tap at (" + std::to_string(static_cast<int>(a.x)) + ", " + std::to_string(static_cast<int>(a.y)) + ")");
+        } else if (ScreenDriver::TapPath(a.path, &error)) {
+            Say(at + "tap " + a.path);
+        } else {
+            ActionFailed("tap: " + error);
+        }
+        co_await WaitForSeconds{0.1};
+    } else if (a.kind == "back") {
+        ScreenDriver::Back();
+        Say(at + "back");
+        co_await WaitForSeconds{0.1};
+    } else if (a.kind == "choose-branch") {
+        holdWalk_ = true;
+        engine::Coroutine choose = StartCoroutine(ScreenDriver::ChooseBranch(a.number, &error));
+        co_await choose;
+        holdWalk_ = false;
+        if (error.empty()) {
+            Say(at + "branch " + std::to_string(a.number) + " chosen on the screen");
+        } else {
+            ActionFailed("choose-branch " + std::to_string(a.number) + ": " + error);
+        }
+    } else if (a.kind == "language") {
+        holdWalk_ = true;
+        engine::Coroutine choose = StartCoroutine(ScreenDriver::ChooseLanguage(a.number, &error));
+        co_await choose;
+        holdWalk_ = false;
+        if (error.empty()) {
+            Say(at + "language " + kScenarioLanguages[a.number] + " chosen on the screen");
+        } else {
+            ActionFailed("language " + std::to_string(a.number) + ": " + error);
+        }
+    } else if (a.kind == "ar") {
+        engine::ui::Toggle* toggle = ui ? ui->mainconvertButtons[0].get() : nullptr;
+        if (!toggle) {
+            ActionFailed("ar: no AR toggle on the screen");
+        } else {
+            if (toggle->isOn() != a.on && !ScreenDriver::TapPath("Canvas/MainMenu/TopBar/ARToggle", &error)) {
+                ActionFailed("ar: " + error);
+            }
+            Say(at + "AR " + (a.on ? "on" : "off"));
+            co_await WaitForSeconds{0.2};
+        }
+    } else if (a.kind == "focus") {
+        engine::Input::FeedFocus(a.on);
+        engine::Input::FeedPause(!a.on);
+        Say(at + (a.on ? "focus gained" : "focus lost"));
+        co_await engine::NextFrame{};
+    } else if (a.kind == "permission") {
+        sdk::android::PermissionState state{};
+        sdk::android::ParsePermissionState(a.state, &state);
+        sdk::android::AndroidPlatform::SetPermission(a.name, state);
+        Say(at + "permission " + a.name + " " + a.state);
+    } else if (a.kind == "screenshot") {
+        if (!screenshot) {
+            Say(at + "screenshot " + a.file + " skipped: this build draws nothing");
+        } else if (screenshot(a.file, &error)) {
+            Say(at + "screenshot " + a.file);
+        } else {
+            ActionFailed("screenshot " + a.file + ": " + error);
+        }
+    } else if (a.kind == "expect") {
+        const bool logged = runLog_ && runLog_->ContainsSubstring(a.text);
+        if (logged || ScreenDriver::IsLabelVisible(a.text)) {
+            Say(at + "expect \"" + a.text + "\": " + (logged ? "logged" : "shown"));
+        } else {
+            ActionFailed("expect \"" + a.text + "\": no log line and no visible label contains it");
+        }
+    } else if (a.kind == "wait") {
+        co_await WaitForSeconds{a.seconds};
+    }
+    ++outcome_.actionsDone;
+}
+
 std::string ScenarioRunner::NotReadyBecause() const {
     const sdk::ar::ImageTracker* tracker = session_ ? session_->imageTracker() : nullptr;
     if (!tracker || tracker->targetCount() == 0) return "no marker list from the cloud";
@@ -120,12 +262,6 @@ std::string ScenarioRunner::NotReadyBecause() const {
     const auto* updater = engine::Player::Current().FindObjectOfType<AssetBundleMarker>(true);
     if (updater && updater->IsUpdating()) return "marker images still being refreshed from the cloud";
     return {};
-}
-
-void ScenarioRunner::StartWalking() {
-    walking_ = true;
-    startedAt_ = engine::Player::Current().time().unscaledTime;
-    controller_->SetIsAROn(true);
 }
 
 void ScenarioRunner::ReportSpawns() {
@@ -139,19 +275,45 @@ void ScenarioRunner::ReportSpawns() {
         if (!node || node->childCount() == 0) continue;
         engine::Transform* content = node->GetChild(0);
         outcome_.spawned.insert(name);
+        spawnedAt_[name] = Elapsed();
+        std::string behaviour = "; no exhibit behaviour";
+        if (content->gameObject()->GetComponent<BaseArContent>())
+            behaviour = "; behaviour " + ExhibitRegistry::ResolveClassName(name);
+        if (content->gameObject()->GetComponent<ObjectInteraction>()) behaviour += ", taps";
         Say("scenario: " + Seconds(Elapsed()) + " spawned " + content->gameObject()->name() + " under " + name +
             " (" + parent->name() + "), local position " + Vec(content->localPosition()) + ", rotation " +
             Vec(content->localEulerAngles()) + ", scale " + Vec(content->localScale()) + "; " +
-            std::to_string(content->childCount()) + " parts");
+            std::to_string(content->childCount()) + " parts" + behaviour);
+    }
+}
+
+void ScenarioRunner::PlayTaps() {
+    tapped_.resize(scenario.taps.size(), false);
+    for (std::size_t i = 0; i < scenario.taps.size(); ++i) {
+        const ScenarioTap& tap = scenario.taps[i];
+        auto spawned = spawnedAt_.find(tap.marker);
+        if (tapped_[i] || spawned == spawnedAt_.end() || Elapsed() < spawned->second + tap.after) continue;
+        tapped_[i] = true;
+        engine::Input::FeedTap({tap.x, tap.y});
+        ++outcome_.taps;
+        // Who takes it: the interactive contents shown and past their hint delay.
+        std::string takers;
+        for (ObjectInteraction* interaction : engine::Player::Current().FindObjectsOfType<ObjectInteraction>()) {
+            if (!interaction->interactable) continue;
+            takers += (takers.empty() ? "" : ", ") + interaction->markerName();
+        }
+        if (!takers.empty()) ++outcome_.handledTaps;
+        Say("scenario: " + Seconds(Elapsed()) + " tap at (" + std::to_string(int(tap.x)) + ", " +
+            std::to_string(int(tap.y)) + ") for " + tap.marker + ": " + (takers.empty() ? "nothing ready" : "taken by " + takers));
     }
 }
 
 void ScenarioRunner::Update() {
     if (finished_ || !controller_) return;
-    if (!walking_) {
+    if (!ready_) {
         const std::string waiting = NotReadyBecause();
         if (waiting.empty()) {
-            StartWalking();
+            ready_ = true;
         } else if (engine::Player::Current().time().unscaledTime - createdAt_ >= kReadyLimitSeconds &&
                    (wallClock ? wallClock() : WallSeconds()) - createdAtWall_ >= kReadyLimitSeconds) {
             finished_ = true;
@@ -161,21 +323,26 @@ void ScenarioRunner::Update() {
             if (quitWhenDone) engine::Application::Quit(kNotReadyExitCode);
             return;
         }
-        return;
+        if (!ready_) return;
     }
     const double t = Elapsed();
-    while (nextSwitch_ < branchSwitches_.size() && branchSwitches_[nextSwitch_].first <= t) {
+    if (walking_ && !holdWalk_) walkTime_ += engine::Player::Current().time().unscaledDeltaTime;
+    if (walkClock) walkClock->seconds.store(walkTime_);
+    if (!holdWalk_ && nextSwitch_ < branchSwitches_.size() && branchSwitches_[nextSwitch_].first <= walkTime_) {
         const int branch = branchSwitches_[nextSwitch_++].second;
-        controller_->SetRegionIndex(branch);
-        Say("scenario: " + Seconds(t) + " branch " + std::to_string(branch));
+        holdWalk_ = true;
+        StartCoroutine(ChooseLegBranch(branch));
     }
     ReportSpawns();
+    PlayTaps();
     const int failures = static_cast<int>(failureLog_->Count(kSpawnFailed));
     if (failures > outcome_.failures) {
         Say("scenario: " + Seconds(t) + " a spawn failed (" + std::to_string(failures) + " so far)");
         outcome_.failures = failures;
     }
-    if (t < walkSeconds + scenario.tailSeconds) return;
+    const bool walkDone = scenario.walk.empty() || (walking_ && walkTime_ >= walkSeconds + scenario.tailSeconds);
+    const bool actionsOver = actionsDone_ && (!scenario.walk.empty() || t >= actionsEndedAt_ + scenario.tailSeconds);
+    if (!walkDone || !actionsOver || nextSwitch_ < branchSwitches_.size() || holdWalk_) return;
 
     finished_ = true;
     const auto markers = scenario.Markers();
@@ -187,12 +354,16 @@ void ScenarioRunner::Update() {
                        std::to_string(markers.size()) + " markers found, " + std::to_string(outcome_.spawned.size()) +
                        " with content, " + std::to_string(outcome_.failures) + " failed spawns, " +
                        std::to_string(outcome_.falseFinds.size()) + " false finds";
+    if (!scenario.taps.empty())
+        line += ", " + std::to_string(outcome_.taps) + " taps (" + std::to_string(outcome_.handledTaps) + " taken)";
+    line += "; " + std::to_string(outcome_.actionsDone) + " actions, " + std::to_string(outcome_.actionsFailed) +
+            " failed";
     if (!missed.empty()) {
         line += "; no content for";
         for (const auto& name : missed) line += " " + name;
     }
     Say(line);
-    if (quitWhenDone) engine::Application::Quit(0);
+    if (quitWhenDone) engine::Application::Quit(outcome_.actionsFailed > 0 ? 1 : 0);
 }
 
 void ScenarioRunner::OnDestroy() {

@@ -1,14 +1,17 @@
 #pragma once
 // ScenarioRunner: plays a scenario in the main scene. Once the guide is ready to track (the marker list
-// has come, every marker image is loaded and the refreshed ones are swapped in) it turns AR on, so the
-// walk films the same frames whatever the clock, switches to each leg's branch as the walk reaches its
-// first marker, and reports what happens: targets found and lost (checked against what the virtual
-// camera filmed), content spawned with its placement, failed spawns, and a summary at the end, after
-// which it asks the app to quit. A guide not ready after kReadyLimitSeconds, in the player's time and on
-// the wall clock (the cloud never sent the marker list), reports why and quits with kNotReadyExitCode.
+// has come, every marker image is loaded and the refreshed ones are swapped in) it chooses the first leg's
+// branch on the screen (through the branch menu and its popup) and starts the walk, so the walk films the
+// same frames whatever the clock; it chooses each later leg's branch as the walk reaches its first marker,
+// holding the walk clock meanwhile; it plays the scenario's timed actions; and it reports what happens:
+// actions, targets found and lost (checked against what the virtual camera filmed), content spawned with
+// its placement, failed spawns, and a summary at the end, after which it asks the app to quit (exit code 1
+// when an action failed). A guide not ready after kReadyLimitSeconds, in the player's time and on the wall
+// clock (the cloud never sent the marker list), reports why and quits with kNotReadyExitCode.
 // Threads: main thread only. Ownership: a component of the main scene.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,7 +19,9 @@
 
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Object.h"
+#include "engine/routines/Routine.h"
 #include "scenes/Scenario.h"
+#include "scenes/WalkClockSource.h"
 #include "sdk/ar/camera/CameraPath.h"
 
 namespace engine {
@@ -44,6 +49,9 @@ public:
     double walkSeconds = 0;                    // the path's duration
     std::function<void(const std::string&)> report;  // where lines go; the debug log when unset
     bool quitWhenDone = true;
+    std::shared_ptr<WalkClock> walkClock;  // the camera's clock, advanced here; may be null
+    // Writes the screen as drawn to a file; unset while the build draws nothing.
+    std::function<bool(const std::string& file, std::string* error)> screenshot;
     std::function<double()> wallClock;  // seconds; null: the steady clock (tests pass the player's time)
 
     static constexpr double kReadyLimitSeconds = 30;
@@ -52,6 +60,8 @@ public:
     struct Outcome {
         std::set<std::string> found, spawned, falseFinds;
         int failures = 0;
+        int taps = 0, handledTaps = 0;  // handled: an interactive content was ready for it
+        int actionsDone = 0, actionsFailed = 0;
     };
     const Outcome& outcome() const { return outcome_; }
     bool finished() const { return finished_; }
@@ -64,21 +74,35 @@ public:
 private:
     void Say(const std::string& line) const;
     void ReportSpawns();
+    void PlayTaps();
     double Elapsed() const;
+    engine::Routine PlayActions();
+    engine::Routine RunAction(const ScenarioAction& action);
+    engine::Routine ChooseLegBranch(int branch);
+    void ActionFailed(const std::string& what);
+    bool BranchIsCurrent(int branch) const;
     // Empty when ready to track; otherwise what the guide still waits for.
     std::string NotReadyBecause() const;
-    void StartWalking();
 
     engine::Ref<EasyARController> controller_;
     engine::Ref<sdk::ar::ARSession> session_;
     std::shared_ptr<engine::LogCapture> failureLog_;
-    std::vector<std::pair<double, int>> branchSwitches_;  // (time, branch), in time order
+    std::vector<std::pair<double, int>> branchSwitches_;  // (walk time, branch), in time order
     std::size_t nextSwitch_ = 0;
     double startedAt_ = 0;
+    double walkTime_ = 0;
+    bool walking_ = false;     // the first leg's branch is chosen
+    bool holdWalk_ = false;    // a branch choice is on the screen
+    bool actionsDone_ = false;
+    double actionsEndedAt_ = 0;
+    std::string actionError_;
+    std::shared_ptr<engine::LogCapture> runLog_;
     std::uint64_t foundToken_ = 0, lostToken_ = 0;
     Outcome outcome_;
+    std::map<std::string, double> spawnedAt_;
+    std::vector<bool> tapped_;
     bool finished_ = false;
-    bool walking_ = false;
+    bool ready_ = false;  // the guide can track: the first leg's branch may be chosen
     double createdAt_ = 0, createdAtWall_ = 0;
 };
 

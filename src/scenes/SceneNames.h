@@ -5,5 +5,6 @@ namespace vellora::scenes {
 
 inline constexpr const char* kStartUp = "StartUp";
 inline constexpr const char* kMain = "ARMain";
+inline constexpr const char* kLoadUIAdditive = "LoadUIAdditive";
 
 }  // namespace vellora::scenes

@@ -73,7 +73,6 @@ private:
     GLuint white_ = 0;
     GLuint spot_ = 0;
     GpuMesh stream_;
-    std::size_t streamVertexCapacity_ = 0, streamIndexCapacity_ = 0;
     int uploads_ = 0;
 };
 

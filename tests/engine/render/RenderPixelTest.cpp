@@ -8,6 +8,7 @@
 #include "engine/rendering/CameraBackground.h"
 #include "engine/rendering/Light.h"
 #include "engine/rendering/RenderTexture.h"
+#include "engine/rendering/SkinnedMeshRenderer.h"
 #include "engine/render/RenderFixture.h"
 
 namespace {
@@ -21,7 +22,7 @@ class RenderPixelTest : public render_test::RenderTest {};
 
 TEST_F(RenderPixelTest, AnUnlitRedQuadIsRedInTheCentreAndTheClearColourAround) {
     MakeCamera(Color(0, 0, 1, 1));
-    MakeQuad("Red", Mat("Unlit/Texture", Color::red()), 5.0f);
+    MakeQuad("Red", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), 5.0f);
     auto shot = Frame();
     EXPECT_TRUE(Near(shot->GetPixel(32, 32), 255, 0, 0));
     EXPECT_TRUE(Near(shot->GetPixel(2, 2), 0, 0, 255));
@@ -102,12 +103,12 @@ TEST_F(RenderPixelTest, UnknownShadersDrawMagentaWithoutFailing) {
 TEST_F(RenderPixelTest, LayersOutsideTheCullingMaskAndDisabledRenderersAreNotDrawn) {
     auto* camera = MakeCamera();
     camera->cullingMask = ~(1 << 9);
-    MakeQuad("Hidden", Mat("Unlit/Texture", Color::red()), 5.0f, 0.5f, Vector3(-0.6f, 0, 0))->SetLayer(9);
-    MakeQuad("Off", Mat("Unlit/Texture", Color::red()), 5.0f, 0.5f, Vector3(0.6f, 0, 0))
+    MakeQuad("Hidden", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), 5.0f, 0.5f, Vector3(-0.6f, 0, 0))->SetLayer(9);
+    MakeQuad("Off", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), 5.0f, 0.5f, Vector3(0.6f, 0, 0))
         ->GetComponent<engine::MeshRenderer>()
         ->SetEnabled(false);
-    auto* seen = MakeQuad("Seen", Mat("Unlit/Texture", Color::red()), 5.0f, 0.2f);
-    auto* behind = MakeQuad("Behind", Mat("Unlit/Texture", Color::red()), -5.0f, 0.2f);
+    auto* seen = MakeQuad("Seen", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), 5.0f, 0.2f);
+    auto* behind = MakeQuad("Behind", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), -5.0f, 0.2f);
     auto shot = Frame();
     EXPECT_TRUE(Near(shot->GetPixel(26, 32), 0, 0, 0));
     EXPECT_TRUE(Near(shot->GetPixel(38, 32), 0, 0, 0));
@@ -118,7 +119,7 @@ TEST_F(RenderPixelTest, LayersOutsideTheCullingMaskAndDisabledRenderersAreNotDra
 
 TEST_F(RenderPixelTest, PropertyBlocksAndInstanceMaterialsChangeOneRendererOnly) {
     MakeCamera();
-    auto shared = Mat("Unlit/Texture", Color::red());
+    auto shared = Mat("Mobile/Unlit (Supports Lightmap)", Color::red());
     auto* left = MakeQuad("Left", shared, 5.0f, 0.5f, Vector3(-0.6f, 0, 0));
     auto* right = MakeQuad("Right", shared, 5.0f, 0.5f, Vector3(0.6f, 0, 0));
     engine::MaterialPropertyBlock block;
@@ -138,7 +139,7 @@ TEST_F(RenderPixelTest, ACameraRendersIntoItsTargetTextureAndReadPixelsBringsItB
     auto target = std::make_shared<engine::RenderTexture>(32, 16);
     camera->targetTexture = target;
     camera->enabled();
-    MakeQuad("Red", Mat("Unlit/Texture", Color::red()), 5.0f);
+    MakeQuad("Red", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), 5.0f);
     camera->Render();
     engine::RenderTexture::SetActive(target.get());
     engine::Texture2D copy(32, 16);
@@ -157,12 +158,43 @@ TEST_F(RenderPixelTest, CamerasDrawInDepthOrderAndDepthOnlyClearsKeepThePicture)
     front->depth = 1;
     front->clearFlags = engine::CameraClearFlags::Depth;
     front->cullingMask = 1 << 0;
-    MakeQuad("Front", Mat("Unlit/Texture", Color::red()), 5.0f, 0.5f);
-    MakeQuad("Back", Mat("Unlit/Texture", Color::green()), 5.0f, 2.0f)->SetLayer(8);
+    MakeQuad("Front", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), 5.0f, 0.5f);
+    MakeQuad("Back", Mat("Mobile/Unlit (Supports Lightmap)", Color::green()), 5.0f, 2.0f)->SetLayer(8);
     auto shot = Frame();
     EXPECT_TRUE(Near(shot->GetPixel(32, 32), 255, 0, 0)) << "the later camera draws over the earlier one";
     EXPECT_TRUE(Near(shot->GetPixel(32, 24), 0, 255, 0)) << "what the earlier one drew stays";
     EXPECT_TRUE(Near(shot->GetPixel(1, 1), 0, 0, 255));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderPixelTest, SkinnedMeshesFollowTheirBones) {
+    MakeCamera();
+    auto mesh = std::make_shared<engine::Mesh>(*render_test::FrontQuad());
+    mesh->boneWeights.assign(mesh->vertices.size(), engine::BoneWeight{});
+    // Left vertices on bone 0, right ones on bone 1; bind poses at the origin.
+    for (std::size_t i = 0; i < mesh->vertices.size(); ++i) {
+        if (mesh->vertices[i].x > 0) mesh->boneWeights[i].boneIndex0 = 1;
+    }
+    mesh->bindposes = {engine::Matrix4x4::identity(), engine::Matrix4x4::identity()};
+    auto* root = engine::GameObject::Create("Skinned");
+    auto* left = engine::GameObject::Create("Left", root->transform());
+    auto* right = engine::GameObject::Create("Right", root->transform());
+    auto* skin = root->AddComponent<engine::SkinnedMeshRenderer>();
+    skin->sharedMesh = mesh;
+    skin->bones = {engine::Ref<engine::Transform>(left->transform()), engine::Ref<engine::Transform>(right->transform())};
+    skin->SetSharedMaterial(Mat("Mobile/Unlit (Supports Lightmap)", Color::red()));
+    left->transform()->SetPosition(Vector3(0, 0, 5));
+    right->transform()->SetPosition(Vector3(0, 0, 5));
+    auto shot = Frame();
+    EXPECT_TRUE(Near(shot->GetPixel(32, 32), 255, 0, 0));
+    EXPECT_TRUE(Near(shot->GetPixel(44, 32), 0, 0, 0));
+    right->transform()->SetPosition(Vector3(1.5f, 0, 5));  // the right edge follows its bone
+    shot = Frame();
+    EXPECT_TRUE(Near(shot->GetPixel(44, 32), 255, 0, 0)) << "stretched to the right bone";
+    EXPECT_TRUE(Near(shot->GetPixel(24, 32), 0, 0, 0)) << "the left edge stayed";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/rendering/Camera.h"
 #include "engine/rendering/CameraBackground.h"
 #include "scenes/AppScenes.h"
+#include "ui/UIoperationConnect.h"
 #include "scenes/MainScene.h"
 #include "scenes/ScenarioCamera.h"
 #include "scenes/SceneNames.h"
@@ -51,6 +52,9 @@ TEST_F(ContentOnScreenTest, TheScreenshotShowsTheContentOnItsMarkerAndTheCameraP
     player().LoadSceneNow(scenes::kMain);
     auto* controller = player().FindObjectOfType<EasyARController>();
     ASSERT_NE(controller, nullptr);
+    // The UI chooses the branch and enables tracking; this test drives the controller itself.
+    player().FindObjectOfType<UIoperationConnect>()->gameObject()->SetActive(false);
+    controller->SetEnabled(true);
     ASSERT_TRUE(TickUntil([&] { return log_.Contains("[AssetBundleMarker] Start UpdateMarkerData"); }));
     ASSERT_TRUE(TickUntil([&] { return controller->Session->imageTracker()->pendingLoads() == 0; }));
     player().RunFrames(1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ar/EasyARController.h"
+#include "ui/UIoperationConnect.h"
 #include "core/DataManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
@@ -55,6 +56,9 @@ TEST_F(SpawnEndToEndTest, AFilmedMarkerBringsItsPlacedContentOnceAndHidesItWhenO
     player().LoadSceneNow(scenes::kMain);
     auto* controller = player().FindObjectOfType<EasyARController>();
     ASSERT_NE(controller, nullptr);
+    // The UI chooses the branch and enables tracking; this test drives the controller itself.
+    player().FindObjectOfType<UIoperationConnect>()->gameObject()->SetActive(false);
+    controller->SetEnabled(true);
     // Targets load from the packaged images and the refreshed ones before the walk starts.
     ASSERT_TRUE(TickUntil([&] { return log_.Contains("[AssetBundleMarker] Start UpdateMarkerData"); }));
     auto* tracker = controller->Session->imageTracker();
@@ -138,6 +142,9 @@ TEST_F(SpawnEndToEndTest, ADeepBundleAndAGarbageTransformDocumentFailTheirSpawns
     player().LoadSceneNow(scenes::kMain);
     auto* controller = player().FindObjectOfType<EasyARController>();
     ASSERT_NE(controller, nullptr);
+    // The UI chooses the branch and enables tracking; this test drives the controller itself.
+    player().FindObjectOfType<UIoperationConnect>()->gameObject()->SetActive(false);
+    controller->SetEnabled(true);
     ASSERT_TRUE(TickUntil([&] { return log_.Contains("[AssetBundleMarker] Start UpdateMarkerData"); }));
     auto* tracker = controller->Session->imageTracker();
     ASSERT_TRUE(TickUntil([&] { return tracker->pendingLoads() == 0; }));

@@ -87,12 +87,25 @@ public:
     engine::GameObject* contentRoot = nullptr;
 };
 
+// Puts a recording class in place of a registered one (or of none) and restores it after.
 struct ScopedExhibit {
-    explicit ScopedExhibit(std::string name) : className(std::move(name)) {
-        ExhibitRegistry::RegisterExhibit(className, ExhibitRegistry::FactoryOf<RecordingExhibit>());
+    explicit ScopedExhibit(std::string name, bool unregister = false)
+        : className(std::move(name)), previous(ExhibitRegistry::FactoryFor(className)) {
+        if (unregister) {
+            ExhibitRegistry::UnregisterExhibit(className);
+        } else {
+            ExhibitRegistry::RegisterExhibit(className, ExhibitRegistry::FactoryOf<RecordingExhibit>());
+        }
     }
-    ~ScopedExhibit() { ExhibitRegistry::UnregisterExhibit(className); }
+    ~ScopedExhibit() {
+        if (previous) {
+            ExhibitRegistry::RegisterExhibit(className, previous);
+        } else {
+            ExhibitRegistry::UnregisterExhibit(className);
+        }
+    }
     std::string className;
+    ExhibitRegistry::Factory previous;
 };
 
 // ---- against the emulator ----
@@ -429,12 +442,9 @@ TEST_F(AssetBundleContLocalTest, ExhibitMarkersDispatchToTheirClassNameAndOtherN
 }
 
 TEST_F(AssetBundleContLocalTest, AnExhibitClassNobodyRegisteredResolvesToTheCommonClass) {
-    EXPECT_EQ(ExhibitRegistry::ResolveClassName("m-sg-73"), "ArContent_Common");
-    {
-        ScopedExhibit exhibit("ArContent_msg73");
-        EXPECT_EQ(ExhibitRegistry::ResolveClassName("m-sg-73"), "ArContent_msg73");
-        EXPECT_EQ(ExhibitRegistry::ResolveClassName("m-sg-70"), "ArContent_Common");
-    }
+    EXPECT_EQ(ExhibitRegistry::ResolveClassName("m-sg-73"), "ArContent_msg73");
+    EXPECT_EQ(ExhibitRegistry::ResolveClassName("m-sg-70"), "ArContent_Common");
+    ScopedExhibit removed("ArContent_msg73", true);
     EXPECT_EQ(ExhibitRegistry::ResolveClassName("m-sg-73"), "ArContent_Common");
     ExhibitRegistry::UnregisterExhibit("ArContent_Common");
     EXPECT_TRUE(ExhibitRegistry::IsRegistered("ArContent_Common"));

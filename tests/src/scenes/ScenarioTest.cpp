@@ -35,6 +35,26 @@ TEST(ScenarioTest, TheShippedWalkVisitsEveryBranchWithMarkersShownThere) {
     EXPECT_EQ(camera->path().visits.size(), scenario->Markers().size());
 }
 
+TEST(ScenarioTest, ActionsReadWithTheirFieldsAndAWalkIsOptionalWithThem) {
+    testing_support::TempDir dir;
+    const fs::path file = dir.path() / "s.json";
+    std::ofstream(file) << R"({"actions": [{"at": 1, "do": "tap", "x": 540, "y": 960},
+        {"do": "tap", "path": "Canvas/MainMenu/TopBar/MenuButton"}, {"at": 3, "do": "language", "name": "Japanese"},
+        {"do": "permission", "name": "android.permission.CAMERA", "state": "never"}, {"do": "wait", "seconds": 2}]})";
+    std::string error;
+    const auto s = LoadScenario(file, &error);
+    ASSERT_TRUE(s) << error;
+    ASSERT_EQ(s->actions.size(), 5u);
+    EXPECT_TRUE(s->actions[0].hasPoint);
+    EXPECT_FLOAT_EQ(s->actions[0].y, 960);
+    EXPECT_EQ(s->actions[1].path, "Canvas/MainMenu/TopBar/MenuButton");
+    EXPECT_EQ(s->actions[2].number, 5);
+    EXPECT_DOUBLE_EQ(s->actions[2].at, 3);
+    EXPECT_EQ(s->actions[3].state, "never");
+    EXPECT_DOUBLE_EQ(s->actions[4].seconds, 2);
+    EXPECT_TRUE(s->walk.empty());
+}
+
 TEST(ScenarioTest, BrokenFilesAreRefusedWithAReason) {
     testing_support::TempDir dir;
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -44,6 +64,13 @@ TEST(ScenarioTest, BrokenFilesAreRefusedWithAReason) {
         {R"({"walk": [{"branch": 0}]})", "markers"},
         {R"({"camera": {"width": 10}, "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})", "size"},
         {R"({"camera": {"gamma": 9}, "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})", "effects"},
+        {R"({"actions": [{"do": "dance"}]})", "unknown \"do\" 'dance'"},
+        {R"({"actions": [{"at": 1, "do": "tap"}]})", "action 0: tap needs"},
+        {R"({"actions": [{"do": "back"}, {"do": "choose-branch", "branch": 7}]})", "action 1: branch 7"},
+        {R"({"actions": [{"do": "language", "name": "Klingon"}]})", "unknown language"},
+        {R"({"actions": [{"do": "permission", "name": "android.permission.CAMERA", "state": "maybe"}]})", "maybe"},
+        {R"({"actions": [{"do": "ar"}]})", "\"on\""},
+        {R"({"actions": {"do": "back"}})", "must be a list"},
         {R"(["walk"])", "expected a JSON object"},
         {R"({"walk": )" + std::string(100000, '[') + std::string(100000, ']') + "}", "nested deeper"},
     };

@@ -1,0 +1,664 @@
+#include "ExhibitFeatures.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "MarkerImagePainter.h"
+
+namespace vellora::content {
+
+namespace {
+
+using engine::Json;
+using engine::Quaternion;
+using engine::Vector2;
+using engine::Vector3;
+
+constexpr int kWaterLayer = 4;  // a layer the set-ups move content out of
+
+// The building blocks of a marker's features.
+class Kit {
+public:
+    Kit(FeatureTree& tree, const MarkerSpec& spec) : tree_(tree), marker_(spec.name), seed_(spec.seed) {
+        cube_ = tree_.writer.AddMesh(CubeMesh());
+    }
+
+    const std::string& marker() const { return marker_; }
+    int root() const { return tree_.root; }
+    int Find(const std::string& name) const { return tree_.find(name); }
+
+    // A node under parent (the root for -1) with components and further extras ("active", "layer").
+    int Node(const std::string& name, int parent = -1, Json components = Json::array(), Vector3 position = {},
+             Vector3 scale = {1, 1, 1}, Json more = Json::object(),
+             Quaternion rotation = Quaternion::identity()) {
+        Json extras = std::move(more);
+        if (!components.empty()) extras["components"] = std::move(components);
+        return tree_.add(name, parent < 0 ? tree_.root : parent, position, rotation, scale,
+                         extras.empty() ? Json() : std::move(extras));
+    }
+
+    int Mat(const std::string& shader, int queue = -1, Json properties = Json::object(),
+            engine::Color colour = engine::Color(0.8f, 0.8f, 0.8f, 1)) {
+        Json extras = std::move(properties);
+        extras["shader"] = shader;
+        if (queue >= 0) extras["renderQueue"] = queue;
+        return tree_.writer.AddMaterial(marker_ + "_M" + std::to_string(materials_++), colour,
+                                        std::move(extras));
+    }
+
+    Json Mesh(std::vector<int> materials, Json renderer = Json::object()) const {
+        renderer["type"] = "MeshRenderer";
+        renderer["materials"] = materials;
+        return Json::array({{{"type", "MeshFilter"}, {"mesh", cube_}}, renderer});
+    }
+    Json Skinned(int material, Json renderer = Json::object()) const {
+        renderer["type"] = "SkinnedMeshRenderer";
+        renderer["materials"] = {material};
+        renderer["mesh"] = cube_;
+        return Json::array({renderer});
+    }
+    Json Particle(int material, Json system = Json::object()) const {
+        system["type"] = "ParticleSystem";
+        if (!system.contains("main"))
+            system["main"] = {{"startSize", 0.05}, {"startLifetime", 2.0}, {"maxParticles", 100}};
+        return Json::array({system, {{"type", "ParticleSystemRenderer"}, {"materials", {material}}}});
+    }
+    int Texture() {
+        if (texture_ < 0)
+            texture_ = tree_.writer.AddTexture(marker_ + "_Paint",
+                                               PaintMarkerImage(seed_ + 7, 32, 32).EncodeToPNG());
+        return texture_;
+    }
+    int Clip(const std::string& name, float length) {
+        return tree_.writer.AddAudioClip(marker_ + "_" + name, length);
+    }
+    int Controller(Json controller) { return tree_.writer.AddAnimatorController(std::move(controller)); }
+
+    // An animator whose "Interaction" trigger plays a 1.5 s state and returns (with "Interaction2" too).
+    int InteractionController(const std::string& name) {
+        return Controller(
+            {{"name", marker_ + "_" + name},
+             {"defaultState", "Idle"},
+             {"parameters",
+              {{{"name", "Interaction"}, {"type", "Trigger"}},
+               {{"name", "Interaction2"}, {"type", "Trigger"}}}},
+             {"states",
+              {{{"name", "Idle"}, {"length", 2.0}, {"loop", true}},
+               {{"name", "Interaction"}, {"length", 1.5}},
+               {{"name", "Interaction2"}, {"length", 1.0}}}},
+             {"transitions",
+              {{{"from", "Idle"},
+                {"to", "Interaction"},
+                {"conditions", {{{"parameter", "Interaction"}, {"mode", "If"}}}}},
+               {{"from", "Interaction"},
+                {"to", "Interaction2"},
+                {"conditions", {{{"parameter", "Interaction2"}, {"mode", "If"}}}}},
+               {{"from", "Interaction2"}, {"to", "Idle"}, {"hasExitTime", true}, {"exitTime", 1.0}}}}});
+    }
+
+    // A world-space canvas with touch-point hints (each under a parent of its own name) and the effect.
+    void Hints(const std::vector<std::string>& parents, bool overlay = false) {
+        const int canvas =
+            Node("HintCanvas", -1,
+                 Json::array(
+                     {{{"type", "RectTransform"}, {"sizeDelta", {1.0, 1.0}}},
+                      {{"type", "Canvas"}, {"renderMode", overlay ? "ScreenSpaceOverlay" : "WorldSpace"}}}),
+                 {0, 0.3f, 0}, {0.001f, 0.001f, 0.001f});
+        for (const std::string& parent : parents) {
+            const int holder = Node(parent, canvas, Json::array({{{"type", "RectTransform"}}}));
+            Node("StartTouchPoint", holder,
+                 Json::array({{{"type", "RectTransform"}, {"sizeDelta", {120.0, 120.0}}},
+                              {{"type", "Image"}, {"color", {1, 1, 1, 0.8}}, {"raycastTarget", false}},
+                              {{"type", "EventTrigger"}, {"triggers", {"PointerClick"}}}}));
+        }
+        Node("TouchPoint", canvas,
+             Json::array({{{"type", "RectTransform"}, {"anchorMin", {0.5, 0.5}}, {"anchorMax", {0.5, 0.5}}},
+                          {{"type", "Image"}, {"color", {1, 1, 1, 1}}}}),
+             {}, {1, 1, 1}, {{"active", false}});
+    }
+
+    // An animated model with the "Interaction" trigger and a sound.
+    int Reacting(const std::string& name, int parent = -1, const std::string& sound = {}) {
+        Json components = Mesh({Mat("Standard")});
+        components.push_back({{"type", "Animator"}, {"controller", InteractionController(name)}});
+        const int node = Node(name, parent, components, {0, 0.1f, 0}, {0.1f, 0.1f, 0.1f});
+        if (!sound.empty())
+            Node(sound, node,
+                 Json::array(
+                     {{{"type", "AudioSource"}, {"clip", Clip(sound, 2.0f)}, {"playOnAwake", false}}}));
+        return node;
+    }
+
+private:
+    static engine::AssetBundleWriter::MeshData CubeMesh() {
+        engine::AssetBundleWriter::MeshData mesh;
+        mesh.name = "FeatureCube";
+        const Vector3 c[8] = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f},
+                              {-0.5f, 0.5f, -0.5f},  {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f},
+                              {0.5f, 0.5f, 0.5f},    {-0.5f, 0.5f, 0.5f}};
+        for (const Vector3& p : c) {
+            mesh.positions.push_back(p);
+            mesh.normals.push_back(p.normalized());
+            mesh.uvs.push_back(Vector2(p.x + 0.5f, p.y + 0.5f));
+        }
+        mesh.indices = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                        3, 6, 2, 3, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
+        return mesh;
+    }
+
+    FeatureTree& tree_;
+    std::string marker_;
+    std::uint32_t seed_;
+    int cube_ = -1;
+    int texture_ = -1;
+    int materials_ = 0;
+};
+
+using Feature = void (*)(Kit&);
+
+Json Active(bool active) {
+    return {{"active", active}};
+}
+Json OnLayer(int layer) {
+    return {{"layer", layer}};
+}
+
+const std::map<std::string, Feature, std::less<>>& Features() {
+    static const std::map<std::string, Feature, std::less<>> table = {
+        // ---- Busan ----
+        {"m-bs-03", [](Kit& k) { k.Node("Plane002", -1, k.Skinned(k.Mat("Standard"))); }},
+        {"m-bs-08",
+         [](Kit& k) {
+             const int fall = k.Node("Waterfall (4)", -1, k.Mesh({k.Mat("Standard")}));
+             k.Node("Water_Base_Mist", fall, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+             k.Node("Water_Base_Mist", fall, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+             k.Node("Particle_Set", -1, {}, {0.5f, 0, 0});
+             k.Node("Waterfall (5)", -1, {}, {0, 0, 0.2f});
+             k.Node("Waterfall (6)", -1, {}, {0, 0, 0.3f});
+         }},
+        {"m-bs-09",
+         [](Kit& k) {
+             const int pivot = k.Node("b_Pivot");
+             k.Node("Sparkle", pivot, k.Particle(k.Mat("Legacy Shaders/Particles/VertexLit Blended")));
+             k.Node("01_09_hand", -1, k.Mesh({k.Mat("Standard", 2450)}));
+         }},
+        {"m-bs-10",
+         [](Kit& k) {
+             for (const char* name : {"Cube", "alpha", "Object001"})
+                 k.Node(name, -1, k.Mesh({k.Mat("Standard")}));
+         }},
+        {"m-bs-11",
+         [](Kit& k) {
+             k.Node("wing", -1,
+                    k.Skinned(k.Mat("Standard", -1, {{"floats", {{"_SmoothnessTextureChannel", 1}}}})));
+         }},
+        {"m-bs-14", [](Kit& k) { k.Node("shadowPlane", -1, k.Mesh({k.Mat("Standard")})); }},
+        {"m-bs-17",
+         [](Kit& k) {
+             k.Node("Stream", -1,
+                    k.Particle(k.Mat("Legacy Shaders/Particles/Additive"),
+                               {{"velocityOverLifetime", {{"enabled", true}, {"speedModifier", 1.0}}}}));
+             k.Node("_Splash_Drops", -1,
+                    k.Particle(
+                        k.Mat("Legacy Shaders/Particles/Additive"),
+                        {{"main", {{"startSize", {{"mode", "TwoConstants"}, {"min", 0.1}, {"max", 0.2}}}}}}));
+         }},
+        {"m-bs-19",
+         [](Kit& k) {
+             k.Node("background", -1, k.Mesh({k.Mat("Standard", 2100)}));
+             k.Node("box", -1, k.Mesh({k.Mat("Standard", 2100)}));
+             k.Node("mask", -1, k.Mesh({k.Mat("DepthMask", 2100)}));
+         }},
+        {"m-bs-20",
+         [](Kit& k) {
+             k.Node("Quad", -1, k.Mesh({k.Mat("Standard")}));
+             k.Node("star", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+         }},
+        // ---- Seoul ----
+        {"m-hd-81", [](Kit& k) { k.Node("Painting", -1, k.Mesh({k.Mat("Custom/HD81 Paint")})); }},
+        {"m-hd-87",
+         [](Kit& k) {
+             const int models = k.Node("GiraffeContenstModels");
+             const int door = k.Node("Door", models, [&] {
+                 Json c = k.Mesh({k.Mat("Standard")});
+                 c.push_back(
+                     {{"type", "Animator"},
+                      {"controller",
+                       k.Controller({{"name", "Door"},
+                                     {"parameters", {{{"name", "Close"}, {"type", "Bool"}}}},
+                                     {"states", {{{"name", "Open"}, {"length", 1.0}, {"loop", true}}}}})}});
+                 return c;
+             }());
+             // The giraffe eats for 4 s (closing the door at 0.5 s); its last frame calls AniEnd.
+             Json giraffe = k.Mesh({k.Mat("Standard")});
+             giraffe.push_back(
+                 {{"type", "Animator"},
+                  {"controller",
+                   k.Controller(
+                       {{"name", "Giraffe"},
+                        {"defaultState", "Eat"},
+                        {"parameters", {{{"name", "Restart"}, {"type", "Trigger"}}}},
+                        {"states",
+                         {{{"name", "Eat"},
+                           {"length", 4.0},
+                           {"events",
+                            {{{"time", 0.5}, {"function", "CloseDoor"}},
+                             {{"time", 4.0}, {"function", "AniEnd"}}}},
+                           {"curves",
+                            {{{"path", "Neck"},
+                              {"property", "localPosition.y"},
+                              {"keys", {{0.0, 0.5}, {2.0, 0.3}, {4.0, 0.5}}}}}}},
+                          {{"name", "Rest"}, {"length", 10.0}, {"loop", true}}}},
+                        {"transitions",
+                         {{{"from", "Eat"}, {"to", "Rest"}, {"hasExitTime", true}, {"exitTime", 1.0}},
+                          {{"from", "Rest"},
+                           {"to", "Eat"},
+                           {"conditions", {{{"parameter", "Restart"}, {"mode", "If"}}}}}}}})}});
+             giraffe.push_back({{"type", "GiraffeAniControl"}, {"doorAni", door}});
+             const int body = k.Node("Giraffe", models, giraffe);
+             k.Node("Neck", body, {}, {0, 0.5f, 0});
+             k.Node("GiraffeCamera", -1, Json::array({{{"type", "Camera"}, {"fieldOfView", 40.0}}}),
+                    {0, 1, -2});
+         }},
+        {"m-hd-90",
+         [](Kit& k) {
+             k.Node("Fireflies", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+             k.Node(
+                 "Chime", -1,
+                 Json::array({{{"type", "AudioSource"}, {"clip", k.Clip("Chime", 1.0f)}, {"loop", true}}}));
+         }},
+        {"m-hd-96",
+         [](Kit& k) {
+             const int pivots = k.Node("pivots");
+             for (int i = 0; i < 3; ++i)
+                 k.Node("pivot" + std::to_string(i), pivots, {}, {0.1f * float(i), 0, 0});
+         }},
+        {"m-hd-102",
+         [](Kit& k) {
+             k.Node("Particle System", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+         }},
+        {"m-hd-103",
+         [](Kit& k) {
+             k.Node("Tower", -1, k.Mesh({k.Mat("Standard")}), {0, 0.3f, 0}, {0.1f, 0.6f, 0.1f});
+         }},
+        {"m-hd-109",
+         [](Kit& k) {
+             k.Reacting("Lantern", -1, "LanternSound");
+             k.Hints({"Hint"});
+             // The balloon box: seven balloons rising in waves from one template.
+             const int box = k.Node("BalloonBox", -1, {}, {0, 0, 0.2f});
+             Json balloon = Json::array(
+                 {{{"type", "Animator"},
+                   {"controller",
+                    k.Controller({{"name", "Balloon"},
+                                  {"parameters", {{{"name", "Restart"}, {"type", "Trigger"}}}},
+                                  {"states",
+                                   {{{"name", "Rise"},
+                                     {"length", 1.0},
+                                     {"curves",
+                                      {{{"path", "Body"},
+                                        {"property", "localPosition.y"},
+                                        {"keys", {{0.0, 0.0}, {1.0, 0.6}}}}}}}}},
+                                  {"transitions",
+                                   {{{"to", "Rise"},
+                                     {"conditions", {{{"parameter", "Restart"}, {"mode", "If"}}}}}}}})}}});
+             const int template_ = k.Node("Balloon", box, balloon, {0.05f, 0, 0}, {1, 1, 1}, Active(false));
+             k.Node("Body", template_, k.Mesh({k.Mat("Standard")}), {}, {0.03f, 0.04f, 0.03f});
+             k.Node("BoxPivot", box,
+                    Json::array(
+                        {{{"type", "BoxPivot"},
+                          {"balloon", template_},
+                          {"balloonColorList", {{1, 0.3, 0.3, 1}, {0.3, 0.6, 1, 1}, {1, 0.9, 0.2, 1}}}}}));
+         }},
+        // ---- a content of the common behaviour: every fall-back of the shader pass ----
+        {"m-gy-01",
+         [](Kit& k) {
+             k.Node("Kripto", -1, k.Particle(k.Mat("KriptoFX/Fire")));
+             k.Node("SoftMult", -1, k.Particle(k.Mat("Particles/Additive (Soft+Mult)")));
+             k.Node("AddMultiply", -1, k.Particle(k.Mat("Particles/~Additive-Multiply")));
+             k.Node("Mystery", -1, k.Particle(k.Mat("Mystery/Sparks")));
+             k.Node("Kept", -1, k.Particle(k.Mat("Legacy Shaders/Particles/VertexLit Blended")));
+             k.Node("Unknown", -1, k.Mesh({k.Mat("Custom/Unknown", 2450, {{"floats", {{"_Mode", 2}}}})}));
+             k.Node("Upper", -1, k.Mesh({k.Mat("STANDARD", 2460, {{"floats", {{"_Mode", 3}}}})}));
+             const int canvas = k.Node("Canvas", -1,
+                                       Json::array({{{"type", "RectTransform"}},
+                                                    {{"type", "Canvas"}, {"renderMode", "WorldSpace"}}}));
+             k.Node("Glow", canvas,
+                    Json::array({{{"type", "RectTransform"}},
+                                 {{"type", "Image"}, {"material", k.Mat("Custom/UI Glow")}}}));
+             k.Node("Sprite", canvas,
+                    Json::array({{{"type", "RectTransform"}},
+                                 {{"type", "Image"}, {"material", k.Mat("Sprites/Default")}}}));
+         }},
+        // ---- Jeju ----
+        {"m-jj-00",
+         [](Kit& k) {
+             k.Node("obj_Set", -1, k.Mesh({k.Mat("Standard")}));
+             k.Node("shadowPlane", -1, k.Mesh({k.Mat("Standard")}), {0.1f, 0, 0.5f});
+             k.Node("particle_Set", -1, {}, {0.2f, 0, 0});
+             k.Node("particle_Set", -1, {}, {0.4f, 0, 0});
+         }},
+        {"m-jj-12",
+         [](Kit& k) {
+             const int pivot = k.Node("b_Pivot");
+             k.Node("Glow", pivot, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+         }},
+        {"m-jj-19",
+         [](Kit& k) {
+             k.Node("Particle System", -1,
+                    k.Particle(
+                        k.Mat("Legacy Shaders/Particles/Additive"),
+                        {{"colorOverLifetime",
+                          {{"enabled", true},
+                           {"color",
+                            {{"mode", "Gradient"},
+                             {"gradient",
+                              {{"alphaKeys",
+                                {{{"alpha", 1.0}, {"time", 0.0}}, {{"alpha", 0.0}, {"time", 1.0}}}}}}}}}}}));
+             k.Node("particle_Set");
+         }},
+        {"m-jj-35",
+         [](Kit& k) {
+             k.Node("snow_P", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")), {0, 1, 0});
+             k.Node("Polar_Bear2", -1, k.Mesh({k.Mat("Standard")}), {0.2f, 0, 0});
+         }},
+        {"m-jj-46",
+         [](Kit& k) {
+             for (int i = 0; i < 10; ++i)
+                 k.Node("Plane", -1, k.Mesh({k.Mat("Custom/JJ46 Glass")}), {0.05f * float(i), 0, 0});
+             k.Node("Glint", -1, k.Particle(k.Mat("KriptoFX/Glint")));
+         }},
+        {"m-jj-55",
+         [](Kit& k) {
+             k.Node("Particle System", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+         }},
+        {"m-jj-57",
+         [](Kit& k) {
+             k.Node("Particle System", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+         }},
+        {"m-jj-58",
+         [](Kit& k) {
+             k.Node("body", -1, k.Mesh({k.Mat("Standard")}));
+             k.Node("skirt", -1, k.Mesh({k.Mat("Standard")}));
+         }},
+        {"m-jj-63",
+         [](Kit& k) {
+             k.Node("Particle System (1)", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+         }},
+        {"m-jj-66",
+         [](Kit& k) {
+             k.Node("comet_trail", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")), {}, {1, 1, 1},
+                    Active(false));
+         }},
+        {"m-jj-71", [](Kit& k) { k.Node("Stone", -1, k.Mesh({k.Mat("Custom/JJ71 Stone")})); }},
+        // ---- Kimcheon ----
+        {"m-kc-00",
+         [](Kit& k) {
+             k.Node("Plane", -1, k.Mesh({k.Mat("Matte Shadow Mask", 2500)}));
+             k.Node("Plane (1)", -1, k.Mesh({k.Mat("Standard")}));
+             k.Node("Plane (2)", -1, k.Mesh({k.Mat("Standard", 2200)}));
+             k.Node("Temple_LOD0", -1, k.Mesh({k.Mat("Custom/KC00 Roof")}), {}, {1, 1, 1},
+                    OnLayer(kWaterLayer));
+             k.Node("ShadowCatcher", -1, k.Mesh({k.Mat("Matte Shadow Mask", 2500)}));
+         }},
+        {"m-kc-12",
+         [](Kit& k) {
+             k.Node("Flowers 1");
+             k.Node("Flowers 2");
+         }},
+        {"m-kc-13",
+         [](Kit& k) {
+             k.Node("LAMP", -1, k.Mesh({k.Mat("Standard")}));
+             k.Node("Depthmask", -1, k.Mesh({k.Mat("DepthMask")}), {0.1f, 0, 0});
+         }},
+        {"m-kc-15", [](Kit& k) { k.Node("Petals", -1, k.Particle(k.Mat("Particles/Standard Unlit"))); }},
+        {"m-kc-17", [](Kit& k) { k.Node("Petals", -1, k.Particle(k.Mat("Particles/Standard Unlit"))); }},
+        {"m-kc-18",
+         [](Kit& k) {
+             k.Node("Petals", -1, k.Particle(k.Mat("Particles/Standard Unlit")));
+             k.Node("Glow", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+         }},
+        {"m-kc-19", [](Kit& k) { k.Node("Petals", -1, k.Particle(k.Mat("Particles/Standard Unlit"))); }},
+        {"m-kc-20",
+         [](Kit& k) {
+             k.Node("Object001", -1, k.Mesh({k.Mat("Standard")}));
+             for (int i = 0; i < 3; ++i)
+                 k.Node("Object002", -1, k.Mesh({k.Mat("Standard")}), {0.1f * float(i), 0, 0});
+         }},
+        {"m-kc-21",
+         [](Kit& k) {
+             for (int i = 0; i < 2; ++i) {
+                 const int set = k.Node("P_Set", -1, {}, {}, {1, 1, 1}, OnLayer(kWaterLayer));
+                 k.Node("Spark", set, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")), {}, {1, 1, 1},
+                        OnLayer(kWaterLayer));
+             }
+         }},
+        {"m-kc-22",
+         [](Kit& k) {
+             const int canvas = k.Node("Canvas", -1,
+                                       Json::array({{{"type", "RectTransform"}},
+                                                    {{"type", "Canvas"}, {"renderMode", "WorldSpace"}}}));
+             for (int i = 0; i < 4; ++i) {
+                 const int material = k.Mat("UI/Default");
+                 k.Node(
+                     "Label" + std::to_string(i), canvas,
+                     Json::array({{{"type", "RectTransform"}}, {{"type", "Image"}, {"material", material}}}));
+             }
+         }},
+        {"m-kc-24",
+         [](Kit& k) {
+             k.Node("Quad_Mask", -1, k.Mesh({k.Mat("DepthMask")}));
+             k.Node("Quad_Picture", -1, k.Mesh({k.Mat("Standard")}));
+         }},
+        {"m-kc-25",
+         [](Kit& k) {
+             const int parents = k.Node("ParticleParents", -1, {}, {}, {1, 1, 1}, OnLayer(kWaterLayer));
+             k.Node("Smoke", parents, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")), {}, {1, 1, 1},
+                    OnLayer(kWaterLayer));
+         }},
+        // ---- Phuket ----
+        {"m-pk-02",
+         [](Kit& k) {
+             const int line = k.Node("Line001");
+             k.Node("Particle System (1)", line, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+             const int set = k.Node("particle_Set", line);
+             k.Node("Particle System", set, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+             k.Node("Particle System (1)", set, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+         }},
+        {"m-pk-14", [](Kit& k) { k.Node("shadowPlane", -1, k.Mesh({k.Mat("Standard")})); }},
+        {"m-pk-19",
+         [](Kit& k) {
+             const int effect = k.Node("effectSound");
+             k.Node("Splash", effect, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+         }},
+        {"m-pk-20",
+         [](Kit& k) {
+             const int set = k.Node("particle_05");
+             k.Node("_Splash_Drops", set,
+                    k.Particle(
+                        k.Mat("Legacy Shaders/Particles/Additive"),
+                        {{"main", {{"startSize", {{"mode", "TwoConstants"}, {"min", 0.1}, {"max", 0.3}}}}},
+                         {"velocityOverLifetime", {{"enabled", true}}}}));
+         }},
+        {"m-pk-22",
+         [](Kit& k) {
+             const int etc = k.Node("etc");
+             for (const char* name : {"point_A", "point_B", "point_C"})
+                 k.Node(name, etc, k.Mesh({k.Mat("Standard")}));
+             k.Node("point_Z", etc);
+         }},
+        {"m-pk-24",
+         [](Kit& k) {
+             k.Node("wing", -1, k.Skinned(k.Mat("Standard")));
+             k.Node("body", -1, k.Mesh({k.Mat("Standard")}));
+         }},
+        {"m-pk-25",
+         [](Kit& k) {
+             const int set = k.Node("Set_00");
+             for (const char* name :
+                  {"Particle System (4)", "Particle System (3)", "Particle System (2)", "Particle System"})
+                 k.Node(name, set, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+         }},
+        {"m-pk-32",
+         [](Kit& k) {
+             k.Node("Plane", -1, k.Mesh({k.Mat("Standard")}));
+             k.Node("img1", -1, k.Mesh({k.Mat("Standard")}));
+             k.Node("img3", -1, k.Mesh({k.Mat("Standard")}));
+         }},
+        // ---- Singapore ----
+        {"m-sg-57",
+         [](Kit& k) {
+             k.Node("Directional Light", -1, Json::array({{{"type", "Light"}}}), {}, {1, 1, 1},
+                    Json::object(), Quaternion::Euler(50, -30, 0));
+         }},
+        {"m-sg-58",
+         [](Kit& k) {
+             const int whale = k.Node("Whale", -1,
+                                      k.Mesh({k.Mat("KADRO/Stencil/Whale_Depth_Color", -1,
+                                                    {{"vectors", {{"_FogColor", {0.1, 0.2, 0.4, 1}}}}})}));
+             k.Node("Water_Mask", whale, k.Mesh({k.Mat("DepthMask")}), {}, {1, 1, 1});
+             k.Node("Scales", k.Find("Fish"), k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+             k.Node("Beam", k.Find("Light_Ray"),
+                    k.Particle(k.Mat("Legacy Shaders/Particles/Additive", -1,
+                                     {{"colors", {{"_Color", {1, 1, 1, 1}}}},
+                                      {"textures", {{"_Texture", k.Texture()}}}})));
+             const int backdrop = k.Node("Backdrop");
+             k.Node("BG", backdrop, k.Mesh({k.Mat("Standard")}));  // after "AR_Shadow (1)" in the walk
+             k.Reacting("Turtle", -1, "TurtleSound");
+             k.Hints({"TurtleHint"});
+         }},
+        {"m-sg-59",
+         [](Kit& k) {
+             const int reef =
+                 k.Node("Reef", -1, k.Mesh({k.Mat("Standard")}), {}, {1, 1, 1}, OnLayer(kWaterLayer));
+             k.Node("Coral", reef, k.Mesh({k.Mat("Standard")}), {}, {1, 1, 1}, OnLayer(kWaterLayer));
+         }},
+        {"m-sg-60",
+         [](Kit& k) {
+             k.Node("fish_3D", -1, k.Skinned(k.Mat("Standard")));
+             k.Node("Objs");
+             k.Node("hair", -1, k.Mesh({k.Mat("Standard")}));
+             k.Node("body", -1,
+                    k.Mesh({k.Mat("Standard"), k.Mat("Standard", -1, {{"floats", {{"_Smoothness", 0.8}}}})}));
+         }},
+        {"m-sg-61",
+         [](Kit& k) {
+             k.Node("Trees", -1, k.Mesh({k.Mat("Standard")}), {}, {1, 1, 1}, OnLayer(kWaterLayer));
+             const int water = k.Node("water_Set 1");
+             k.Node("Ripples", water, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+         }},
+        {"m-sg-62",
+         [](Kit& k) {
+             // The butterfly sits at child 1 / child 2 / child 1 of the root (child 1 is the model).
+             const int garden = k.Find("Model");
+             k.Node("Stem", garden);
+             k.Node("Leaf", garden);
+             const int flower = k.Node("Flower", garden);
+             k.Node("Petal", flower);
+             k.Node("Butterfly", flower, k.Mesh({k.Mat("Standard")}));
+             k.Reacting("Caterpillar", -1, "CaterpillarSound");
+             const int path = k.Node("FlightPath");
+             Json points = Json::array();
+             const Vector3 route[4] = {
+                 {0, 0.1f, 0}, {0.1f, 0.2f, 0.1f}, {-0.1f, 0.3f, 0.05f}, {0, 0.45f, -0.1f}};
+             for (int i = 0; i < 4; ++i)
+                 points.push_back(k.Node("Way" + std::to_string(i), path, {}, route[i]));
+             Json extras = Json::array({{{"type", "MovePath"}, {"pathgroup", {{{"path", points}}}}}});
+             k.Node("Paths", -1, extras);
+             k.Hints({"FlowerHint"});
+         }},
+        {"m-sg-64",
+         [](Kit& k) {
+             k.Node("MattePaint", -1,
+                    k.Mesh({k.Mat("Custom/MattePaint", 2400, {{"textures", {{"_Texture", k.Texture()}}}})}));
+             k.Node("Frame", -1, k.Mesh({k.Mat("Custom/Frame")}));
+             k.Reacting("Painter", -1, "BrushSound");
+             k.Hints({"PaintHint"});
+         }},
+        {"m-sg-65",
+         [](Kit& k) {
+             k.Node("Shape001", -1, k.Mesh({k.Mat("Standard")}));
+             k.Node("Splashes", -1, k.Mesh({k.Mat("Standard")}));
+             k.Node("Directional Light", -1, Json::array({{{"type", "Light"}}}), {}, {1, 1, 1},
+                    Active(false));
+             k.Node("Rock_L", -1, k.Mesh({k.Mat("Standard")}));
+             k.Reacting("Dragon", -1, "DragonRoar");
+             k.Reacting("Dragon_Small", -1);
+             k.Reacting("Shield", -1, "ShieldClang");
+             k.Hints({"DragonHint", "ShieldHint"});
+         }},
+        {"m-sg-66",
+         [](Kit& k) {
+             k.Node("Ani", -1, {}, {}, {1, 1, 1}, Active(false));
+             for (const char* name : {"Boom_Particle", "Boom_Particle_2", "Boom_Particle"})
+                 k.Node(name, -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+             const int sky = k.Node("BalloonSky");
+             k.Node("Pop", sky, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")), {}, {1, 1, 1},
+                    Active(false));
+             const int spawn = k.Node("SpawnPoint", sky);
+             for (int i = 0; i < 3; ++i)
+                 k.Node("Spawn" + std::to_string(i), spawn, {}, {0.1f * float(i - 1), 0, 0});
+             const int end = k.Node("EndPoint", sky);
+             k.Node("End0", end, {}, {0, 0, 2});
+             for (int i = 0; i < 3; ++i) {
+                 Json balloon = k.Mesh({k.Mat("Standard")});
+                 balloon.push_back({{"type", "BoxCollider"}, {"size", {1, 1, 1}}});
+                 balloon.push_back({{"type", "EventTrigger"}, {"triggers", {"PointerClick"}}});
+                 // Forward is up: the balloons rise.
+                 k.Node("Balloon" + std::to_string(i), sky, balloon, {}, {0.05f, 0.05f, 0.05f},
+                        Json::object(), Quaternion::Euler(-90, 0, 0));
+             }
+             k.Node("PopSound", -1,
+                    Json::array(
+                        {{{"type", "AudioSource"}, {"clip", k.Clip("Pop", 0.5f)}, {"playOnAwake", false}}}));
+             k.Reacting("Balloonist", -1);
+             k.Hints({"BalloonHint"});
+         }},
+        {"m-sg-67",
+         [](Kit& k) {
+             k.Node("ARShadow", -1, k.Mesh({k.Mat("Standard")}));
+             const int cup = k.Node("CupUnderMilk", -1, k.Mesh({k.Mat("Standard")}));
+             k.Node("Milk", cup, k.Mesh({k.Mat("Standard")}));
+         }},
+        {"m-sg-68",
+         [](Kit& k) {
+             k.Node("AR_Shadow", -1, k.Mesh({k.Mat("Standard")}));
+             k.Node("Card_Soldier_Heart", -1, k.Mesh({k.Mat("Standard")}));
+             k.Node("Directional Light", -1, Json::array({{{"type", "Light"}}}));
+             k.Node("PokerChip", -1, k.Mesh({k.Mat("Standard")}));
+             k.Node("bluechip", -1, k.Mesh({k.Mat("Standard")}));
+             k.Node("Coin", -1, k.Mesh({k.Mat("Standard")}));
+             k.Node("Coin", -1,
+                    k.Particle(k.Mat("Legacy Shaders/Particles/Additive"),
+                               {{"main", {{"playOnAwake", false}, {"loop", false}}}}));
+             k.Reacting("Queen", -1, "QueenLaugh");
+             k.Hints({"CardHint"});
+         }},
+        {"m-sg-72", [](Kit& k) { k.Node("Lion", -1, k.Mesh({k.Mat("Custom/SG72 Fur")})); }},
+        {"m-sg-73", [](Kit& k) { k.Node("ARShadow", -1, k.Mesh({k.Mat("Standard")})); }},
+        {"m-sg-74", [](Kit& k) { k.Node("Lion", -1, k.Mesh({k.Mat("Custom/SG74 Fur")})); }},
+        {"m-sg-75", [](Kit& k) { k.Node("Lion", -1, k.Mesh({k.Mat("Custom/SG75 Fur")})); }},
+        {"m-sg-76",
+         [](Kit& k) {
+             k.Node("Particle System", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
+         }},
+    };
+    return table;
+}
+
+}  // namespace
+
+bool HasExhibitFeatures(const std::string& marker) {
+    return Features().count(marker) > 0;
+}
+
+void AddExhibitFeatures(const MarkerSpec& spec, FeatureTree& tree) {
+    const auto& table = Features();
+    auto it = table.find(spec.name);
+    if (it == table.end()) return;
+    Kit kit(tree, spec);
+    it->second(kit);
+}
+
+}  // namespace vellora::content

@@ -1,0 +1,115 @@
+#include "engine/rendering/Visibility.h"
+
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/MonoBehaviour.h"
+#include "engine/core/Player.h"
+#include "engine/effects/ParticleSystemRenderer.h"
+#include "engine/rendering/Camera.h"
+#include "engine/rendering/MeshFilter.h"
+#include "engine/rendering/Renderer.h"
+#include "engine/rendering/SkinnedMeshRenderer.h"
+#include "engine/services/Debug.h"
+#include "engine/services/Screen.h"
+
+namespace engine {
+
+namespace {
+
+Bounds Transformed(const Transform& t, const Bounds& local) {
+    const Vector3 lo = local.min(), hi = local.max();
+    Vector3 min(INFINITY, INFINITY, INFINITY), max(-INFINITY, -INFINITY, -INFINITY);
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 corner(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+        const Vector3 w = t.TransformPoint(corner);
+        min = Vector3::Min(min, w);
+        max = Vector3::Max(max, w);
+    }
+    return {(min + max) * 0.5f, max - min};
+}
+
+void Notify(Renderer& renderer, bool visible) {
+    renderer.isVisible = visible;
+    for (MonoBehaviour* behaviour : renderer.gameObject()->GetComponents<MonoBehaviour>()) {
+        try {
+            if (visible) {
+                behaviour->OnBecameVisible();
+            } else {
+                behaviour->OnBecameInvisible();
+            }
+        } catch (const std::exception& e) {
+            Debug::LogError(std::string(visible ? "OnBecameVisible" : "OnBecameInvisible") + " of " +
+                            renderer.gameObject()->name() + ": " + e.what());
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<Bounds> Visibility::WorldBounds(const Renderer& renderer) {
+    const Transform& t = *renderer.transform();
+    if (auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(&renderer)) {
+        Bounds local = skinned->localBounds;
+        if (local.size == Vector3::zero() && skinned->sharedMesh) local = skinned->sharedMesh->bounds;
+        const Transform* frame = skinned->rootBone ? skinned->rootBone.get() : &t;
+        return Transformed(*frame, local);
+    }
+    if (dynamic_cast<const ParticleSystemRenderer*>(&renderer))
+        return Transformed(t, {Vector3::zero(), Vector3::one()});
+    if (auto* filter = renderer.gameObject()->GetComponent<MeshFilter>(); filter && filter->sharedMesh)
+        return Transformed(t, filter->sharedMesh->bounds);
+    return std::nullopt;
+}
+
+bool Visibility::IsInFrustum(const Camera& camera, const Bounds& bounds) {
+    const Transform& t = *camera.transform();
+    const float aspect =
+        static_cast<float>(std::max(1, Screen::width())) / static_cast<float>(std::max(1, Screen::height()));
+    const float tanHalf = std::tan(camera.fieldOfView * 0.5f * 0.017453292f);
+    const Vector3 lo = bounds.min(), hi = bounds.max();
+    Vector3 corners[8];
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 world(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+        // The camera's frame without its scale: the view looks along +z.
+        corners[i] = Quaternion::Inverse(t.rotation()) * (world - t.position());
+    }
+    // Outside when every corner lies beyond one and the same plane.
+    auto allBeyond = [&](auto beyond) {
+        for (const Vector3& c : corners) {
+            if (!beyond(c)) return false;
+        }
+        return true;
+    };
+    const float near = camera.nearClipPlane, far = camera.farClipPlane;
+    if (allBeyond([&](const Vector3& c) { return c.z < near; })) return false;
+    if (allBeyond([&](const Vector3& c) { return c.z > far; })) return false;
+    const float halfW = camera.orthographic ? camera.orthographicSize * aspect : tanHalf * aspect;
+    const float halfH = camera.orthographic ? camera.orthographicSize : tanHalf;
+    auto extent = [&](const Vector3& c, float half) { return camera.orthographic ? half : c.z * half; };
+    if (allBeyond([&](const Vector3& c) { return c.x > extent(c, halfW); })) return false;
+    if (allBeyond([&](const Vector3& c) { return c.x < -extent(c, halfW); })) return false;
+    if (allBeyond([&](const Vector3& c) { return c.y > extent(c, halfH); })) return false;
+    if (allBeyond([&](const Vector3& c) { return c.y < -extent(c, halfH); })) return false;
+    return true;
+}
+
+void Visibility::Update(Player& player) {
+    const std::vector<Camera*> cameras = Camera::allCameras();
+    for (Renderer* renderer : player.FindObjectsOfType<Renderer>(true)) {
+        bool visible = false;
+        if (renderer->enabled() && renderer->gameObject()->activeInHierarchy()) {
+            if (const auto bounds = WorldBounds(*renderer)) {
+                for (const Camera* camera : cameras) {
+                    if (camera->gameObject()->activeInHierarchy() && IsInFrustum(*camera, *bounds)) {
+                        visible = true;
+                        break;
+                    }
+                }
+            }
+        }
+        if (visible != renderer->isVisible) Notify(*renderer, visible);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,333 @@
+#include "scenes/MainScreen.h"
+
+#include <string>
+
+#include "ar/EasyARController.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/EventTrigger.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "ui/ToggleEvent.h"
+#include "ui/UIoperationConnect.h"
+
+namespace vellora::scenes {
+
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Ref;
+using engine::Vector2;
+using engine::Vector3;
+namespace ui = engine::ui;
+
+const Color kPanel(0.09f, 0.11f, 0.16f, 0.92f);
+const Color kDim(0, 0, 0, 0.55f);
+const Color kAccent(0.93f, 0.42f, 0.20f, 1);
+const Color kLight(0.96f, 0.96f, 0.96f, 1);
+const Color kDark(0.15f, 0.15f, 0.18f, 1);
+
+// A UI object at a point of its parent: anchor = pivot = at, with a size and an offset.
+GameObject* Node(const std::string& name, GameObject* parent, Vector2 at, Vector2 size, Vector2 offset = {}) {
+    auto* go = GameObject::Create(name, parent ? parent->transform() : nullptr);
+    go->AddComponent<ui::RectTransform>()->Place(at, size, offset);
+    return go;
+}
+GameObject* Stretched(const std::string& name, GameObject* parent) {
+    auto* go = GameObject::Create(name, parent->transform());
+    go->AddComponent<ui::RectTransform>()->Stretch();
+    return go;
+}
+ui::Image* Fill(GameObject* go, Color color) {
+    auto* image = go->AddComponent<ui::Image>();
+    image->color = color;
+    return image;
+}
+ui::Text* Label(GameObject* parent, const std::string& text, int size, Color color,
+                ui::TextAnchor align = ui::TextAnchor::MiddleCenter, const std::string& name = "Label") {
+    auto* go = Stretched(name, parent);
+    auto* label = go->AddComponent<ui::Text>();
+    label->text = text;
+    label->fontSize = size;
+    label->color = color;
+    label->alignment = align;
+    label->resizeTextForBestFit = true;
+    label->resizeTextMinSize = size / 2;
+    label->resizeTextMaxSize = size;
+    return label;
+}
+ui::Button* MakeButton(const std::string& name, GameObject* parent, Vector2 at, Vector2 size, Vector2 offset,
+                       Color color, const std::string& text = {}, int textSize = 44,
+                       Color textColor = kLight) {
+    auto* go = Node(name, parent, at, size, offset);
+    auto* image = Fill(go, color);
+    auto* button = go->AddComponent<ui::Button>();
+    button->targetGraphic = Ref<ui::Graphic>(image);
+    if (!text.empty()) Label(go, text, textSize, textColor);
+    return button;
+}
+ui::Toggle* MakeToggle(const std::string& name, GameObject* parent, Vector2 at, Vector2 size, Vector2 offset,
+                       Color color, bool on) {
+    auto* go = Node(name, parent, at, size, offset);
+    auto* image = Fill(go, color);
+    auto* check = Node("Checkmark", go, Vector2(0.5f, 0.5f), Vector2(size.x - 24, size.y - 24));
+    auto* checkImage = Fill(check, Color(1, 1, 1, 0.25f));
+    checkImage->raycastTarget = false;
+    auto* toggle = go->AddComponent<ui::Toggle>();
+    toggle->targetGraphic = Ref<ui::Graphic>(image);
+    toggle->graphic = Ref<ui::Graphic>(checkImage);
+    toggle->SetIsOnWithoutNotify(on);
+    return toggle;
+}
+ui::CanvasGroup* Panel(const std::string& name, GameObject* parent) {
+    auto* go = Stretched(name, parent);
+    auto* group = go->AddComponent<ui::CanvasGroup>();
+    // Hidden until the controller shows it.
+    group->alpha = 0;
+    group->interactable = false;
+    group->blocksRaycasts = false;
+    return group;
+}
+// A full-screen background that takes taps (so they do not fall through), with the five-tap trigger.
+void TapSurface(GameObject* panel, Color color) {
+    Fill(panel, color);
+    panel->AddComponent<ui::EventTrigger>()->Get(ui::EventTriggerType::PointerClick);
+}
+
+void BuildMainMenu(UIoperationConnect& c, GameObject* canvas) {
+    ui::CanvasGroup* menu = Panel("MainMenu", canvas);
+    c.mainMenu = Ref(menu);
+    GameObject* root = menu->gameObject();
+
+    auto* top = Node("TopBar", root, Vector2(0.5f, 1), Vector2(1080, 220));
+    Fill(top, Color(0, 0, 0, 0.35f))->raycastTarget = false;
+    c.mainButtons[0] = Ref(MakeButton("MenuButton", top, Vector2(0, 0.5f), Vector2(150, 150), Vector2(100, 0),
+                                      kAccent, "≡", 80));
+    c.mainconvertButtons[0] =
+        Ref(MakeToggle("ARToggle", top, Vector2(1, 0.5f), Vector2(150, 150), Vector2(-100, 0), kDark, true));
+    Label(c.mainconvertButtons[0]->gameObject(), "AR", 48, kLight);
+    c.mainconvertButtons[1] = Ref(
+        MakeToggle("CameraSwitch", top, Vector2(1, 0.5f), Vector2(150, 150), Vector2(-280, 0), kDark, false));
+    Label(c.mainconvertButtons[1]->gameObject(), "⟲", 64, kLight);
+
+    auto* links = Node("HomePageButtons", root, Vector2(0.5f, 1), Vector2(640, 110), Vector2(-40, -290));
+    const char* names[4] = {"Instagram", "Facebook", "Twitter", "Homepage"};
+    const char* marks[4] = {"IG", "f", "X", "⌂"};
+    for (int k = 0; k < 4; ++k) {
+        c.homePageButtons[std::size_t(k)] =
+            Ref(MakeButton(names[k], links, Vector2(0, 0.5f), Vector2(110, 110),
+                           Vector2(55.0f + 176.0f * k, 0), Color(1, 1, 1, 0.85f), marks[k], 44, kDark));
+    }
+
+    auto* progress = Node("LoadingProgressBar", root, Vector2(0.5f, 1), Vector2(900, 36), Vector2(0, -400));
+    Fill(progress, Color(1, 1, 1, 0.3f))->raycastTarget = false;
+    auto* fillArea = Stretched("Fill Area", progress);
+    auto* fill = Stretched("Fill", fillArea);
+    Fill(fill, kAccent)->raycastTarget = false;
+    auto* bar = progress->AddComponent<ui::Slider>();
+    bar->fillRect = Ref(fill->GetComponent<ui::RectTransform>());
+    bar->SetInteractable(false);
+    c.loadingProgressBar = Ref(bar);
+
+    auto* bottom = Node("BottomBar", root, Vector2(0.5f, 0), Vector2(1080, 420));
+    Fill(bottom, Color(0, 0, 0, 0.35f))->raycastTarget = false;
+    c.cameraButton =
+        Ref(MakeButton("CameraButton", bottom, Vector2(0.5f, 0), Vector2(220, 220), Vector2(0, 150), kLight));
+    c.mainButtons[1] = Ref(MakeButton("AlbumButton", bottom, Vector2(0, 0), Vector2(150, 150),
+                                      Vector2(140, 185), kDark, "▣", 64));
+    auto* mode = Node("CameraMode", bottom, Vector2(0.5f, 0), Vector2(520, 110), Vector2(0, 20));
+    c.cameraModeLabel[0] = Ref(Label(
+        Node("PhotoSide", mode, Vector2(0, 0.5f), Vector2(180, 90), Vector2(90, 0)), "Photo", 40, kLight));
+    c.cameraModeLabel[1] = Ref(Label(
+        Node("VideoSide", mode, Vector2(1, 0.5f), Vector2(180, 90), Vector2(-90, 0)), "Video", 40, kLight));
+    auto* sliderObject = Node("CameraModeSlider", mode, Vector2(0.5f, 0.5f), Vector2(140, 60));
+    Fill(sliderObject, Color(1, 1, 1, 0.3f));
+    auto* knobArea = Stretched("Handle Slide Area", sliderObject);
+    auto* knob = Node("Handle", knobArea, Vector2(0, 0.5f), Vector2(60, 60));
+    Fill(knob, kAccent)->raycastTarget = false;
+    auto* slider = sliderObject->AddComponent<ui::Slider>();
+    slider->handleRect = Ref(knob->GetComponent<ui::RectTransform>());
+    c.cameraModeSlider = Ref(slider);
+    // The mode button covers the labels and the switch: one tap flips photo and video.
+    auto* modeButton = mode->AddComponent<ui::Button>();
+    Fill(mode, Color(1, 1, 1, 0.001f));
+    c.cameramodeButton = Ref(modeButton);
+}
+
+void BuildRecordUI(UIoperationConnect& c, GameObject* canvas) {
+    ui::CanvasGroup* record = Panel("RecordUI", canvas);
+    c.recordUI = Ref(record);
+    auto* stop = MakeButton("RecordStopButton", record->gameObject(), Vector2(0.5f, 0), Vector2(220, 220),
+                            Vector2(0, 150), Color(0.85f, 0.1f, 0.1f, 1), "■", 90);
+    stop->gameObject()->SetActive(false);
+    c.recordStopButton = Ref(stop);
+}
+
+void BuildOptionMenu(UIoperationConnect& c, GameObject* canvas) {
+    ui::CanvasGroup* option = Panel("OptionMenu", canvas);
+    c.optionMenu = Ref(option);
+    GameObject* root = option->gameObject();
+    TapSurface(root, kDim);
+    c.tweenUIs[0] = Ref(root->transform());
+
+    auto* menu = Stretched("MenuPanel", root);
+    Fill(menu, kPanel);
+    menu->transform()->SetLocalPosition(Vector3(0, -1970, 0));
+    c.tweenUIs[1] = Ref(menu->transform());
+
+    auto* select = Stretched("SelectMuseum", menu);
+    auto* selectGroup = select->AddComponent<ui::CanvasGroup>();
+    c.selectMuseum = Ref(selectGroup);
+
+    // The branch list slides in from the left to x = 1100 (its right edge), 400 up.
+    auto* regionAnchor = Node("RegionAnchor", select, Vector2(0, 0), Vector2(0, 0), Vector2(-40, 0));
+    auto* region = GameObject::Create("RegionList", regionAnchor->transform());
+    auto* regionRect = region->AddComponent<ui::RectTransform>();
+    regionRect->Place(Vector2(0, 0), Vector2(1000, 1000), Vector2(0, 0));
+    regionRect->pivot = Vector2(1, 0);
+    region->transform()->SetLocalPosition(Vector3(-1100, 400, 0));
+    c.tweenUIs[3] = Ref(region->transform());
+    auto* group = region->AddComponent<ui::ToggleGroup>();
+    group->allowSwitchOff = true;
+    c.selectMuseumToggleGroup = Ref(group);
+    const char* branches[7] = {"Busan", "Jeju", "Singapore", "Phuket", "Kimcheon", "Seoul", "Gyeonggi"};
+    for (int i = 0; i < 7; ++i) {
+        auto* toggle = MakeToggle(branches[i], region, Vector2(0.5f, 1), Vector2(900, 120),
+                                  Vector2(0, -75.0f - 140.0f * i), Color(1, 1, 1, 0.08f), false);
+        toggle->SetGroup(group);
+        ui::Text* title = Label(toggle->gameObject(), branches[i], 56, Color(1, 0, 0, 1));
+        auto* colouring = toggle->gameObject()->AddComponent<ToggleEvent>();
+        colouring->m_Text = Ref(title);
+        c.selectMuseumButtons[std::size_t(i)] = Ref(toggle);
+        c.selectMuseumOption[std::size_t(i)] = Ref(title);
+    }
+
+    // The close button slides with its strip from the right to the top left.
+    auto* backAnchor = Node("BackAnchor", select, Vector2(0, 0), Vector2(0, 0), Vector2(1894, 870));
+    auto* back = Node("BackButtons", backAnchor, Vector2(0.5f, 0.5f), Vector2(200, 150));
+    back->transform()->SetLocalPosition(Vector3(-390, 950, 0));
+    c.tweenUIs[4] = Ref(back->transform());
+    c.optionCommonButtons[0] = Ref(MakeButton("CloseButton", back, Vector2(0.5f, 0.5f), Vector2(150, 150),
+                                              Vector2(0, 0), kAccent, "✕", 70));
+    auto* second =
+        MakeButton("SecondMenuButton", back, Vector2(0.5f, 0.5f), Vector2(150, 150), Vector2(180, 0), kDark);
+    second->SetInteractable(false);
+    c.optionCommonButtons[1] = Ref(second);
+
+    auto* dropdownObject =
+        Node("LanguageDropdown", select, Vector2(1, 1), Vector2(560, 120), Vector2(-40, -300));
+    auto* dropdownImage = Fill(dropdownObject, kLight);
+    auto* dropdown = dropdownObject->AddComponent<ui::Dropdown>();
+    dropdown->targetGraphic = Ref<ui::Graphic>(dropdownImage);
+    dropdown->captionText = Ref(Label(dropdownObject, "", 48, kDark));
+    dropdown->options = {{"한국어", nullptr}, {"English", nullptr}, {"中文", nullptr},
+                         {"ไทย", nullptr},    {"Español", nullptr}, {"日本語", nullptr}};
+    dropdown->itemHeight = 110;
+    dropdown->SetValueWithoutNotify(1);
+    c.selectLanguage = Ref(dropdown);
+}
+
+void BuildPopup(UIoperationConnect& c, GameObject* canvas) {
+    ui::CanvasGroup* completion = Panel("SelectCompletionMenu", canvas);
+    c.selectCompletionMenu = Ref(completion);
+    GameObject* root = completion->gameObject();
+    TapSurface(root, kDim);
+    auto* popup = Node("Popup", root, Vector2(0.5f, 0.5f), Vector2(900, 620));
+    Fill(popup, kLight);
+    popup->transform()->SetLocalPosition(Vector3(0, -1500, 0));
+    c.tweenUIs[2] = Ref(popup->transform());
+    auto* question = Node("Question", popup, Vector2(0.5f, 1), Vector2(800, 330), Vector2(0, -190));
+    c.selectionCompletionQuest = Ref(Label(question, "", 54, kDark));
+    auto* yes =
+        MakeButton("YesButton", popup, Vector2(0.5f, 0), Vector2(360, 140), Vector2(-200, 110), kAccent);
+    auto* no = MakeButton("NoButton", popup, Vector2(0.5f, 0), Vector2(360, 140), Vector2(200, 110), kDark);
+    c.selectCompletionButtons[0] = Ref(yes);
+    c.selectCompletionButtons[1] = Ref(no);
+    c.selectCompletionLabel[0] = Ref(Label(yes->gameObject(), "Yes", 52, kLight));
+    c.selectCompletionLabel[1] = Ref(Label(no->gameObject(), "No", 52, kLight));
+}
+
+void BuildPermissionPanel(UIoperationConnect& c, GameObject* canvas) {
+    ui::CanvasGroup* permission = Panel("PermissionSelect", canvas);
+    c.permissionSelect = Ref(permission);
+    GameObject* root = permission->gameObject();
+    TapSurface(root, kDim);
+    auto* box = Node("PermissionPanel", root, Vector2(0.5f, 0.5f), Vector2(940, 720));
+    Fill(box, kLight);
+    auto* quest = Node("PermissionQuest", box, Vector2(0.5f, 1), Vector2(840, 440), Vector2(0, -260));
+    auto* questText = Label(quest, "", 48, kDark);
+    c.permissionQuest = Ref(questText);
+    auto* button = MakeButton("PermissionCloseButton", box, Vector2(0.5f, 0), Vector2(420, 140),
+                              Vector2(0, 110), kAccent);
+    c.permissionCloseButton = Ref(button);
+    c.permissionExplainClose = Ref(Label(button->gameObject(), "OK", 52, kLight));
+}
+
+void BuildToast(UIoperationConnect& c, GameObject* canvas) {
+    auto* toast = Node("ToastPanel", canvas, Vector2(0.5f, 0), Vector2(960, 170), Vector2(0, 560));
+    auto* image = Fill(toast, Color(0, 0, 0, 0.8f));
+    image->raycastTarget = false;
+    c.toastText = Ref(Label(toast, "", 44, kLight));
+    toast->SetActive(false);
+    c.toastPanel = Ref(image);
+}
+
+GameObject* BuildOfflineNotice(GameObject* canvas) {
+    auto* notice = Stretched("InternetLostPanel", canvas);
+    Fill(notice, kDim);
+    auto* box = Node("Notice", notice, Vector2(0.5f, 0.5f), Vector2(900, 400));
+    Fill(box, kLight);
+    Label(box, "No internet connection", 52, kDark);
+    notice->SetActive(false);
+    return notice;
+}
+
+}  // namespace
+
+UIoperationConnect* BuildMainScreen(EasyARController* controller, GameObject** offlineNotice) {
+    GameObject::Create("EventSystem")->AddComponent<ui::EventSystem>();
+    auto* canvas = GameObject::Create(kCanvasName);
+    canvas->AddComponent<ui::RectTransform>();
+    canvas->AddComponent<ui::Canvas>();
+    auto* scaler = canvas->AddComponent<ui::CanvasScaler>();
+    scaler->referenceResolution = Vector2(1080, 1920);
+    scaler->matchWidthOrHeight = 0.5f;
+    canvas->AddComponent<ui::GraphicRaycaster>();
+
+    auto* controllerObject = GameObject::Create("UIoperationConnect");
+    auto* c = controllerObject->AddComponent<UIoperationConnect>();
+    c->easyARController = Ref(controller);
+    BuildMainMenu(*c, canvas);
+    BuildRecordUI(*c, canvas);
+    BuildOptionMenu(*c, canvas);
+    BuildPopup(*c, canvas);
+    BuildPermissionPanel(*c, canvas);
+    BuildToast(*c, canvas);
+    GameObject* notice = BuildOfflineNotice(canvas);
+    if (offlineNotice) *offlineNotice = notice;
+    return c;
+}
+
+void BuildLoadUIAdditiveScene(engine::Scene&) {
+    auto* canvas = GameObject::Create("LoadingCanvas");
+    canvas->AddComponent<ui::RectTransform>();
+    canvas->AddComponent<ui::Canvas>()->sortingOrder = 100;
+    canvas->AddComponent<ui::CanvasScaler>()->matchWidthOrHeight = 0.5f;
+    canvas->AddComponent<ui::GraphicRaycaster>();
+    auto* cover = Stretched("Cover", canvas);
+    Fill(cover, Color(0, 0, 0, 0.6f));
+    auto* spinner = Node("Spinner", cover, Vector2(0.5f, 0.5f), Vector2(180, 180));
+    Fill(spinner, kAccent)->raycastTarget = false;
+    Label(Node("Dots", cover, Vector2(0.5f, 0.5f), Vector2(400, 100), Vector2(0, -170)), "· · ·", 80, kLight);
+}
+
+}  // namespace vellora::scenes

@@ -1,0 +1,177 @@
+#include "scenes/ScreenDriver.h"
+
+#include "core/UserSettingController.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Transform.h"
+#include "engine/services/Input.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasUpdate.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "scenes/SceneNames.h"
+#include "ui/UIoperationConnect.h"
+
+namespace vellora::scenes {
+
+namespace {
+
+constexpr double kSettle = 1.0;  // longer than any panel transition
+constexpr double kGiveUp = 10.0;
+
+bool Fail(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    return false;
+}
+
+// Started, and no loading overlay over the screen (it takes every touch while it is up).
+bool Ready(const UIoperationConnect& ui) {
+    return ui.started() && engine::SceneManager::GetSceneByName(kLoadUIAdditive) == nullptr;
+}
+
+bool TapObject(const engine::GameObject* object, std::string* error) {
+    auto point = ScreenDriver::ScreenPointOf(object);
+    if (!point) return Fail(error, object->name() + " has no rectangle on the screen");
+    ScreenDriver::TapPoint(*point);
+    return true;
+}
+
+}  // namespace
+
+UIoperationConnect* ScreenDriver::Controller() {
+    return engine::Player::Current().FindObjectOfType<UIoperationConnect>();
+}
+
+std::optional<engine::Vector2> ScreenDriver::ScreenPointOf(const engine::GameObject* object) {
+    if (!object || !object->activeInHierarchy()) return std::nullopt;
+    const auto* rect = object->GetComponent<engine::ui::RectTransform>();
+    if (!rect) return std::nullopt;
+    engine::ui::CanvasUpdate::Layout();
+    return rect->screenRect().center();
+}
+
+bool ScreenDriver::TapPath(const std::string& path, std::string* error) {
+    engine::GameObject* object = engine::GameObject::Find(path);
+    if (!object) return Fail(error, "no active object at " + path);
+    return TapObject(object, error);
+}
+
+void ScreenDriver::TapPoint(engine::Vector2 screenPoint) {
+    engine::Input::FeedTap(screenPoint);
+}
+
+void ScreenDriver::Back() {
+    engine::Input::FeedKeyPress(engine::KeyCode::Escape);
+}
+
+bool ScreenDriver::IsShown(const engine::ui::CanvasGroup* group) {
+    return group && group->gameObject()->activeInHierarchy() && group->alpha >= 1.0f &&
+           group->blocksRaycasts && group->interactable;
+}
+
+std::vector<std::string> ScreenDriver::VisibleLabels() {
+    std::vector<std::string> out;
+    for (engine::ui::Text* text : engine::Player::Current().FindObjectsOfType<engine::ui::Text>()) {
+        if (text->IsVisible() && !text->text.empty()) out.push_back(text->text);
+    }
+    return out;
+}
+
+bool ScreenDriver::IsLabelVisible(const std::string& part) {
+    for (const std::string& label : VisibleLabels()) {
+        if (label.find(part) != std::string::npos) return true;
+    }
+    return false;
+}
+
+engine::Routine ScreenDriver::ChooseBranch(int branch, std::string* error) {
+    using engine::WaitForSeconds;
+    UIoperationConnect* ui = Controller();
+    if (!ui || branch < 0 || branch > 6 || !ui->selectMuseumButtons[std::size_t(branch)]) {
+        Fail(error, "no branch toggle " + std::to_string(branch) + " on the screen");
+        co_return;
+    }
+    engine::Ref<UIoperationConnect> self(ui);
+    const double deadline = engine::Player::Current().time().unscaledTime + kGiveUp;
+    // Named, not a temporary of the co_await: GCC 12 may destroy such temporaries twice.
+    engine::WaitUntil ready{[self, deadline] {
+        return !self || Ready(*self) || engine::Player::Current().time().unscaledTime > deadline;
+    }};
+    co_await ready;
+    if (!self || !Ready(*self)) {
+        Fail(error, "the screen did not finish its start-up");
+        co_return;
+    }
+    if (!IsShown(self->optionMenu.get())) {
+        if (!TapObject(self->mainButtons[0]->gameObject(), error)) co_return;
+        co_await WaitForSeconds{kSettle};
+        if (!self) co_return;
+    }
+    engine::ui::Toggle* toggle = self->selectMuseumButtons[std::size_t(branch)].get();
+    // The current branch's toggle is on: a first tap turns it off, the second asks.
+    if (toggle->isOn()) {
+        if (!TapObject(toggle->gameObject(), error)) co_return;
+        co_await WaitForSeconds{0.1};
+        if (!self) co_return;
+    }
+    if (!TapObject(toggle->gameObject(), error)) co_return;
+    co_await WaitForSeconds{kSettle};
+    if (!self) co_return;
+    if (!IsShown(self->selectCompletionMenu.get())) {
+        Fail(error, "the confirmation popup did not open for branch " + std::to_string(branch));
+        co_return;
+    }
+    if (!TapObject(self->selectCompletionButtons[0]->gameObject(), error)) co_return;
+    co_await WaitForSeconds{kSettle};
+}
+
+engine::Routine ScreenDriver::ChooseLanguage(int index, std::string* error) {
+    using engine::WaitForSeconds;
+    UIoperationConnect* ui = Controller();
+    if (!ui || !ui->selectLanguage || index < 0 ||
+        index >= static_cast<int>(ui->selectLanguage->options.size())) {
+        Fail(error, "no language " + std::to_string(index) + " in the drop-down");
+        co_return;
+    }
+    engine::Ref<UIoperationConnect> self(ui);
+    const double deadline = engine::Player::Current().time().unscaledTime + kGiveUp;
+    // Named, not a temporary of the co_await: GCC 12 may destroy such temporaries twice.
+    engine::WaitUntil ready{[self, deadline] {
+        return !self || Ready(*self) || engine::Player::Current().time().unscaledTime > deadline;
+    }};
+    co_await ready;
+    if (!self || !Ready(*self)) {
+        Fail(error, "the screen did not finish its start-up");
+        co_return;
+    }
+    const bool opened = !IsShown(self->optionMenu.get());
+    if (opened) {
+        if (!TapObject(self->mainButtons[0]->gameObject(), error)) co_return;
+        co_await WaitForSeconds{kSettle};
+        if (!self) co_return;
+    }
+    engine::ui::Dropdown* dropdown = self->selectLanguage.get();
+    if (!TapObject(dropdown->gameObject(), error)) co_return;
+    co_await WaitForSeconds{0.2};
+    if (!self) co_return;
+    const auto items = dropdown->items();
+    if (static_cast<int>(items.size()) <= index) {
+        Fail(error, "the language list did not open");
+        co_return;
+    }
+    if (!TapObject(items[std::size_t(index)], error)) co_return;
+    co_await WaitForSeconds{0.2};
+    if (!self) co_return;
+    // Close the menu again when a branch is stored (on a first run it stays for the branch choice).
+    engine::ui::Button* close = self->optionCommonButtons[0].get();
+    if (close && close->IsInteractable() && UserSettingController::Instance()->Museum().first >= 0) {
+        if (!TapObject(close->gameObject(), error)) co_return;
+        co_await WaitForSeconds{kSettle};
+    }
+}
+
+}  // namespace vellora::scenes

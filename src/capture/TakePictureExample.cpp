@@ -126,11 +126,10 @@ void TakePictureExample::ShowImage(const std::string& path, int maxSize) {
     quad->transform()->SetRotation(engine::Quaternion::LookRotation(view->forward()));
     quad->transform()->SetLocalScale(engine::Vector3(1, float(texture->height()) / float(texture->width()), 1));
     quad->AddComponent<engine::MeshFilter>()->sharedMesh = QuadMesh();
-    // Unlit, so the picture shows its own colours whatever the scene's light.
-    auto material = std::make_shared<engine::Material>(std::string_view("Unlit/Texture"), "Picked image");
-    if (!material->shader() || !material->shader()->isSupported()) {
-        material->SetShader(engine::Shader::Find("Legacy Shaders/Diffuse"));
-    }
+    // Unlit, so the picture shows its own colours whatever the scene's light; else the lit fallback.
+    engine::Shader* shader = engine::Shader::Find("Mobile/Unlit (Supports Lightmap)");
+    if (!shader || !shader->isSupported()) shader = engine::Shader::Find("Legacy Shaders/Diffuse");
+    auto material = std::make_shared<engine::Material>(shader, "Picked image");
     material->SetTexture("_MainTex", texture);
     quad->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(material);
     quad_ = engine::Ref(quad);

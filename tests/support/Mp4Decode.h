@@ -19,6 +19,7 @@ struct DecodedMp4 {
     int width = 0, height = 0;
     double frameRate = 0;  // the video stream's average rate
     int videoFrames = 0;
+    std::int64_t declaredVideoFrames = 0;  // what the container's index says
     double videoSeconds = 0;
     int audioCrossings = 0;
     double audioSeconds = 0;
@@ -39,6 +40,7 @@ inline DecodedMp4 DecodeMp4(const std::string& file) {
             out.width = par->width;
             out.height = par->height;
             out.frameRate = av_q2d(format->streams[i]->avg_frame_rate);
+            out.declaredVideoFrames = format->streams[i]->nb_frames;
         } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
             out.audioCodec = avcodec_get_name(par->codec_id);
         }

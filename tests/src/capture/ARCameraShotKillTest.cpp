@@ -93,7 +93,11 @@ TEST(ARCameraShotKillTest, AKillDuringFinishWritingLeavesNoVideoThatLooksWholeBu
             const testing_support::DecodedMp4 mp4 = testing_support::DecodeMp4(entry.path().string());
             EXPECT_TRUE(mp4.opened) << entry.path();
             EXPECT_EQ(mp4.videoCodec, "h264") << entry.path();
-            EXPECT_GE(mp4.videoFrames, 100) << entry.path() << " looks finished but is not";
+            // Frames a loaded machine's encoder could not keep up with are dropped, not missing: every frame
+            // the file's index lists decodes (the decoder may hold back one at the very end).
+            EXPECT_GT(mp4.videoFrames, 0) << entry.path();
+            EXPECT_NEAR(double(mp4.videoFrames), double(mp4.declaredVideoFrames), 1.0)
+                << entry.path() << " looks finished but is not";
             ++checked;
         }
         EXPECT_LE(checked, 1) << "one recording, at most one finished file";

@@ -34,7 +34,7 @@ protected:
         RenderTest::SetUp();
         engine::Screen::SetResolution(64, 64);
         camera_ = MakeCamera(Color(0, 0, 0, 1));
-        MakeQuad("Content", Mat("Unlit/Texture", Color::red()), 3.0f, 1.0f);
+        MakeQuad("Content", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), 3.0f, 1.0f);
         auto* go = engine::GameObject::Create("ARCameraShot");
         shot_ = go->AddComponent<ARCameraShot>();
         shot_->screenshotCam = engine::Ref(camera_);

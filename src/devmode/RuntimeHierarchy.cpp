@@ -75,18 +75,7 @@ void RuntimeHierarchy::Select(Transform* object) {
         for (Transform* up = object->parent(); up; up = up->parent()) expanded_.insert(up);
     }
     Refresh();
-    // Keep the selected row in view.
-    if (object) {
-        const auto tree = ShownTree();
-        const auto it = std::find_if(tree.begin(), tree.end(), [&](const auto& row) { return row.first == object; });
-        if (it != tree.end()) {
-            const int index = static_cast<int>(it - tree.begin());
-            if (index < scroll_ || index >= scroll_ + maxRows) {
-                scroll_ = std::max(0, index - maxRows / 2);
-                Refresh();
-            }
-        }
-    }
+    ScrollTo(object);
     OnSelectionChanged.Invoke(selection());
 }
 
@@ -105,6 +94,19 @@ bool RuntimeHierarchy::SelectPath(const std::string& path) {
     return true;
 }
 
+void RuntimeHierarchy::ScrollTo(Transform* object) {
+    if (!object) return;
+    const auto tree = ShownTree();
+    const auto it = std::find_if(tree.begin(), tree.end(), [&](const auto& row) { return row.first == object; });
+    if (it == tree.end()) return;
+    const int index = static_cast<int>(it - tree.begin());
+    // An expanded object's children follow it, so it goes near the top.
+    if (index < scroll_ || index >= scroll_ + maxRows - (IsExpanded(object) ? maxRows / 2 : 0)) {
+        scroll_ = std::max(0, index - (IsExpanded(object) ? 1 : maxRows / 2));
+        Refresh();
+    }
+}
+
 void RuntimeHierarchy::SetExpanded(Transform* object, bool expanded) {
     if (!object) return;
     if (expanded) {
@@ -113,6 +115,7 @@ void RuntimeHierarchy::SetExpanded(Transform* object, bool expanded) {
         expanded_.erase(object);
     }
     Refresh();
+    ScrollTo(object);
 }
 
 bool RuntimeHierarchy::IsExpanded(Transform* object) const {

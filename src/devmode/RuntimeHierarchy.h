@@ -46,6 +46,8 @@ public:
     // The shown rows' objects, from the top (after the scroll offset).
     const std::vector<engine::Transform*>& shownRows() const { return shown_; }
     void Scroll(int rows);
+    // Scrolls so that the object's row (and, when expanded, its first children) shows.
+    void ScrollTo(engine::Transform* object);
     void Refresh();
 
     static engine::Transform* FindByPath(const std::string& path);

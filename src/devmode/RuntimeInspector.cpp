@@ -17,6 +17,14 @@ constexpr int kRefreshEveryFrames = 15;
 std::vector<std::string> RuntimeInspector::Describe(const engine::GameObject& object) {
     std::vector<std::string> lines{object.name() + (object.activeSelf() ? "" : " (inactive)")};
     for (const auto& component : object.components()) {
+        // The pose has no field table: it is what staff edit, so it is listed first-hand.
+        if (const auto* t = dynamic_cast<const engine::Transform*>(component.get())) {
+            lines.push_back("Transform");
+            lines.push_back("  localPosition: " + t->localPosition().ToString(3));
+            lines.push_back("  localEulerAngles: " + t->localEulerAngles().ToString(2));
+            lines.push_back("  localScale: " + t->localScale().ToString(3));
+            continue;
+        }
         const engine::FieldTable* table = component->fieldTable();
         lines.push_back(table ? table->typeName() : std::string("(component without fields)"));
         for (const engine::InspectedField& field : engine::InspectFields(*component)) {

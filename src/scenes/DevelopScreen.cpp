@@ -76,7 +76,7 @@ ui::Button* MakeButton(const std::string& name, GameObject* parent, Vector2 at, 
 }
 // One slider: the bar with its fill and handle, right of the axis labels.
 Ref<ui::Slider> MakeSlider(const std::string& name, GameObject* parent, float y) {
-    auto* bar = Node(name, parent, Vector2(1, 1), Vector2(880, 40), Vector2(-480, y));
+    auto* bar = Node(name, parent, Vector2(1, 1), Vector2(880, 40), Vector2(-40, y));
     Fill(bar, Color(1, 1, 1, 0.25f));
     auto* fill = Stretched("Fill", Stretched("Fill Area", bar));
     Fill(fill, kAccent)->raycastTarget = false;
@@ -94,25 +94,25 @@ void BuildPasswordPanel(DevelopModeController& editor, GameObject* canvas, const
     auto* box = Node("Box", panel, Vector2(0.5f, 0.5f), Vector2(900, 640));
     Fill(box, kPanel);
     Label(Node("Title", box, Vector2(0.5f, 1), Vector2(800, 110), Vector2(0, -80)), "Developer Mode", 52);
-    auto* input = Node("PasswordInput", box, Vector2(0.5f, 1), Vector2(640, 120), Vector2(0, -230));
+    auto* input = Node("PasswordInput", box, Vector2(0.5f, 1), Vector2(640, 120), Vector2(0, -200));
     auto* inputImage = Fill(input, kLight);
     auto* field = input->AddComponent<ui::InputField>();
     field->targetGraphic = Ref<ui::Graphic>(inputImage);
     field->textComponent = Ref(Label(input, "", 56, kDark));
     field->characterLimit = 16;
-    auto* error = Label(Node("ErrorMessage", box, Vector2(0.5f, 1), Vector2(800, 80), Vector2(0, -340)), "", 40,
+    auto* error = Label(Node("ErrorMessage", box, Vector2(0.5f, 1), Vector2(800, 60), Vector2(0, -340)), "", 40,
                         Color(1, 0.35f, 0.35f, 1));
     auto* controller = panel->AddComponent<PasswordPanelController>();
     controller->passwordInputField = Ref(field);
     controller->passwordErrorMessage = Ref(error);
     controller->accessCode = accessCode;
     Ref<PasswordPanelController> check(controller);
-    auto* confirm = MakeButton("ConfirmButton", box, Vector2(0.5f, 0), Vector2(340, 130), Vector2(-190, 100), "OK", kAccent);
+    auto* confirm = MakeButton("ConfirmButton", box, Vector2(0.5f, 0), Vector2(340, 130), Vector2(-190, 60), "OK", kAccent);
     confirm->onClick += [check] {
         if (check) check->PasswordCheck();
     };
     Ref<GameObject> self(panel);
-    auto* close = MakeButton("CloseButton", box, Vector2(0.5f, 0), Vector2(340, 130), Vector2(190, 100), "Close");
+    auto* close = MakeButton("CloseButton", box, Vector2(0.5f, 0), Vector2(340, 130), Vector2(190, 60), "Close");
     close->onClick += [self] {
         if (self) self->SetActive(false);
     };
@@ -121,28 +121,28 @@ void BuildPasswordPanel(DevelopModeController& editor, GameObject* canvas, const
 }
 
 RuntimeHierarchy* BuildHierarchyWindow(GameObject* panel) {
-    auto* window = Node("HierarchyWindow", panel, Vector2(0, 1), Vector2(600, 1000), Vector2(310, -740));
+    auto* window = Node("HierarchyWindow", panel, Vector2(0, 1), Vector2(600, 960), Vector2(20, -240));
     Fill(window, kPanel);
-    Label(Node("Title", window, Vector2(0.5f, 1), Vector2(560, 60), Vector2(0, -35)), "Hierarchy", 36);
-    auto* rows = Node("Rows", window, Vector2(0.5f, 1), Vector2(580, 900), Vector2(0, -520));
+    Label(Node("Title", window, Vector2(0.5f, 1), Vector2(400, 60), Vector2(-60, -10)), "Hierarchy", 36);
+    auto* rows = Node("Rows", window, Vector2(0.5f, 1), Vector2(580, 870), Vector2(0, -80));
     auto* hierarchy = window->AddComponent<RuntimeHierarchy>();
     hierarchy->content = Ref(rows->GetComponent<ui::RectTransform>());
     hierarchy->maxRows = 14;
     hierarchy->rowHeight = 64;
     Ref<RuntimeHierarchy> h(hierarchy);
-    MakeButton("ScrollUp", window, Vector2(1, 1), Vector2(70, 60), Vector2(-45, -35), "▲", kDark, 32)->onClick += [h] {
+    MakeButton("ScrollUp", window, Vector2(1, 1), Vector2(70, 60), Vector2(-10, -10), "▲", kDark, 32)->onClick += [h] {
         if (h) h->Scroll(-5);
     };
-    MakeButton("ScrollDown", window, Vector2(1, 1), Vector2(70, 60), Vector2(-125, -35), "▼", kDark, 32)->onClick += [h] {
+    MakeButton("ScrollDown", window, Vector2(1, 1), Vector2(70, 60), Vector2(-90, -10), "▼", kDark, 32)->onClick += [h] {
         if (h) h->Scroll(5);
     };
     return hierarchy;
 }
 
 GameObject* BuildInspectorWindow(GameObject* panel, RuntimeHierarchy* hierarchy) {
-    auto* window = Node("InspectorWindow", panel, Vector2(1, 1), Vector2(460, 1000), Vector2(-240, -740));
+    auto* window = Node("InspectorWindow", panel, Vector2(1, 1), Vector2(440, 960), Vector2(-20, -240));
     Fill(window, kPanel);
-    auto* body = Label(Node("Body", window, Vector2(0.5f, 0.5f), Vector2(430, 970)), "", 26, kLight,
+    auto* body = Label(Node("Body", window, Vector2(0.5f, 0.5f), Vector2(410, 930)), "", 26, kLight,
                        ui::TextAnchor::UpperLeft);
     body->resizeTextForBestFit = false;
     body->verticalOverflow = ui::VerticalWrapMode::Truncate;
@@ -158,7 +158,7 @@ GameObject* BuildUploadPopup(GameObject* panel) {
     Fill(popup, kDim);
     auto* box = Node("Box", popup, Vector2(0.5f, 0.5f), Vector2(920, 620));
     Fill(box, kPanel);
-    auto* description = Label(Node("Description", box, Vector2(0.5f, 1), Vector2(840, 260), Vector2(0, -160)), "", 44);
+    auto* description = Label(Node("Description", box, Vector2(0.5f, 1), Vector2(840, 250), Vector2(0, -40)), "", 44);
     auto* controller = popup->AddComponent<UploadPopupController>();
     controller->DescriptionText = Ref(description);
     Ref<UploadPopupController> c(controller);
@@ -182,9 +182,9 @@ GameObject* BuildUploadPopup(GameObject* panel) {
 }
 
 void BuildControls(DevelopModeController& editor, GameObject* panel, GameObject* uploadPopup) {
-    auto* controls = Node("Controls", panel, Vector2(0.5f, 0), Vector2(1080, 700), Vector2(0, 350));
+    auto* controls = Node("Controls", panel, Vector2(0.5f, 0), Vector2(1080, 700), Vector2(0, 20));
     Fill(controls, kPanel);
-    auto* mode = Node("ModeDropdown", controls, Vector2(0, 1), Vector2(420, 100), Vector2(230, -70));
+    auto* mode = Node("ModeDropdown", controls, Vector2(0, 1), Vector2(420, 100), Vector2(30, -30));
     auto* modeImage = Fill(mode, kLight);
     auto* dropdown = mode->AddComponent<ui::Dropdown>();
     dropdown->targetGraphic = Ref<ui::Graphic>(modeImage);
@@ -192,15 +192,15 @@ void BuildControls(DevelopModeController& editor, GameObject* panel, GameObject*
     dropdown->itemHeight = 100;
     editor.transformModeDropdown = Ref(dropdown);
     Ref<DevelopModeController> e(&editor);
-    MakeButton("CloseButton", controls, Vector2(1, 1), Vector2(180, 100), Vector2(-110, -70), "Close")->onClick += [e] {
+    MakeButton("CloseButton", controls, Vector2(1, 1), Vector2(180, 100), Vector2(-30, -30), "Close")->onClick += [e] {
         if (e) e->DeactiveDevelopPanel();
     };
-    MakeButton("InspectorButton", controls, Vector2(1, 1), Vector2(220, 100), Vector2(-330, -70), "Inspector")->onClick += [e] {
+    MakeButton("InspectorButton", controls, Vector2(1, 1), Vector2(220, 100), Vector2(-230, -30), "Inspector")->onClick += [e] {
         if (e) e->ToggleShowInspector();
     };
 
     // The three groups share three rows; only the chosen mode's group shows.
-    auto* sliders = Node("Sliders", controls, Vector2(0.5f, 1), Vector2(1080, 330), Vector2(0, -300));
+    auto* sliders = Node("Sliders", controls, Vector2(0.5f, 1), Vector2(1080, 330), Vector2(0, -160));
     const char* axes[3] = {"X", "Y", "Z"};
     Ref<ui::Slider>* groups[3][3] = {{&editor.positionXSlider, &editor.positionYSlider, &editor.positionZSlider},
                                      {&editor.rotationXSlider, &editor.rotationYSlider, &editor.rotationZSlider},
@@ -212,7 +212,7 @@ void BuildControls(DevelopModeController& editor, GameObject* panel, GameObject*
     }
     for (int g = 0; g < 3; ++g) {
         for (int a = 0; a < 3; ++a) {
-            *groups[g][a] = MakeSlider(std::string(groupNames[g]) + axes[a], sliders, -55.0f - 110.0f * a);
+            *groups[g][a] = MakeSlider(std::string(groupNames[g]) + axes[a], sliders, -80.0f - 110.0f * a);
             // Position shows first, as the mode list does.
             (*groups[g][a])->gameObject()->SetActive(g == 0);
         }

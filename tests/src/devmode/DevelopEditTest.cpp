@@ -15,6 +15,7 @@
 #include "engine/json/Json.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Slider.h"
+#include "scenes/SceneNames.h"
 #include "tests/src/devmode/DevelopModeFixture.h"
 
 namespace {
@@ -47,6 +48,9 @@ protected:
         FilmMarker("m-sg-58", kSingapore);
         WriteSettings(kSingaporeSettings);
         if (!StartApp()) return nullptr;
+        return WaitForContent();
+    }
+    engine::Transform* WaitForContent() {
         engine::Transform* group = vellora::DataManager::Instance()->toggleableObjects[kSingapore]->transform();
         RunUntil([&] { return group->Find("m-sg-58") != nullptr; }, 20);
         engine::Transform* node = group->Find("m-sg-58");
@@ -112,6 +116,9 @@ TEST_F(DevelopEditTest, ANudgedChildMovesLiveApplyRaisesItsVersionAndBothPlatfor
     EXPECT_FLOAT_EQ(bg->localPosition().x, start.x + 0.75f);
     EXPECT_FLOAT_EQ(bg->localPosition().z, start.z - 0.25f);
     EXPECT_EQ(record->Version(), version);
+    RunSeconds(0.3);
+    EXPECT_NE(inspector->body->text.find("localPosition: " + bg->localPosition().ToString(3)), std::string::npos)
+        << "the inspector follows the live pose:\n" << inspector->body->text;
 
     Tap(std::string(kControls) + "Buttons/ApplyButton");
     EXPECT_EQ(record->Version(), version + 1);
@@ -174,6 +181,20 @@ TEST_F(DevelopEditTest, ANudgedChildMovesLiveApplyRaisesItsVersionAndBothPlatfor
     EXPECT_EQ(root->localPosition(), rootPose);
     EXPECT_EQ(root->localScale(), data->RootData->Scale());
     EXPECT_EQ(bg->localPosition(), record->Position());
+
+    // Another start of the main scene (nothing of the placement is kept on the device) finds the
+    // marker again and places BG where the staff put it.
+    const engine::Vector3 uploaded(stored["position_x"].get<float>(), stored["position_y"].get<float>(),
+                                   stored["position_z"].get<float>());
+    player().LoadSceneNow(vellora::scenes::kMain);
+    engine::Transform* again = WaitForContent();
+    ASSERT_NE(again, nullptr) << "m-sg-58 was not placed on the second start";
+    ASSERT_NE(again, root);
+    engine::Transform* placedBg = again->Find("BG");
+    ASSERT_NE(placedBg, nullptr);
+    EXPECT_FLOAT_EQ(placedBg->localPosition().x, uploaded.x);
+    EXPECT_FLOAT_EQ(placedBg->localPosition().z, uploaded.z);
+    EXPECT_TRUE(log_.Contains("zmt -- Update :: BG, Version: " + std::to_string(version + 1) + " -- "));
 }
 
 TEST_F(DevelopEditTest, SliderPanelRulesOnTheLiveEditor) {

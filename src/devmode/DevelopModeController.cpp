@@ -58,9 +58,10 @@ void DevelopModeController::ActiveDevelopPanel() {
     if (developPanel) developPanel->SetActive(true);
     if (runtimeHierarchy && selectionToken_ == 0) {
         engine::Ref<DevelopModeController> self(this);
-        selectionToken_ = runtimeHierarchy->OnSelectionChanged += [self](std::vector<engine::Transform*> selection) {
-            if (self) self->SelectHierarchy(selection);
-        };
+        selectionToken_ = runtimeHierarchy->OnSelectionChanged +=
+            [self](std::vector<engine::Transform*> selection) {
+                if (self) self->SelectHierarchy(selection);
+            };
     }
 }
 
@@ -105,15 +106,19 @@ void DevelopModeController::SetTargetObject(const std::string& assetName,
 void DevelopModeController::SelectHierarchy(const std::vector<engine::Transform*>& selection) {
     if (!targetBundleTransformData_ || selection.empty() || !selection.front()) return;
     targetTransform_ = engine::Ref<engine::Transform>(selection.front());
-    Debug::Log("zmt -- SelectHierarchy Transform targetTransformName: " + targetTransform_->gameObject()->name());
+    Debug::Log("zmt -- SelectHierarchy Transform targetTransformName: " +
+               targetTransform_->gameObject()->name());
     ResetSliderPanel();
 }
 
 std::array<engine::ui::Slider*, 3> DevelopModeController::Sliders(TransformMode mode) const {
     switch (mode) {
-        case TransformMode::POSITION: return {positionXSlider.get(), positionYSlider.get(), positionZSlider.get()};
-        case TransformMode::ROTATION: return {rotationXSlider.get(), rotationYSlider.get(), rotationZSlider.get()};
-        case TransformMode::SCALE: return {scaleXSlider.get(), scaleYSlider.get(), scaleZSlider.get()};
+        case TransformMode::POSITION:
+            return {positionXSlider.get(), positionYSlider.get(), positionZSlider.get()};
+        case TransformMode::ROTATION:
+            return {rotationXSlider.get(), rotationYSlider.get(), rotationZSlider.get()};
+        case TransformMode::SCALE:
+            return {scaleXSlider.get(), scaleYSlider.get(), scaleZSlider.get()};
     }
     throw std::logic_error("DevelopModeController: a slider mode outside POSITION, ROTATION and SCALE");
 }
@@ -160,8 +165,8 @@ void DevelopModeController::ResetSliderPanel() {
 
 void DevelopModeController::SetSliderValues() {
     if (!targetTransform_) return;
-    const engine::Vector3 values[3] = {targetTransform_->localPosition(), targetTransform_->localEulerAngles(),
-                                       targetTransform_->localScale()};
+    const engine::Vector3 values[3] = {targetTransform_->localPosition(),
+                                       targetTransform_->localEulerAngles(), targetTransform_->localScale()};
     int group = 0;
     for (TransformMode mode : {TransformMode::POSITION, TransformMode::ROTATION, TransformMode::SCALE}) {
         const auto sliders = Sliders(mode);
@@ -194,9 +199,15 @@ void DevelopModeController::OnChangedSliderValue(TransformMode mode) {
     auto value = [](engine::ui::Slider* slider) { return slider ? slider->value() : 0.0f; };
     const engine::Vector3 v(value(s[0]), value(s[1]), value(s[2]));
     switch (mode) {
-        case TransformMode::POSITION: targetTransform_->SetLocalPosition(v); break;
-        case TransformMode::ROTATION: targetTransform_->SetLocalEulerAngles(v); break;
-        case TransformMode::SCALE: targetTransform_->SetLocalScale(v); break;
+        case TransformMode::POSITION:
+            targetTransform_->SetLocalPosition(v);
+            break;
+        case TransformMode::ROTATION:
+            targetTransform_->SetLocalEulerAngles(v);
+            break;
+        case TransformMode::SCALE:
+            targetTransform_->SetLocalScale(v);
+            break;
     }
 }
 
@@ -209,7 +220,8 @@ void DevelopModeController::ApplyButton() {
 
 void DevelopModeController::ResetButton() {
     if (!targetTransform_) return;
-    Toast("선택한 " + targetTransform_->gameObject()->name() + "의 Transform를 Json 정보 기준으로 초기화 합니다.");
+    Toast("선택한 " + targetTransform_->gameObject()->name() +
+          "의 Transform를 Json 정보 기준으로 초기화 합니다.");
     if (targetBundleTransformData_) targetBundleTransformData_->ResetTransformData(targetTransform_.get());
     ResetSliderPanel();
 }
@@ -243,7 +255,8 @@ void DevelopModeController::Upload(int targetOS, const char* targetName) {
     engine::Ref<DevelopModeController> self(this);
     auto onReport = [self, outcome, name, target](const GoogleFirebaseDataSet::UploadReport& report) {
         if (!report.ok) {
-            outcome->failures += (outcome->failures.empty() ? "" : "\n") + report.objectPath + ": " + report.error;
+            outcome->failures +=
+                (outcome->failures.empty() ? "" : "\n") + report.objectPath + ": " + report.error;
         }
         if (self) --self->pendingUploads_;
         if (--outcome->left > 0) return;
@@ -257,7 +270,8 @@ void DevelopModeController::Upload(int targetOS, const char* targetName) {
     Toast(name + "의 TransformData를 업로드하는 중입니다.\nTarget: " + target);
     try {
         pendingUploads_ += outcome->left;
-        GoogleFirebaseDataSet::PutBundleTransformData(targetAssetName_, *targetBundleTransformData_, os, onReport);
+        GoogleFirebaseDataSet::PutBundleTransformData(targetAssetName_, *targetBundleTransformData_, os,
+                                                      onReport);
     } catch (const std::exception& e) {
         pendingUploads_ -= outcome->left;
         Debug::LogError(std::string("[DevelopModeController] upload failed: ") + e.what());

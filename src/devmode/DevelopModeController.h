@@ -61,7 +61,9 @@ public:
 
     engine::Transform* targetTransform() const { return targetTransform_.get(); }
     const std::string& targetAssetName() const { return targetAssetName_; }
-    const std::shared_ptr<BundleTransformData>& targetBundleTransformData() const { return targetBundleTransformData_; }
+    const std::shared_ptr<BundleTransformData>& targetBundleTransformData() const {
+        return targetBundleTransformData_;
+    }
 
     void ActivePasswordPanel();
     void ActiveDevelopPanel();
@@ -69,7 +71,8 @@ public:
     void EnableInspector(bool enable);
     void ToggleShowInspector();
 
-    void SetTargetObject(const std::string& assetName, std::shared_ptr<BundleTransformData> targetBundleTransformData);
+    void SetTargetObject(const std::string& assetName,
+                         std::shared_ptr<BundleTransformData> targetBundleTransformData);
     void SelectHierarchy(const std::vector<engine::Transform*>& selection);
     void OnChangeTransformMode();
     void OnChangedSliderValue(TransformMode mode);

@@ -97,7 +97,8 @@ bool RuntimeHierarchy::SelectPath(const std::string& path) {
 void RuntimeHierarchy::ScrollTo(Transform* object) {
     if (!object) return;
     const auto tree = ShownTree();
-    const auto it = std::find_if(tree.begin(), tree.end(), [&](const auto& row) { return row.first == object; });
+    const auto it =
+        std::find_if(tree.begin(), tree.end(), [&](const auto& row) { return row.first == object; });
     if (it == tree.end()) return;
     const int index = static_cast<int>(it - tree.begin());
     // An expanded object's children follow it, so it goes near the top.
@@ -141,7 +142,8 @@ bool RuntimeHierarchy::IsOwnRow(const Transform* object) const {
     return content && (object == content->transform() || object->IsChildOf(content->transform()));
 }
 
-void RuntimeHierarchy::CollectShown(Transform* node, int depth, std::vector<std::pair<Transform*, int>>& out) const {
+void RuntimeHierarchy::CollectShown(Transform* node, int depth,
+                                    std::vector<std::pair<Transform*, int>>& out) const {
     if (IsOwnRow(node)) return;
     out.emplace_back(node, depth);
     if (!IsExpanded(node)) return;

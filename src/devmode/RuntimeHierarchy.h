@@ -56,7 +56,8 @@ public:
     void Update() override;
 
 private:
-    void CollectShown(engine::Transform* node, int depth, std::vector<std::pair<engine::Transform*, int>>& out) const;
+    void CollectShown(engine::Transform* node, int depth,
+                      std::vector<std::pair<engine::Transform*, int>>& out) const;
     std::vector<std::pair<engine::Transform*, int>> ShownTree() const;
     void BuildRow(engine::Transform* object, int depth, int rowIndex);
     bool IsOwnRow(const engine::Transform* object) const;

@@ -45,7 +45,8 @@ void RuntimeInspector::OnEnable() {
         token_ = hierarchy->OnSelectionChanged += [self](std::vector<engine::Transform*> selection) {
             if (self && !selection.empty()) self->Inspect(selection.front()->gameObject());
         };
-        if (!hierarchy->selection().empty()) target_ = engine::Ref(hierarchy->selection().front()->gameObject());
+        if (!hierarchy->selection().empty())
+            target_ = engine::Ref(hierarchy->selection().front()->gameObject());
     }
     Show();
 }

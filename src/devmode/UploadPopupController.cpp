@@ -20,7 +20,8 @@ void UploadPopupController::OnEnable() {
 }
 
 void UploadPopupController::UploadDataForTargetOS() {
-    if (DevelopModeController* editor = DevelopModeController::instance) editor->UpdateTransformDataForTargetOS();
+    if (DevelopModeController* editor = DevelopModeController::instance)
+        editor->UpdateTransformDataForTargetOS();
 }
 
 void UploadPopupController::UploadDataForBothOS() {

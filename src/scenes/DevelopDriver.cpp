@@ -56,7 +56,8 @@ engine::Routine DevelopDriver::EnterDeveloperMode(std::string code, std::string*
     if (!Editor(error)) co_return;
     if (EditorOpen()) co_return;
     UIoperationConnect* ui = ScreenDriver::Controller();
-    if (!engine::GameObject::Find(kDevelopModeButtonPath) || !ui || !ScreenDriver::IsShown(ui->optionMenu.get())) {
+    if (!engine::GameObject::Find(kDevelopModeButtonPath) || !ui ||
+        !ScreenDriver::IsShown(ui->optionMenu.get())) {
         if (!ScreenDriver::TapPath("Canvas/MainMenu/TopBar/MenuButton", error)) co_return;
         co_await engine::WaitForSeconds{0.8};
     }
@@ -102,7 +103,8 @@ engine::Routine DevelopDriver::Select(std::string path, std::string* error, std:
         Fail(error, path + " does not show in the hierarchy view");
         co_return;
     }
-    if (!ScreenDriver::TapPath(std::string(kPanel) + "HierarchyWindow/Rows/Row" + std::to_string(row) + "/Name", error)) {
+    if (!ScreenDriver::TapPath(
+            std::string(kPanel) + "HierarchyWindow/Rows/Row" + std::to_string(row) + "/Name", error)) {
         co_return;
     }
     co_await engine::WaitForSeconds{0.1};
@@ -132,9 +134,10 @@ engine::Routine DevelopDriver::Nudge(std::string mode, std::array<float, 3> offs
     if (editor->transformModeDropdown) editor->transformModeDropdown->SetValue(index);
     co_await engine::NextFrame{};
     using Slider = engine::Ref<engine::ui::Slider>;
-    const Slider* groups[3][3] = {{&editor->positionXSlider, &editor->positionYSlider, &editor->positionZSlider},
-                                  {&editor->rotationXSlider, &editor->rotationYSlider, &editor->rotationZSlider},
-                                  {&editor->scaleXSlider, &editor->scaleYSlider, &editor->scaleZSlider}};
+    const Slider* groups[3][3] = {
+        {&editor->positionXSlider, &editor->positionYSlider, &editor->positionZSlider},
+        {&editor->rotationXSlider, &editor->rotationYSlider, &editor->rotationZSlider},
+        {&editor->scaleXSlider, &editor->scaleYSlider, &editor->scaleZSlider}};
     for (int axis = 0; axis < 3; ++axis) {
         const Slider& s = *groups[index][axis];
         if (s && offsets[std::size_t(axis)] != 0) s->SetValue(s->value() + offsets[std::size_t(axis)]);
@@ -146,7 +149,9 @@ engine::Routine DevelopDriver::Nudge(std::string mode, std::array<float, 3> offs
 engine::Routine DevelopDriver::Press(std::string button, std::string* error, std::string* done) {
     DevelopModeController* editor = Editor(error);
     if (!editor) co_return;
-    const std::string name = button == "apply" ? "ApplyButton" : button == "reset" ? "ResetButton" : "AllResetButton";
+    const std::string name = button == "apply"   ? "ApplyButton"
+                             : button == "reset" ? "ResetButton"
+                                                 : "AllResetButton";
     if (!ScreenDriver::TapPath(std::string(kPanel) + "Controls/Buttons/" + name, error)) co_return;
     co_await engine::WaitForSeconds{0.1};
     *done = button + ": " + ToastText();
@@ -161,7 +166,8 @@ engine::Routine DevelopDriver::Upload(std::string platforms, std::string* error,
     const char* button = platforms == "both" ? "BothButton" : "AOSButton";
     if (!ScreenDriver::TapPath(std::string(kPanel) + "UploadPopup/Box/" + button, error)) co_return;
     co_await engine::WaitForSeconds{0.1};
-    for (int frame = 0; frame < 60 * 60 && editor->pendingUploads() > 0; ++frame) co_await engine::NextFrame{};
+    for (int frame = 0; frame < 60 * 60 && editor->pendingUploads() > 0; ++frame)
+        co_await engine::NextFrame{};
     const std::string toast = ToastText();
     if (editor->pendingUploads() > 0) {
         Fail(error, "no answer from the cloud within a minute");

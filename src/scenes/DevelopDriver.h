@@ -17,7 +17,8 @@ public:
     static engine::Routine EnterDeveloperMode(std::string code, std::string* error);
     static engine::Routine Select(std::string path, std::string* error, std::string* done);
     // mode: "POSITION", "ROTATION" or "SCALE"; the offsets are added to the sliders' values.
-    static engine::Routine Nudge(std::string mode, std::array<float, 3> offsets, std::string* error, std::string* done);
+    static engine::Routine Nudge(std::string mode, std::array<float, 3> offsets, std::string* error,
+                                 std::string* done);
     // button: "apply", "reset" or "all-reset".
     static engine::Routine Press(std::string button, std::string* error, std::string* done);
     // platforms: "android" or "both"; waits for the cloud's answers and reports the editor's toast.

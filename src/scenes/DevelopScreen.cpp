@@ -100,19 +100,21 @@ void BuildPasswordPanel(DevelopModeController& editor, GameObject* canvas, const
     field->targetGraphic = Ref<ui::Graphic>(inputImage);
     field->textComponent = Ref(Label(input, "", 56, kDark));
     field->characterLimit = 16;
-    auto* error = Label(Node("ErrorMessage", box, Vector2(0.5f, 1), Vector2(800, 60), Vector2(0, -340)), "", 40,
-                        Color(1, 0.35f, 0.35f, 1));
+    auto* error = Label(Node("ErrorMessage", box, Vector2(0.5f, 1), Vector2(800, 60), Vector2(0, -340)), "",
+                        40, Color(1, 0.35f, 0.35f, 1));
     auto* controller = panel->AddComponent<PasswordPanelController>();
     controller->passwordInputField = Ref(field);
     controller->passwordErrorMessage = Ref(error);
     controller->accessCode = accessCode;
     Ref<PasswordPanelController> check(controller);
-    auto* confirm = MakeButton("ConfirmButton", box, Vector2(0.5f, 0), Vector2(340, 130), Vector2(-190, 60), "OK", kAccent);
+    auto* confirm = MakeButton("ConfirmButton", box, Vector2(0.5f, 0), Vector2(340, 130), Vector2(-190, 60),
+                               "OK", kAccent);
     confirm->onClick += [check] {
         if (check) check->PasswordCheck();
     };
     Ref<GameObject> self(panel);
-    auto* close = MakeButton("CloseButton", box, Vector2(0.5f, 0), Vector2(340, 130), Vector2(190, 60), "Close");
+    auto* close =
+        MakeButton("CloseButton", box, Vector2(0.5f, 0), Vector2(340, 130), Vector2(190, 60), "Close");
     close->onClick += [self] {
         if (self) self->SetActive(false);
     };
@@ -130,10 +132,12 @@ RuntimeHierarchy* BuildHierarchyWindow(GameObject* panel) {
     hierarchy->maxRows = 14;
     hierarchy->rowHeight = 64;
     Ref<RuntimeHierarchy> h(hierarchy);
-    MakeButton("ScrollUp", window, Vector2(1, 1), Vector2(70, 60), Vector2(-10, -10), "▲", kDark, 32)->onClick += [h] {
+    MakeButton("ScrollUp", window, Vector2(1, 1), Vector2(70, 60), Vector2(-10, -10), "▲", kDark, 32)
+        ->onClick += [h] {
         if (h) h->Scroll(-5);
     };
-    MakeButton("ScrollDown", window, Vector2(1, 1), Vector2(70, 60), Vector2(-90, -10), "▼", kDark, 32)->onClick += [h] {
+    MakeButton("ScrollDown", window, Vector2(1, 1), Vector2(70, 60), Vector2(-90, -10), "▼", kDark, 32)
+        ->onClick += [h] {
         if (h) h->Scroll(5);
     };
     return hierarchy;
@@ -158,25 +162,29 @@ GameObject* BuildUploadPopup(GameObject* panel) {
     Fill(popup, kDim);
     auto* box = Node("Box", popup, Vector2(0.5f, 0.5f), Vector2(920, 620));
     Fill(box, kPanel);
-    auto* description = Label(Node("Description", box, Vector2(0.5f, 1), Vector2(840, 250), Vector2(0, -40)), "", 44);
+    auto* description =
+        Label(Node("Description", box, Vector2(0.5f, 1), Vector2(840, 250), Vector2(0, -40)), "", 44);
     auto* controller = popup->AddComponent<UploadPopupController>();
     controller->DescriptionText = Ref(description);
     Ref<UploadPopupController> c(controller);
     Ref<GameObject> self(popup);
-    auto* aos = MakeButton("AOSButton", box, Vector2(0.5f, 0), Vector2(400, 120), Vector2(-215, 210), "", kAccent);
+    auto* aos =
+        MakeButton("AOSButton", box, Vector2(0.5f, 0), Vector2(400, 120), Vector2(-215, 210), "", kAccent);
     controller->TargetOSButtonText = Ref(Label(aos->gameObject(), "", 38));
     aos->onClick += [c, self] {
         if (c) c->UploadDataForTargetOS();
         if (self) self->SetActive(false);
     };
-    auto* both = MakeButton("BothButton", box, Vector2(0.5f, 0), Vector2(400, 120), Vector2(215, 210), "AOS + iOS 업로드", kAccent, 38);
+    auto* both = MakeButton("BothButton", box, Vector2(0.5f, 0), Vector2(400, 120), Vector2(215, 210),
+                            "AOS + iOS 업로드", kAccent, 38);
     both->onClick += [c, self] {
         if (c) c->UploadDataForBothOS();
         if (self) self->SetActive(false);
     };
-    MakeButton("CancelButton", box, Vector2(0.5f, 0), Vector2(400, 110), Vector2(0, 75), "Cancel")->onClick += [self] {
-        if (self) self->SetActive(false);
-    };
+    MakeButton("CancelButton", box, Vector2(0.5f, 0), Vector2(400, 110), Vector2(0, 75), "Cancel")->onClick +=
+        [self] {
+            if (self) self->SetActive(false);
+        };
     popup->SetActive(false);
     return popup;
 }
@@ -192,22 +200,26 @@ void BuildControls(DevelopModeController& editor, GameObject* panel, GameObject*
     dropdown->itemHeight = 100;
     editor.transformModeDropdown = Ref(dropdown);
     Ref<DevelopModeController> e(&editor);
-    MakeButton("CloseButton", controls, Vector2(1, 1), Vector2(180, 100), Vector2(-30, -30), "Close")->onClick += [e] {
+    MakeButton("CloseButton", controls, Vector2(1, 1), Vector2(180, 100), Vector2(-30, -30), "Close")
+        ->onClick += [e] {
         if (e) e->DeactiveDevelopPanel();
     };
-    MakeButton("InspectorButton", controls, Vector2(1, 1), Vector2(220, 100), Vector2(-230, -30), "Inspector")->onClick += [e] {
+    MakeButton("InspectorButton", controls, Vector2(1, 1), Vector2(220, 100), Vector2(-230, -30), "Inspector")
+        ->onClick += [e] {
         if (e) e->ToggleShowInspector();
     };
 
     // The three groups share three rows; only the chosen mode's group shows.
     auto* sliders = Node("Sliders", controls, Vector2(0.5f, 1), Vector2(1080, 330), Vector2(0, -160));
     const char* axes[3] = {"X", "Y", "Z"};
-    Ref<ui::Slider>* groups[3][3] = {{&editor.positionXSlider, &editor.positionYSlider, &editor.positionZSlider},
-                                     {&editor.rotationXSlider, &editor.rotationYSlider, &editor.rotationZSlider},
-                                     {&editor.scaleXSlider, &editor.scaleYSlider, &editor.scaleZSlider}};
+    Ref<ui::Slider>* groups[3][3] = {
+        {&editor.positionXSlider, &editor.positionYSlider, &editor.positionZSlider},
+        {&editor.rotationXSlider, &editor.rotationYSlider, &editor.rotationZSlider},
+        {&editor.scaleXSlider, &editor.scaleYSlider, &editor.scaleZSlider}};
     const char* groupNames[3] = {"Position", "Rotation", "Scale"};
     for (int a = 0; a < 3; ++a) {
-        Label(Node(std::string("Axis") + axes[a], sliders, Vector2(0, 1), Vector2(80, 90), Vector2(60, -55.0f - 110.0f * a)),
+        Label(Node(std::string("Axis") + axes[a], sliders, Vector2(0, 1), Vector2(80, 90),
+                   Vector2(60, -55.0f - 110.0f * a)),
               axes[a], 44);
     }
     for (int g = 0; g < 3; ++g) {
@@ -221,17 +233,20 @@ void BuildControls(DevelopModeController& editor, GameObject* panel, GameObject*
     auto* buttons = Node("Buttons", controls, Vector2(0.5f, 0), Vector2(1080, 130), Vector2(0, 90));
     const float w = 200, gap = 12;
     auto at = [&](int i) { return Vector2(-2.0f * (w + gap) + static_cast<float>(i) * (w + gap), 0); };
-    MakeButton("ApplyButton", buttons, Vector2(0.5f, 0.5f), Vector2(w, 110), at(0), "Apply", kAccent)->onClick += [e] {
+    MakeButton("ApplyButton", buttons, Vector2(0.5f, 0.5f), Vector2(w, 110), at(0), "Apply", kAccent)
+        ->onClick += [e] {
         if (e) e->ApplyButton();
     };
     MakeButton("ResetButton", buttons, Vector2(0.5f, 0.5f), Vector2(w, 110), at(1), "Reset")->onClick += [e] {
         if (e) e->ResetButton();
     };
-    MakeButton("AllResetButton", buttons, Vector2(0.5f, 0.5f), Vector2(w, 110), at(2), "All Reset")->onClick += [e] {
+    MakeButton("AllResetButton", buttons, Vector2(0.5f, 0.5f), Vector2(w, 110), at(2), "All Reset")
+        ->onClick += [e] {
         if (e) e->AllResetButton();
     };
     Ref<GameObject> popup(uploadPopup);
-    MakeButton("UploadButton", buttons, Vector2(0.5f, 0.5f), Vector2(w, 110), at(3), "Upload", kAccent)->onClick += [popup] {
+    MakeButton("UploadButton", buttons, Vector2(0.5f, 0.5f), Vector2(w, 110), at(3), "Upload", kAccent)
+        ->onClick += [popup] {
         if (popup) popup->SetActive(true);
     };
     auto* log = MakeButton("LogButton", buttons, Vector2(0.5f, 0.5f), Vector2(w, 110), at(4), "");
@@ -287,7 +302,8 @@ DevelopModeController* BuildDevelopScreen(UIoperationConnect& screen, const std:
     // The hidden trigger: a see-through button at the top of the branch menu.
     if (screen.selectMuseum) {
         GameObject* select = screen.selectMuseum->gameObject();
-        auto* hidden = Node("DevelopModeButton", select, Vector2(0.5f, 1), Vector2(240, 160), Vector2(0, -100));
+        auto* hidden =
+            Node("DevelopModeButton", select, Vector2(0.5f, 1), Vector2(240, 160), Vector2(0, -100));
         auto* image = Fill(hidden, Color(1, 1, 1, 0.001f));
         auto* button = hidden->AddComponent<ui::Button>();
         button->targetGraphic = Ref<ui::Graphic>(image);

@@ -15,7 +15,8 @@ class UIoperationConnect;
 namespace vellora::scenes {
 
 inline constexpr const char* kDevelopCanvasName = "DevelopCanvas";
-inline constexpr const char* kDevelopModeButtonPath = "Canvas/OptionMenu/MenuPanel/SelectMuseum/DevelopModeButton";
+inline constexpr const char* kDevelopModeButtonPath =
+    "Canvas/OptionMenu/MenuPanel/SelectMuseum/DevelopModeButton";
 
 // accessCode: the code the panel accepts (a setting; never logged).
 DevelopModeController* BuildDevelopScreen(UIoperationConnect& screen, const std::string& accessCode);

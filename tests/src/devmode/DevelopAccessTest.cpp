@@ -22,7 +22,8 @@ TEST_F(DevelopModeTest, FiveQuickTapsOpenTheCodePanelAWrongCodeKeepsTheEditorClo
     vellora::UIoperationConnect* ui = StartApp();
     ASSERT_NE(ui, nullptr);
     ASSERT_NE(Editor(), nullptr);
-    EXPECT_EQ(Find("DevelopCanvas/DevelopPanel"), nullptr) << "the editor is hidden until the code is entered";
+    EXPECT_EQ(Find("DevelopCanvas/DevelopPanel"), nullptr)
+        << "the editor is hidden until the code is entered";
     EXPECT_EQ(Find("DevelopCanvas/PasswordPanel"), nullptr);
 
     // Four quick taps, a pause longer than 0.5 s, one more: the count started again.

@@ -51,11 +51,13 @@ protected:
         return WaitForContent();
     }
     engine::Transform* WaitForContent() {
-        engine::Transform* group = vellora::DataManager::Instance()->toggleableObjects[kSingapore]->transform();
+        engine::Transform* group =
+            vellora::DataManager::Instance()->toggleableObjects[kSingapore]->transform();
         RunUntil([&] { return group->Find("m-sg-58") != nullptr; }, 20);
         engine::Transform* node = group->Find("m-sg-58");
         if (!node) return nullptr;
-        RunUntil([&] { return node->childCount() > 0 && Editor()->targetBundleTransformData() != nullptr; }, 60);
+        RunUntil([&] { return node->childCount() > 0 && Editor()->targetBundleTransformData() != nullptr; },
+                 60);
         return node->childCount() > 0 ? node->GetChild(0) : nullptr;
     }
     int RowOf(engine::Transform* object) {
@@ -96,7 +98,8 @@ TEST_F(DevelopEditTest, ANudgedChildMovesLiveApplyRaisesItsVersionAndBothPlatfor
 
     // The inspector lists BG's components and fields.
     Tap(std::string(kControls) + "InspectorButton");
-    auto* inspector = Find(std::string(kPanel) + "InspectorWindow")->GetComponent<vellora::RuntimeInspector>();
+    auto* inspector =
+        Find(std::string(kPanel) + "InspectorWindow")->GetComponent<vellora::RuntimeInspector>();
     ASSERT_NE(inspector, nullptr);
     EXPECT_EQ(inspector->inspected(), bg->gameObject());
     EXPECT_NE(inspector->body->text.find("Transform"), std::string::npos) << inspector->body->text;
@@ -117,8 +120,10 @@ TEST_F(DevelopEditTest, ANudgedChildMovesLiveApplyRaisesItsVersionAndBothPlatfor
     EXPECT_FLOAT_EQ(bg->localPosition().z, start.z - 0.25f);
     EXPECT_EQ(record->Version(), version);
     RunSeconds(0.3);
-    EXPECT_NE(inspector->body->text.find("localPosition: " + bg->localPosition().ToString(3)), std::string::npos)
-        << "the inspector follows the live pose:\n" << inspector->body->text;
+    EXPECT_NE(inspector->body->text.find("localPosition: " + bg->localPosition().ToString(3)),
+              std::string::npos)
+        << "the inspector follows the live pose:\n"
+        << inspector->body->text;
 
     Tap(std::string(kControls) + "Buttons/ApplyButton");
     EXPECT_EQ(record->Version(), version + 1);
@@ -131,10 +136,13 @@ TEST_F(DevelopEditTest, ANudgedChildMovesLiveApplyRaisesItsVersionAndBothPlatfor
 
     // Upload for both platforms through the popup.
     Tap(std::string(kControls) + "Buttons/UploadButton");
-    EXPECT_EQ(Find(std::string(kPanel) + "UploadPopup/Box/Description/Label")->GetComponent<engine::ui::Text>()->text,
+    EXPECT_EQ(Find(std::string(kPanel) + "UploadPopup/Box/Description/Label")
+                  ->GetComponent<engine::ui::Text>()
+                  ->text,
               "m-sg-58의 BundleTransformData.json 파일을\n업로드 하시겠습니까?");
-    EXPECT_EQ(Find(std::string(kPanel) + "UploadPopup/Box/AOSButton/Label")->GetComponent<engine::ui::Text>()->text,
-              "AOS Platform 업로드");
+    EXPECT_EQ(
+        Find(std::string(kPanel) + "UploadPopup/Box/AOSButton/Label")->GetComponent<engine::ui::Text>()->text,
+        "AOS Platform 업로드");
     Tap(std::string(kPanel) + "UploadPopup/Box/BothButton");
     EXPECT_EQ(Find(std::string(kPanel) + "UploadPopup"), nullptr);
     ASSERT_TRUE(RunUntil([&] { return editor->pendingUploads() == 0; }, 20));
@@ -277,9 +285,11 @@ TEST_F(DevelopEditTest, AStaffOnlyCloudRefusesAGuestsUploadAndTheEditorReportsTh
     Tap(std::string(kControls) + "Buttons/UploadButton");
     Tap(std::string(kPanel) + "UploadPopup/Box/AOSButton");
     ASSERT_TRUE(RunUntil([&] { return Editor()->pendingUploads() == 0; }, 20));
-    EXPECT_EQ(ToastText().rfind("m-sg-58의 TransformData 업로드에 실패했습니다.\nTarget: AOS\n", 0), 0u) << ToastText();
+    EXPECT_EQ(ToastText().rfind("m-sg-58의 TransformData 업로드에 실패했습니다.\nTarget: AOS\n", 0), 0u)
+        << ToastText();
     EXPECT_EQ(log_.Count("업로드 성공하였습니다."), 0u);
-    EXPECT_TRUE(log_.ContainsSubstring("[DevelopModeController] upload failed: TransformData/android/SP/m-sg-58.json"));
+    EXPECT_TRUE(log_.ContainsSubstring(
+        "[DevelopModeController] upload failed: TransformData/android/SP/m-sg-58.json"));
     EXPECT_EQ(StoredObject("TransformData/android/SP/m-sg-58.json"), before);
 }
 

@@ -43,8 +43,8 @@ protected:
         walk.secondsPerTarget = 40;
         walk.walk = {{branch, {marker}}};
         std::string error;
-        auto camera = vellora::scenes::MakeScenarioCamera(walk, std::filesystem::path(VELLORA_SAMPLE_DATA_DIR) / "packaged",
-                                                          &error);
+        auto camera = vellora::scenes::MakeScenarioCamera(
+            walk, std::filesystem::path(VELLORA_SAMPLE_DATA_DIR) / "packaged", &error);
         ASSERT_NE(camera, nullptr) << error;
         vellora::scenes::MainSceneOptions options;
         options.camera = [camera] { return camera; };
@@ -57,7 +57,8 @@ protected:
 
     // The branch menu, five taps on its hidden button, the code typed and confirmed.
     void EnterDeveloperMode(const std::string& code) {
-        if (!Find(vellora::scenes::kDevelopModeButtonPath) || !Shown(vellora::scenes::ScreenDriver::Controller()->optionMenu)) {
+        if (!Find(vellora::scenes::kDevelopModeButtonPath) ||
+            !Shown(vellora::scenes::ScreenDriver::Controller()->optionMenu)) {
             Tap(kMenuButton);
             RunSeconds(0.8);
         }

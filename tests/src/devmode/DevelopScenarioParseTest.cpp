@@ -44,7 +44,8 @@ TEST(DevelopScenarioParseTest, MalformedStaffActionsAreRefusedWithTheReason) {
     };
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(ParseScenario(std::string(R"({"actions": [)") + c.action + "]}", "bad", &error)) << c.action;
+        EXPECT_FALSE(ParseScenario(std::string(R"({"actions": [)") + c.action + "]}", "bad", &error))
+            << c.action;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.action << " -> " << error;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace engine {
 class Scene;
@@ -24,6 +25,8 @@ struct MainSceneOptions {
     bool lockstepTracking = false;
     // The session starts off; the UI (or a scenario) chooses a branch and turns AR on.
     bool startWithAROn = false;
+    // The staff's access code (a setting; never logged or shown).
+    std::string developerAccessCode = "9071";
 };
 
 void SetMainSceneOptions(MainSceneOptions options);

@@ -15,6 +15,7 @@
 #include "content/AssetBundleMarker.h"
 #include "core/Constants.h"
 #include "core/DataManager.h"
+#include "devmode/DevelopModeController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Instantiate.h"
 #include "engine/core/Player.h"
@@ -431,9 +432,9 @@ void EasyARController::SetRegionIndex(int value) {
 
 void EasyARController::SetCalibrateObject(const std::string& assetName,
                                           std::shared_ptr<BundleTransformData> bundleTransformData) {
-    // The developer transform editor takes these once it is part of the app.
-    (void)assetName;
-    (void)bundleTransformData;
+    if (DevelopModeController* editor = DevelopModeController::instance) {
+        editor->SetTargetObject(assetName, std::move(bundleTransformData));
+    }
 }
 
 }  // namespace vellora

@@ -53,7 +53,7 @@ public:
     void SetRegionIndex(int value) override;
 
     void ChangeMarker(const std::string& targetName, const std::string& filePath);
-    // Hands a placement record to the developer transform editor; nothing to do while the app has none.
+    // Hands a placement record to the developer transform editor, when the scene has one.
     void SetCalibrateObject(const std::string& assetName, std::shared_ptr<BundleTransformData> bundleTransformData);
 
     // The rules the controller applies, exposed for the tools and tests that check them.

@@ -5,6 +5,7 @@
 #include "cloud/CloudDataSupport.h"
 #include "core/Constants.h"
 #include "engine/services/Debug.h"
+#include "engine/tasks/MainThread.h"
 #include "sdk/cloud/client/CloudServices.h"
 
 namespace vellora {
@@ -13,6 +14,10 @@ namespace {
 
 using engine::Debug;
 using GF = Constants::GFirebase;
+
+void ReportMissingCloud(const GoogleFirebaseDataSet::UploadReported& onReport, const std::string& objectPath) {
+    if (onReport) onReport({objectPath, false, "no cloud services are configured"});
+}
 
 std::string Join(const char* folder, const std::string& file) {
     return std::string(folder) + "/" + file;
@@ -23,6 +28,12 @@ std::string Join(const char* folder, const std::string& file) {
 void GoogleFirebaseDataSet::PutBundleTransformData(const std::string& assetName,
                                                    const BundleTransformData& bundleTransformData,
                                                    TargetOS targetOS) {
+    PutBundleTransformData(assetName, bundleTransformData, targetOS, {});
+}
+
+void GoogleFirebaseDataSet::PutBundleTransformData(const std::string& assetName,
+                                                   const BundleTransformData& bundleTransformData,
+                                                   TargetOS targetOS, UploadReported onReport) {
     const std::string filePath = GetFilePath(assetName);
     switch (targetOS) {
         case TargetOS::AOS:
@@ -33,7 +44,9 @@ void GoogleFirebaseDataSet::PutBundleTransformData(const std::string& assetName,
                      filePath);
             Debug::Log("zmt -- UpLoad Json Path: " + StorageAddress(objectPath));
             if (sdk::cloud::CloudStorage* storage = Storage()) {
-                UploadJson(*storage, bundleTransformData.ToJson(), objectPath);
+                UploadJson(*storage, bundleTransformData.ToJson(), objectPath, onReport);
+            } else {
+                ReportMissingCloud(onReport, objectPath);
             }
             break;
         }
@@ -44,8 +57,11 @@ void GoogleFirebaseDataSet::PutBundleTransformData(const std::string& assetName,
             Debug::Log("zmt -- iOS UpLoad Json Path: " + StorageAddress(ios));
             if (sdk::cloud::CloudStorage* storage = Storage()) {
                 const std::string json = bundleTransformData.ToJson();
-                UploadJson(*storage, json, android);
-                UploadJson(*storage, json, ios);
+                UploadJson(*storage, json, android, onReport);
+                UploadJson(*storage, json, ios, onReport);
+            } else {
+                ReportMissingCloud(onReport, android);
+                ReportMissingCloud(onReport, ios);
             }
             break;
         }
@@ -61,9 +77,14 @@ void GoogleFirebaseDataSet::PutImageTargetList(const std::string& json, TargetOS
 }
 
 void GoogleFirebaseDataSet::UploadJson(sdk::cloud::CloudStorage& storage, std::string json,
-                                       std::string objectPath) {
-    // Runs on the transport's worker thread: it only logs.
-    storage.PutBytesAsync(std::move(objectPath), std::move(json), {}, [](sdk::cloud::UploadResult result) {
+                                       std::string objectPath, UploadReported onReport) {
+    // Runs on the transport's worker thread: it only logs, and posts the report to the main thread.
+    std::string path = objectPath;
+    storage.PutBytesAsync(std::move(objectPath), std::move(json), {}, [path, onReport](sdk::cloud::UploadResult result) {
+        if (onReport) {
+            UploadReport report{path, result.ok(), result.ok() ? std::string() : Describe(result.error)};
+            engine::MainThread::Post([onReport, report] { onReport(report); });
+        }
         if (!result.ok()) {
             Debug::Log(Describe(result.error));
             return;

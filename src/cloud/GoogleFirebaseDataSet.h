@@ -7,6 +7,7 @@
 // Threads: start uploads on the main thread.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "cloud/BundleTransformData.h"
@@ -26,11 +27,25 @@ public:
     // that is not a plain file name. A value outside TargetOS uploads nothing.
     static void PutBundleTransformData(const std::string& assetName,
                                        const BundleTransformData& bundleTransformData, TargetOS targetOS);
+
+    // One stored object's outcome, for callers that must tell staff whether the upload landed.
+    struct UploadReport {
+        std::string objectPath;
+        bool ok = false;
+        std::string error;  // the cloud's reason when not ok
+    };
+    using UploadReported = std::function<void(const UploadReport&)>;
+    // As above, and reports each object's outcome on the main thread (one call per platform; a missing
+    // cloud reports a failure for each). Throws as above, before anything is sent or reported.
+    static void PutBundleTransformData(const std::string& assetName,
+                                       const BundleTransformData& bundleTransformData, TargetOS targetOS,
+                                       UploadReported onReport);
     // "TransformData/ImageTargetListAOS.json" and/or "TransformData/ImageTargetListIOS.json".
     static void PutImageTargetList(const std::string& json, TargetOS targetOS);
 
 private:
-    static void UploadJson(sdk::cloud::CloudStorage& storage, std::string json, std::string objectPath);
+    static void UploadJson(sdk::cloud::CloudStorage& storage, std::string json, std::string objectPath,
+                           UploadReported onReport = {});
     static std::string GetFilePath(const std::string& assetName);
     static std::string StorageAddress(const std::string& objectPath);  // "gs://<bucket>/<path>"
     static sdk::cloud::CloudStorage* Storage();                        // null (logged) without a cloud

@@ -13,7 +13,9 @@
 #include "sdk/ar/session/ImageTracker.h"
 #include "ui/AndroidTools.h"
 #include "core/LocalizationEventSetting.h"
+#include "scenes/DevelopScreen.h"
 #include "scenes/MainScreen.h"
+#include "ui/UIoperationConnect.h"
 
 namespace vellora::scenes {
 
@@ -77,7 +79,8 @@ void BuildMainScene(engine::Scene&) {
     controller->SetEnabled(false);
 
     engine::GameObject* offlineNotice = nullptr;
-    BuildMainScreen(controller, &offlineNotice);
+    UIoperationConnect* screen = BuildMainScreen(controller, &offlineNotice);
+    if (screen) BuildDevelopScreen(*screen, options.developerAccessCode);
     // Offline, link requests complete empty behind the notice instead of failing on the network.
     reader->objInternetLost = engine::Ref(offlineNotice);
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace engine {
 class AudioMixer;
@@ -27,6 +28,8 @@ struct MainSceneOptions {
     bool startWithAROn = false;
     // The app's mixed sound, recorded with videos; null: videos without sound.
     engine::AudioMixer* sound = nullptr;
+    // The staff's access code (a setting; never logged or shown).
+    std::string developerAccessCode = "9071";
 };
 
 void SetMainSceneOptions(MainSceneOptions options);

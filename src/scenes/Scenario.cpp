@@ -1,11 +1,11 @@
 #include "scenes/Scenario.h"
 
 #include <algorithm>
-
 #include <exception>
 
 #include "engine/io/Files.h"
 #include "engine/json/Json.h"
+#include "scenes/DevelopDriver.h"
 
 namespace vellora::scenes {
 
@@ -77,9 +77,28 @@ std::optional<ScenarioAction> ParseAction(const engine::Json& item, std::string*
         if (!item.contains("seconds") || !item.at("seconds").is_number()) return fail("wait needs \"seconds\"");
         a.seconds = item.at("seconds").get<double>();
         if (a.seconds < 0) return fail("wait: \"seconds\" is negative");
+    } else if (a.kind == "developer-mode") {
+        if (!needString("code", a.code)) return fail("developer-mode needs \"code\"");
+    } else if (a.kind == "select") {
+        if (!needString("path", a.path)) return fail("select needs \"path\"");
+    } else if (a.kind == "nudge") {
+        if (!needString("mode", a.name) || !DevelopDriver::IsModeName(a.name)) {
+            return fail("nudge needs \"mode\": POSITION, ROTATION or SCALE");
+        }
+        const bool threeNumbers = item.contains("value") && item.at("value").is_array() && item.at("value").size() == 3 &&
+                                  std::all_of(item.at("value").begin(), item.at("value").end(),
+                                              [](const engine::Json& v) { return v.is_number(); });
+        if (!threeNumbers) return fail("nudge needs \"value\": [x, y, z]");
+        for (int i = 0; i < 3; ++i) a.value[i] = item.at("value").at(std::size_t(i)).get<float>();
+    } else if (a.kind == "apply" || a.kind == "reset" || a.kind == "all-reset") {
+    } else if (a.kind == "upload") {
+        if (!needString("platforms", a.name) || (a.name != "android" && a.name != "both")) {
+            return fail("upload needs \"platforms\": android or both");
+        }
     } else {
         return fail("unknown \"do\" '" + a.kind +
-                    "' (expected tap, back, choose-branch, language, ar, focus, permission, screenshot, expect, wait)");
+                    "' (expected tap, back, choose-branch, language, ar, focus, permission, screenshot, expect, wait, "
+                    "developer-mode, select, nudge, apply, reset, all-reset, upload)");
     }
     return a;
 }

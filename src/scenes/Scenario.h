@@ -31,6 +31,12 @@
 //   {"do": "expect", "text": "..."}                            a log line or a visible label containing
 //                                                              the text; the run fails when absent
 //   {"do": "wait", "seconds": 2}
+// Staff actions (the developer screen):
+//   {"do": "developer-mode", "code": "...."}                   five taps on the hidden button, the code
+//   {"do": "select", "path": "m-sg-58(Clone)/BG"}              a pick in the hierarchy view
+//   {"do": "nudge", "mode": "POSITION", "value": [0.2, 0, 0]}  added to the mode's sliders
+//   {"do": "apply"}, {"do": "reset"}, {"do": "all-reset"}      the editor's buttons
+//   {"do": "upload", "platforms": "android"|"both"}            through the popup, waits for the cloud
 // Threads: any (plain values).
 
 #include <filesystem>
@@ -61,6 +67,8 @@ struct ScenarioAction {
     bool hasPoint = false;
     bool on = true;
     double seconds = 0;
+    std::string code;                  // developer-mode (never printed)
+    float value[3] = {0, 0, 0};        // nudge
 };
 
 // Languages by name, in LanguageType order (the drop-down's options).

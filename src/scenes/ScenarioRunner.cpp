@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "ar/EasyARController.h"
+#include "cloud/BundleTransformData.h"
+#include "content/IAssetController.h"
 #include "content/AssetBundleMarker.h"
 #include "core/DataManager.h"
 #include "engine/core/GameObject.h"
@@ -21,6 +23,7 @@
 #include "core/UserSettingController.h"
 #include "engine/services/Input.h"
 #include "engine/ui/Toggle.h"
+#include "scenes/DevelopDriver.h"
 #include "scenes/ScreenDriver.h"
 #include "sdk/android/AndroidPlatform.h"
 #include "ui/UIoperationConnect.h"
@@ -251,6 +254,21 @@ engine::Routine ScenarioRunner::RunAction(const ScenarioAction& a) {
         }
     } else if (a.kind == "wait") {
         co_await WaitForSeconds{a.seconds};
+    } else if (a.kind == "developer-mode" || a.kind == "select" || a.kind == "nudge" || a.kind == "apply" ||
+               a.kind == "reset" || a.kind == "all-reset" || a.kind == "upload") {
+        std::string done;
+        engine::Routine staff = a.kind == "developer-mode" ? DevelopDriver::EnterDeveloperMode(a.code, &error)
+                                : a.kind == "select"       ? DevelopDriver::Select(a.path, &error, &done)
+                                : a.kind == "nudge"  ? DevelopDriver::Nudge(a.name, {a.value[0], a.value[1], a.value[2]}, &error, &done)
+                                : a.kind == "upload" ? DevelopDriver::Upload(a.name, &error, &done)
+                                                     : DevelopDriver::Press(a.kind, &error, &done);
+        engine::Coroutine run = StartCoroutine(std::move(staff));
+        co_await run;
+        if (!error.empty()) {
+            ActionFailed(a.kind + ": " + error);
+        } else {
+            Say(at + (a.kind == "developer-mode" ? std::string("developer mode opened") : done));
+        }
     }
     ++outcome_.actionsDone;
 }
@@ -284,6 +302,16 @@ void ScenarioRunner::ReportSpawns() {
             " (" + parent->name() + "), local position " + Vec(content->localPosition()) + ", rotation " +
             Vec(content->localEulerAngles()) + ", scale " + Vec(content->localScale()) + "; " +
             std::to_string(content->childCount()) + " parts" + behaviour);
+        // The parts the cloud's document moved (staff edits have raised their versions).
+        const auto placement = controller_ && controller_->assetbundleOperator
+                                   ? controller_->assetbundleOperator->GetAssetBundleTransformData(name)
+                                   : nullptr;
+        if (!placement) continue;
+        for (const auto& record : placement->ChangeTransformData) {
+            Say("scenario: " + Seconds(Elapsed()) + "   placed part " + record->Name().value_or("") + " (version " +
+                std::to_string(record->Version()) + "), local position " + Vec(record->Position()) + ", rotation " +
+                Vec(record->Rotation().eulerAngles()) + ", scale " + Vec(record->Scale()));
+        }
     }
 }
 

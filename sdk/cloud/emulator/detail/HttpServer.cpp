@@ -603,6 +603,9 @@ void HttpServer::Impl::Serve(const std::shared_ptr<Connection>& connection) {
             reply.status = 500;
             reply.body = ErrorBody(500);
         }
+        // The body has been handled: its share of the budget is free before the client hears the answer,
+        // so a request it sends next is not refused for a body that is already in.
+        Release(c);
         if (reply.drop) {
             Close(c);
             return;
@@ -617,7 +620,6 @@ void HttpServer::Impl::Serve(const std::shared_ptr<Connection>& connection) {
         }
         c.in.erase(0, parser.consumed());
         parser.Reset();
-        Release(c);
         c.waiting = Connection::Waiting::Idle;
         c.continueSent = false;
 

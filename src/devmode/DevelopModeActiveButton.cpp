@@ -1,0 +1,25 @@
+#include "devmode/DevelopModeActiveButton.h"
+
+#include "devmode/DevelopModeController.h"
+#include "engine/ui/Button.h"
+
+namespace vellora {
+
+void DevelopModeActiveButton::OnTouchDevelopModeButton() {
+    ++touchCount;
+    if (touchCount >= kTapsToOpen) {
+        if (DevelopModeController* editor = DevelopModeController::instance) editor->ActivePasswordPanel();
+        if (exitMuseumSelectPanelButton) exitMuseumSelectPanelButton->onClick.Invoke();
+        touchCount = 0;
+        return;
+    }
+    if (countResetTimer.isRunning()) StopCoroutine(countResetTimer);
+    countResetTimer = StartCoroutine(CoCountReset());
+}
+
+engine::Routine DevelopModeActiveButton::CoCountReset() {
+    co_await engine::WaitForSeconds{touchCountResetTime};
+    touchCount = 0;
+}
+
+}  // namespace vellora

@@ -1,0 +1,31 @@
+#include "devmode/UploadPopupController.h"
+
+#include "cloud/BundleTransformData.h"
+#include "devmode/DevelopModeController.h"
+#include "engine/ui/Text.h"
+
+namespace vellora {
+
+void UploadPopupController::OnEnable() {
+    if (!isInit) {
+        if (TargetOSButtonText) TargetOSButtonText->text = "AOS Platform 업로드";
+        isInit = true;
+    }
+    DevelopModeController* editor = DevelopModeController::instance;
+    if (!editor || !DescriptionText) return;
+    const auto& data = editor->targetBundleTransformData();
+    if (!data || !data->RootData) return;
+    DescriptionText->text = data->RootData->Name().value_or(std::string()) +
+                            "의 BundleTransformData.json 파일을\n업로드 하시겠습니까?";
+}
+
+void UploadPopupController::UploadDataForTargetOS() {
+    if (DevelopModeController* editor = DevelopModeController::instance)
+        editor->UpdateTransformDataForTargetOS();
+}
+
+void UploadPopupController::UploadDataForBothOS() {
+    if (DevelopModeController* editor = DevelopModeController::instance) editor->UploadBundleTransformFile();
+}
+
+}  // namespace vellora

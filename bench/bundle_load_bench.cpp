@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,7 +97,8 @@ const std::vector<std::string>& SampleBundles() {
         std::error_code ec;
         const auto root = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() /
                           "sample-data" / "cloud" / "storage";
-        for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end;
+             it.increment(ec)) {
             if (it->path().extension() != ".assetbundle") continue;
             if (auto bytes = engine::ReadFileBytes(it->path())) out.push_back(std::move(*bytes));
         }
@@ -196,12 +197,13 @@ void BM_SampleBundleOpenLoadInstantiate(benchmark::State& state) {
             if (!BareParse(*glb)) state.SkipWithError("tinygltf did not parse a sample bundle");
         }
     }
-    const double parseSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double parseSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
     state.counters["bundles"] = static_cast<double>(set.size());
     state.counters["KB"] = static_cast<double>(bytes) / 1024.0;
-    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(bytes) / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB/s"] =
+        benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["vsParse"] = parseSeconds > 0 ? bundleSeconds / parseSeconds : 0;
 }
 

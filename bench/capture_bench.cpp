@@ -179,8 +179,13 @@ void BM_VideoQueued(benchmark::State& state) {
     state.counters["late_frames"] = late / runs;
     state.counters["finish_ms"] = finishSeconds * 1000 / runs;
 }
-BENCHMARK(BM_VideoQueued)->Name("Video/queued_on_worker")->Args({1080, 1920})->Args({720, 1280})
-    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_VideoQueued)
+    ->Name("Video/queued_on_worker")
+    ->Args({1080, 1920})
+    ->Args({720, 1280})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // The obvious alternative: each frame read back and encoded before the frame loop goes on.
 void BM_VideoSynchronous(benchmark::State& state) {
@@ -213,8 +218,13 @@ void BM_VideoSynchronous(benchmark::State& state) {
     state.counters["frames"] = committed / double(state.iterations());
     state.counters["main_ms_per_frame"] = seconds * 1000 / (double(state.iterations()) * kFrames);
 }
-BENCHMARK(BM_VideoSynchronous)->Name("Video/synchronous_on_main")->Args({1080, 1920})->Args({720, 1280})
-    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_VideoSynchronous)
+    ->Name("Video/synchronous_on_main")
+    ->Args({1080, 1920})
+    ->Args({720, 1280})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -55,8 +55,9 @@ void BM_PlayerFrame(benchmark::State& state) {
     const int routines = static_cast<int>(state.range(1));
     World world(objects, routines);
     for (auto _ : state) world.player.Tick(1.0 / 60);
-    state.counters["ns/object"] = benchmark::Counter(static_cast<double>(state.iterations()) * (objects + routines),
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/object"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * (objects + routines),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlayerFrame)->Args({10000, 1000})->Args({10000, 0})->Unit(benchmark::kMicrosecond);
 
@@ -66,11 +67,13 @@ void BM_TreeWalkFrame(benchmark::State& state) {
     World world(objects, 0);
     for (auto _ : state) {
         for (auto* root : world.roots) {
-            for (auto* behaviour : root->GetComponentsInChildren<engine::MonoBehaviour>()) behaviour->Update();
+            for (auto* behaviour : root->GetComponentsInChildren<engine::MonoBehaviour>())
+                behaviour->Update();
         }
     }
-    state.counters["ns/object"] = benchmark::Counter(static_cast<double>(state.iterations()) * objects,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/object"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * objects,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TreeWalkFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -78,8 +81,9 @@ void BM_RoutineResume(benchmark::State& state) {
     const int routines = static_cast<int>(state.range(0));
     World world(0, routines);
     for (auto _ : state) world.player.routines().ResumeFrame(), world.player.time().frameCount++;
-    state.counters["ns/resume"] = benchmark::Counter(static_cast<double>(state.iterations()) * routines,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/resume"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * routines,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RoutineResume)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
@@ -88,12 +92,17 @@ void BM_CallbackResume(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     std::vector<long> counters(static_cast<std::size_t>(count));
     std::vector<std::function<bool()>> callbacks;
-    for (auto& c : counters) callbacks.emplace_back([&c] { ++c; return true; });
+    for (auto& c : counters)
+        callbacks.emplace_back([&c] {
+            ++c;
+            return true;
+        });
     for (auto _ : state) {
         for (auto& cb : callbacks) benchmark::DoNotOptimize(cb());
     }
-    state.counters["ns/resume"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/resume"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CallbackResume)->Arg(1000)->Unit(benchmark::kMicrosecond);
 

@@ -80,14 +80,21 @@ struct MainView {
         light->type = engine::LightType::Directional;
         light->shadows = engine::LightShadows::Hard;
         if (bundle) {
-            engine::GameObject* content = engine::Instantiate(bundle->LoadAsset(bundle->GetAllAssetNames().front()));
+            engine::GameObject* content =
+                engine::Instantiate(bundle->LoadAsset(bundle->GetAllAssetNames().front()));
             content->transform()->SetPosition(engine::Vector3(0, -0.2f, 1.6f));
             content->transform()->SetRotation(engine::Quaternion::Euler(-35, 20, 0));
         }
         player.RunFor(2.0);  // particles fill up
         // A screen of panels and labels (in 1080x1920 layout units, scaled to the screen).
-        const char* labels[] = {"전시 안내", "ยินดีต้อนรับสู่พิพิธภัณฑ์", "Welcome to the museum", "博物館へようこそ",
-                                "欢迎来到博物馆", "다음 전시실로 이동하세요", "แตะเพื่อดูรายละเอียด", "Tap the marker to learn more"};
+        const char* labels[] = {"전시 안내",
+                                "ยินดีต้อนรับสู่พิพิธภัณฑ์",
+                                "Welcome to the museum",
+                                "博物館へようこそ",
+                                "欢迎来到博物馆",
+                                "다음 전시실로 이동하세요",
+                                "แตะเพื่อดูรายละเอียด",
+                                "Tap the marker to learn more"};
         for (int i = 0; i < 12; ++i) {
             engine::render::UiCommand panel;
             panel.x = 40;
@@ -145,8 +152,9 @@ void BM_Frame(benchmark::State& state, bool plain) {
     device->Finish();
     if (const char* shot = std::getenv("VELLORA_RENDER_BENCH_SHOT")) {
         // The picture measured, for looking at: VELLORA_RENDER_BENCH_SHOT=prefix
-        engine::WriteFileAtomically(std::string(shot) + (plain ? "-plain-" : "-renderer-") + std::to_string(width) + ".png",
-                                    renderer.ReadScreen()->EncodeToPNG());
+        engine::WriteFileAtomically(
+            std::string(shot) + (plain ? "-plain-" : "-renderer-") + std::to_string(width) + ".png",
+            renderer.ReadScreen()->EncodeToPNG());
     }
     double draws = 0, changes = 0, shapes = 0;
     // CPU time of every thread (llvmpipe's rasterisers included): what the frame costs whatever else the
@@ -175,8 +183,16 @@ void BM_Frame(benchmark::State& state, bool plain) {
     state.SetLabel(view.exhibit + ", LP_NUM_THREADS=" + (threads ? threads : "default"));
 }
 
-BENCHMARK_CAPTURE(BM_Frame, renderer, false)->Args({1080, 1920})->Args({720, 1280})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Frame, plain, true)->Args({1080, 1920})->Args({720, 1280})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Frame, renderer, false)
+    ->Args({1080, 1920})
+    ->Args({720, 1280})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Frame, plain, true)
+    ->Args({1080, 1920})
+    ->Args({720, 1280})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -39,7 +39,9 @@ constexpr FuzzEntry kEntries[] = {
 
 }  // namespace
 
-std::span<const FuzzEntry> AllEntries() { return kEntries; }
+std::span<const FuzzEntry> AllEntries() {
+    return kEntries;
+}
 
 const FuzzEntry* FindEntry(std::string_view name) {
     for (const FuzzEntry& entry : kEntries) {

@@ -45,7 +45,9 @@ private:
 
 // The list names the marker image by file name: the guide finds it under "TargetImage/" in the packaged
 // files and, once refreshed, under the same name in the "Markers" folder.
-std::string MarkerImageFile(const std::string& marker) { return marker + ".jpg"; }
+std::string MarkerImageFile(const std::string& marker) {
+    return marker + ".jpg";
+}
 
 // The published placement: the captured tree with a nudged pose and a raised version on some children.
 std::string TransformDocument(const MarkerSpec& spec, const std::vector<BundleNodePose>& nodes) {

@@ -233,8 +233,8 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
     }
 
     FeatureTree features{writer, root,
-                         [&](const std::string& name, int parent, const Vector3& position, const Quaternion& rotation,
-                             const Vector3& scale, Json extras) {
+                         [&](const std::string& name, int parent, const Vector3& position,
+                             const Quaternion& rotation, const Vector3& scale, Json extras) {
                              return tree.Add(name, parent, position, rotation, scale, std::move(extras));
                          },
                          [&](const std::string& name) { return tree.Find(name); }};

@@ -18,28 +18,28 @@
 #include <thread>
 #include <vector>
 
+#include "capture/ARCameraShot.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
-#include "engine/render/Display.h"
 #include "engine/core/Scene.h"
+#include "engine/render/Display.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
 #include "engine/services/PlayerPrefs.h"
-#include "engine/core/GameObject.h"
-#include "capture/ARCameraShot.h"
+#include "engine/web/HttpTransport.h"
 #include "scenes/AppScenes.h"
 #include "scenes/MainScene.h"
 #include "scenes/Scenario.h"
 #include "scenes/ScenarioCamera.h"
 #include "scenes/ScenarioRunner.h"
+#include "scenes/SceneNames.h"
+#include "scenes/StartUpWatch.h"
 #include "scenes/WalkClockSource.h"
 #include "sdk/android/AndroidPlatform.h"
 #include "sdk/ar/camera/FrameSourceFactory.h"
 #include "sdk/ar/camera/VirtualCamera.h"
-#include "scenes/SceneNames.h"
-#include "scenes/StartUpWatch.h"
 #include "sdk/ar/session/ImageTracker.h"
-#include "engine/web/HttpTransport.h"
 #include "sdk/cloud/client/CloudConfig.h"
 #include "sdk/cloud/client/CloudReachability.h"
 #include "sdk/cloud/client/CloudServices.h"
@@ -49,7 +49,9 @@ namespace {
 
 std::atomic<bool> stopRequested{false};
 
-void OnSignal(int) { stopRequested = true; }
+void OnSignal(int) {
+    stopRequested = true;
+}
 
 int Fail(const std::string& reason) {
     std::fprintf(stderr, "vellora-guide: %s\n", reason.c_str());
@@ -84,7 +86,8 @@ int RunFixedSteps(engine::Player& player, double maxSeconds, bool fast) {
         player.Tick(frameLength.count());
         if (maxSeconds > 0 && player.time().unscaledTime + 1e-9 >= maxSeconds) break;
         if (!fast || WaitingOutsideTheFrame()) {
-            std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(frameLength));
+            std::this_thread::sleep_until(frameStart +
+                                          std::chrono::duration_cast<Clock::duration>(frameLength));
         }
     }
     return app.quitRequested ? app.exitCode : 0;
@@ -113,8 +116,9 @@ int main(int argc, char** argv) {
     float cameraFov = sdk::ar::kDefaultFieldOfViewDegrees;
     cli.add_option("--data-dir", dataDir, "Persistent data folder (default: $XDG_DATA_HOME/vellora-guide)");
     cli.add_option("--packaged-dir", packagedDir, "Files packed with the app")->capture_default_str();
-    cli.add_option("--cloud", cloudConfig,
-                   "Cloud config file (JSON) of a real or external cloud; without it an embedded emulator runs");
+    cli.add_option(
+        "--cloud", cloudConfig,
+        "Cloud config file (JSON) of a real or external cloud; without it an embedded emulator runs");
     cli.add_option("--cloud-seed", cloudSeed, "Data folder copied into the embedded emulator at start")
         ->capture_default_str();
     cli.add_option("--system-language", systemLanguage,
@@ -128,16 +132,18 @@ int main(int argc, char** argv) {
     cli.add_option("--seconds", seconds, "Quit after this many seconds of frames (0: run until quit)")
         ->check(CLI::NonNegativeNumber);
     cli.add_option("--log-file", logFile, "Also append the debug log to this file");
-    cli.add_option("--camera", camera,
-                   "Camera: virtual (films the scenario's walk), a video file, a folder of images or /dev/videoN "
-                   "(default: virtual with a scenario, none without)");
+    cli.add_option(
+        "--camera", camera,
+        "Camera: virtual (films the scenario's walk), a video file, a folder of images or /dev/videoN "
+        "(default: virtual with a scenario, none without)");
     cli.add_option("--camera-fov", cameraFov,
                    "Horizontal field of view in degrees of a video file, image folder or live camera (the AR "
                    "projection and poses use it; the virtual camera knows its own)")
         ->check(CLI::Range(1.0f, 179.0f))
         ->capture_default_str();
-    cli.add_option("--scenario", scenarioFile,
-                   "Scripted visit (JSON): the branches and markers the visitor walks past; see data/scenarios/");
+    cli.add_option(
+        "--scenario", scenarioFile,
+        "Scripted visit (JSON): the branches and markers the visitor walks past; see data/scenarios/");
     cli.add_option("--android-api", androidApi, "Android API level the platform stand-in reports")
         ->capture_default_str()
         ->check(CLI::Range(21, 99));
@@ -146,7 +152,8 @@ int main(int argc, char** argv) {
                  "decoding (default with the virtual camera; --real-clock paces frames by the clock)");
     CLI11_PARSE(cli, argc, argv);
 
-    if (!logFile.empty() && !engine::Debug::SetLogFile(logFile)) return Fail("cannot open log file " + logFile);
+    if (!logFile.empty() && !engine::Debug::SetLogFile(logFile))
+        return Fail("cannot open log file " + logFile);
     if (window && headless) return Fail("--window and --headless exclude each other");
     engine::render::DisplayOptions displayOptions;
     displayOptions.window = window;
@@ -173,7 +180,8 @@ int main(int argc, char** argv) {
     app.streamingAssetsPath = packagedDir;
     if (!systemLanguage.empty()) {
         app.systemLanguage = engine::ParseSystemLanguage(systemLanguage);
-        if (app.systemLanguage == engine::SystemLanguage::Unknown) return Fail("unknown language '" + systemLanguage + "'");
+        if (app.systemLanguage == engine::SystemLanguage::Unknown)
+            return Fail("unknown language '" + systemLanguage + "'");
     }
     std::error_code ec;
     std::filesystem::create_directories(app.persistentDataPath, ec);
@@ -194,9 +202,11 @@ int main(int argc, char** argv) {
         options.log = [](std::string_view line) { engine::Debug::Log(std::string(line)); };
         emulator = sdk::cloud::CloudEmulator::Start(options, &error);
         if (!emulator) return Fail("cannot start the embedded cloud: " + error);
-        config = sdk::cloud::CloudConfig::ForEmulator(emulator->baseUrl(), emulator->projectId(), emulator->bucket());
+        config = sdk::cloud::CloudConfig::ForEmulator(emulator->baseUrl(), emulator->projectId(),
+                                                      emulator->bucket());
     }
-    if (!config->ApplyEmulatorHosts([](const char* name) { return std::getenv(name); }, &error)) return Fail(error);
+    if (!config->ApplyEmulatorHosts([](const char* name) { return std::getenv(name); }, &error))
+        return Fail(error);
     sdk::cloud::CloudServicesOptions serviceOptions;
     // The backend's rules need a signed-in user: a guest sign-in that failed offline is made up for
     // by the first read once the cloud answers again.
@@ -253,9 +263,10 @@ int main(int argc, char** argv) {
         std::vector<sdk::ar::TargetVisit> visits;
         if (virtualCamera) visits = virtualCamera->path().visits;
         player.sceneLoaded.Add([scenario = *scenario, visits, walkSeconds, walkClock](engine::Scene* scene,
-                                                                                   engine::LoadSceneMode) {
+                                                                                      engine::LoadSceneMode) {
             if (scene->name() != vellora::scenes::kMain) return;
-            auto* runner = engine::GameObject::Create("ScenarioRunner")->AddComponent<vellora::scenes::ScenarioRunner>();
+            auto* runner =
+                engine::GameObject::Create("ScenarioRunner")->AddComponent<vellora::scenes::ScenarioRunner>();
             runner->scenario = scenario;
             runner->visits = visits;
             runner->walkSeconds = walkSeconds;
@@ -286,8 +297,9 @@ int main(int argc, char** argv) {
     // A scripted run does not wait forever for a cloud that does not come: it says why and stops.
     std::optional<vellora::scenes::StartUpWatch> startUpWatch;
     if (scenario || seconds > 0) {
-        const double limit = seconds > 0 ? std::min(seconds, vellora::scenes::StartUpWatch::kDefaultLimitSeconds)
-                                         : vellora::scenes::StartUpWatch::kDefaultLimitSeconds;
+        const double limit = seconds > 0
+                                 ? std::min(seconds, vellora::scenes::StartUpWatch::kDefaultLimitSeconds)
+                                 : vellora::scenes::StartUpWatch::kDefaultLimitSeconds;
         startUpWatch.emplace(player, limit, Say);
     }
 
@@ -295,9 +307,9 @@ int main(int argc, char** argv) {
     player.LoadSceneNow(vellora::scenes::kStartUp);
     // Live cameras and clips run on the real clock; a virtual walk in fixed steps, by default without
     // sleeping (in a window, at the frame rate, so a person can watch).
-    const int code = virtualCamera ? RunFixedSteps(player, seconds, fast.value_or(!window))
+    const int code = virtualCamera          ? RunFixedSteps(player, seconds, fast.value_or(!window))
                      : fast.value_or(false) ? RunFixedSteps(player, seconds, true)
-                                           : player.Run(seconds);
+                                            : player.Run(seconds);
     display.reset();
     // The mixer goes before the player's scenes: a recording still running lets go of it first.
     for (auto* capture : player.FindObjectsOfType<vellora::ARCameraShot>(true)) capture->CleanUpRecorder();

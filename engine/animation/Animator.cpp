@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/GameObject.h"
 #include "engine/core/FieldTable.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/services/Debug.h"
@@ -191,7 +191,8 @@ void Animator::FireEvents(const AnimatorState& state, float from, float to) {
             bool received = false;
             for (MonoBehaviour* behaviour : gameObject()->GetComponents<MonoBehaviour>()) {
                 auto* receiver = dynamic_cast<AnimationEventReceiver*>(behaviour);
-                if (receiver && behaviour->enabled() && receiver->ReceiveAnimationEvent(event.functionName)) received = true;
+                if (receiver && behaviour->enabled() && receiver->ReceiveAnimationEvent(event.functionName))
+                    received = true;
                 if (!self || state_ != state.name) return;  // the handler moved the animator on
             }
             if (!received)

@@ -48,8 +48,8 @@ struct AnimatorState {
     float length = 1.0f;  // seconds of one pass
     float speed = 1.0f;
     bool loop = false;
-    std::vector<AnimationEvent> events;   // fired as the state's time passes them, every pass
-    std::vector<TransformCurve> curves;   // applied at the state's time every step
+    std::vector<AnimationEvent> events;  // fired as the state's time passes them, every pass
+    std::vector<TransformCurve> curves;  // applied at the state's time every step
 };
 
 enum class AnimatorConditionMode { If, IfNot, Greater, Less, Equals, NotEqual };

@@ -15,7 +15,9 @@ struct Reader {
     sf_count_t at = 0;
 };
 
-sf_count_t Length(void* user) { return static_cast<sf_count_t>(static_cast<Reader*>(user)->bytes.size()); }
+sf_count_t Length(void* user) {
+    return static_cast<sf_count_t>(static_cast<Reader*>(user)->bytes.size());
+}
 sf_count_t Seek(sf_count_t offset, int whence, void* user) {
     auto* r = static_cast<Reader*>(user);
     const sf_count_t size = static_cast<sf_count_t>(r->bytes.size());
@@ -31,8 +33,12 @@ sf_count_t Read(void* out, sf_count_t count, void* user) {
     r->at += n;
     return n;
 }
-sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
-sf_count_t Tell(void* user) { return static_cast<Reader*>(user)->at; }
+sf_count_t Write(const void*, sf_count_t, void*) {
+    return 0;
+}
+sf_count_t Tell(void* user) {
+    return static_cast<Reader*>(user)->at;
+}
 
 constexpr double kLongestSeconds = 600;
 
@@ -57,7 +63,8 @@ std::shared_ptr<AudioClip> DecodeAudioClip(std::string_view bytes, std::string n
                     std::to_string(info.samplerate) + " Hz");
     }
     if (info.frames <= 0) return fail("the sound is empty");
-    if (static_cast<double>(info.frames) / info.samplerate > kLongestSeconds) return fail("the sound is longer than ten minutes");
+    if (static_cast<double>(info.frames) / info.samplerate > kLongestSeconds)
+        return fail("the sound is longer than ten minutes");
     auto clip = std::make_shared<AudioClip>(std::move(name), 0.0f, info.samplerate, info.channels);
     clip->samples.resize(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
     const sf_count_t read = sf_readf_float(file, clip->samples.data(), info.frames);

@@ -12,6 +12,7 @@ namespace engine {
 
 // Null, with a readable reason in error, when the bytes are not a sound file libsndfile knows, or the
 // sound is empty or longer than ten minutes.
-std::shared_ptr<AudioClip> DecodeAudioClip(std::string_view bytes, std::string name = {}, std::string* error = nullptr);
+std::shared_ptr<AudioClip> DecodeAudioClip(std::string_view bytes, std::string name = {},
+                                           std::string* error = nullptr);
 
 }  // namespace engine

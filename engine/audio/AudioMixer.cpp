@@ -32,17 +32,21 @@ float SampleAt(const AudioClip& clip, double frame, int channel, bool loop) {
     const float t = static_cast<float>(frame - static_cast<double>(i));
     const int c = std::min(channel, clip.channels - 1);
     const float a = clip.samples[i * static_cast<std::size_t>(clip.channels) + static_cast<std::size_t>(c)];
-    const float b = clip.samples[next * static_cast<std::size_t>(clip.channels) + static_cast<std::size_t>(c)];
+    const float b =
+        clip.samples[next * static_cast<std::size_t>(clip.channels) + static_cast<std::size_t>(c)];
     return a + (b - a) * t;
 }
 
 }  // namespace
 
 AudioMixer::AudioMixer(Player& player) : player_(player) {
-    hook_ = player_.AddFrameHook(FramePhase::Render, [this] { Mix(Time::deltaTime()); }, "audio mixer");
+    hook_ = player_.AddFrameHook(
+        FramePhase::Render, [this] { Mix(Time::deltaTime()); }, "audio mixer");
 }
 
-AudioMixer::~AudioMixer() { player_.RemoveFrameHook(hook_); }
+AudioMixer::~AudioMixer() {
+    player_.RemoveFrameHook(hook_);
+}
 
 int AudioMixer::AddTap(Tap tap) {
     const int id = nextTap_++;
@@ -50,7 +54,9 @@ int AudioMixer::AddTap(Tap tap) {
     return id;
 }
 
-void AudioMixer::RemoveTap(int id) { taps_.erase(id); }
+void AudioMixer::RemoveTap(int id) {
+    taps_.erase(id);
+}
 
 void AudioMixer::Mix(double seconds) {
     if (seconds <= 0) return;
@@ -70,7 +76,8 @@ void AudioMixer::Mix(double seconds) {
     for (AudioSource* source : player_.FindObjectsOfType<AudioSource>()) {
         if (!source->isActiveAndEnabled() || !source->isPlaying() || !source->clip) continue;
         const AudioClip& clip = *source->clip;
-        const double step = static_cast<double>(source->pitch) * clip.frequency / kSampleRate;  // clip frames per output frame
+        const double step = static_cast<double>(source->pitch) * clip.frequency /
+                            kSampleRate;  // clip frames per output frame
         // The source has already advanced over this frame (its Update runs first): read the span it covered.
         const double covered = seconds * source->pitch;
         Cursor& cursor = cursors_[source->GetInstanceID()];

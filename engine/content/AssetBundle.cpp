@@ -228,7 +228,8 @@ bool FixFloatWords(std::uint32_t* words, std::size_t total) {
 
 // Appends an accessor's VEC2/VEC3 floats to out in one pass; returns the element count.
 template <typename T, bool FlipZ>
-std::size_t AppendFloats(std::vector<T>& out, const tinygltf::Model& model, int index, const std::string& what) {
+std::size_t AppendFloats(std::vector<T>& out, const tinygltf::Model& model, int index,
+                         const std::string& what) {
     constexpr std::size_t N = sizeof(T) / sizeof(float);
     const int type = N == 2 ? TINYGLTF_TYPE_VEC2 : TINYGLTF_TYPE_VEC3;
     const AccessorView view = ViewOf(model, index, type, {TINYGLTF_COMPONENT_TYPE_FLOAT}, what);
@@ -279,7 +280,8 @@ bool FlippedTriangles(const unsigned char* data, std::size_t stride, std::size_t
         constexpr std::size_t kBlock = 12;
         constexpr std::array<std::size_t, kBlock> kFlip = {0, 2, 1, 3, 5, 4, 6, 8, 7, 9, 11, 10};
         const Lanes vertices = {vertexCount, vertexCount, vertexCount, vertexCount};
-        const Lanes offset = {std::uint32_t(base), std::uint32_t(base), std::uint32_t(base), std::uint32_t(base)};
+        const Lanes offset = {std::uint32_t(base), std::uint32_t(base), std::uint32_t(base),
+                              std::uint32_t(base)};
         Lanes goodLanes = {good, good, good, good};
         for (; k + kBlock <= count; k += kBlock) {
             std::uint32_t in[kBlock];
@@ -307,7 +309,8 @@ bool FlippedTriangles(const unsigned char* data, std::size_t stride, std::size_t
         std::memcpy(&a, data + k * stride, sizeof a);
         std::memcpy(&b, data + (k + 1) * stride, sizeof b);
         std::memcpy(&c, data + (k + 2) * stride, sizeof c);
-        for (const std::uint32_t v : {std::uint32_t{a}, std::uint32_t{b}, std::uint32_t{c}}) good &= (v - vertexCount) & ~v;
+        for (const std::uint32_t v : {std::uint32_t{a}, std::uint32_t{b}, std::uint32_t{c}})
+            good &= (v - vertexCount) & ~v;
         out[k] = base + static_cast<int>(a);
         out[k + 1] = base + static_cast<int>(c);
         out[k + 2] = base + static_cast<int>(b);
@@ -330,10 +333,11 @@ void AppendTriangles(std::vector<int>& out, const tinygltf::Model& model, int in
         }
         return;
     }
-    const AccessorView view = ViewOf(model, index, TINYGLTF_TYPE_SCALAR,
-                                     {TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
-                                      TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT},
-                                     what + " indices");
+    const AccessorView view =
+        ViewOf(model, index, TINYGLTF_TYPE_SCALAR,
+               {TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
+                TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT},
+               what + " indices");
     if (view.count % 3 != 0) throw BundleError(what + ": the index count is not a multiple of 3");
     const std::size_t start = out.size();
     if (!view.data || view.count == 0) {  // without a bufferView every index is 0
@@ -350,10 +354,12 @@ void AppendTriangles(std::vector<int>& out, const tinygltf::Model& model, int in
             inRange = FlippedTriangles<std::uint8_t>(view.data, view.stride, view.count, base, vertices, dst);
             break;
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
-            inRange = FlippedTriangles<std::uint16_t>(view.data, view.stride, view.count, base, vertices, dst);
+            inRange =
+                FlippedTriangles<std::uint16_t>(view.data, view.stride, view.count, base, vertices, dst);
             break;
         default:
-            inRange = FlippedTriangles<std::uint32_t>(view.data, view.stride, view.count, base, vertices, dst);
+            inRange =
+                FlippedTriangles<std::uint32_t>(view.data, view.stride, view.count, base, vertices, dst);
             break;
     }
     if (!inRange) {
@@ -487,9 +493,9 @@ struct BundleImporter {
             const tinygltf::Image& image = model.images[i];
             const std::string what = "image " + std::to_string(i);
             const std::string_view bytes =
-                image.bufferView >= 0 ? BufferViewBytes(model, image.bufferView, what)
-                                      : std::string_view(reinterpret_cast<const char*>(image.image.data()),
-                                                         image.image.size());
+                image.bufferView >= 0
+                    ? BufferViewBytes(model, image.bufferView, what)
+                    : std::string_view(reinterpret_cast<const char*>(image.image.data()), image.image.size());
             if (bytes.empty()) throw BundleError(what + ": no embedded image data");
             auto texture = std::make_shared<Texture2D>(0, 0, TextureFormat::RGBA32, image.name);
             if (!texture->LoadImage(bytes)) throw BundleError(what + ": not a readable PNG or JPEG image");
@@ -598,12 +604,14 @@ struct BundleImporter {
                     throw BundleError(at + ": too many vertices");
                 if (const int n = attribute("NORMAL"); n >= 0) {
                     mesh->normals.resize(base);
-                    const std::size_t normals = AppendFloats<Vector3, true>(mesh->normals, model, n, at + " NORMAL");
+                    const std::size_t normals =
+                        AppendFloats<Vector3, true>(mesh->normals, model, n, at + " NORMAL");
                     if (normals != count) throw BundleError(at + ": NORMAL and POSITION counts differ");
                 }
                 if (const int t = attribute("TEXCOORD_0"); t >= 0) {
                     mesh->uv.resize(base);
-                    const std::size_t uvs = AppendFloats<Vector2, false>(mesh->uv, model, t, at + " TEXCOORD_0");
+                    const std::size_t uvs =
+                        AppendFloats<Vector2, false>(mesh->uv, model, t, at + " TEXCOORD_0");
                     if (uvs != count) throw BundleError(at + ": TEXCOORD_0 and POSITION counts differ");
                 }
                 SubMeshDescriptor sub;

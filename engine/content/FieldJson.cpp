@@ -73,9 +73,10 @@ std::shared_ptr<const AnimatorController> ReadController(F& f, const std::string
         s.ReadArray("curves", [&](F& k) {
             TransformCurve curve;
             k.Read("path", curve.path);
-            k.ReadEnum("property", curve.property,
-                       {"localPosition.x", "localPosition.y", "localPosition.z", "localScale.x", "localScale.y",
-                        "localScale.z", "localEulerAngles.x", "localEulerAngles.y", "localEulerAngles.z"});
+            k.ReadEnum(
+                "property", curve.property,
+                {"localPosition.x", "localPosition.y", "localPosition.z", "localScale.x", "localScale.y",
+                 "localScale.z", "localEulerAngles.x", "localEulerAngles.y", "localEulerAngles.z"});
             k.Read("step", curve.step);
             if (const Json* keys = k.Raw("keys")) {
                 if (!keys->is_array()) k.Fail("keys", "expected [[time, value], ...]");

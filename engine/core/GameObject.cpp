@@ -23,7 +23,9 @@ GameObject::~GameObject() {
     components_.clear();
 }
 
-GameObject* GameObject::Create(std::string name) { return Create(std::move(name), nullptr); }
+GameObject* GameObject::Create(std::string name) {
+    return Create(std::move(name), nullptr);
+}
 
 GameObject* GameObject::Create(std::string name, Transform* parent) {
     std::unique_ptr<GameObject> go(new GameObject(std::move(name)));
@@ -87,7 +89,8 @@ GameObject* GameObject::Find(std::string_view nameOrPath) {
         if (path.front() == '/') path.remove_prefix(1);
         const auto slash = path.find('/');
         const std::string_view rootName = path.substr(0, slash);
-        const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        const std::string_view rest =
+            slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
         for (Scene* scene : player->ScenesInSearchOrder()) {
             for (GameObject* root : scene->GetRootGameObjects()) {
                 if (root->name() != rootName || !root->activeSelf()) continue;
@@ -126,7 +129,8 @@ void GameObject::DestroyNow() {
 
 void GameObject::RemoveComponentNow(Component* component) {
     if (component == transform_) {
-        Debug::LogError("Can't destroy Transform component of '" + name() + "'. Destroy the GameObject instead.");
+        Debug::LogError("Can't destroy Transform component of '" + name() +
+                        "'. Destroy the GameObject instead.");
         return;
     }
     Lifecycle::DestroyComponent(*component);

@@ -17,7 +17,8 @@ struct InstantiateOptions {
     bool worldPositionStays = false;  // keep the original's world pose instead of its local one
 };
 
-GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr, InstantiateOptions options = {});
+GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr,
+                        InstantiateOptions options = {});
 GameObject* Instantiate(const GameObject* original, const Vector3& position, const Quaternion& rotation,
                         Transform* parent = nullptr);
 

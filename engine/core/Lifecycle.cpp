@@ -74,7 +74,8 @@ void Lifecycle::ActivateTree(GameObject& go) {
     }
     for (auto& child : SnapshotChildren(go)) {
         if (!self || !IsLive(go)) return;
-        if (child && child->activeSelf() && child->transform()->parent() == go.transform()) ActivateTree(*child);
+        if (child && child->activeSelf() && child->transform()->parent() == go.transform())
+            ActivateTree(*child);
     }
 }
 

@@ -15,7 +15,9 @@ MonoBehaviour::~MonoBehaviour() {
     }
 }
 
-Coroutine MonoBehaviour::StartCoroutine(Routine routine) { return StartCoroutine(std::string(), std::move(routine)); }
+Coroutine MonoBehaviour::StartCoroutine(Routine routine) {
+    return StartCoroutine(std::string(), std::move(routine));
+}
 
 Coroutine MonoBehaviour::StartCoroutine(std::string name, Routine routine) {
     if (!IsAlive() || !gameObject() || !Lifecycle::IsLive(*gameObject())) {
@@ -40,7 +42,8 @@ void MonoBehaviour::StopCoroutine(const Coroutine& routine) {
 
 void MonoBehaviour::StopCoroutine(const std::string& name) {
     for (auto& weak : routines_) {
-        if (auto record = weak.lock(); record && record->name == name) Player::Current().routines().Stop(record);
+        if (auto record = weak.lock(); record && record->name == name)
+            Player::Current().routines().Stop(record);
     }
 }
 

@@ -15,9 +15,13 @@ Object::Object(std::string name)
 
 Object::Object(const Object& other) : Object(other.name_) {}
 
-Object::~Object() { lifetime_->End(); }
+Object::~Object() {
+    lifetime_->End();
+}
 
-void Object::DestroyNow() { MarkDestroyed(); }
+void Object::DestroyNow() {
+    MarkDestroyed();
+}
 
 void Object::Destroy(Object* object) {
     if (IsNull(object)) return;

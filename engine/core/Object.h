@@ -17,7 +17,6 @@
 
 namespace engine {
 
-
 class Object {
 public:
     virtual ~Object();

@@ -8,15 +8,15 @@
 
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/detail/Lifecycle.h"
+#include "engine/rendering/Visibility.h"
 #include "engine/routines/RoutineScheduler.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
 #include "engine/services/Input.h"
 #include "engine/services/PlayerPrefs.h"
 #include "engine/tasks/MainThread.h"
-#include "engine/rendering/Visibility.h"
-#include "engine/tween/TweenManager.h"
 #include "engine/tasks/TaskScheduler.h"
+#include "engine/tween/TweenManager.h"
 
 namespace engine {
 
@@ -70,7 +70,9 @@ Player& Player::Current() {
     return *currentPlayer;
 }
 
-Player* Player::TryCurrent() { return currentPlayer; }
+Player* Player::TryCurrent() {
+    return currentPlayer;
+}
 
 void Player::Tick(double dt) {
     inFrame_ = true;
@@ -127,7 +129,8 @@ int Player::Run(double maxSeconds) {
         const int fps = application_->targetFrameRate > 0 ? application_->targetFrameRate : 60;
         const auto frameLength = std::chrono::duration<double>(1.0 / fps);
         const auto frameStart = Clock::now();
-        const double dt = first ? frameLength.count() : std::chrono::duration<double>(frameStart - last).count();
+        const double dt =
+            first ? frameLength.count() : std::chrono::duration<double>(frameStart - last).count();
         first = false;
         last = frameStart;
         Tick(dt);
@@ -223,9 +226,13 @@ void Player::CompactRegistry() {
     registryHoles_ = 0;
 }
 
-void Player::QueueStart(MonoBehaviour* behaviour) { pendingStarts_.emplace_back(behaviour); }
+void Player::QueueStart(MonoBehaviour* behaviour) {
+    pendingStarts_.emplace_back(behaviour);
+}
 
-void Player::QueueDestroy(Object* object) { pendingDestroys_.emplace_back(object); }
+void Player::QueueDestroy(Object* object) {
+    pendingDestroys_.emplace_back(object);
+}
 
 Player::HookId Player::AddFrameHook(FramePhase phase, std::function<void()> hook, std::string name) {
     const HookId id = nextHookId_++;
@@ -242,9 +249,13 @@ void Player::RemoveFrameHook(HookId id) {
 
 // Scenes
 
-void Player::RegisterScene(const std::string& name, SceneBuilder builder) { registry_[name] = std::move(builder); }
+void Player::RegisterScene(const std::string& name, SceneBuilder builder) {
+    registry_[name] = std::move(builder);
+}
 
-bool Player::IsSceneRegistered(const std::string& name) const { return registry_.count(name) > 0; }
+bool Player::IsSceneRegistered(const std::string& name) const {
+    return registry_.count(name) > 0;
+}
 
 AsyncOperationHandle Player::LoadSceneAsync(const std::string& name, LoadSceneMode mode) {
     if (!IsSceneRegistered(name)) {
@@ -366,7 +377,8 @@ std::vector<Scene*> Player::ScenesInSearchOrder() const {
 void DontDestroyOnLoad(GameObject* go) {
     if (IsNull(go)) return;
     if (go->transform()->parent()) {
-        Debug::LogWarning("DontDestroyOnLoad only works for root GameObjects or components on root GameObjects.");
+        Debug::LogWarning(
+            "DontDestroyOnLoad only works for root GameObjects or components on root GameObjects.");
         return;
     }
     Player& player = Player::Current();

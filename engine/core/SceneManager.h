@@ -27,7 +27,8 @@ public:
     static bool IsRegistered(const std::string& name);
 
     // Null (and an error line) when no scene of that name is registered.
-    static AsyncOperationHandle LoadSceneAsync(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
+    static AsyncOperationHandle LoadSceneAsync(const std::string& name,
+                                               LoadSceneMode mode = LoadSceneMode::Single);
     static void LoadScene(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
     static AsyncOperationHandle UnloadSceneAsync(const std::string& name);
 

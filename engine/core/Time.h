@@ -9,9 +9,9 @@
 namespace engine {
 
 struct TimeState {
-    double time = 0;                  // scaled seconds since start, at the beginning of this frame
+    double time = 0;  // scaled seconds since start, at the beginning of this frame
     double unscaledTime = 0;
-    double deltaTime = 0;             // scaled, clamped to maximumDeltaTime
+    double deltaTime = 0;  // scaled, clamped to maximumDeltaTime
     double unscaledDeltaTime = 0;
     double fixedTime = 0;
     double fixedDeltaTime = 0.02;

@@ -42,21 +42,26 @@ float ParticleSystem::NextRandom() {
 
 float ParticleSystem::Evaluate(const MinMaxCurve& c) {
     switch (c.mode) {
-        case ParticleSystemCurveMode::Constant: return c.constantMax;
+        case ParticleSystemCurveMode::Constant:
+            return c.constantMax;
         case ParticleSystemCurveMode::TwoConstants:
             return c.constantMin + (c.constantMax - c.constantMin) * NextRandom();
         case ParticleSystemCurveMode::Curve:
-        case ParticleSystemCurveMode::TwoCurves: return c.curveMultiplier;
+        case ParticleSystemCurveMode::TwoCurves:
+            return c.curveMultiplier;
     }
     return c.constantMax;
 }
 
 Color ParticleSystem::Evaluate(const MinMaxGradient& g) {
     switch (g.mode) {
-        case ParticleSystemGradientMode::Color: return g.colorMax;
-        case ParticleSystemGradientMode::TwoColors: return Color::Lerp(g.colorMin, g.colorMax, NextRandom());
+        case ParticleSystemGradientMode::Color:
+            return g.colorMax;
+        case ParticleSystemGradientMode::TwoColors:
+            return Color::Lerp(g.colorMin, g.colorMax, NextRandom());
         case ParticleSystemGradientMode::Gradient:
-        case ParticleSystemGradientMode::RandomColor: return g.gradientMax.Evaluate(NextRandom());
+        case ParticleSystemGradientMode::RandomColor:
+            return g.gradientMax.Evaluate(NextRandom());
         case ParticleSystemGradientMode::TwoGradients: {
             const float t = NextRandom();
             return Color::Lerp(g.gradientMin.Evaluate(t), g.gradientMax.Evaluate(t), NextRandom());
@@ -112,7 +117,8 @@ void ParticleSystem::EmitOne() {
         switch (shape.shapeType) {
             case ParticleSystemShapeType::Sphere:
             case ParticleSystemShapeType::Hemisphere: {
-                const float z = shape.shapeType == ParticleSystemShapeType::Sphere ? NextRandom() * 2 - 1 : NextRandom();
+                const float z =
+                    shape.shapeType == ParticleSystemShapeType::Sphere ? NextRandom() * 2 - 1 : NextRandom();
                 const float r = std::sqrt(std::max(0.0f, 1 - z * z));
                 const float phi = NextRandom() * 2 * Mathf::PI;
                 direction = Vector3(r * std::cos(phi), r * std::sin(phi), z);
@@ -120,8 +126,9 @@ void ParticleSystem::EmitOne() {
                 break;
             }
             case ParticleSystemShapeType::Box:
-                position = Vector3((NextRandom() - 0.5f) * shape.scale.x, (NextRandom() - 0.5f) * shape.scale.y,
-                                   (NextRandom() - 0.5f) * shape.scale.z);
+                position =
+                    Vector3((NextRandom() - 0.5f) * shape.scale.x, (NextRandom() - 0.5f) * shape.scale.y,
+                            (NextRandom() - 0.5f) * shape.scale.z);
                 break;
             case ParticleSystemShapeType::Circle: {
                 const float r = shape.radius * std::sqrt(NextRandom());
@@ -196,7 +203,8 @@ void ParticleSystem::Simulate(float dt) {
             extra = Vector3(velocityOverLifetime.x.constant(), velocityOverLifetime.y.constant(),
                             velocityOverLifetime.z.constant());
         }
-        const float speedScale = velocityOverLifetime.enabled ? velocityOverLifetime.speedModifier.constant() : 1.0f;
+        const float speedScale =
+            velocityOverLifetime.enabled ? velocityOverLifetime.speedModifier.constant() : 1.0f;
         p.position += (p.velocity * speedScale + extra) * dt;
     }
     std::erase_if(particles_, [](const Particle& p) { return p.remainingLifetime <= 0; });
@@ -237,7 +245,6 @@ Color ParticleSystem::CurrentColor(const Particle& p) const {
     }
     return c;
 }
-
 
 // ---- fields ---------------------------------------------------------------------------------------
 
@@ -535,9 +542,9 @@ const FieldTable& ParticleSystem::Fields() {
             Field::Object("shape", &ParticleSystem::shape, ShapeFields()),
             Field::Object("velocityOverLifetime", &ParticleSystem::velocityOverLifetime, VelocityFields()),
             Field::Object("colorOverLifetime", &ParticleSystem::colorOverLifetime, ColorFields()),
-            Field::Runtime<ParticleSystem>("randomSeed", [](const ParticleSystem& from, ParticleSystem& to) {
-                to.randomSeed = from.randomSeed;
-            }),
+            Field::Runtime<ParticleSystem>(
+                "randomSeed",
+                [](const ParticleSystem& from, ParticleSystem& to) { to.randomSeed = from.randomSeed; }),
             Field::Of("useAutoRandomSeed", &ParticleSystem::useAutoRandomSeed),
         });
     return table;

@@ -13,13 +13,14 @@ namespace engine {
 
 // Writes bytes to path atomically, creating parent folders; the new file gets the permission bits mode
 // (0600 for secrets). On failure the old file is intact and error (if given) holds a readable reason.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr,
-                         unsigned mode = 0644);
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::string* error = nullptr, unsigned mode = 0644);
 
 // Moves a file that no longer parses out of the way, as "<name>.corrupt-YYYYMMDD-HHMMSS" (a "-N" suffix
 // when that exists), so every bad copy is kept and the next write cannot overwrite one. Returns the new
 // path, or nullopt with the reason in error.
-std::optional<std::filesystem::path> KeepCorruptCopy(const std::filesystem::path& path, std::string* error = nullptr);
+std::optional<std::filesystem::path> KeepCorruptCopy(const std::filesystem::path& path,
+                                                     std::string* error = nullptr);
 
 // The whole file, or nullopt if it cannot be read.
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);

@@ -105,8 +105,12 @@ void Display::SetUiSource(UiSource source) {
     if (renderer_) renderer_->SetUiSource(uiSource_ ? uiSource_ : ToolkitUiSource());
 }
 
-int Display::width() const { return device_ ? device_->width() : options_.width; }
-int Display::height() const { return device_ ? device_->height() : options_.height; }
+int Display::width() const {
+    return device_ ? device_->width() : options_.width;
+}
+int Display::height() const {
+    return device_ ? device_->height() : options_.height;
+}
 
 void Display::OnFrame() {
     if (options_.window && device_) {
@@ -142,7 +146,8 @@ void Display::OnFrame() {
         const ScreenshotRequest& r = options_.screenshots[i];
         std::string why;
         if (png.empty() || !WriteFileAtomically(r.file, png, &why)) {
-            Debug::LogError("[Display] screenshot " + r.file.string() + " not written: " + (png.empty() ? "encoding failed" : why));
+            Debug::LogError("[Display] screenshot " + r.file.string() +
+                            " not written: " + (png.empty() ? "encoding failed" : why));
             continue;
         }
         ++screenshotsWritten_;
@@ -151,8 +156,9 @@ void Display::OnFrame() {
         std::snprintf(line, sizeof line, "screenshot %.1f s -> ", now);
         if (report) {
             report(line + r.file.string() + " (" + std::to_string(st.cameras) + " cameras, " +
-                   std::to_string(st.drawCalls - st.uiDrawCalls) + " draws, " + std::to_string(st.uiDrawCalls) +
-                   " UI draws, " + std::to_string(st.renderersCulled) + " culled)");
+                   std::to_string(st.drawCalls - st.uiDrawCalls) + " draws, " +
+                   std::to_string(st.uiDrawCalls) + " UI draws, " + std::to_string(st.renderersCulled) +
+                   " culled)");
         }
     }
 }

@@ -64,7 +64,8 @@ Matrix4x4 ViewMatrix(const Transform& t) {
 }
 
 // A pinhole camera whose picture (imageWidth x imageHeight, centre-cropped to fill) covers the target.
-Matrix4x4 ProjectionFromIntrinsics(const CameraBackground& bg, int width, int height, float zNear, float zFar) {
+Matrix4x4 ProjectionFromIntrinsics(const CameraBackground& bg, int width, int height, float zNear,
+                                   float zFar) {
     const float iw = static_cast<float>(bg.image->width()), ih = static_cast<float>(bg.image->height());
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     const float s = std::max(w / iw, h / ih);
@@ -105,14 +106,18 @@ Color Tint(const Material& m, const PropertyValues* block, const PassState& pass
     *scale = 1.0f;
     const std::string_view name = pass.tintProperty;
     auto has = [&](std::string_view n) { return (block && block->HasVector(n)) || m.values().HasVector(n); };
-    auto get = [&](std::string_view n) { return block && block->HasVector(n) ? block->GetColor(n) : m.GetColor(n); };
+    auto get = [&](std::string_view n) {
+        return block && block->HasVector(n) ? block->GetColor(n) : m.GetColor(n);
+    };
     if (has(name)) {
         if (name == "_TintColor") *scale = 2.0f;  // the legacy particle shaders double their tint
         return get(name);
     }
     if (has("_Color")) return get("_Color");
-    if (pass.family == ShaderFamily::ShadowCatcher && (m.values().HasFloat("Opacity") || (block && block->HasFloat("Opacity")))) {
-        const float o = block && block->HasFloat("Opacity") ? block->GetFloat("Opacity") : m.GetFloat("Opacity");
+    if (pass.family == ShaderFamily::ShadowCatcher &&
+        (m.values().HasFloat("Opacity") || (block && block->HasFloat("Opacity")))) {
+        const float o =
+            block && block->HasFloat("Opacity") ? block->GetFloat("Opacity") : m.GetFloat("Opacity");
         return Color(0, 0, 0, o);
     }
     return Color::white();
@@ -169,9 +174,15 @@ SceneRenderer::~SceneRenderer() {
     impl_->programs.Release();
 }
 
-bool SceneRenderer::valid() const { return impl_->valid; }
-const std::string& SceneRenderer::error() const { return impl_->error; }
-const FrameStats& SceneRenderer::stats() const { return impl_->stats; }
+bool SceneRenderer::valid() const {
+    return impl_->valid;
+}
+const std::string& SceneRenderer::error() const {
+    return impl_->error;
+}
+const FrameStats& SceneRenderer::stats() const {
+    return impl_->stats;
+}
 
 void SceneRenderer::Install() {
     installed = this;
@@ -191,7 +202,8 @@ void SceneRenderer::Install() {
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(r.width) * r.height * 4);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(r.x, height - r.y - r.height, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+        glReadPixels(r.x, height - r.y - r.height, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                     bytes.data());
         out.resize(static_cast<std::size_t>(r.width) * r.height);
         for (int row = 0; row < r.height; ++row) {
             const std::uint8_t* src = &bytes[static_cast<std::size_t>((r.height - 1 - row) * r.width) * 4];
@@ -204,7 +216,9 @@ void SceneRenderer::Install() {
     });
 }
 
-void SceneRenderer::SetUiSource(UiSource source) { impl_->uiSource = std::move(source); }
+void SceneRenderer::SetUiSource(UiSource source) {
+    impl_->uiSource = std::move(source);
+}
 
 // ---- one camera ---------------------------------------------------------------------------------------
 
@@ -259,9 +273,10 @@ struct CameraPass {
         item.queue = material.renderQueue();
         item.order = order++;
         item.stream = stream;
-        item.castsShadow = renderer.shadowCastingMode != ShadowCastingMode::Off &&
-                           (item.pass.family == ShaderFamily::Lit || item.pass.family == ShaderFamily::Unlit) &&
-                           !item.pass.transparent();
+        item.castsShadow =
+            renderer.shadowCastingMode != ShadowCastingMode::Off &&
+            (item.pass.family == ShaderFamily::Lit || item.pass.family == ShaderFamily::Unlit) &&
+            !item.pass.transparent();
         item.receivesShadow = renderer.receiveShadows;
         item.owner = &renderer;
         items.push_back(item);
@@ -281,7 +296,8 @@ struct CameraPass {
         const bool local = ps.main.simulationSpace == ParticleSystemSimulationSpace::Local;
         const Matrix4x4 toWorld = t.localToWorldMatrix();
         const Vector3 scale = t.lossyScale();
-        const float sizeScale = local ? std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)}) : 1.0f;
+        const float sizeScale =
+            local ? std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)}) : 1.0f;
         // Camera-facing quads: the view's right and up in world space.
         const Matrix4x4 inv = view.view.inverse();
         const Vector3 right = inv.MultiplyVector(Vector3(1, 0, 0)).normalized();
@@ -295,7 +311,8 @@ struct CameraPass {
             const Vector3 w = local ? toWorld.MultiplyPoint3x4(p.position) : p.position;
             sorted.emplace_back((w - view.position).sqrMagnitude(), &p);
         }
-        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
         for (const auto& [d, p] : sorted) {
             const Vector3 c = local ? toWorld.MultiplyPoint3x4(p->position) : p->position;
             const float half = std::clamp(ps.CurrentSize(*p) * sizeScale, 0.0f, 1e6f) * 0.5f;
@@ -307,8 +324,8 @@ struct CameraPass {
             const Vector3 corners[4] = {c - rx - ry, c + rx - ry, c + rx + ry, c - rx + ry};
             const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
             for (int k = 0; k < 4; ++k) {
-                streamVertices.push_back({corners[k].x, corners[k].y, corners[k].z, 0, 0, -1, uvs[k][0], uvs[k][1],
-                                          col.r, col.g, col.b, col.a});
+                streamVertices.push_back({corners[k].x, corners[k].y, corners[k].z, 0, 0, -1, uvs[k][0],
+                                          uvs[k][1], col.r, col.g, col.b, col.a});
             }
             for (std::uint32_t k : {0u, 2u, 1u, 0u, 3u, 2u}) streamIndices.push_back(base + k);
             lo = Vector3::Min(lo, c);
@@ -331,7 +348,8 @@ struct CameraPass {
         std::vector<Matrix4x4> joints(mesh.bindposes.size());
         for (std::size_t b = 0; b < joints.size(); ++b) {
             const Transform* bone = renderer.bones[b].get();
-            joints[b] = (bone ? bone->localToWorldMatrix() : renderer.transform()->localToWorldMatrix()) * mesh.bindposes[b];
+            joints[b] = (bone ? bone->localToWorldMatrix() : renderer.transform()->localToWorldMatrix()) *
+                        mesh.bindposes[b];
         }
         const auto base = static_cast<std::uint32_t>(streamVertices.size());
         const int bones = static_cast<int>(joints.size());
@@ -360,15 +378,17 @@ struct CameraPass {
         const int vertexCount = static_cast<int>(mesh.vertices.size());
         for (std::size_t slot = 0; slot < materials.size(); ++slot) {
             if (!materials[slot]) continue;
-            std::vector<int> indices = mesh.subMeshCount() > 0
-                                           ? mesh.GetTriangles(std::min(static_cast<int>(slot), subMeshes - 1))
-                                           : mesh.triangles;
+            std::vector<int> indices =
+                mesh.subMeshCount() > 0 ? mesh.GetTriangles(std::min(static_cast<int>(slot), subMeshes - 1))
+                                        : mesh.triangles;
             const int first = static_cast<int>(streamIndices.size());
             for (int index : indices) {
-                streamIndices.push_back(base + static_cast<std::uint32_t>(index >= 0 && index < vertexCount ? index : 0));
+                streamIndices.push_back(
+                    base + static_cast<std::uint32_t>(index >= 0 && index < vertexCount ? index : 0));
             }
             const int count = static_cast<int>(streamIndices.size()) - first;
-            if (count > 0) Add(renderer, *materials[slot], 0, first, count, Matrix4x4::identity(), center, radius, true);
+            if (count > 0)
+                Add(renderer, *materials[slot], 0, first, count, Matrix4x4::identity(), center, radius, true);
         }
         return true;
     }
@@ -376,7 +396,8 @@ struct CameraPass {
     void Collect(const Camera& camera) {
         auto visible = [&](const Renderer& rend) {
             const GameObject* go = rend.gameObject();
-            return rend.enabled() && go->activeInHierarchy() && (camera.cullingMask & (1 << go->layer())) != 0;
+            return rend.enabled() && go->activeInHierarchy() &&
+                   (camera.cullingMask & (1 << go->layer())) != 0;
         };
         for (MeshRenderer* mr : FindObjectsOfType<MeshRenderer>()) {
             if (!visible(*mr)) continue;
@@ -439,8 +460,9 @@ void SceneRenderer::RenderCamera(Camera& camera) {
     pass.Sort();
 
     // Shadows: one map from the main directional light when something catches or receives them.
-    const bool catchers = std::any_of(pass.items.begin(), pass.items.end(),
-                                      [](const DrawItem& i) { return i.pass.family == ShaderFamily::ShadowCatcher; });
+    const bool catchers = std::any_of(pass.items.begin(), pass.items.end(), [](const DrawItem& i) {
+        return i.pass.family == ShaderFamily::ShadowCatcher;
+    });
     Matrix4x4 shadowMatrix = Matrix4x4::identity();
     bool shadowOn = false;
     float shadowStrength = 0;
@@ -459,7 +481,8 @@ void SceneRenderer::RenderCamera(Camera& camera) {
             const Vector3 center = (lo + hi) * 0.5f;
             const float radius = std::max(0.01f, (hi - lo).magnitude() * 0.5f);
             const Quaternion rot = pass.light.light->transform()->rotation();
-            const Matrix4x4 lightPose = Matrix4x4::TRS(center - pass.light.dir * (radius * 2), rot, Vector3::one());
+            const Matrix4x4 lightPose =
+                Matrix4x4::TRS(center - pass.light.dir * (radius * 2), rot, Vector3::one());
             const Matrix4x4 lightView = Matrix4x4::Scale(Vector3(1, 1, -1)) * lightPose.inverse();
             const Matrix4x4 lightProj = Matrix4x4::Ortho(-radius, radius, -radius, radius, 0.01f, radius * 4);
             const Matrix4x4 lightViewProj = lightProj * lightView;
@@ -469,7 +492,8 @@ void SceneRenderer::RenderCamera(Camera& camera) {
                 if (r.shadowDepth) glDeleteTextures(1, &r.shadowDepth);
                 glGenTextures(1, &r.shadowDepth);
                 glBindTexture(GL_TEXTURE_2D, r.shadowDepth);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                             GL_FLOAT, nullptr);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -494,8 +518,9 @@ void SceneRenderer::RenderCamera(Camera& camera) {
                 if (!i.castsShadow || i.stream) continue;
                 glUniformMatrix4fv(depth.model, 1, GL_FALSE, &i.model.m00);
                 glBindVertexArray(i.vao);
-                glDrawElements(GL_TRIANGLES, i.indexCount, GL_UNSIGNED_INT,
-                               reinterpret_cast<void*>(static_cast<std::size_t>(i.indexStart) * sizeof(std::uint32_t)));
+                glDrawElements(
+                    GL_TRIANGLES, i.indexCount, GL_UNSIGNED_INT,
+                    reinterpret_cast<void*>(static_cast<std::size_t>(i.indexStart) * sizeof(std::uint32_t)));
                 ++r.stats.drawCalls;
             }
             // Depth [-1, 1] -> [0, 1] happens in the shader; the matrix maps world to the light's clip space.
@@ -509,10 +534,11 @@ void SceneRenderer::RenderCamera(Camera& camera) {
     glViewport(0, 0, width, height);
     // Clear flags: depth and stencil always for a camera that clears at all.
     GLbitfield clear = 0;
-    const bool pictureCovers = background && background->enabled() && background->image && background->image->width() > 0;
+    const bool pictureCovers =
+        background && background->enabled() && background->image && background->image->width() > 0;
     // A camera picture covers every pixel: clearing its colour first would only cost fill.
-    if (!pictureCovers &&
-        (camera.clearFlags == CameraClearFlags::Skybox || camera.clearFlags == CameraClearFlags::SolidColor)) {
+    if (!pictureCovers && (camera.clearFlags == CameraClearFlags::Skybox ||
+                           camera.clearFlags == CameraClearFlags::SolidColor)) {
         const Color c = camera.backgroundColor;
         glClearColor(c.r, c.g, c.b, camera.clearFlags == CameraClearFlags::Skybox ? 1.0f : c.a);
         clear |= GL_COLOR_BUFFER_BIT;
@@ -565,7 +591,8 @@ void SceneRenderer::RenderCamera(Camera& camera) {
     GLuint lastVao = ~0u;
     for (const DrawItem& item : pass.items) {
         detail::ProgramKind kind = detail::ProgramFor(item.pass.family);
-        if (kind == detail::ProgramKind::Lit && shadowOn && item.receivesShadow) kind = detail::ProgramKind::LitShadowed;
+        if (kind == detail::ProgramKind::Lit && shadowOn && item.receivesShadow)
+            kind = detail::ProgramKind::LitShadowed;
         const detail::Program& p = r.programs.Get(kind);
         r.ApplyState(detail::DrawState::From(item.pass));
         const bool newProgram = lastProgram != &p || r.options.plain;
@@ -599,11 +626,16 @@ void SceneRenderer::RenderCamera(Camera& camera) {
             const Color tint = Tint(m, item.block, item.pass, &tintScale);
             glUniform4f(p.color, tint.r, tint.g, tint.b, tint.a);
             glUniform1f(p.tintScale, tintScale);
-            const float cutoff = item.pass.cutout ? (m.values().HasFloat("_Cutoff") ? m.GetFloat("_Cutoff") : 0.5f) : -1.0f;
+            const float cutoff =
+                item.pass.cutout ? (m.values().HasFloat("_Cutoff") ? m.GetFloat("_Cutoff") : 0.5f) : -1.0f;
             glUniform1f(p.cutoff, cutoff);
-            const Color e = m.values().HasVector("_EmissionColor") ? m.GetColor("_EmissionColor") : Color(0, 0, 0, 0);
+            const Color e =
+                m.values().HasVector("_EmissionColor") ? m.GetColor("_EmissionColor") : Color(0, 0, 0, 0);
             glUniform3f(p.emission, e.r, e.g, e.b);
-            glUniform1i(p.premultiply, item.pass.blend == BlendMode::Premultiplied && item.pass.family != ShaderFamily::Particle ? 1 : 0);
+            glUniform1i(p.premultiply, item.pass.blend == BlendMode::Premultiplied &&
+                                               item.pass.family != ShaderFamily::Particle
+                                           ? 1
+                                           : 0);
             const Vector2 off = m.GetTextureOffset("_MainTex"), sc = m.GetTextureScale("_MainTex");
             glUniform4f(p.st, sc.x, sc.y, off.x, off.y);
             const std::shared_ptr<Texture2D> mainTex = MainTexture(m, item.block);
@@ -620,8 +652,9 @@ void SceneRenderer::RenderCamera(Camera& camera) {
             glBindVertexArray(vao);
             lastVao = vao;
         }
-        glDrawElements(GL_TRIANGLES, item.indexCount, GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<std::size_t>(item.indexStart) * sizeof(std::uint32_t)));
+        glDrawElements(
+            GL_TRIANGLES, item.indexCount, GL_UNSIGNED_INT,
+            reinterpret_cast<void*>(static_cast<std::size_t>(item.indexStart) * sizeof(std::uint32_t)));
         ++r.stats.drawCalls;
     }
     glBindVertexArray(0);
@@ -635,9 +668,11 @@ void SceneRenderer::RenderFrame() {
     device_.MakeCurrent();
     impl_->stats = FrameStats{};
     std::vector<Camera*> cameras = Camera::allCameras();
-    std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     // Without a camera drawing to it, the screen shows black rather than the last frame.
-    const bool screenCamera = std::any_of(cameras.begin(), cameras.end(), [](const Camera* c) { return !c->targetTexture; });
+    const bool screenCamera =
+        std::any_of(cameras.begin(), cameras.end(), [](const Camera* c) { return !c->targetTexture; });
     if (!screenCamera) {
         glBindFramebuffer(GL_FRAMEBUFFER, device_.screenFramebuffer());
         glViewport(0, 0, device_.width(), device_.height());
@@ -667,7 +702,8 @@ std::shared_ptr<Texture2D> SceneRenderer::ReadScreen() {
     std::vector<std::uint8_t> flipped(bytes.size());
     const std::size_t row = static_cast<std::size_t>(w) * 4;
     for (int y = 0; y < h; ++y) {
-        std::copy_n(&bytes[static_cast<std::size_t>(h - 1 - y) * row], row, &flipped[static_cast<std::size_t>(y) * row]);
+        std::copy_n(&bytes[static_cast<std::size_t>(h - 1 - y) * row], row,
+                    &flipped[static_cast<std::size_t>(y) * row]);
     }
     // The screen is opaque whatever alpha the blending left.
     for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;

@@ -52,14 +52,17 @@ const std::array kRows = {
     ShaderFamilyRow{"Standard_CullOff", Opaque(F::Lit, false)},
     ShaderFamilyRow{"Hidden/InternalErrorShader", Opaque(F::Error)},
     ShaderFamilyRow{"Legacy Shaders/Diffuse", Opaque(F::Lit)},
-    ShaderFamilyRow{"Legacy Shaders/Particles/Additive", Blended(F::Particle, B::Additive, false, "_TintColor")},
+    ShaderFamilyRow{"Legacy Shaders/Particles/Additive",
+                    Blended(F::Particle, B::Additive, false, "_TintColor")},
     ShaderFamilyRow{"Legacy Shaders/Particles/~Additive-Multiply",
                     Blended(F::Particle, B::Premultiplied, false, "_TintColor")},
     ShaderFamilyRow{"Legacy Shaders/Particles/VertexLit Blended",
                     Blended(F::Particle, B::Alpha, false, "_EmisColor")},
     ShaderFamilyRow{"Particles/Standard Unlit", Blended(F::Particle, B::Alpha, false)},
-    ShaderFamilyRow{"Particles/~Additive-Multiply", Blended(F::Particle, B::Premultiplied, false, "_TintColor")},
-    ShaderFamilyRow{"Particles/Additive(Soft+Mult)", Blended(F::Particle, B::Premultiplied, false, "_TintColor")},
+    ShaderFamilyRow{"Particles/~Additive-Multiply",
+                    Blended(F::Particle, B::Premultiplied, false, "_TintColor")},
+    ShaderFamilyRow{"Particles/Additive(Soft+Mult)",
+                    Blended(F::Particle, B::Premultiplied, false, "_TintColor")},
     ShaderFamilyRow{"Unlit/Transparent", Blended(F::Unlit, B::Alpha)},
     ShaderFamilyRow{"Unlit/Transparent_Culloff", Blended(F::Unlit, B::Alpha, false)},
     ShaderFamilyRow{"Unlit/Transparent_Culloff_IOS", Blended(F::Unlit, B::Alpha, false)},
@@ -93,20 +96,43 @@ float Float(const Material& m, const PropertyValues* block, std::string_view nam
 // 4 additive, 5 subtractive (drawn additive), 6 modulate.
 void ApplyMode(PassState& s, int mode) {
     switch (mode) {
-        case 0: s.blend = B::Opaque; s.zWrite = true; s.cutout = false; break;
-        case 1: s.blend = B::Opaque; s.zWrite = true; s.cutout = true; break;
-        case 2: s.blend = B::Alpha; s.zWrite = false; break;
-        case 3: s.blend = s.family == F::Particle ? B::Alpha : B::Premultiplied; s.zWrite = false; break;
+        case 0:
+            s.blend = B::Opaque;
+            s.zWrite = true;
+            s.cutout = false;
+            break;
+        case 1:
+            s.blend = B::Opaque;
+            s.zWrite = true;
+            s.cutout = true;
+            break;
+        case 2:
+            s.blend = B::Alpha;
+            s.zWrite = false;
+            break;
+        case 3:
+            s.blend = s.family == F::Particle ? B::Alpha : B::Premultiplied;
+            s.zWrite = false;
+            break;
         case 4:
-        case 5: s.blend = B::Additive; s.zWrite = false; break;
-        case 6: s.blend = B::Multiply; s.zWrite = false; break;
-        default: break;
+        case 5:
+            s.blend = B::Additive;
+            s.zWrite = false;
+            break;
+        case 6:
+            s.blend = B::Multiply;
+            s.zWrite = false;
+            break;
+        default:
+            break;
     }
 }
 
 }  // namespace
 
-std::span<const ShaderFamilyRow> ShaderFamilyTable() { return kRows; }
+std::span<const ShaderFamilyRow> ShaderFamilyTable() {
+    return kRows;
+}
 
 std::optional<PassState> FindPassState(std::string_view shaderName) {
     for (const auto& row : kRows) {
@@ -136,13 +162,20 @@ PassState ResolvePassState(const Material& material, const PropertyValues* block
 
 const char* ToString(ShaderFamily family) {
     switch (family) {
-        case F::Lit: return "lit";
-        case F::Unlit: return "unlit";
-        case F::Particle: return "particle";
-        case F::Sprite: return "sprite";
-        case F::DepthMask: return "depth mask";
-        case F::ShadowCatcher: return "shadow catcher";
-        case F::Error: return "error";
+        case F::Lit:
+            return "lit";
+        case F::Unlit:
+            return "unlit";
+        case F::Particle:
+            return "particle";
+        case F::Sprite:
+            return "sprite";
+        case F::DepthMask:
+            return "depth mask";
+        case F::ShadowCatcher:
+            return "shadow catcher";
+        case F::Error:
+            return "error";
     }
     return "error";
 }

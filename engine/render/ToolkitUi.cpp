@@ -13,7 +13,9 @@ namespace engine::render {
 namespace {
 
 // The two anchor enums list the same nine places in the same order.
-text::TextAnchor Anchor(ui::TextAnchor anchor) { return static_cast<text::TextAnchor>(static_cast<int>(anchor)); }
+text::TextAnchor Anchor(ui::TextAnchor anchor) {
+    return static_cast<text::TextAnchor>(static_cast<int>(anchor));
+}
 
 UiCommand Command(const ui::UIDrawItem& item) {
     UiCommand command;
@@ -29,7 +31,8 @@ UiCommand Command(const ui::UIDrawItem& item) {
         command.text.fontSize = static_cast<float>(item.fontSize);
         command.text.lineSpacing = item.lineSpacing;
         command.text.alignment = Anchor(item.alignment);
-        command.text.horizontalOverflow = item.wrap ? text::HorizontalWrapMode::Wrap : text::HorizontalWrapMode::Overflow;
+        command.text.horizontalOverflow =
+            item.wrap ? text::HorizontalWrapMode::Wrap : text::HorizontalWrapMode::Overflow;
         command.text.verticalOverflow = text::VerticalWrapMode::Overflow;
     } else {
         command.kind = UiCommand::Kind::Quad;
@@ -47,7 +50,8 @@ public:
         settings.fontSize = static_cast<float>(request.fontSize);
         settings.lineSpacing = request.lineSpacing;
         const bool wraps = request.wrapWidth > 0;
-        settings.horizontalOverflow = wraps ? text::HorizontalWrapMode::Wrap : text::HorizontalWrapMode::Overflow;
+        settings.horizontalOverflow =
+            wraps ? text::HorizontalWrapMode::Wrap : text::HorizontalWrapMode::Overflow;
         settings.verticalOverflow = text::VerticalWrapMode::Overflow;
         settings.rectSize = Vector2(wraps ? request.wrapWidth : 1e6f, 1e6f);
         const text::TextLayoutResult laid = text::TextEngine::Shared().Layout(settings);
@@ -66,6 +70,8 @@ UiSource ToolkitUiSource() {
     };
 }
 
-std::shared_ptr<ui::ITextMeasurer> TextEngineMeasurer() { return std::make_shared<Measurer>(); }
+std::shared_ptr<ui::ITextMeasurer> TextEngineMeasurer() {
+    return std::make_shared<Measurer>();
+}
 
 }  // namespace engine::render

@@ -22,7 +22,7 @@ struct UiCommand {
     Kind kind = Kind::Quad;
     float x = 0, y = 0, width = 0, height = 0;
     Color color = Color::white();
-    std::shared_ptr<Texture2D> texture;  // null: plain colour
+    std::shared_ptr<Texture2D> texture;    // null: plain colour
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;  // texture rectangle, v from the top row
     float fillAmount = 1;                  // share of the width drawn, from the left
     text::TextSettings text;               // rectSize is taken from width x height

@@ -25,7 +25,8 @@ void SceneRenderer::Impl::DrawCanvases(int width, int height) {
     std::vector<Vertex> vertices;
     std::vector<std::uint32_t> indices;
     std::vector<Batch> batches;
-    auto quad = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const Color& c) {
+    auto quad = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                    const Color& c) {
         const auto base = static_cast<std::uint32_t>(vertices.size());
         // y0/y1: screen bottom/top; v0/v1: texture top/bottom rows.
         vertices.push_back({x0, y0, 0, 0, 0, 1, u0, v1, c.r, c.g, c.b, c.a});
@@ -35,7 +36,8 @@ void SceneRenderer::Impl::DrawCanvases(int width, int height) {
         for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + k);
     };
     auto batchFor = [&](detail::ProgramKind program, const std::shared_ptr<Texture2D>& texture) {
-        if (options.plain || batches.empty() || batches.back().program != program || batches.back().texture != texture) {
+        if (options.plain || batches.empty() || batches.back().program != program ||
+            batches.back().texture != texture) {
             batches.push_back({program, texture, static_cast<int>(indices.size()), 0});
         }
     };
@@ -44,7 +46,8 @@ void SceneRenderer::Impl::DrawCanvases(int width, int height) {
         if (c.kind == UiCommand::Kind::Quad) {
             batchFor(detail::ProgramKind::Sprite, c.texture);
             const float fill = std::clamp(c.fillAmount, 0.0f, 1.0f);
-            quad(c.x, c.y, c.x + c.width * fill, c.y + c.height, c.u0, c.v0, c.u0 + (c.u1 - c.u0) * fill, c.v1, c.color);
+            quad(c.x, c.y, c.x + c.width * fill, c.y + c.height, c.u0, c.v0, c.u0 + (c.u1 - c.u0) * fill,
+                 c.v1, c.color);
         } else {
             text::TextSettings s = c.text;
             s.rectSize = Vector2(c.width, c.height);
@@ -52,7 +55,8 @@ void SceneRenderer::Impl::DrawCanvases(int width, int height) {
             batchFor(detail::ProgramKind::Text, atlas);
             const float top = c.y + c.height;
             for (const text::PlacedGlyph& g : layout.glyphs) {
-                quad(c.x + g.x, top - g.y - g.height, c.x + g.x + g.width, top - g.y, g.u0, g.v0, g.u1, g.v1, c.color);
+                quad(c.x + g.x, top - g.y - g.height, c.x + g.x + g.width, top - g.y, g.u0, g.v0, g.u1, g.v1,
+                     c.color);
             }
         }
         batches.back().count = static_cast<int>(indices.size()) - batches.back().start;

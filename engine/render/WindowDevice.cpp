@@ -47,21 +47,26 @@ public:
                     if (events.close) events.close();
                     break;
                 case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.button == SDL_BUTTON_LEFT) Input::FeedPointerDown(toScreen(e.button.x, e.button.y));
+                    if (e.button.button == SDL_BUTTON_LEFT)
+                        Input::FeedPointerDown(toScreen(e.button.x, e.button.y));
                     break;
                 case SDL_MOUSEBUTTONUP:
-                    if (e.button.button == SDL_BUTTON_LEFT) Input::FeedPointerUp(toScreen(e.button.x, e.button.y));
+                    if (e.button.button == SDL_BUTTON_LEFT)
+                        Input::FeedPointerUp(toScreen(e.button.x, e.button.y));
                     break;
-                case SDL_MOUSEMOTION: Input::FeedPointerMove(toScreen(e.motion.x, e.motion.y)); break;
+                case SDL_MOUSEMOTION:
+                    Input::FeedPointerMove(toScreen(e.motion.x, e.motion.y));
+                    break;
                 case SDL_KEYDOWN:
                 case SDL_KEYUP: {
                     const SDL_Keycode k = e.key.keysym.sym;
                     // Escape and Backspace are the phone's back key.
-                    const KeyCode key = k == SDLK_ESCAPE || k == SDLK_AC_BACK || k == SDLK_BACKSPACE ? KeyCode::Escape
-                                        : k == SDLK_RETURN                                            ? KeyCode::Return
-                                        : k == SDLK_SPACE                                             ? KeyCode::Space
-                                        : k == SDLK_TAB                                               ? KeyCode::Tab
-                                                                                                      : KeyCode::None;
+                    const KeyCode key = k == SDLK_ESCAPE || k == SDLK_AC_BACK || k == SDLK_BACKSPACE
+                                            ? KeyCode::Escape
+                                        : k == SDLK_RETURN ? KeyCode::Return
+                                        : k == SDLK_SPACE  ? KeyCode::Space
+                                        : k == SDLK_TAB    ? KeyCode::Tab
+                                                           : KeyCode::None;
                     if (key == KeyCode::None || e.key.repeat) break;
                     if (e.type == SDL_KEYDOWN) {
                         Input::FeedKeyDown(key);
@@ -79,7 +84,8 @@ public:
                         if (events.resized) events.resized(width_, height_);
                     }
                     break;
-                default: break;
+                default:
+                    break;
             }
         }
     }
@@ -92,7 +98,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<WindowDevice> WindowDevice::Open(const std::string& title, int width, int height, std::string* error) {
+std::unique_ptr<WindowDevice> WindowDevice::Open(const std::string& title, int width, int height,
+                                                 std::string* error) {
     std::string scratch;
     if (!error) error = &scratch;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -105,8 +112,9 @@ std::unique_ptr<WindowDevice> WindowDevice::Open(const std::string& title, int w
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         *error = std::string("cannot open a window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

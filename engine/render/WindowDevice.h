@@ -21,7 +21,8 @@ struct WindowEvents {
 class WindowDevice : public RenderDevice {
 public:
     // Null with the reason (no display, no GL 3.3 core) in *error.
-    static std::unique_ptr<WindowDevice> Open(const std::string& title, int width, int height, std::string* error);
+    static std::unique_ptr<WindowDevice> Open(const std::string& title, int width, int height,
+                                              std::string* error);
 
     // Reads the window's events and feeds them to Input (positions in screen pixels, origin bottom-left).
     virtual void PumpEvents(const WindowEvents& events) = 0;

@@ -36,10 +36,10 @@ public:
     std::vector<Vector3> vertices;
     std::vector<Vector3> normals;
     std::vector<Vector2> uv;
-    std::vector<Color> colors;  // per vertex; empty: white
+    std::vector<Color> colors;            // per vertex; empty: white
     std::vector<BoneWeight> boneWeights;  // per vertex, for skinning; empty: not skinned
     std::vector<Matrix4x4> bindposes;     // per bone: mesh space to the bone's space at bind time
-    std::vector<int> triangles;  // every submesh's indices, back to back
+    std::vector<int> triangles;           // every submesh's indices, back to back
     std::vector<SubMeshDescriptor> subMeshes;
     Bounds bounds;
 

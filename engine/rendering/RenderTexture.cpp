@@ -13,9 +13,15 @@ PixelReader& Reader() {
 }
 }  // namespace
 
-RenderTexture* RenderTexture::active() { return Active(); }
-void RenderTexture::SetActive(RenderTexture* texture) { Active() = texture; }
-void SetPixelReader(PixelReader reader) { Reader() = std::move(reader); }
+RenderTexture* RenderTexture::active() {
+    return Active();
+}
+void RenderTexture::SetActive(RenderTexture* texture) {
+    Active() = texture;
+}
+void SetPixelReader(PixelReader reader) {
+    Reader() = std::move(reader);
+}
 
 bool Texture2D::ReadPixels(int x, int y, int width, int height, int destX, int destY) {
     if (!Reader() || width <= 0 || height <= 0 || destX < 0 || destY < 0 || destX + width > width_ ||

@@ -12,7 +12,9 @@ namespace detail {
 // Seconds are compared with a little slack so that 120 steps of 1/60 s reach 2 s on the 120th frame.
 constexpr double kTimeSlack = 1e-9;
 
-RoutineRecord::~RoutineRecord() { DestroyFrames(); }
+RoutineRecord::~RoutineRecord() {
+    DestroyFrames();
+}
 
 void RoutineRecord::DestroyFrames() {
     // Innermost first: a parent frame's locals may refer to its child.
@@ -23,7 +25,9 @@ void RoutineRecord::DestroyFrames() {
     }
 }
 
-Routine RoutinePromise::get_return_object() { return Routine(RoutineHandle::from_promise(*this)); }
+Routine RoutinePromise::get_return_object() {
+    return Routine(RoutineHandle::from_promise(*this));
+}
 
 RoutinePromise::Park RoutinePromise::Arm(WaitKind kind, double until, std::function<bool()> ready) {
     RoutineRecord* r = record;
@@ -37,14 +41,17 @@ RoutinePromise::Park RoutinePromise::Arm(WaitKind kind, double until, std::funct
     return {};
 }
 
-RoutinePromise::Park RoutinePromise::await_transform(NextFrame) { return Arm(WaitKind::NextFrame); }
+RoutinePromise::Park RoutinePromise::await_transform(NextFrame) {
+    return Arm(WaitKind::NextFrame);
+}
 
 RoutinePromise::Park RoutinePromise::await_transform(WaitForSeconds w) {
     return Arm(WaitKind::Seconds, RoutineScheduler::Current().time().time + w.seconds - kTimeSlack);
 }
 
 RoutinePromise::Park RoutinePromise::await_transform(WaitForSecondsRealtime w) {
-    return Arm(WaitKind::Realtime, RoutineScheduler::Current().time().realtimeSinceStartup + w.seconds - kTimeSlack);
+    return Arm(WaitKind::Realtime,
+               RoutineScheduler::Current().time().realtimeSinceStartup + w.seconds - kTimeSlack);
 }
 
 RoutinePromise::Park RoutinePromise::await_transform(WaitUntil w) {
@@ -55,9 +62,13 @@ RoutinePromise::Park RoutinePromise::await_transform(WaitWhile w) {
     return Arm(WaitKind::Condition, 0, [p = std::move(w.predicate)] { return !p(); });
 }
 
-RoutinePromise::Park RoutinePromise::await_transform(WaitForEndOfFrame) { return Arm(WaitKind::EndOfFrame); }
+RoutinePromise::Park RoutinePromise::await_transform(WaitForEndOfFrame) {
+    return Arm(WaitKind::EndOfFrame);
+}
 
-RoutinePromise::Park RoutinePromise::await_transform(WaitForFixedUpdate) { return Arm(WaitKind::FixedUpdate); }
+RoutinePromise::Park RoutinePromise::await_transform(WaitForFixedUpdate) {
+    return Arm(WaitKind::FixedUpdate);
+}
 
 RoutinePromise::Park RoutinePromise::await_transform(const AsyncOperationHandle& op) {
     if (!op) return Arm(WaitKind::NextFrame);
@@ -68,7 +79,9 @@ RoutinePromise::Park RoutinePromise::await_transform(const Coroutine& other) {
     return Arm(WaitKind::Ready, 0, [other] { return !other.isRunning(); });
 }
 
-RoutinePromise::NestedAwaiter RoutinePromise::await_transform(Routine&& nested) { return {nested.Release()}; }
+RoutinePromise::NestedAwaiter RoutinePromise::await_transform(Routine&& nested) {
+    return {nested.Release()};
+}
 
 std::coroutine_handle<> RoutinePromise::NestedAwaiter::await_suspend(RoutineHandle parent) noexcept {
     RoutineRecord* r = parent.promise().record;

@@ -71,10 +71,10 @@ struct RoutineRecord {
     MonoBehaviour* owner = nullptr;
     std::vector<RoutineHandle> stack;  // [0] is the started routine, back() is running or waiting
     WaitKind wait = WaitKind::None;
-    double until = 0;                  // Seconds / Realtime
-    std::int64_t armedFrame = 0;       // frame in which the wait began
-    std::int64_t armedFixedStep = 0;   // fixed step count when a fixed wait began
-    std::function<bool()> ready;       // Condition / Ready
+    double until = 0;                 // Seconds / Realtime
+    std::int64_t armedFrame = 0;      // frame in which the wait began
+    std::int64_t armedFixedStep = 0;  // fixed step count when a fixed wait began
+    std::function<bool()> ready;      // Condition / Ready
     bool running = false;
     bool finished = false;
     bool stopRequested = false;

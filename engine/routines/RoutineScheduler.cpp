@@ -19,7 +19,9 @@ RoutineScheduler::~RoutineScheduler() {
     }
 }
 
-RoutineScheduler& RoutineScheduler::Current() { return ServiceSlot<RoutineScheduler>::Get(); }
+RoutineScheduler& RoutineScheduler::Current() {
+    return ServiceSlot<RoutineScheduler>::Get();
+}
 
 Coroutine RoutineScheduler::Start(MonoBehaviour* owner, std::string name, Routine routine) {
     detail::RoutineHandle root = routine.Release();
@@ -69,7 +71,8 @@ void RoutineScheduler::Resume(const std::shared_ptr<RoutineRecord>& record) {
                 what = e.what();
             } catch (...) {
             }
-            const std::string objectName = (r.owner && r.owner->gameObject()) ? r.owner->gameObject()->name() : "?";
+            const std::string objectName =
+                (r.owner && r.owner->gameObject()) ? r.owner->gameObject()->name() : "?";
             Debug::LogError("Exception in routine '" + (r.name.empty() ? std::string("<unnamed>") : r.name) +
                             "' of '" + objectName + "': " + what);
         }
@@ -94,7 +97,9 @@ void RoutineScheduler::ResumeWhere(Ready&& ready) {
 
 void RoutineScheduler::ResumeAfterFixedStep() {
     const std::int64_t step = time_.fixedStepCount;
-    ResumeWhere([step](const RoutineRecord& r) { return r.wait == WaitKind::FixedUpdate && r.armedFixedStep < step; });
+    ResumeWhere([step](const RoutineRecord& r) {
+        return r.wait == WaitKind::FixedUpdate && r.armedFixedStep < step;
+    });
 }
 
 void RoutineScheduler::ResumeFrame() {
@@ -102,12 +107,17 @@ void RoutineScheduler::ResumeFrame() {
     ResumeWhere([&t](const RoutineRecord& r) {
         if (r.armedFrame >= t.frameCount) return false;
         switch (r.wait) {
-            case WaitKind::NextFrame: return true;
-            case WaitKind::Seconds: return t.time >= r.until;
-            case WaitKind::Realtime: return t.realtimeSinceStartup >= r.until;
+            case WaitKind::NextFrame:
+                return true;
+            case WaitKind::Seconds:
+                return t.time >= r.until;
+            case WaitKind::Realtime:
+                return t.realtimeSinceStartup >= r.until;
             case WaitKind::Condition:
-            case WaitKind::Ready: return r.ready && r.ready();
-            default: return false;
+            case WaitKind::Ready:
+                return r.ready && r.ready();
+            default:
+                return false;
         }
     });
 }
@@ -115,7 +125,8 @@ void RoutineScheduler::ResumeFrame() {
 void RoutineScheduler::ResumeEndOfFrame() {
     inEndOfFrame_ = true;
     const std::int64_t frame = time_.frameCount;
-    ResumeWhere([frame](const RoutineRecord& r) { return r.wait == WaitKind::EndOfFrame && r.armedFrame <= frame; });
+    ResumeWhere(
+        [frame](const RoutineRecord& r) { return r.wait == WaitKind::EndOfFrame && r.armedFrame <= frame; });
     inEndOfFrame_ = false;
 }
 

@@ -19,33 +19,76 @@ namespace engine {
 
 namespace {
 
-constexpr std::array<const char*, 43> kLanguageNames = {
-    "Afrikaans", "Arabic", "Basque", "Belarusian", "Bulgarian", "Catalan", "Chinese", "Czech", "Danish",
-    "Dutch", "English", "Estonian", "Faroese", "Finnish", "French", "German", "Greek", "Hebrew", "Hungarian",
-    "Icelandic", "Indonesian", "Italian", "Japanese", "Korean", "Latvian", "Lithuanian", "Norwegian",
-    "Polish", "Portuguese", "Romanian", "Russian", "SerboCroatian", "Slovak", "Slovenian", "Spanish",
-    "Swedish", "Thai", "Turkish", "Ukrainian", "Vietnamese", "ChineseSimplified", "ChineseTraditional",
-    "Unknown"};
+constexpr std::array<const char*, 43> kLanguageNames = {"Afrikaans",
+                                                        "Arabic",
+                                                        "Basque",
+                                                        "Belarusian",
+                                                        "Bulgarian",
+                                                        "Catalan",
+                                                        "Chinese",
+                                                        "Czech",
+                                                        "Danish",
+                                                        "Dutch",
+                                                        "English",
+                                                        "Estonian",
+                                                        "Faroese",
+                                                        "Finnish",
+                                                        "French",
+                                                        "German",
+                                                        "Greek",
+                                                        "Hebrew",
+                                                        "Hungarian",
+                                                        "Icelandic",
+                                                        "Indonesian",
+                                                        "Italian",
+                                                        "Japanese",
+                                                        "Korean",
+                                                        "Latvian",
+                                                        "Lithuanian",
+                                                        "Norwegian",
+                                                        "Polish",
+                                                        "Portuguese",
+                                                        "Romanian",
+                                                        "Russian",
+                                                        "SerboCroatian",
+                                                        "Slovak",
+                                                        "Slovenian",
+                                                        "Spanish",
+                                                        "Swedish",
+                                                        "Thai",
+                                                        "Turkish",
+                                                        "Ukrainian",
+                                                        "Vietnamese",
+                                                        "ChineseSimplified",
+                                                        "ChineseTraditional",
+                                                        "Unknown"};
 
 struct LocaleCode {
     const char* code;
     SystemLanguage language;
 };
 constexpr LocaleCode kLocaleCodes[] = {
-    {"af", SystemLanguage::Afrikaans}, {"ar", SystemLanguage::Arabic},    {"eu", SystemLanguage::Basque},
-    {"be", SystemLanguage::Belarusian}, {"bg", SystemLanguage::Bulgarian}, {"ca", SystemLanguage::Catalan},
-    {"cs", SystemLanguage::Czech},      {"da", SystemLanguage::Danish},    {"nl", SystemLanguage::Dutch},
-    {"en", SystemLanguage::English},    {"et", SystemLanguage::Estonian},  {"fo", SystemLanguage::Faroese},
-    {"fi", SystemLanguage::Finnish},    {"fr", SystemLanguage::French},    {"de", SystemLanguage::German},
-    {"el", SystemLanguage::Greek},      {"he", SystemLanguage::Hebrew},    {"hu", SystemLanguage::Hungarian},
-    {"is", SystemLanguage::Icelandic},  {"id", SystemLanguage::Indonesian}, {"it", SystemLanguage::Italian},
-    {"ja", SystemLanguage::Japanese},   {"ko", SystemLanguage::Korean},    {"lv", SystemLanguage::Latvian},
-    {"lt", SystemLanguage::Lithuanian}, {"nb", SystemLanguage::Norwegian}, {"nn", SystemLanguage::Norwegian},
-    {"no", SystemLanguage::Norwegian},  {"pl", SystemLanguage::Polish},    {"pt", SystemLanguage::Portuguese},
-    {"ro", SystemLanguage::Romanian},   {"ru", SystemLanguage::Russian},   {"sh", SystemLanguage::SerboCroatian},
-    {"sr", SystemLanguage::SerboCroatian}, {"hr", SystemLanguage::SerboCroatian}, {"sk", SystemLanguage::Slovak},
-    {"sl", SystemLanguage::Slovenian},  {"es", SystemLanguage::Spanish},   {"sv", SystemLanguage::Swedish},
-    {"th", SystemLanguage::Thai},       {"tr", SystemLanguage::Turkish},   {"uk", SystemLanguage::Ukrainian},
+    {"af", SystemLanguage::Afrikaans},     {"ar", SystemLanguage::Arabic},
+    {"eu", SystemLanguage::Basque},        {"be", SystemLanguage::Belarusian},
+    {"bg", SystemLanguage::Bulgarian},     {"ca", SystemLanguage::Catalan},
+    {"cs", SystemLanguage::Czech},         {"da", SystemLanguage::Danish},
+    {"nl", SystemLanguage::Dutch},         {"en", SystemLanguage::English},
+    {"et", SystemLanguage::Estonian},      {"fo", SystemLanguage::Faroese},
+    {"fi", SystemLanguage::Finnish},       {"fr", SystemLanguage::French},
+    {"de", SystemLanguage::German},        {"el", SystemLanguage::Greek},
+    {"he", SystemLanguage::Hebrew},        {"hu", SystemLanguage::Hungarian},
+    {"is", SystemLanguage::Icelandic},     {"id", SystemLanguage::Indonesian},
+    {"it", SystemLanguage::Italian},       {"ja", SystemLanguage::Japanese},
+    {"ko", SystemLanguage::Korean},        {"lv", SystemLanguage::Latvian},
+    {"lt", SystemLanguage::Lithuanian},    {"nb", SystemLanguage::Norwegian},
+    {"nn", SystemLanguage::Norwegian},     {"no", SystemLanguage::Norwegian},
+    {"pl", SystemLanguage::Polish},        {"pt", SystemLanguage::Portuguese},
+    {"ro", SystemLanguage::Romanian},      {"ru", SystemLanguage::Russian},
+    {"sh", SystemLanguage::SerboCroatian}, {"sr", SystemLanguage::SerboCroatian},
+    {"hr", SystemLanguage::SerboCroatian}, {"sk", SystemLanguage::Slovak},
+    {"sl", SystemLanguage::Slovenian},     {"es", SystemLanguage::Spanish},
+    {"sv", SystemLanguage::Swedish},       {"th", SystemLanguage::Thai},
+    {"tr", SystemLanguage::Turkish},       {"uk", SystemLanguage::Ukrainian},
     {"vi", SystemLanguage::Vietnamese},
 };
 
@@ -57,21 +100,29 @@ std::string Lower(std::string_view s) {
 
 }  // namespace
 
-const char* ToString(SystemLanguage language) { return kLanguageNames[static_cast<std::size_t>(language)]; }
+const char* ToString(SystemLanguage language) {
+    return kLanguageNames[static_cast<std::size_t>(language)];
+}
 
 const char* ToString(RuntimePlatform platform) {
     switch (platform) {
-        case RuntimePlatform::Android: return "Android";
-        case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
-        default: return "LinuxPlayer";
+        case RuntimePlatform::Android:
+            return "Android";
+        case RuntimePlatform::IPhonePlayer:
+            return "IPhonePlayer";
+        default:
+            return "LinuxPlayer";
     }
 }
 
 const char* ToString(NetworkReachability reachability) {
     switch (reachability) {
-        case NetworkReachability::ReachableViaCarrierDataNetwork: return "ReachableViaCarrierDataNetwork";
-        case NetworkReachability::ReachableViaLocalAreaNetwork: return "ReachableViaLocalAreaNetwork";
-        default: return "NotReachable";
+        case NetworkReachability::ReachableViaCarrierDataNetwork:
+            return "ReachableViaCarrierDataNetwork";
+        case NetworkReachability::ReachableViaLocalAreaNetwork:
+            return "ReachableViaLocalAreaNetwork";
+        default:
+            return "NotReachable";
     }
 }
 
@@ -84,12 +135,14 @@ SystemLanguage ParseSystemLanguage(std::string_view text) {
     std::replace(locale.begin(), locale.end(), '-', '_');
     if (locale == "c" || locale == "posix") return SystemLanguage::English;
     const std::string language = locale.substr(0, locale.find('_'));
-    const std::string territory = locale.find('_') == std::string::npos ? "" : locale.substr(locale.find('_') + 1);
+    const std::string territory =
+        locale.find('_') == std::string::npos ? "" : locale.substr(locale.find('_') + 1);
     if (language == "zh") {
         if (territory == "tw" || territory == "hk" || territory == "mo" || territory == "hant") {
             return SystemLanguage::ChineseTraditional;
         }
-        if (territory == "cn" || territory == "sg" || territory == "hans") return SystemLanguage::ChineseSimplified;
+        if (territory == "cn" || territory == "sg" || territory == "hans")
+            return SystemLanguage::ChineseSimplified;
         return SystemLanguage::Chinese;
     }
     for (const auto& entry : kLocaleCodes) {
@@ -106,15 +159,31 @@ SystemLanguage DetectSystemLanguage(const std::function<const char*(const char*)
     return SystemLanguage::English;
 }
 
-ApplicationState& Application::state() { return ServiceSlot<ApplicationState>::Get(); }
+ApplicationState& Application::state() {
+    return ServiceSlot<ApplicationState>::Get();
+}
 
-const std::filesystem::path& Application::persistentDataPath() { return state().persistentDataPath; }
-const std::filesystem::path& Application::streamingAssetsPath() { return state().streamingAssetsPath; }
-SystemLanguage Application::systemLanguage() { return state().systemLanguage; }
-RuntimePlatform Application::platform() { return state().platform; }
-int Application::targetFrameRate() { return state().targetFrameRate; }
-void Application::SetTargetFrameRate(int fps) { state().targetFrameRate = fps; }
-const std::string& Application::version() { return state().version; }
+const std::filesystem::path& Application::persistentDataPath() {
+    return state().persistentDataPath;
+}
+const std::filesystem::path& Application::streamingAssetsPath() {
+    return state().streamingAssetsPath;
+}
+SystemLanguage Application::systemLanguage() {
+    return state().systemLanguage;
+}
+RuntimePlatform Application::platform() {
+    return state().platform;
+}
+int Application::targetFrameRate() {
+    return state().targetFrameRate;
+}
+void Application::SetTargetFrameRate(int fps) {
+    state().targetFrameRate = fps;
+}
+const std::string& Application::version() {
+    return state().version;
+}
 
 NetworkReachability Application::internetReachability() {
     ApplicationState& s = state();
@@ -149,6 +218,8 @@ void Application::Quit(int exitCode) {
     s.quitRequested = true;
 }
 
-bool Application::isQuitRequested() { return state().quitRequested; }
+bool Application::isQuitRequested() {
+    return state().quitRequested;
+}
 
 }  // namespace engine

@@ -27,9 +27,12 @@ LogState& State() {
 
 const char* Prefix(LogType type) {
     switch (type) {
-        case LogType::Warning: return "W ";
-        case LogType::Error: return "E ";
-        default: return "I ";
+        case LogType::Warning:
+            return "W ";
+        case LogType::Error:
+            return "E ";
+        default:
+            return "I ";
     }
 }
 
@@ -51,18 +54,31 @@ void Write(LogType type, std::string_view message) {
 
 const char* ToString(LogType type) {
     switch (type) {
-        case LogType::Warning: return "Warning";
-        case LogType::Error: return "Error";
-        default: return "Log";
+        case LogType::Warning:
+            return "Warning";
+        case LogType::Error:
+            return "Error";
+        default:
+            return "Log";
     }
 }
 
-void Debug::Log(std::string_view message) { Write(LogType::Log, message); }
-void Debug::LogWarning(std::string_view message) { Write(LogType::Warning, message); }
-void Debug::LogError(std::string_view message) { Write(LogType::Error, message); }
+void Debug::Log(std::string_view message) {
+    Write(LogType::Log, message);
+}
+void Debug::LogWarning(std::string_view message) {
+    Write(LogType::Warning, message);
+}
+void Debug::LogError(std::string_view message) {
+    Write(LogType::Error, message);
+}
 
-bool Debug::logEnabled() { return State().enabled.load(); }
-void Debug::SetLogEnabled(bool enabled) { State().enabled.store(enabled); }
+bool Debug::logEnabled() {
+    return State().enabled.load();
+}
+void Debug::SetLogEnabled(bool enabled) {
+    State().enabled.store(enabled);
+}
 
 Debug::SinkId Debug::AddSink(Sink sink) {
     LogState& s = State();
@@ -107,7 +123,9 @@ LogCapture::LogCapture() : state_(std::make_shared<State>()) {
     });
 }
 
-LogCapture::~LogCapture() { Debug::RemoveSink(id_); }
+LogCapture::~LogCapture() {
+    Debug::RemoveSink(id_);
+}
 
 std::vector<LogEntry> LogCapture::entries() const {
     std::lock_guard lock(state_->mutex);
@@ -121,7 +139,9 @@ std::vector<std::string> LogCapture::messages() const {
     return out;
 }
 
-bool LogCapture::Contains(std::string_view exactMessage) const { return Count(exactMessage) > 0; }
+bool LogCapture::Contains(std::string_view exactMessage) const {
+    return Count(exactMessage) > 0;
+}
 
 bool LogCapture::ContainsSubstring(std::string_view part) const {
     std::lock_guard lock(state_->mutex);
@@ -131,8 +151,9 @@ bool LogCapture::ContainsSubstring(std::string_view part) const {
 
 std::size_t LogCapture::Count(std::string_view exactMessage) const {
     std::lock_guard lock(state_->mutex);
-    return static_cast<std::size_t>(std::count_if(state_->entries.begin(), state_->entries.end(),
-                                                  [&](const LogEntry& e) { return e.message == exactMessage; }));
+    return static_cast<std::size_t>(
+        std::count_if(state_->entries.begin(), state_->entries.end(),
+                      [&](const LogEntry& e) { return e.message == exactMessage; }));
 }
 
 std::size_t LogCapture::CountOf(LogType type) const {

@@ -71,17 +71,21 @@ void InputState::ApplyQueued() {
                     b->OnApplicationPause(e.flag);
                 }
             } catch (const std::exception& ex) {
-                Debug::LogError(std::string(e.kind == EventKind::Focus ? "OnApplicationFocus" : "OnApplicationPause") +
-                                " of " + b->name() + ": " + ex.what());
+                Debug::LogError(
+                    std::string(e.kind == EventKind::Focus ? "OnApplicationFocus" : "OnApplicationPause") +
+                    " of " + b->name() + ": " + ex.what());
             }
         }
     }
 }
 
-InputState& Input::state() { return ServiceSlot<InputState>::Get(); }
+InputState& Input::state() {
+    return ServiceSlot<InputState>::Get();
+}
 
 namespace {
-InputState::Event& Push(InputState::EventKind kind, Vector2 position = {}, KeyCode key = KeyCode::None, int delay = 0) {
+InputState::Event& Push(InputState::EventKind kind, Vector2 position = {}, KeyCode key = KeyCode::None,
+                        int delay = 0) {
     InputState::Event e;
     e.kind = kind;
     e.position = position;
@@ -93,9 +97,15 @@ InputState::Event& Push(InputState::EventKind kind, Vector2 position = {}, KeyCo
 }
 }  // namespace
 
-bool Input::GetMouseButtonDown(int button) { return button == 0 && state().pointerDown; }
-bool Input::GetMouseButton(int button) { return button == 0 && state().pointerHeld; }
-bool Input::GetMouseButtonUp(int button) { return button == 0 && state().pointerUp; }
+bool Input::GetMouseButtonDown(int button) {
+    return button == 0 && state().pointerDown;
+}
+bool Input::GetMouseButton(int button) {
+    return button == 0 && state().pointerHeld;
+}
+bool Input::GetMouseButtonUp(int button) {
+    return button == 0 && state().pointerUp;
+}
 
 Vector3 Input::mousePosition() {
     const Vector2& p = state().pointerPosition;
@@ -125,16 +135,34 @@ Touch Input::GetTouch(int index) {
     return touch;
 }
 
-bool Input::GetKeyDown(KeyCode key) { return state().keysDown.count(key) > 0; }
-bool Input::GetKey(KeyCode key) { return state().keysHeld.count(key) > 0; }
-bool Input::GetKeyUp(KeyCode key) { return state().keysUp.count(key) > 0; }
-const std::string& Input::inputString() { return state().inputString; }
+bool Input::GetKeyDown(KeyCode key) {
+    return state().keysDown.count(key) > 0;
+}
+bool Input::GetKey(KeyCode key) {
+    return state().keysHeld.count(key) > 0;
+}
+bool Input::GetKeyUp(KeyCode key) {
+    return state().keysUp.count(key) > 0;
+}
+const std::string& Input::inputString() {
+    return state().inputString;
+}
 
-void Input::FeedPointerDown(Vector2 position) { Push(InputState::EventKind::PointerDown, position); }
-void Input::FeedPointerUp(Vector2 position) { Push(InputState::EventKind::PointerUp, position); }
-void Input::FeedPointerMove(Vector2 position) { Push(InputState::EventKind::PointerMove, position); }
-void Input::FeedKeyDown(KeyCode key) { Push(InputState::EventKind::KeyDown, Vector2(), key); }
-void Input::FeedKeyUp(KeyCode key) { Push(InputState::EventKind::KeyUp, Vector2(), key); }
+void Input::FeedPointerDown(Vector2 position) {
+    Push(InputState::EventKind::PointerDown, position);
+}
+void Input::FeedPointerUp(Vector2 position) {
+    Push(InputState::EventKind::PointerUp, position);
+}
+void Input::FeedPointerMove(Vector2 position) {
+    Push(InputState::EventKind::PointerMove, position);
+}
+void Input::FeedKeyDown(KeyCode key) {
+    Push(InputState::EventKind::KeyDown, Vector2(), key);
+}
+void Input::FeedKeyUp(KeyCode key) {
+    Push(InputState::EventKind::KeyUp, Vector2(), key);
+}
 
 void Input::FeedKeyPress(KeyCode key) {
     Push(InputState::EventKind::KeyDown, Vector2(), key);

@@ -17,7 +17,19 @@
 
 namespace engine {
 
-enum class KeyCode { None, Escape, Back = Escape, Return, Space, Backspace, Tab, LeftArrow, RightArrow, UpArrow, DownArrow };
+enum class KeyCode {
+    None,
+    Escape,
+    Back = Escape,
+    Return,
+    Space,
+    Backspace,
+    Tab,
+    LeftArrow,
+    RightArrow,
+    UpArrow,
+    DownArrow
+};
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 

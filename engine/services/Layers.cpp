@@ -49,7 +49,11 @@ bool LayerMask::SetLayerName(int layer, const std::string& name) {
     return true;
 }
 
-float QualitySettings::shadowDistance() { return shadowDistanceValue; }
-void QualitySettings::SetShadowDistance(float distance) { shadowDistanceValue = distance; }
+float QualitySettings::shadowDistance() {
+    return shadowDistanceValue;
+}
+void QualitySettings::SetShadowDistance(float distance) {
+    shadowDistanceValue = distance;
+}
 
 }  // namespace engine

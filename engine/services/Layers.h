@@ -14,7 +14,8 @@ public:
     static int NameToLayer(const std::string& name);
     static std::string LayerToName(int layer);
     static int GetMask(std::initializer_list<std::string> names);
-    // Names user layers (8..31); the built-in ones (Default, TransparentFX, Ignore Raycast, Water, UI) are fixed.
+    // Names user layers (8..31); the built-in ones (Default, TransparentFX, Ignore Raycast, Water, UI) are
+    // fixed.
     static bool SetLayerName(int layer, const std::string& name);
 };
 

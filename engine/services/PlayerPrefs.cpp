@@ -48,8 +48,8 @@ Store& Loaded() {
                     Debug::LogWarning("PlayerPrefs: unreadable " + path.string() + " kept as " +
                                       aside->filename().string());
                 } else {
-                    Debug::LogWarning("PlayerPrefs: unreadable " + path.string() + " cannot be moved aside: " +
-                                      error);
+                    Debug::LogWarning("PlayerPrefs: unreadable " + path.string() +
+                                      " cannot be moved aside: " + error);
                 }
             }
         }
@@ -59,7 +59,8 @@ Store& Loaded() {
 
 void Persist(Store& store) {
     std::string error;
-    if (!WriteFileAtomically(store.path, store.values.dump(2), &error)) Debug::LogError("PlayerPrefs: " + error);
+    if (!WriteFileAtomically(store.path, store.values.dump(2), &error))
+        Debug::LogError("PlayerPrefs: " + error);
 }
 
 template <typename T>
@@ -80,9 +81,13 @@ const nlohmann::json* Get(const std::string& key, const char* type) {
 
 }  // namespace
 
-bool PlayerPrefs::IsReadableStore(std::string_view bytes) { return ParseStore(bytes).is_object(); }
+bool PlayerPrefs::IsReadableStore(std::string_view bytes) {
+    return ParseStore(bytes).is_object();
+}
 
-std::filesystem::path PlayerPrefs::storagePath() { return Application::persistentDataPath() / "PlayerPrefs.json"; }
+std::filesystem::path PlayerPrefs::storagePath() {
+    return Application::persistentDataPath() / "PlayerPrefs.json";
+}
 
 int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
     const nlohmann::json* v = Get(key, "int");
@@ -99,11 +104,19 @@ std::string PlayerPrefs::GetString(const std::string& key, const std::string& de
     return v && v->is_string() ? v->get<std::string>() : defaultValue;
 }
 
-void PlayerPrefs::SetInt(const std::string& key, int value) { Set(key, "int", value); }
-void PlayerPrefs::SetFloat(const std::string& key, float value) { Set(key, "float", value); }
-void PlayerPrefs::SetString(const std::string& key, const std::string& value) { Set(key, "string", value); }
+void PlayerPrefs::SetInt(const std::string& key, int value) {
+    Set(key, "int", value);
+}
+void PlayerPrefs::SetFloat(const std::string& key, float value) {
+    Set(key, "float", value);
+}
+void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
+    Set(key, "string", value);
+}
 
-bool PlayerPrefs::HasKey(const std::string& key) { return Loaded().values.contains(key); }
+bool PlayerPrefs::HasKey(const std::string& key) {
+    return Loaded().values.contains(key);
+}
 
 void PlayerPrefs::DeleteKey(const std::string& key) {
     Store& s = Loaded();
@@ -116,6 +129,8 @@ void PlayerPrefs::DeleteAll() {
     Persist(s);
 }
 
-void PlayerPrefs::Save() { Persist(Loaded()); }
+void PlayerPrefs::Save() {
+    Persist(Loaded());
+}
 
 }  // namespace engine

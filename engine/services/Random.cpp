@@ -10,12 +10,18 @@ std::mt19937& Generator() {
     static std::mt19937 generator(5489u);
     return generator;
 }
-float Unit() { return std::uniform_real_distribution<float>(0.0f, std::nextafter(1.0f, 2.0f))(Generator()); }
+float Unit() {
+    return std::uniform_real_distribution<float>(0.0f, std::nextafter(1.0f, 2.0f))(Generator());
+}
 }  // namespace
 
-void Random::InitState(std::uint32_t seed) { Generator().seed(seed); }
+void Random::InitState(std::uint32_t seed) {
+    Generator().seed(seed);
+}
 
-float Random::value() { return std::min(Unit(), 1.0f); }
+float Random::value() {
+    return std::min(Unit(), 1.0f);
+}
 
 float Random::Range(float minInclusive, float maxInclusive) {
     return minInclusive + (maxInclusive - minInclusive) * value();
@@ -39,8 +45,12 @@ Vector3 Random::onUnitSphere() {
     return Vector3(r * std::cos(angle), r * std::sin(angle), z);
 }
 
-Vector3 Random::insideUnitSphere() { return onUnitSphere() * std::cbrt(value()); }
+Vector3 Random::insideUnitSphere() {
+    return onUnitSphere() * std::cbrt(value());
+}
 
-Quaternion Random::rotation() { return Quaternion::Euler(Range(0.0f, 360.0f), Range(0.0f, 360.0f), Range(0.0f, 360.0f)); }
+Quaternion Random::rotation() {
+    return Quaternion::Euler(Range(0.0f, 360.0f), Range(0.0f, 360.0f), Range(0.0f, 360.0f));
+}
 
 }  // namespace engine

@@ -13,7 +13,7 @@ namespace engine {
 class Random {
 public:
     static void InitState(std::uint32_t seed);
-    static float value();                       // [0, 1], both ends included
+    static float value();  // [0, 1], both ends included
     static float Range(float minInclusive, float maxInclusive);
     static int Range(int minInclusive, int maxExclusive);  // min when max <= min
     static Vector2 insideUnitCircle();

@@ -32,7 +32,8 @@ Script ScriptOf(char32_t c) {
     if (c >= 0xAC00 && c <= 0xD7A3) return Script::Hangul;
     if ((c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F)) return Script::Hangul;
     if (c >= 0x3040 && c <= 0x30FF) return Script::Kana;
-    if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF)) return Script::Han;
+    if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF))
+        return Script::Han;
     if (c >= 0x3000 && c <= 0x303F) return Script::Han;  // CJK punctuation
     if (c >= 0xFF00 && c <= 0xFFEF) return Script::Han;  // full-width forms
     if (c >= 0x0E00 && c <= 0x0E7F) return Script::Thai;
@@ -41,7 +42,9 @@ Script ScriptOf(char32_t c) {
 }
 
 // Lines may break between two characters of these scripts without a space.
-bool BreaksAnywhere(Script s) { return s == Script::Han || s == Script::Kana || s == Script::Thai; }
+bool BreaksAnywhere(Script s) {
+    return s == Script::Han || s == Script::Kana || s == Script::Thai;
+}
 
 std::vector<char32_t> DecodeUtf8(const std::string& s) {
     std::vector<char32_t> out;
@@ -137,7 +140,8 @@ struct TextEngine::Impl {
             if (match) {
                 FcChar8* file = nullptr;
                 int index = 0;
-                if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) f.file = reinterpret_cast<char*>(file);
+                if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+                    f.file = reinterpret_cast<char*>(file);
                 if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) f.index = index;
                 FcPatternDestroy(match);
             }
@@ -173,7 +177,8 @@ struct TextEngine::Impl {
     int LanguageIndex(std::string_view tag) const {
         if (tag.starts_with("ko")) return 1;
         if (tag.starts_with("ja")) return 2;
-        if (tag == "zh-Hant" || tag == "zh-tw" || tag == "zh-TW" || tag == "zh-hk" || tag == "zh-HK") return 4;
+        if (tag == "zh-Hant" || tag == "zh-tw" || tag == "zh-TW" || tag == "zh-hk" || tag == "zh-HK")
+            return 4;
         if (tag.starts_with("zh")) return 3;
         if (tag.starts_with("th")) return 5;
         return 0;
@@ -183,11 +188,21 @@ struct TextEngine::Impl {
     int FaceFor(char32_t c, Script script, int hanLanguage) const {
         int preferred = 0;
         switch (script) {
-            case Script::Hangul: preferred = 1; break;
-            case Script::Kana: preferred = 2; break;
-            case Script::Han: preferred = hanLanguage; break;
-            case Script::Thai: preferred = 5; break;
-            default: preferred = 0; break;
+            case Script::Hangul:
+                preferred = 1;
+                break;
+            case Script::Kana:
+                preferred = 2;
+                break;
+            case Script::Han:
+                preferred = hanLanguage;
+                break;
+            case Script::Thai:
+                preferred = 5;
+                break;
+            default:
+                preferred = 0;
+                break;
         }
         auto has = [&](int i) {
             const Face& f = faces[static_cast<std::size_t>(i)];
@@ -273,8 +288,9 @@ struct TextEngine::Impl {
             }
             SetSize(face, px);
             hb_buffer_clear_contents(buffer);
-            hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), static_cast<int>(text.size()),
-                                static_cast<unsigned>(start), static_cast<int>(end - start));
+            hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()),
+                                static_cast<int>(text.size()), static_cast<unsigned>(start),
+                                static_cast<int>(end - start));
             hb_buffer_guess_segment_properties(buffer);
             hb_shape(face.hb, buffer, nullptr, 0);
             unsigned count = 0;
@@ -282,8 +298,9 @@ struct TextEngine::Impl {
             hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
             for (unsigned g = 0; g < count; ++g) {
                 if (info[g].codepoint == 0) *missing = true;
-                out.push_back({faceOf[start], info[g].codepoint, pos[g].x_advance / 64.0f, pos[g].x_offset / 64.0f,
-                               pos[g].y_offset / 64.0f, static_cast<int>(info[g].cluster)});
+                out.push_back({faceOf[start], info[g].codepoint, pos[g].x_advance / 64.0f,
+                               pos[g].x_offset / 64.0f, pos[g].y_offset / 64.0f,
+                               static_cast<int>(info[g].cluster)});
             }
             start = end;
         }
@@ -299,7 +316,8 @@ struct TextEngine::Impl {
 
     // Greedy breaking: at spaces, or between characters of scripts that break anywhere; a unit wider than
     // the line is broken where it must be.
-    std::vector<Line> Break(const std::vector<char32_t>& text, const std::vector<Shaped>& shaped, float maxWidth, bool wrap) {
+    std::vector<Line> Break(const std::vector<char32_t>& text, const std::vector<Shaped>& shaped,
+                            float maxWidth, bool wrap) {
         std::vector<Line> lines(1);
         // Units: glyphs of one cluster.
         std::size_t i = 0;
@@ -318,7 +336,8 @@ struct TextEngine::Impl {
                     line.glyphs.resize(static_cast<std::size_t>(lastBreakGlyph) + 1);
                 }
                 // Trailing spaces do not count.
-                while (!line.glyphs.empty() && text[static_cast<std::size_t>(line.glyphs.back().cluster)] == ' ') {
+                while (!line.glyphs.empty() &&
+                       text[static_cast<std::size_t>(line.glyphs.back().cluster)] == ' ') {
                     line.glyphs.pop_back();
                 }
                 line.width = 0;
@@ -335,7 +354,8 @@ struct TextEngine::Impl {
             for (std::size_t k = i; k < j; ++k) cur.glyphs.push_back(shaped[k]);
             cur.width += w;
             const Script s = ScriptOf(c);
-            const char32_t nextChar = j < shaped.size() ? text[static_cast<std::size_t>(shaped[j].cluster)] : 0;
+            const char32_t nextChar =
+                j < shaped.size() ? text[static_cast<std::size_t>(shaped[j].cluster)] : 0;
             if (space || BreaksAnywhere(s) || (nextChar && BreaksAnywhere(ScriptOf(nextChar)))) {
                 lastBreakGlyph = static_cast<int>(cur.glyphs.size()) - 1;
             }
@@ -381,11 +401,15 @@ struct TextEngine::Impl {
         flush();
         int lineCount = 0;
         for (auto& [para, ls] : paragraphs) lineCount += static_cast<int>(ls.size());
-        float height = lineCount > 0 ? lineHeight * static_cast<float>(lineCount - 1) + metricsFace->ft->size->metrics.height / 64.0f : 0;
+        float height = lineCount > 0 ? lineHeight * static_cast<float>(lineCount - 1) +
+                                           metricsFace->ft->size->metrics.height / 64.0f
+                                     : 0;
         int keptLines = lineCount;
         if (s.verticalOverflow == VerticalWrapMode::Truncate && height > s.rectSize.y + 0.5f) {
             const float first = metricsFace->ft->size->metrics.height / 64.0f;
-            keptLines = s.rectSize.y + 0.5f < first ? 0 : 1 + static_cast<int>((s.rectSize.y + 0.5f - first) / lineHeight);
+            keptLines = s.rectSize.y + 0.5f < first
+                            ? 0
+                            : 1 + static_cast<int>((s.rectSize.y + 0.5f - first) / lineHeight);
             keptLines = std::min(keptLines, lineCount);
             height = keptLines > 0 ? lineHeight * static_cast<float>(keptLines - 1) + first : 0;
         }
@@ -404,8 +428,9 @@ struct TextEngine::Impl {
                         from = std::min(from, g.cluster);
                         to = std::max(to, g.cluster);
                     }
-                    int end = li + 1 < ls.size() && !ls[li + 1].glyphs.empty() ? ls[li + 1].glyphs.front().cluster
-                                                                                : static_cast<int>(para.size());
+                    int end = li + 1 < ls.size() && !ls[li + 1].glyphs.empty()
+                                  ? ls[li + 1].glyphs.front().cluster
+                                  : static_cast<int>(para.size());
                     end = std::max(end, to + 1);
                     while (end > from && para[static_cast<std::size_t>(end - 1)] == ' ') --end;
                     std::string utf8;
@@ -415,7 +440,9 @@ struct TextEngine::Impl {
                     r.lines.emplace_back();
                 }
                 maxWidth = std::max(maxWidth, line.width);
-                const float left = col == 0 ? 0 : col == 1 ? (s.rectSize.x - line.width) * 0.5f : s.rectSize.x - line.width;
+                const float left = col == 0   ? 0
+                                   : col == 1 ? (s.rectSize.x - line.width) * 0.5f
+                                              : s.rectSize.x - line.width;
                 const float baseline = top + ascender + lineHeight * static_cast<float>(index);
                 float pen = left;
                 for (const Shaped& g : line.glyphs) {
@@ -423,7 +450,8 @@ struct TextEngine::Impl {
                     if (a.width > 0) {
                         r.glyphs.push_back({std::round(pen + g.xOffset) + static_cast<float>(a.left),
                                             std::round(baseline - g.yOffset) - static_cast<float>(a.top),
-                                            static_cast<float>(a.width), static_cast<float>(a.height), a.u0, a.v0, a.u1, a.v1});
+                                            static_cast<float>(a.width), static_cast<float>(a.height), a.u0,
+                                            a.v0, a.u1, a.v1});
                     }
                     pen += g.advance;
                 }
@@ -461,7 +489,8 @@ TextLayoutResult TextEngine::Layout(const TextSettings& s) {
     overflow.verticalOverflow = VerticalWrapMode::Overflow;
     for (int px = hi; px > lo; --px) {
         TextLayoutResult r = impl_->LayoutAt(overflow, text, px);
-        if (r.size.y <= s.rectSize.y + 0.5f && r.size.x <= s.rectSize.x + 0.5f) return impl_->LayoutAt(s, text, px);
+        if (r.size.y <= s.rectSize.y + 0.5f && r.size.x <= s.rectSize.x + 0.5f)
+            return impl_->LayoutAt(s, text, px);
     }
     return impl_->LayoutAt(s, text, lo);
 }
@@ -472,13 +501,20 @@ Vector2 TextEngine::Measure(const TextSettings& settings) {
     return Layout(s).size;
 }
 
-const std::shared_ptr<Texture2D>& TextEngine::atlas() const { return impl_->atlas; }
-std::uint64_t TextEngine::shapeCount() const { return impl_->shapes; }
-bool TextEngine::ready() const { return impl_->ready(); }
+const std::shared_ptr<Texture2D>& TextEngine::atlas() const {
+    return impl_->atlas;
+}
+std::uint64_t TextEngine::shapeCount() const {
+    return impl_->shapes;
+}
+bool TextEngine::ready() const {
+    return impl_->ready();
+}
 
 std::vector<std::string> TextEngine::FontDescriptions() const {
     std::vector<std::string> out;
-    for (const Face& f : impl_->faces) out.push_back(f.language + ": " + f.file + " #" + std::to_string(f.index));
+    for (const Face& f : impl_->faces)
+        out.push_back(f.language + ": " + f.file + " #" + std::to_string(f.index));
     return out;
 }
 

@@ -20,7 +20,17 @@ class Texture2D;
 
 namespace engine::text {
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 enum class HorizontalWrapMode { Wrap, Overflow };
 enum class VerticalWrapMode { Truncate, Overflow };
 
@@ -35,7 +45,8 @@ struct TextSettings {
     int minSize = 10;
     int maxSize = 40;
     Vector2 rectSize{160, 30};  // the box to lay out in, in pixels
-    // "ko", "ja", "zh-Hans", "zh-Hant", "th", "en"...: picks the Han glyph style; empty guesses from the text.
+    // "ko", "ja", "zh-Hans", "zh-Hant", "th", "en"...: picks the Han glyph style; empty guesses from the
+    // text.
     std::string language;
 
     bool operator==(const TextSettings&) const = default;
@@ -56,7 +67,7 @@ struct TextLayoutResult {
     Vector2 size;        // the laid-out text's extent
     int lineCount = 0;
     std::vector<std::string> lines;  // the text of each line kept, as broken (UTF-8, no line feeds)
-    bool missingGlyphs = false;  // some character had no glyph in any font
+    bool missingGlyphs = false;      // some character had no glyph in any font
 };
 
 class TextEngine {
@@ -72,7 +83,7 @@ public:
     // Font files in use, by language tag, as fontconfig found them (for logs).
     std::vector<std::string> FontDescriptions() const;
     std::uint64_t shapeCount() const;  // strings shaped since start
-    bool ready() const;  // fonts were found
+    bool ready() const;                // fonts were found
 
     struct Impl;
 

@@ -10,7 +10,9 @@ bool Button::Press() {
     return true;
 }
 
-void Button::OnPointerClick(PointerEventData&) { Press(); }
+void Button::OnPointerClick(PointerEventData&) {
+    Press();
+}
 
 const FieldTable& Button::Fields() {
     static const FieldTable table = FieldTable::Of<Button>("Button", &Selectable::Fields(), {});

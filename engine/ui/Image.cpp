@@ -1,7 +1,7 @@
 #include "engine/ui/Image.h"
 
-#include "engine/ui/UIDrawList.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/UIDrawList.h"
 
 namespace engine::ui {
 

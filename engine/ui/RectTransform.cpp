@@ -46,8 +46,8 @@ RectTransform::Key RectTransform::CurrentKey(const Rect& parentRect, std::uint64
     const Transform* t = transform();
     const Vector3& p = t->localPosition();
     const Vector3& s = t->localScale();
-    return Key{anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta, Vector2(p.x, p.y), Vector2(s.x, s.y),
-               parentRect, parentVersion};
+    return Key{anchorMin,         anchorMax,         pivot,      anchoredPosition, sizeDelta,
+               Vector2(p.x, p.y), Vector2(s.x, s.y), parentRect, parentVersion};
 }
 
 void RectTransform::Commit(const Rect& local, const LayoutMap& map) {
@@ -63,10 +63,13 @@ bool RectTransform::Resolve(const Rect& parentRect, const LayoutMap& parentMap, 
     Key key = CurrentKey(parentRect, parentVersion);
     if (!force && resolved_ && key == key_) return false;
     key_ = key;
-    const Vector2 boxMin(parentRect.x + anchorMin.x * parentRect.width, parentRect.y + anchorMin.y * parentRect.height);
-    const Vector2 boxMax(parentRect.x + anchorMax.x * parentRect.width, parentRect.y + anchorMax.y * parentRect.height);
+    const Vector2 boxMin(parentRect.x + anchorMin.x * parentRect.width,
+                         parentRect.y + anchorMin.y * parentRect.height);
+    const Vector2 boxMax(parentRect.x + anchorMax.x * parentRect.width,
+                         parentRect.y + anchorMax.y * parentRect.height);
     const Vector2 size(boxMax.x - boxMin.x + sizeDelta.x, boxMax.y - boxMin.y + sizeDelta.y);
-    const Vector2 reference(boxMin.x + (boxMax.x - boxMin.x) * pivot.x, boxMin.y + (boxMax.y - boxMin.y) * pivot.y);
+    const Vector2 reference(boxMin.x + (boxMax.x - boxMin.x) * pivot.x,
+                            boxMin.y + (boxMax.y - boxMin.y) * pivot.y);
     const Vector2 at(reference.x + anchoredPosition.x + key.localPosition.x,
                      reference.y + anchoredPosition.y + key.localPosition.y);
     const Rect local{at.x - pivot.x * size.x, at.y - pivot.y * size.y, size.x, size.y};

@@ -56,14 +56,15 @@ public:
     Vector2 size() const;
 
     // Valid after the canvas pass of this frame (CanvasUpdate::Layout).
-    const Rect& rect() const { return localRect_; }       // in layout units of the canvas
+    const Rect& rect() const { return localRect_; }         // in layout units of the canvas
     const Rect& screenRect() const { return screenRect_; }  // in screen pixels
     const LayoutMap& layoutMap() const { return map_; }
     std::uint64_t layoutVersion() const { return version_; }  // changes whenever the result changes
 
     // Places this rectangle in its parent's (rect and map in the parent's units, with the parent's
     // version). Returns true when it had to recompute; force recomputes whatever changed.
-    bool Resolve(const Rect& parentRect, const LayoutMap& parentMap, std::uint64_t parentVersion, bool force = false);
+    bool Resolve(const Rect& parentRect, const LayoutMap& parentMap, std::uint64_t parentVersion,
+                 bool force = false);
     // The root of a canvas: the screen, in layout units of size screen / scaleFactor.
     bool ResolveRoot(Vector2 screenSize, float scaleFactor, bool force = false);
 

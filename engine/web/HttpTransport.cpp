@@ -154,7 +154,8 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     if (t->response.body.empty()) {
         // One allocation for an announced body instead of doubling copies while it arrives.
         curl_off_t announced = -1;
-        if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > 0) {
+        if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+            announced > 0) {
             t->response.body.reserve(std::min(static_cast<std::size_t>(announced), t->maxBody));
         }
     }

@@ -61,7 +61,7 @@ struct HttpTransportOptions {
 };
 
 class HttpTransport {
-  public:
+public:
     using RequestId = std::uint64_t;
     using Options = HttpTransportOptions;
 
@@ -82,7 +82,7 @@ class HttpTransport {
     void Shutdown();
     std::size_t inFlight() const;  // sent and not yet completed
 
-  private:
+private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

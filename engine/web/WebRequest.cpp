@@ -9,11 +9,16 @@ namespace engine {
 
 const char* ToString(WebRequest::Result result) {
     switch (result) {
-        case WebRequest::Result::Success: return "Success";
-        case WebRequest::Result::ConnectionError: return "ConnectionError";
-        case WebRequest::Result::ProtocolError: return "ProtocolError";
-        case WebRequest::Result::DataProcessingError: return "DataProcessingError";
-        default: return "InProgress";
+        case WebRequest::Result::Success:
+            return "Success";
+        case WebRequest::Result::ConnectionError:
+            return "ConnectionError";
+        case WebRequest::Result::ProtocolError:
+            return "ProtocolError";
+        case WebRequest::Result::DataProcessingError:
+            return "DataProcessingError";
+        default:
+            return "InProgress";
     }
 }
 
@@ -68,7 +73,9 @@ float WebRequest::downloadProgress() const {
     return static_cast<float>(static_cast<double>(shared_->received) / static_cast<double>(total));
 }
 
-std::uint64_t WebRequest::downloadedBytes() const { return isDone() ? body_.size() : shared_->received.load(); }
+std::uint64_t WebRequest::downloadedBytes() const {
+    return isDone() ? body_.size() : shared_->received.load();
+}
 
 void WebRequest::Finish(HttpResponse response) {
     responseCode_ = response.status;
@@ -93,7 +100,9 @@ void WebRequest::Finish(HttpResponse response) {
     if (operation_) operation_->Complete();
 }
 
-bool WebRequest::Decode(const std::string&, std::string&) { return true; }
+bool WebRequest::Decode(const std::string&, std::string&) {
+    return true;
+}
 
 void WebRequest::MarkDataProcessingError(std::string reason) {
     result_ = Result::DataProcessingError;

@@ -68,7 +68,8 @@ void ImageTargetList(std::string_view input) {
     const std::string written = list->ToJson();
     auto again = vellora::TargetTransformDataFormat::DeserializeObject(written);
     if (!again) PropertyBroken("image_target_list", "a written image target list does not read back");
-    if (again->ToJson() != written) PropertyBroken("image_target_list", "an image target list changes on a round trip");
+    if (again->ToJson() != written)
+        PropertyBroken("image_target_list", "an image target list changes on a round trip");
 }
 
 void MarkerList(std::string_view input) {

@@ -108,7 +108,8 @@ bool PlainHeaderText(std::string_view text) {
 
 bool SameHeaderName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -136,7 +137,8 @@ void EmulatorRequest(std::string_view input) {
         request.method = "POST";
     }
     std::string target = substitute(space == std::string_view::npos ? "/" : requestLine.substr(space + 1));
-    if (target.empty() || target.front() != '/' || !PlainHeaderText(target) || target.find(' ') != std::string::npos) {
+    if (target.empty() || target.front() != '/' || !PlainHeaderText(target) ||
+        target.find(' ') != std::string::npos) {
         return;
     }
     request.path = target;
@@ -148,12 +150,11 @@ void EmulatorRequest(std::string_view input) {
         std::string name(line.substr(0, colon));
         std::string value = substitute(line.substr(colon + 1));
         while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-        if (!PlainHeaderText(name) || !PlainHeaderText(value) || name.find(' ') != std::string::npos) continue;
+        if (!PlainHeaderText(name) || !PlainHeaderText(value) || name.find(' ') != std::string::npos)
+            continue;
         // Framing is the client's to set: a mismatch only makes the client wait for its own time-out.
-        if (SameHeaderName(name, "Content-Length") ||
-            SameHeaderName(name, "Transfer-Encoding") ||
-            SameHeaderName(name, "Host") ||
-            SameHeaderName(name, "Connection")) {
+        if (SameHeaderName(name, "Content-Length") || SameHeaderName(name, "Transfer-Encoding") ||
+            SameHeaderName(name, "Host") || SameHeaderName(name, "Connection")) {
             continue;
         }
         request.headers.emplace(std::move(name), std::move(value));
@@ -176,8 +177,8 @@ void EmulatorRequest(std::string_view input) {
         return;
     }
     if (response.status >= 500 && response.status != 503) {
-        std::fprintf(stderr, "%s %s -> %d %s\n", request.method.c_str(), request.path.c_str(), response.status,
-                     response.body.substr(0, 300).c_str());
+        std::fprintf(stderr, "%s %s -> %d %s\n", request.method.c_str(), request.path.c_str(),
+                     response.status, response.body.substr(0, 300).c_str());
         PropertyBroken("emulator_request", "a request got a server error");
     }
 }
@@ -189,7 +190,8 @@ void EmulatorMultipart(std::string_view input) {
     auto parts = sdk::cloud::emulator_detail::ParseMultipart(rest, boundary);
     if (parts) {
         for (const auto& part : *parts) {
-            if (part.body.data() < rest.data() || part.body.data() + part.body.size() > rest.data() + rest.size()) {
+            if (part.body.data() < rest.data() ||
+                part.body.data() + part.body.size() > rest.data() + rest.size()) {
                 PropertyBroken("emulator_multipart", "a part's body lies outside the request body");
             }
         }
@@ -219,14 +221,17 @@ void EmulatorHttpParser(std::string_view input) {
             piecesStatus = pieces.Parse(rest.substr(0, n));
             if (piecesStatus != HttpRequestParser::Status::NeedMore || n == rest.size()) break;
         }
-        if (wholeStatus != piecesStatus) PropertyBroken("emulator_http_parser", "pieces and the whole disagree");
+        if (wholeStatus != piecesStatus)
+            PropertyBroken("emulator_http_parser", "pieces and the whole disagree");
         if (wholeStatus != HttpRequestParser::Status::Complete) return;
-        if (whole.consumed() == 0 || whole.consumed() > rest.size() || whole.consumed() != pieces.consumed() ||
-            whole.method() != pieces.method() || whole.target() != pieces.target() ||
-            whole.headers() != pieces.headers() || whole.Body(rest) != pieces.Body(rest)) {
+        if (whole.consumed() == 0 || whole.consumed() > rest.size() ||
+            whole.consumed() != pieces.consumed() || whole.method() != pieces.method() ||
+            whole.target() != pieces.target() || whole.headers() != pieces.headers() ||
+            whole.Body(rest) != pieces.Body(rest)) {
             PropertyBroken("emulator_http_parser", "a request read in pieces differs from the whole");
         }
-        if (whole.Body(rest).size() > limits.maxBodyBytes) PropertyBroken("emulator_http_parser", "a body over the cap");
+        if (whole.Body(rest).size() > limits.maxBodyBytes)
+            PropertyBroken("emulator_http_parser", "a body over the cap");
         offset += whole.consumed();
     }
 }

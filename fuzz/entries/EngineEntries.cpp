@@ -36,7 +36,8 @@ void ContentBundle(std::string_view input) {
 void Image(std::string_view input) {
     engine::Texture2D texture(2, 2);
     if (!texture.LoadImage(input)) return;
-    if (texture.width() <= 0 || texture.height() <= 0) PropertyBroken("image", "a decoded image has no pixels");
+    if (texture.width() <= 0 || texture.height() <= 0)
+        PropertyBroken("image", "a decoded image has no pixels");
 }
 
 // The preferences file as found at start-up, then the first write (which serialises what was read).
@@ -47,7 +48,8 @@ void PlayerPrefsFile(std::string_view input) {
     std::filesystem::create_directories(player.application().persistentDataPath);
     {
         std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(player.application().persistentDataPath, ec)) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(player.application().persistentDataPath, ec)) {
             std::filesystem::remove(entry.path(), ec);
         }
     }
@@ -55,7 +57,8 @@ void PlayerPrefsFile(std::string_view input) {
     (void)engine::PlayerPrefs::GetInt("DebugLog", 1);
     (void)engine::PlayerPrefs::GetString("Language");
     engine::PlayerPrefs::SetInt("DebugLog", 0);
-    if (engine::PlayerPrefs::GetInt("DebugLog", 1) != 0) PropertyBroken("player_prefs", "a written preference is lost");
+    if (engine::PlayerPrefs::GetInt("DebugLog", 1) != 0)
+        PropertyBroken("player_prefs", "a written preference is lost");
 }
 
 }  // namespace fuzzing

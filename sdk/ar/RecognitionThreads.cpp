@@ -27,7 +27,8 @@ int ConfigureRecognitionThreads() {
         // they report is about those.
         const int n = 1;
 #else
-        const int n = RecognitionThreadCount(std::getenv("VELLORA_AR_THREADS"), std::thread::hardware_concurrency());
+        const int n =
+            RecognitionThreadCount(std::getenv("VELLORA_AR_THREADS"), std::thread::hardware_concurrency());
 #endif
         cv::setNumThreads(n);
         return n;

@@ -258,7 +258,8 @@ detail::Features SimulatedView(const cv::Mat& work, double tilt, double angle, i
 TargetDatabase::TargetDatabase(TrackingOptions options)
     : options_(options), store_(std::make_unique<detail::TargetStore>(options_)) {
 #if defined(VELLORA_SANITIZER_BUILD)
-    ConfigureRecognitionThreads();  // one OpenCV thread, before any OpenCV work of the tests that skip the session
+    ConfigureRecognitionThreads();  // one OpenCV thread, before any OpenCV work of the tests that skip the
+                                    // session
 #endif
 }
 

@@ -26,22 +26,28 @@ NativeGallery::Picker& CurrentPicker() {
 }
 
 // An album is one folder below the root: a name with a slash or ".." would reach elsewhere.
-bool IsAlbumName(const std::string& album) { return detail::IsPlainFileName(album) && album.front() != '.'; }
+bool IsAlbumName(const std::string& album) {
+    return detail::IsPlainFileName(album) && album.front() != '.';
+}
 
 void Complete(NativeGallery::MediaSaveCallback callback, bool success, std::string path) {
     if (!callback) return;
-    engine::MainThread::Post([callback = std::move(callback), success, path = std::move(path)] { callback(success, path); });
+    engine::MainThread::Post(
+        [callback = std::move(callback), success, path = std::move(path)] { callback(success, path); });
 }
 
 void Picked(NativeGallery::MediaPickCallback callback, std::optional<fs::path> path) {
     if (!callback) return;
-    engine::MainThread::Post([callback = std::move(callback), path = path ? path->string() : std::string()] { callback(path); });
+    engine::MainThread::Post(
+        [callback = std::move(callback), path = path ? path->string() : std::string()] { callback(path); });
 }
 
 bool Matches(NativeGallery::PickKind kind, NativeGallery::MediaType type) {
     switch (kind) {
-        case NativeGallery::PickKind::Image: return type == NativeGallery::MediaType::Image;
-        case NativeGallery::PickKind::Video: return type == NativeGallery::MediaType::Video;
+        case NativeGallery::PickKind::Image:
+            return type == NativeGallery::MediaType::Image;
+        case NativeGallery::PickKind::Video:
+            return type == NativeGallery::MediaType::Video;
         case NativeGallery::PickKind::ImageOrVideo:
             return type == NativeGallery::MediaType::Image || type == NativeGallery::MediaType::Video;
     }
@@ -71,10 +77,13 @@ fs::path NativeGallery::root() {
     return RootOverride() ? *RootOverride() : engine::Application::persistentDataPath() / "Gallery";
 }
 
-void NativeGallery::SetRoot(std::optional<fs::path> root) { RootOverride() = std::move(root); }
+void NativeGallery::SetRoot(std::optional<fs::path> root) {
+    RootOverride() = std::move(root);
+}
 
 NativeGallery::Permission NativeGallery::SaveImageToGallery(std::string_view bytes, const std::string& album,
-                                                            const std::string& filename, MediaSaveCallback callback) {
+                                                            const std::string& filename,
+                                                            MediaSaveCallback callback) {
     std::string error;
     std::optional<fs::path> saved;
     if (!IsAlbumName(album)) {
@@ -87,8 +96,10 @@ NativeGallery::Permission NativeGallery::SaveImageToGallery(std::string_view byt
     return Permission::Granted;
 }
 
-NativeGallery::Permission NativeGallery::SaveVideoToGallery(const fs::path& existingMediaPath, const std::string& album,
-                                                            const std::string& filename, MediaSaveCallback callback) {
+NativeGallery::Permission NativeGallery::SaveVideoToGallery(const fs::path& existingMediaPath,
+                                                            const std::string& album,
+                                                            const std::string& filename,
+                                                            MediaSaveCallback callback) {
     std::string error;
     std::optional<fs::path> saved;
     if (!IsAlbumName(album)) {
@@ -125,18 +136,22 @@ NativeGallery::MediaType NativeGallery::GetMediaTypeOfFile(const fs::path& path)
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (extension == ".png" || extension == ".jpg" || extension == ".jpeg") return MediaType::Image;
     if (extension == ".mp4" || extension == ".mov" || extension == ".webm") return MediaType::Video;
-    if (extension == ".wav" || extension == ".ogg" || extension == ".flac" || extension == ".mp3") return MediaType::Audio;
+    if (extension == ".wav" || extension == ".ogg" || extension == ".flac" || extension == ".mp3")
+        return MediaType::Audio;
     return MediaType::Unknown;
 }
 
-void NativeGallery::SetPicker(Picker picker) { CurrentPicker() = std::move(picker); }
+void NativeGallery::SetPicker(Picker picker) {
+    CurrentPicker() = std::move(picker);
+}
 
 std::vector<fs::path> NativeGallery::Files(const std::string& album) {
     std::vector<fs::path> files;
     if (!IsAlbumName(album)) return files;
     std::error_code ec;
     for (const auto& item : fs::directory_iterator(root() / album, ec)) {
-        if (item.is_regular_file() && !item.path().filename().string().starts_with(".")) files.push_back(item.path());
+        if (item.is_regular_file() && !item.path().filename().string().starts_with("."))
+            files.push_back(item.path());
     }
     std::sort(files.begin(), files.end());
     return files;

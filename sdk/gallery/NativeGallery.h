@@ -40,8 +40,9 @@ public:
                                          const std::string& filename, MediaSaveCallback callback = {});
     // Moves the file into the album when it can (same disk), else copies it; the source is gone either way
     // once the save succeeded.
-    static Permission SaveVideoToGallery(const std::filesystem::path& existingMediaPath, const std::string& album,
-                                         const std::string& filename, MediaSaveCallback callback = {});
+    static Permission SaveVideoToGallery(const std::filesystem::path& existingMediaPath,
+                                         const std::string& album, const std::string& filename,
+                                         MediaSaveCallback callback = {});
 
     static Permission GetImageFromGallery(MediaPickCallback callback, const std::string& title = {},
                                           const std::string& mime = "image/*");

@@ -14,8 +14,9 @@ AudioInput::AudioInput(MP4Recorder& recorder, RealtimeClock& clock, engine::Audi
     tap_ = mixer.AddTap([this](const float* block, std::size_t frames, double) {
         if (clock_.paused()) return;
         // The block is what played over the frame that just ended: it began that long before now.
-        const std::int64_t stamp = clock_.timestamp() - static_cast<std::int64_t>(frames * 1'000'000'000ull /
-                                                                                 engine::AudioMixer::kSampleRate);
+        const std::int64_t stamp =
+            clock_.timestamp() -
+            static_cast<std::int64_t>(frames * 1'000'000'000ull / engine::AudioMixer::kSampleRate);
         const int channels = recorder_.settings().channelCount;
         if (channels == engine::AudioMixer::kChannels) {
             recorder_.CommitSamples(block, frames, stamp);
@@ -28,7 +29,9 @@ AudioInput::AudioInput(MP4Recorder& recorder, RealtimeClock& clock, engine::Audi
     });
 }
 
-AudioInput::~AudioInput() { Dispose(); }
+AudioInput::~AudioInput() {
+    Dispose();
+}
 
 void AudioInput::Dispose() {
     if (!mixer_) return;

@@ -14,11 +14,15 @@ CameraInput::CameraInput(MP4Recorder& recorder, RealtimeClock& clock, std::vecto
     for (engine::Camera* camera : cameras) cameras_.emplace_back(camera);
     const RecorderSettings& s = recorder_.settings();
     target_ = std::make_shared<engine::RenderTexture>(s.width, s.height, 24, "CameraInput target");
-    readback_ = std::make_unique<engine::Texture2D>(s.width, s.height, engine::TextureFormat::RGBA32, "CameraInput frame");
-    hook_ = player.AddFrameHook(engine::FramePhase::Render, [this] { OnFrame(); }, "recorder camera input");
+    readback_ = std::make_unique<engine::Texture2D>(s.width, s.height, engine::TextureFormat::RGBA32,
+                                                    "CameraInput frame");
+    hook_ = player.AddFrameHook(
+        engine::FramePhase::Render, [this] { OnFrame(); }, "recorder camera input");
 }
 
-CameraInput::~CameraInput() { Dispose(); }
+CameraInput::~CameraInput() {
+    Dispose();
+}
 
 void CameraInput::Dispose() {
     if (!player_) return;

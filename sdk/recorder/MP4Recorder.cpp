@@ -129,7 +129,8 @@ struct MP4Recorder::Impl {
         video->time_base = kVideoTimeBase;
         video->framerate = av_d2q(settings.frameRate, 1000);
         video->bit_rate = settings.videoBitRate;
-        video->gop_size = std::max(1, static_cast<int>(settings.keyframeInterval * settings.frameRate + 0.5f));
+        video->gop_size =
+            std::max(1, static_cast<int>(settings.keyframeInterval * settings.frameRate + 0.5f));
         video->max_b_frames = 0;
         video->thread_count = settings.encoderThreads;
         if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -169,8 +170,8 @@ struct MP4Recorder::Impl {
         yuv->width = settings.width;
         yuv->height = settings.height;
         Check(av_frame_get_buffer(yuv, 0), "video frame");
-        scaler = sws_getContext(settings.width, settings.height, AV_PIX_FMT_RGBA, settings.width, settings.height,
-                                AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        scaler = sws_getContext(settings.width, settings.height, AV_PIX_FMT_RGBA, settings.width,
+                                settings.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler) throw std::runtime_error("no RGBA to YUV converter");
 
         Check(avio_open(&format->pb, tempPath.c_str(), AVIO_FLAG_WRITE), "opening the output file");
@@ -204,7 +205,8 @@ struct MP4Recorder::Impl {
         Check(av_frame_make_writable(audioFrame), "audio frame");
         for (std::size_t c = 0; c < pending.size(); ++c) {
             float* plane = reinterpret_cast<float*>(audioFrame->data[c]);
-            const std::size_t have = std::min<std::size_t>(pending[c].size(), static_cast<std::size_t>(samples));
+            const std::size_t have =
+                std::min<std::size_t>(pending[c].size(), static_cast<std::size_t>(samples));
             std::memcpy(plane, pending[c].data(), have * sizeof(float));
             std::fill(plane + have, plane + audio->frame_size, 0.0f);
             pending[c].erase(pending[c].begin(), pending[c].begin() + static_cast<std::ptrdiff_t>(have));
@@ -229,7 +231,8 @@ struct MP4Recorder::Impl {
             plane.reserve(plane.size() + count);
             for (std::size_t i = 0; i < count; ++i) plane.push_back(item.samples[i * channels + c]);
         }
-        while (pending[0].size() >= static_cast<std::size_t>(audio->frame_size)) SendAudioFrame(audio->frame_size);
+        while (pending[0].size() >= static_cast<std::size_t>(audio->frame_size))
+            SendAudioFrame(audio->frame_size);
     }
 
     void Finish() {
@@ -249,7 +252,8 @@ struct MP4Recorder::Impl {
         }
         std::error_code ec;
         fs::rename(tempPath, finalPath, ec);
-        if (ec) throw std::runtime_error("cannot name the recording " + finalPath.string() + ": " + ec.message());
+        if (ec)
+            throw std::runtime_error("cannot name the recording " + finalPath.string() + ": " + ec.message());
     }
 
     void Run() {
@@ -297,11 +301,12 @@ std::unique_ptr<MP4Recorder> MP4Recorder::Create(const RecorderSettings& setting
     };
     if (settings.width < 16 || settings.height < 16 || settings.width % 2 || settings.height % 2 ||
         settings.width > 8192 || settings.height > 8192) {
-        return fail("a recording needs even sides of 16 to 8192 pixels, not " + std::to_string(settings.width) + "x" +
-                    std::to_string(settings.height));
+        return fail("a recording needs even sides of 16 to 8192 pixels, not " +
+                    std::to_string(settings.width) + "x" + std::to_string(settings.height));
     }
     if (!(settings.frameRate > 0 && settings.frameRate <= 240)) return fail("frame rate out of range");
-    if (settings.sampleRate < 0 || (settings.sampleRate > 0 && (settings.channelCount < 1 || settings.channelCount > 2))) {
+    if (settings.sampleRate < 0 ||
+        (settings.sampleRate > 0 && (settings.channelCount < 1 || settings.channelCount > 2))) {
         return fail("a sound track needs a sample rate and 1 or 2 channels");
     }
     if (settings.maxQueuedFrames == 0) return fail("the frame queue needs room for one frame");
@@ -311,7 +316,8 @@ std::unique_ptr<MP4Recorder> MP4Recorder::Create(const RecorderSettings& setting
     (void)quiet;
     auto impl = std::make_unique<Impl>();
     impl->settings = settings;
-    const fs::path dir = settings.outputDirectory.empty() ? fs::temp_directory_path() : settings.outputDirectory;
+    const fs::path dir =
+        settings.outputDirectory.empty() ? fs::temp_directory_path() : settings.outputDirectory;
     std::error_code ec;
     fs::create_directories(dir, ec);
     std::string pattern = (dir / "recording-XXXXXX").string();
@@ -332,7 +338,9 @@ std::unique_ptr<MP4Recorder> MP4Recorder::Create(const RecorderSettings& setting
     return std::unique_ptr<MP4Recorder>(new MP4Recorder(std::move(impl)));
 }
 
-const RecorderSettings& MP4Recorder::settings() const { return impl_->settings; }
+const RecorderSettings& MP4Recorder::settings() const {
+    return impl_->settings;
+}
 
 void MP4Recorder::CommitFrame(const std::uint8_t* pixels, std::int64_t timestampNs) {
     Impl& s = *impl_;
@@ -348,8 +356,9 @@ void MP4Recorder::CommitFrame(const std::uint8_t* pixels, std::int64_t timestamp
     }
     lock.unlock();
     // The copy happens outside the lock: the worker keeps encoding meanwhile.
-    FrameItem frame{std::vector<std::uint8_t>(pixels, pixels + std::size_t(s.settings.width) * s.settings.height * 4),
-                    timestampNs};
+    FrameItem frame{
+        std::vector<std::uint8_t>(pixels, pixels + std::size_t(s.settings.width) * s.settings.height * 4),
+        timestampNs};
     lock.lock();
     s.queue.emplace_back(std::move(frame));
     ++s.queuedFrames;
@@ -362,8 +371,9 @@ void MP4Recorder::CommitFrame(const std::uint8_t* pixels, std::int64_t timestamp
 void MP4Recorder::CommitSamples(const float* samples, std::size_t sampleCount, std::int64_t timestampNs) {
     Impl& s = *impl_;
     if (s.settings.sampleRate == 0 || sampleCount == 0) return;
-    SamplesItem item{std::vector<float>(samples, samples + sampleCount * std::size_t(s.settings.channelCount)),
-                     timestampNs};
+    SamplesItem item{
+        std::vector<float>(samples, samples + sampleCount * std::size_t(s.settings.channelCount)),
+        timestampNs};
     {
         std::lock_guard lock(s.mutex);
         if (s.finishing) return;
@@ -385,11 +395,15 @@ engine::Task<std::string> MP4Recorder::FinishWriting() {
     return s.finished.task();
 }
 
-std::size_t MP4Recorder::committedFrames() const { return impl_->committed; }
+std::size_t MP4Recorder::committedFrames() const {
+    return impl_->committed;
+}
 std::size_t MP4Recorder::queuedFrames() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->queuedFrames;
 }
-std::size_t MP4Recorder::droppedFrames() const { return impl_->dropped; }
+std::size_t MP4Recorder::droppedFrames() const {
+    return impl_->dropped;
+}
 
 }  // namespace sdk::recorder

@@ -28,16 +28,17 @@ struct RecorderSettings {
     int sampleRate = 0;    // 0: no sound track
     int channelCount = 0;  // 1 or 2 with a sound track
     int videoBitRate = 5'909'760;
-    float keyframeInterval = 3;   // seconds
+    float keyframeInterval = 3;  // seconds
     std::size_t maxQueuedFrames = 6;
-    int encoderThreads = 0;       // 0: the encoder's own choice
+    int encoderThreads = 0;                 // 0: the encoder's own choice
     std::filesystem::path outputDirectory;  // created when missing; the system temp folder if empty
 };
 
 class MP4Recorder {
 public:
     // nullptr, with a readable reason in error, when the settings or the encoders are unusable.
-    static std::unique_ptr<MP4Recorder> Create(const RecorderSettings& settings, std::string* error = nullptr);
+    static std::unique_ptr<MP4Recorder> Create(const RecorderSettings& settings,
+                                               std::string* error = nullptr);
     ~MP4Recorder();
     MP4Recorder(const MP4Recorder&) = delete;
     MP4Recorder& operator=(const MP4Recorder&) = delete;

@@ -4,11 +4,14 @@
 
 namespace sdk::recorder {
 
-RealtimeClock::RealtimeClock(Source source) : source_(std::move(source)) { start_ = Now(); }
+RealtimeClock::RealtimeClock(Source source) : source_(std::move(source)) {
+    start_ = Now();
+}
 
 std::chrono::nanoseconds RealtimeClock::Now() const {
     if (source_) return source_();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
 }
 
 std::int64_t RealtimeClock::timestamp() const {

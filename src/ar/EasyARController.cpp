@@ -53,7 +53,8 @@ bool Contains(const std::string& text, std::string_view part) {
 }
 
 std::string ReplaceAll(std::string text, std::string_view what) {
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
+        text.erase(at, what.size());
     return text;
 }
 
@@ -195,8 +196,8 @@ void EasyARController::OnMarkerList(std::vector<TargetTransformData> list) {
             if (packagedImage) {
                 CreateImageTarget(record.Name(), record.FilePath());
             } else {
-                Debug::Log("[EasyARController] 스트리밍 에셋에 이미지 마커가 없습니다. <color=red>" + record.Name() +
-                           "</color>");
+                Debug::Log("[EasyARController] 스트리밍 에셋에 이미지 마커가 없습니다. <color=red>" +
+                           record.Name() + "</color>");
             }
         }
     }
@@ -232,8 +233,8 @@ void EasyARController::OnMarkerUpdate(const std::vector<std::string>& keys) {
         // name; pointing the target there would take away the image it has.
         std::error_code ec;
         if (!std::filesystem::is_regular_file(file, ec)) {
-            Debug::LogWarning("[EasyARController] no refreshed image at " + file.string() + "; " + record->Name() +
-                              " keeps its image");
+            Debug::LogWarning("[EasyARController] no refreshed image at " + file.string() + "; " +
+                              record->Name() + " keeps its image");
             continue;
         }
         ChangeMarker(record->Name(), file.string());
@@ -291,7 +292,8 @@ sdk::ar::ImageTargetController* EasyARController::CreateTargetNode(const std::st
     node->transform()->SetParent(parentTransform, true);
     node->transform()->SetLocalScale(engine::Vector3::one());
 
-    if (auto* old = node->GetComponent<sdk::ar::ImageTargetController>()) engine::Object::DestroyImmediate(old);
+    if (auto* old = node->GetComponent<sdk::ar::ImageTargetController>())
+        engine::Object::DestroyImmediate(old);
     auto* controller = node->AddComponent<sdk::ar::ImageTargetController>();
     if (!node->GetComponent<SmothMoveARContents>()) node->AddComponent<SmothMoveARContents>();
 
@@ -318,8 +320,9 @@ void EasyARController::TrackingObjectSetting(engine::GameObject* targetObj) {
 void EasyARController::ARObjectSetting(const std::string& assetName, engine::GameObject* targetObject) {
     if (isProgressARObjectSpawn) return;
     if (targetObject->transform()->childCount() > 0) {
-        SetCalibrateObject(assetName, assetbundleOperator ? assetbundleOperator->GetAssetBundleTransformData(assetName)
-                                                          : nullptr);
+        SetCalibrateObject(assetName, assetbundleOperator
+                                          ? assetbundleOperator->GetAssetBundleTransformData(assetName)
+                                          : nullptr);
         return;
     }
     isProgressARObjectSpawn = true;
@@ -328,9 +331,10 @@ void EasyARController::ARObjectSetting(const std::string& assetName, engine::Gam
         if (!self) return;
         self->isProgressARObjectSpawn = false;
         Debug::Log("ARObject \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" + assetName);
-        self->SetCalibrateObject(assetName, self->assetbundleOperator
-                                                ? self->assetbundleOperator->GetAssetBundleTransformData(assetName)
-                                                : nullptr);
+        self->SetCalibrateObject(assetName,
+                                 self->assetbundleOperator
+                                     ? self->assetbundleOperator->GetAssetBundleTransformData(assetName)
+                                     : nullptr);
     };
     auto onFailed = [self, assetName](const std::string& reason) {
         if (!self) return;
@@ -339,15 +343,19 @@ void EasyARController::ARObjectSetting(const std::string& assetName, engine::Gam
         Debug::LogWarning("[EasyARController] " + assetName + ": " + reason);
     };
     std::erase_if(spawns, [](const engine::Task<void>& t) { return t.IsCompleted(); });
-    spawns.push_back(ARObjectGet(assetName, engine::Ref<engine::GameObject>(targetObject), onComplete, onFailed));
+    spawns.push_back(
+        ARObjectGet(assetName, engine::Ref<engine::GameObject>(targetObject), onComplete, onFailed));
 }
 
-engine::Task<void> EasyARController::ARObjectGet(std::string assetName, engine::Ref<engine::GameObject> assetOrigin,
+engine::Task<void> EasyARController::ARObjectGet(std::string assetName,
+                                                 engine::Ref<engine::GameObject> assetOrigin,
                                                  std::function<void()> onComplete, SpawnFailed onFailed) {
     try {
-        if (!dataLink || !assetbundleOperator) throw std::runtime_error("the scene lacks the cloud reader or the content controller");
+        if (!dataLink || !assetbundleOperator)
+            throw std::runtime_error("the scene lacks the cloud reader or the content controller");
         const std::optional<std::string> bundleUrl = co_await dataLink->GetARObjectLink(assetName);
-        const std::optional<std::string> transformJsonUrl = co_await dataLink->GetARObjectTransformDataLink(assetName);
+        const std::optional<std::string> transformJsonUrl =
+            co_await dataLink->GetARObjectTransformDataLink(assetName);
         Debug::Log("AR Object : " + assetName + " 다운 완료");
         if (!bundleUrl || bundleUrl->empty()) {
             onFailed(bundleUrl ? "no download link for the content bundle " + BundleDocument(assetName)
@@ -355,8 +363,10 @@ engine::Task<void> EasyARController::ARObjectGet(std::string assetName, engine::
             co_return;
         }
         const TargetTransformData* record = assetbundleOperator->GetAssetTransform(assetName);
-        const std::string bundleAsset = record ? record->AssetBundleName() : AssetBundleCont::kDefaultAssetBundleName;
-        engine::GameObject* downloaded = co_await assetbundleOperator->DownloadBundle(*bundleUrl, assetName, bundleAsset);
+        const std::string bundleAsset =
+            record ? record->AssetBundleName() : AssetBundleCont::kDefaultAssetBundleName;
+        engine::GameObject* downloaded =
+            co_await assetbundleOperator->DownloadBundle(*bundleUrl, assetName, bundleAsset);
         if (!downloaded) {
             onFailed("the content bundle " + BundleDocument(assetName) +
                      " did not download, open or hold the content (the reason is logged above)");
@@ -367,7 +377,8 @@ engine::Task<void> EasyARController::ARObjectGet(std::string assetName, engine::
             assetName, transformJsonUrl.value_or(std::string()),
             [self = engine::Ref<EasyARController>(this), assetName, assetOrigin, source, onComplete,
              onFailed](std::shared_ptr<BundleTransformData> data) {
-                if (self) self->PlaceObject(assetName, assetOrigin, source, std::move(data), onComplete, onFailed);
+                if (self)
+                    self->PlaceObject(assetName, assetOrigin, source, std::move(data), onComplete, onFailed);
             },
             [onFailed, assetName] {
                 onFailed("the transform data " + TransformDocument(assetName) +
@@ -388,7 +399,8 @@ void EasyARController::PlaceObject(const std::string& assetName, engine::Ref<eng
             return;
         }
         Debug::Log("ARObject Asset 다운 완료");
-        engine::GameObject* copy = engine::Instantiate(source.get(), assetOrigin->transform(), {.inactive = true});
+        engine::GameObject* copy =
+            engine::Instantiate(source.get(), assetOrigin->transform(), {.inactive = true});
         copy->SetActive(false);
         Debug::Log("ARObject 기본 설정!!");
 

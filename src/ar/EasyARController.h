@@ -54,7 +54,8 @@ public:
 
     void ChangeMarker(const std::string& targetName, const std::string& filePath);
     // Hands a placement record to the developer transform editor, when the scene has one.
-    void SetCalibrateObject(const std::string& assetName, std::shared_ptr<BundleTransformData> bundleTransformData);
+    void SetCalibrateObject(const std::string& assetName,
+                            std::shared_ptr<BundleTransformData> bundleTransformData);
 
     // The rules the controller applies, exposed for the tools and tests that check them.
     static int RegionGroupOf(const std::string& targetName);  // -1: the common group

@@ -133,8 +133,8 @@ std::shared_ptr<engine::Texture2D> ARCameraShot::CaptureScreenshot() {
     if (!screenshotCam) return nullptr;
     const int width = engine::Screen::width();
     const int height = engine::Screen::height();
-    auto target =
-        std::make_shared<engine::RenderTexture>(width, height, 24, "[ARCameraShot] CaptureScreenshot RenderTexture");
+    auto target = std::make_shared<engine::RenderTexture>(width, height, 24,
+                                                          "[ARCameraShot] CaptureScreenshot RenderTexture");
     auto image = std::make_shared<engine::Texture2D>(width, height, engine::TextureFormat::RGB24,
                                                      "[ARCameraShot] CaptureScreenshot Texture2D");
     screenshotCam->targetTexture = target;
@@ -199,8 +199,9 @@ void ARCameraShot::StartRecordering() {
     const int channelCount = withSound ? engine::AudioMixer::kChannels : 0;
 
     if (now) {
-        _realtimeClock = std::make_unique<sdk::recorder::RealtimeClock>(
-            [this] { return std::chrono::duration_cast<std::chrono::nanoseconds>(Now().time_since_epoch()); });
+        _realtimeClock = std::make_unique<sdk::recorder::RealtimeClock>([this] {
+            return std::chrono::duration_cast<std::chrono::nanoseconds>(Now().time_since_epoch());
+        });
     } else {
         _realtimeClock = std::make_unique<sdk::recorder::RealtimeClock>();
     }
@@ -209,9 +210,11 @@ void ARCameraShot::StartRecordering() {
     const int screenHeight = engine::Screen::height();
     engine::Debug::Log("StartRecording Method --> screen w: " + std::to_string(screenWidth) +
                        " ,screen h: " + std::to_string(screenHeight));
-    const RecordingSize size = ComputeRecordingSize(screenWidth, screenHeight, fhdResolution.x, fhdResolution.y);
+    const RecordingSize size =
+        ComputeRecordingSize(screenWidth, screenHeight, fhdResolution.x, fhdResolution.y);
     if (size.scaled) {
-        engine::Debug::Log("StartRecording Method --> screen aspectRatio(height/wdith): " + FloatText(size.ratio));
+        engine::Debug::Log("StartRecording Method --> screen aspectRatio(height/wdith): " +
+                           FloatText(size.ratio));
     }
     engine::Debug::Log("StartRecording Method -- recoding w: " + std::to_string(size.width) +
                        " ,screen h: " + std::to_string(size.height));
@@ -227,14 +230,17 @@ void ARCameraShot::StartRecordering() {
     settings.keyframeInterval = kKeyframeIntervalSeconds;
     settings.outputDirectory = RecordingFolder();
     std::string error;
-    std::unique_ptr<sdk::recorder::MP4Recorder> recorder = sdk::recorder::MP4Recorder::Create(settings, &error);
+    std::unique_ptr<sdk::recorder::MP4Recorder> recorder =
+        sdk::recorder::MP4Recorder::Create(settings, &error);
     if (!recorder) throw std::runtime_error(error);
     mediaRecoder = std::move(recorder);
 
     cameraInput = std::make_unique<sdk::recorder::CameraInput>(
-        *mediaRecoder, *_realtimeClock, std::vector<engine::Camera*>{screenshotCam.get()}, engine::Player::Current());
+        *mediaRecoder, *_realtimeClock, std::vector<engine::Camera*>{screenshotCam.get()},
+        engine::Player::Current());
     if (withSound) {
-        audioInput = std::make_unique<sdk::recorder::AudioInput>(*mediaRecoder, *_realtimeClock, *audioListener);
+        audioInput =
+            std::make_unique<sdk::recorder::AudioInput>(*mediaRecoder, *_realtimeClock, *audioListener);
     }
     if (microphoneSource) microphoneSource->mute = audioInput == nullptr;
 }
@@ -314,13 +320,14 @@ engine::Task<void> ARCameraShot::StopRecording(StopCallback onComplete) {
     const std::string name = VideoFileName(Now());
     engine::Ref<ARCameraShot> self(this);
     try {
-        NativeGallery::SaveVideoToGallery(path, kVideosAlbum, name, [self, onComplete](bool saved, const std::string&) {
-            if (!self) return;
-            // A video the gallery refused is not in the album: the visitor hears it was not saved.
-            if (!saved) engine::Debug::LogError("[ARCameraShot] the gallery did not take the video");
-            self->Flush();
-            if (onComplete) onComplete(saved, "");
-        });
+        NativeGallery::SaveVideoToGallery(
+            path, kVideosAlbum, name, [self, onComplete](bool saved, const std::string&) {
+                if (!self) return;
+                // A video the gallery refused is not in the album: the visitor hears it was not saved.
+                if (!saved) engine::Debug::LogError("[ARCameraShot] the gallery did not take the video");
+                self->Flush();
+                if (onComplete) onComplete(saved, "");
+            });
     } catch (const std::exception&) {
         Flush();
         if (onComplete) onComplete(false, "");

@@ -12,7 +12,8 @@ int EvenSide(float value) {
 }
 }  // namespace
 
-RecordingSize ComputeRecordingSize(int screenWidth, int screenHeight, float largestWidth, float largestHeight) {
+RecordingSize ComputeRecordingSize(int screenWidth, int screenHeight, float largestWidth,
+                                   float largestHeight) {
     RecordingSize size;
     if (screenWidth > static_cast<int>(largestWidth) || screenHeight > largestHeight) {
         size.scaled = true;

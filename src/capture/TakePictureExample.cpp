@@ -30,9 +30,12 @@ using sdk::gallery::NativeGallery;
 
 const char* PermissionText(NativeGallery::Permission permission) {
     switch (permission) {
-        case NativeGallery::Permission::Denied: return "Denied";
-        case NativeGallery::Permission::Granted: return "Granted";
-        case NativeGallery::Permission::ShouldAsk: return "ShouldAsk";
+        case NativeGallery::Permission::Denied:
+            return "Denied";
+        case NativeGallery::Permission::Granted:
+            return "Granted";
+        case NativeGallery::Permission::ShouldAsk:
+            return "ShouldAsk";
     }
     return "Denied";
 }
@@ -67,8 +70,9 @@ std::shared_ptr<engine::Texture2D> ScaledDown(const engine::Texture2D& image, in
                     sum[0] += c.r, sum[1] += c.g, sum[2] += c.b, sum[3] += c.a;
                 }
             }
-            out->SetPixel(x, y, engine::Color32(std::uint8_t(sum[0] / n), std::uint8_t(sum[1] / n),
-                                                std::uint8_t(sum[2] / n), std::uint8_t(sum[3] / n)));
+            out->SetPixel(x, y,
+                          engine::Color32(std::uint8_t(sum[0] / n), std::uint8_t(sum[1] / n),
+                                          std::uint8_t(sum[2] / n), std::uint8_t(sum[3] / n)));
         }
     }
     out->Apply();
@@ -124,7 +128,8 @@ void TakePictureExample::ShowImage(const std::string& path, int maxSize) {
     engine::Transform* view = main->transform();
     quad->transform()->SetPosition(view->position() + view->forward() * kQuadDistance);
     quad->transform()->SetRotation(engine::Quaternion::LookRotation(view->forward()));
-    quad->transform()->SetLocalScale(engine::Vector3(1, float(texture->height()) / float(texture->width()), 1));
+    quad->transform()->SetLocalScale(
+        engine::Vector3(1, float(texture->height()) / float(texture->width()), 1));
     quad->AddComponent<engine::MeshFilter>()->sharedMesh = QuadMesh();
     // Unlit, so the picture shows its own colours whatever the scene's light; else the lit fallback.
     engine::Shader* shader = engine::Shader::Find("Mobile/Unlit (Supports Lightmap)");
@@ -156,16 +161,23 @@ void TakePictureExample::PickVideo() {
 
 void TakePictureExample::PickImageOrVideo() {
     if (!NativeGallery::CanSelectMultipleMediaTypesFromGallery()) return;
-    const auto both = static_cast<NativeGallery::MediaType>(static_cast<int>(NativeGallery::MediaType::Image) |
-                                                            static_cast<int>(NativeGallery::MediaType::Video));
+    const auto both =
+        static_cast<NativeGallery::MediaType>(static_cast<int>(NativeGallery::MediaType::Image) |
+                                              static_cast<int>(NativeGallery::MediaType::Video));
     const auto permission = NativeGallery::GetMixedMediaFromGallery(
         [](const std::string& path) {
             if (path.empty()) return;
             engine::Debug::Log("Media path: " + path);
             switch (NativeGallery::GetMediaTypeOfFile(path)) {
-                case NativeGallery::MediaType::Image: engine::Debug::Log("Picked image"); break;
-                case NativeGallery::MediaType::Video: engine::Debug::Log("Picked video"); break;
-                default: engine::Debug::Log("Probably picked something else"); break;
+                case NativeGallery::MediaType::Image:
+                    engine::Debug::Log("Picked image");
+                    break;
+                case NativeGallery::MediaType::Video:
+                    engine::Debug::Log("Picked video");
+                    break;
+                default:
+                    engine::Debug::Log("Probably picked something else");
+                    break;
             }
         },
         both, "Select an image or video");

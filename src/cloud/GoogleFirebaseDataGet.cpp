@@ -57,7 +57,8 @@ int ExhibitNumber(const std::string& bundlename) {
 // What a download link names, for log lines: the decoded path without the query, which may hold a token.
 std::string DocumentOf(const std::string& url) {
     std::string path = url.substr(0, url.find_first_of("?#"));
-    if (const std::size_t object = path.find("/o/"); object != std::string::npos) path = path.substr(object + 3);
+    if (const std::size_t object = path.find("/o/"); object != std::string::npos)
+        path = path.substr(object + 3);
     return engine::PercentDecode(path);
 }
 
@@ -246,16 +247,18 @@ engine::Task<void> GoogleFirebaseDataGet::GetAssetBundleTransformData(std::strin
     const engine::HttpClient client(httpTransport);
     const engine::HttpResponse response = co_await client.GetAsync(url, kDownloadTimeoutSeconds);
     if (response.error != engine::HttpErrorKind::None) {
-        Debug::LogWarning("[GoogleFirebaseDataGet] " + DocumentOf(url) + ": " + engine::ToString(response.error) +
-                          ": " + response.errorMessage);
+        Debug::LogWarning("[GoogleFirebaseDataGet] " + DocumentOf(url) + ": " +
+                          engine::ToString(response.error) + ": " + response.errorMessage);
         fail();
         co_return;
     }
     if (IsSuccess(response.status)) {
         std::string reason;
-        std::unique_ptr<BundleTransformData> data = BundleTransformData::DeserializeObject(response.body, &reason);
+        std::unique_ptr<BundleTransformData> data =
+            BundleTransformData::DeserializeObject(response.body, &reason);
         if (!data) {
-            Debug::LogError("[GoogleFirebaseDataGet] " + DocumentOf(url) + " is not a placement document: " + reason);
+            Debug::LogError("[GoogleFirebaseDataGet] " + DocumentOf(url) +
+                            " is not a placement document: " + reason);
             fail();
             co_return;
         }

@@ -15,7 +15,8 @@ namespace {
 using engine::Debug;
 using GF = Constants::GFirebase;
 
-void ReportMissingCloud(const GoogleFirebaseDataSet::UploadReported& onReport, const std::string& objectPath) {
+void ReportMissingCloud(const GoogleFirebaseDataSet::UploadReported& onReport,
+                        const std::string& objectPath) {
     if (onReport) onReport({objectPath, false, "no cloud services are configured"});
 }
 
@@ -80,18 +81,19 @@ void GoogleFirebaseDataSet::UploadJson(sdk::cloud::CloudStorage& storage, std::s
                                        std::string objectPath, UploadReported onReport) {
     // Runs on the transport's worker thread: it only logs, and posts the report to the main thread.
     std::string path = objectPath;
-    storage.PutBytesAsync(std::move(objectPath), std::move(json), {}, [path, onReport](sdk::cloud::UploadResult result) {
-        if (onReport) {
-            UploadReport report{path, result.ok(), result.ok() ? std::string() : Describe(result.error)};
-            engine::MainThread::Post([onReport, report] { onReport(report); });
-        }
-        if (!result.ok()) {
-            Debug::Log(Describe(result.error));
-            return;
-        }
-        Debug::Log("업로드 성공하였습니다.");
-        Debug::Log("md5 hash = " + result.md5Hash);
-    });
+    storage.PutBytesAsync(
+        std::move(objectPath), std::move(json), {}, [path, onReport](sdk::cloud::UploadResult result) {
+            if (onReport) {
+                UploadReport report{path, result.ok(), result.ok() ? std::string() : Describe(result.error)};
+                engine::MainThread::Post([onReport, report] { onReport(report); });
+            }
+            if (!result.ok()) {
+                Debug::Log(Describe(result.error));
+                return;
+            }
+            Debug::Log("업로드 성공하였습니다.");
+            Debug::Log("md5 hash = " + result.md5Hash);
+        });
 }
 
 std::string GoogleFirebaseDataSet::GetFilePath(const std::string& assetName) {

@@ -41,7 +41,8 @@ protected:
     bool TakeIfNewer(const RecordedTransform& other);
     // Records each of position, rotation and scale that differs exactly from the object; when any did,
     // raises the version and logs "zmt -- <kind> Edit : ...". True if anything changed.
-    bool RecordFrom(const engine::Transform& object, const char* kind, const std::optional<std::string>& name);
+    bool RecordFrom(const engine::Transform& object, const char* kind,
+                    const std::optional<std::string>& name);
     void ApplyTo(engine::Transform& object) const;
     // The pose keys of a document: position_*, rotation_* (Euler degrees), scale_*, in document order,
     // then "version".

@@ -1,6 +1,5 @@
 #include "cloud/TransformDataSupport.h"
 
-
 #include <cmath>
 #include <limits>
 #include <utility>

@@ -61,5 +61,4 @@ bool SameExactly(const engine::Quaternion& a, const engine::Quaternion& b);
 // Version + 1 that stays at the maximum instead of wrapping, so versions never go down.
 std::int32_t NextVersion(std::int32_t version);
 
-
 }  // namespace vellora::detail

@@ -318,10 +318,11 @@ engine::Routine AssetBundleMarker::CoDownloadImage(std::string url, std::string 
         } else {
             // The atomic write (its flush to disk) runs off the main thread; the step, which the tracker
             // waits for before it reads the file, ends once the file is in place.
-            std::future<std::string> written = std::async(std::launch::async, [file, bytes = std::move(bytes)] {
-                std::string error;
-                return engine::WriteFileAtomically(file, bytes, &error) ? std::string() : error;
-            });
+            std::future<std::string> written =
+                std::async(std::launch::async, [file, bytes = std::move(bytes)] {
+                    std::string error;
+                    return engine::WriteFileAtomically(file, bytes, &error) ? std::string() : error;
+                });
             co_await engine::WaitUntil{[&written] {
                 return written.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
             }};

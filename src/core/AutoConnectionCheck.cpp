@@ -6,7 +6,9 @@
 
 namespace vellora {
 
-void AutoConnectionCheck::OnEnable() { currentTime = 0.0f; }
+void AutoConnectionCheck::OnEnable() {
+    currentTime = 0.0f;
+}
 
 void AutoConnectionCheck::Update() {
     currentTime += engine::Time::deltaTime();

@@ -60,9 +60,9 @@ struct Constants {
 
         // The confirmation keys by museum (region) index: 0 Busan, 1 Jeju, 2 Singapore, 3 Phuket,
         // 4 Kimcheon, 5 Seoul, 6 Gyeonggi.
-        static constexpr const char* confirmByRegion[7] = {confirm_busan,    confirm_jeju,  confirm_singapor,
-                                                           confirm_puket,    confirm_kimcheon, confirm_seoul,
-                                                           confirm_gyeonggi};
+        static constexpr const char* confirmByRegion[7] = {
+            confirm_busan,    confirm_jeju,  confirm_singapor, confirm_puket,
+            confirm_kimcheon, confirm_seoul, confirm_gyeonggi};
     };
 
     // Keys of the homepage links record.

@@ -29,8 +29,12 @@ void DataManager::Awake() {
     FirebaseAuthService::Instance()->RequestAuth(nullptr, eFirebaseAuthType::Guest, "", "");
 }
 
-void DataManager::OnDisable() { engine::Debug::Log("Disabled"); }
+void DataManager::OnDisable() {
+    engine::Debug::Log("Disabled");
+}
 
-void DataManager::OnDestroy() { instance.Reset(); }
+void DataManager::OnDestroy() {
+    instance.Reset();
+}
 
 }  // namespace vellora

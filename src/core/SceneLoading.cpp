@@ -13,7 +13,9 @@ namespace {
 constexpr double kConnectionPollSeconds = 3.0;
 }
 
-void SceneLoading::Awake() { engine::Debug::SetLogEnabled(engine::PlayerPrefs::GetInt(LogEnableKey, 0) == 1); }
+void SceneLoading::Awake() {
+    engine::Debug::SetLogEnabled(engine::PlayerPrefs::GetInt(LogEnableKey, 0) == 1);
+}
 
 void SceneLoading::Start() {
     language = engine::FindObjectOfType<LocalizationEventSetting>();

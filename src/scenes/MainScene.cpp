@@ -6,15 +6,15 @@
 #include "content/AssetBundleCont.h"
 #include "content/AssetBundleMarker.h"
 #include "core/DataManager.h"
+#include "core/LocalizationEventSetting.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/rendering/Camera.h"
+#include "scenes/DevelopScreen.h"
+#include "scenes/MainScreen.h"
 #include "sdk/ar/session/ARSession.h"
 #include "sdk/ar/session/ImageTracker.h"
 #include "ui/AndroidTools.h"
-#include "core/LocalizationEventSetting.h"
-#include "scenes/DevelopScreen.h"
-#include "scenes/MainScreen.h"
 #include "ui/UIoperationConnect.h"
 
 namespace vellora::scenes {

@@ -29,14 +29,16 @@ std::optional<ScenarioAction> ParseAction(const engine::Json& item, std::string*
     a.at = item.value("at", 0.0);
     if (a.at < 0) return fail("\"at\" is negative");
     auto needString = [&](const char* key, std::string& out) {
-        if (!item.contains(key) || !item.at(key).is_string() || item.at(key).get<std::string>().empty()) return false;
+        if (!item.contains(key) || !item.at(key).is_string() || item.at(key).get<std::string>().empty())
+            return false;
         out = item.at(key).get<std::string>();
         return true;
     };
     if (a.kind == "tap") {
         if (item.contains("path")) {
             if (!needString("path", a.path)) return fail("tap: \"path\" must be a text");
-        } else if (item.contains("x") && item.contains("y") && item.at("x").is_number() && item.at("y").is_number()) {
+        } else if (item.contains("x") && item.contains("y") && item.at("x").is_number() &&
+                   item.at("y").is_number()) {
             a.x = item.at("x").get<float>();
             a.y = item.at("y").get<float>();
             a.hasPoint = true;
@@ -45,7 +47,8 @@ std::optional<ScenarioAction> ParseAction(const engine::Json& item, std::string*
         }
     } else if (a.kind == "back") {
     } else if (a.kind == "choose-branch") {
-        if (!item.contains("branch") || !item.at("branch").is_number_integer()) return fail("choose-branch needs \"branch\"");
+        if (!item.contains("branch") || !item.at("branch").is_number_integer())
+            return fail("choose-branch needs \"branch\"");
         a.number = item.at("branch").get<int>();
         if (a.number < 0 || a.number > 6) return fail("branch " + std::to_string(a.number) + " is not 0..6");
     } else if (a.kind == "language") {
@@ -60,12 +63,15 @@ std::optional<ScenarioAction> ParseAction(const engine::Json& item, std::string*
         } else {
             return fail("language needs \"index\" or \"name\"");
         }
-        if (a.number < 0 || a.number > 5) return fail("language index " + std::to_string(a.number) + " is not 0..5");
+        if (a.number < 0 || a.number > 5)
+            return fail("language index " + std::to_string(a.number) + " is not 0..5");
     } else if (a.kind == "ar" || a.kind == "focus") {
-        if (!item.contains("on") || !item.at("on").is_boolean()) return fail(a.kind + " needs \"on\": true or false");
+        if (!item.contains("on") || !item.at("on").is_boolean())
+            return fail(a.kind + " needs \"on\": true or false");
         a.on = item.at("on").get<bool>();
     } else if (a.kind == "permission") {
-        if (!needString("name", a.name) || !needString("state", a.state)) return fail("permission needs \"name\" and \"state\"");
+        if (!needString("name", a.name) || !needString("state", a.state))
+            return fail("permission needs \"name\" and \"state\"");
         if (a.state != "granted" && a.state != "denied" && a.state != "never") {
             return fail("permission state '" + a.state + "' is not granted, denied or never");
         }
@@ -74,7 +80,8 @@ std::optional<ScenarioAction> ParseAction(const engine::Json& item, std::string*
     } else if (a.kind == "expect") {
         if (!needString("text", a.text)) return fail("expect needs \"text\"");
     } else if (a.kind == "wait") {
-        if (!item.contains("seconds") || !item.at("seconds").is_number()) return fail("wait needs \"seconds\"");
+        if (!item.contains("seconds") || !item.at("seconds").is_number())
+            return fail("wait needs \"seconds\"");
         a.seconds = item.at("seconds").get<double>();
         if (a.seconds < 0) return fail("wait: \"seconds\" is negative");
     } else if (a.kind == "developer-mode") {
@@ -85,7 +92,8 @@ std::optional<ScenarioAction> ParseAction(const engine::Json& item, std::string*
         if (!needString("mode", a.name) || !DevelopDriver::IsModeName(a.name)) {
             return fail("nudge needs \"mode\": POSITION, ROTATION or SCALE");
         }
-        const bool threeNumbers = item.contains("value") && item.at("value").is_array() && item.at("value").size() == 3 &&
+        const bool threeNumbers = item.contains("value") && item.at("value").is_array() &&
+                                  item.at("value").size() == 3 &&
                                   std::all_of(item.at("value").begin(), item.at("value").end(),
                                               [](const engine::Json& v) { return v.is_number(); });
         if (!threeNumbers) return fail("nudge needs \"value\": [x, y, z]");
@@ -97,7 +105,8 @@ std::optional<ScenarioAction> ParseAction(const engine::Json& item, std::string*
         }
     } else {
         return fail("unknown \"do\" '" + a.kind +
-                    "' (expected tap, back, choose-branch, language, ar, focus, permission, screenshot, expect, wait, "
+                    "' (expected tap, back, choose-branch, language, ar, focus, permission, screenshot, "
+                    "expect, wait, "
                     "developer-mode, select, nudge, apply, reset, all-reset, upload)");
     }
     return a;
@@ -144,7 +153,8 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
             ScenarioLeg l;
             l.branch = leg.at("branch").get<int>();
             l.markers = leg.at("markers").get<std::vector<std::string>>();
-            if (l.branch < 0 || l.branch > 6) return fail("branch " + std::to_string(l.branch) + " is not 0..6");
+            if (l.branch < 0 || l.branch > 6)
+                return fail("branch " + std::to_string(l.branch) + " is not 0..6");
             s.walk.push_back(std::move(l));
         }
         if (json.contains("taps")) {
@@ -177,10 +187,14 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
                 ++index;
             }
         }
-        if (s.Markers().empty() && s.actions.empty()) return fail("the walk passes no marker and there are no actions");
-        if (s.width < 64 || s.height < 64 || s.width > 4096 || s.height > 4096) return fail("camera size out of range");
-        if (s.secondsPerTarget <= 0 || s.fill <= 0 || s.fill > 1) return fail("secondsPerTarget or fill out of range");
-        if (s.gamma < 0.25f || s.gamma > 4 || s.blur < 0 || s.noise < 0) return fail("camera effects out of range");
+        if (s.Markers().empty() && s.actions.empty())
+            return fail("the walk passes no marker and there are no actions");
+        if (s.width < 64 || s.height < 64 || s.width > 4096 || s.height > 4096)
+            return fail("camera size out of range");
+        if (s.secondsPerTarget <= 0 || s.fill <= 0 || s.fill > 1)
+            return fail("secondsPerTarget or fill out of range");
+        if (s.gamma < 0.25f || s.gamma > 4 || s.blur < 0 || s.noise < 0)
+            return fail("camera effects out of range");
         return s;
     } catch (const std::exception& e) {
         return fail(e.what());

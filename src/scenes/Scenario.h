@@ -67,12 +67,13 @@ struct ScenarioAction {
     bool hasPoint = false;
     bool on = true;
     double seconds = 0;
-    std::string code;                  // developer-mode (never printed)
-    float value[3] = {0, 0, 0};        // nudge
+    std::string code;            // developer-mode (never printed)
+    float value[3] = {0, 0, 0};  // nudge
 };
 
 // Languages by name, in LanguageType order (the drop-down's options).
-inline constexpr const char* kScenarioLanguages[6] = {"Korean", "English", "Chinese", "Thai", "Spanish", "Japanese"};
+inline constexpr const char* kScenarioLanguages[6] = {"Korean", "English", "Chinese",
+                                                      "Thai",   "Spanish", "Japanese"};
 
 struct Scenario {
     std::string name;

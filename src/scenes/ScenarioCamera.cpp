@@ -57,8 +57,8 @@ std::shared_ptr<sdk::ar::VirtualCamera> MakeScenarioCamera(const Scenario& scena
     options.width = scenario.width;
     options.height = scenario.height;
     options.rgb = false;
-    return std::make_shared<sdk::ar::VirtualCamera>(scene, std::move(*path.value), sdk::ar::EffectSchedule(effects),
-                                                    options);
+    return std::make_shared<sdk::ar::VirtualCamera>(scene, std::move(*path.value),
+                                                    sdk::ar::EffectSchedule(effects), options);
 }
 
 }  // namespace vellora::scenes

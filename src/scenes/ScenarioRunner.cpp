@@ -6,28 +6,27 @@
 
 #include "ar/EasyARController.h"
 #include "cloud/BundleTransformData.h"
-#include "content/IAssetController.h"
 #include "content/AssetBundleMarker.h"
+#include "content/IAssetController.h"
 #include "core/DataManager.h"
+#include "core/UserSettingController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "engine/core/Transform.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
 #include "engine/services/Input.h"
+#include "engine/ui/Toggle.h"
 #include "exhibits/BaseArContent.h"
 #include "exhibits/ExhibitRegistry.h"
 #include "exhibits/ObjectInteraction.h"
-#include "sdk/ar/session/ARSession.h"
-#include "sdk/ar/session/ImageTargetController.h"
-#include "core/UserSettingController.h"
-#include "engine/services/Input.h"
-#include "engine/ui/Toggle.h"
 #include "scenes/DevelopDriver.h"
 #include "scenes/ScreenDriver.h"
 #include "sdk/android/AndroidPlatform.h"
-#include "ui/UIoperationConnect.h"
+#include "sdk/ar/session/ARSession.h"
+#include "sdk/ar/session/ImageTargetController.h"
 #include "sdk/ar/session/ImageTracker.h"
+#include "ui/UIoperationConnect.h"
 
 namespace vellora::scenes {
 
@@ -124,7 +123,8 @@ void ScenarioRunner::Start() {
             outcome_.found.insert(node->name());
             if (!filmed) outcome_.falseFinds.insert(node->name());
             Say("scenario: " + Seconds(Elapsed()) + " found " + node->name() + " at " +
-                Vec(node->transform()->position()) + (filmed ? "" : " (not in the camera's view: a false find)"));
+                Vec(node->transform()->position()) +
+                (filmed ? "" : " (not in the camera's view: a false find)"));
         });
         lostToken_ = session_->TargetLost.Add([this](sdk::ar::ImageTargetController& target) {
             Say("scenario: " + Seconds(Elapsed()) + " lost " + target.gameObject()->name());
@@ -154,7 +154,8 @@ engine::Routine ScenarioRunner::ChooseLegBranch(int branch) {
         if (!error.empty()) {
             ActionFailed("choose branch " + std::to_string(branch) + ": " + error);
         } else {
-            Say("scenario: " + Seconds(Elapsed()) + " branch " + std::to_string(branch) + " chosen on the screen");
+            Say("scenario: " + Seconds(Elapsed()) + " branch " + std::to_string(branch) +
+                " chosen on the screen");
         }
     } else {
         Say("scenario: " + Seconds(Elapsed()) + " branch " + std::to_string(branch) + " (already chosen)");
@@ -185,7 +186,8 @@ engine::Routine ScenarioRunner::RunAction(const ScenarioAction& a) {
     if (a.kind == "tap") {
         if (a.hasPoint) {
             ScreenDriver::TapPoint(engine::Vector2(a.x, a.y));
-            Say(at + "tap at (" + std::to_string(static_cast<int>(a.x)) + ", " + std::to_string(static_cast<int>(a.y)) + ")");
+            Say(at + "tap at (" + std::to_string(static_cast<int>(a.x)) + ", " +
+                std::to_string(static_cast<int>(a.y)) + ")");
         } else if (ScreenDriver::TapPath(a.path, &error)) {
             Say(at + "tap " + a.path);
         } else {
@@ -257,11 +259,13 @@ engine::Routine ScenarioRunner::RunAction(const ScenarioAction& a) {
     } else if (a.kind == "developer-mode" || a.kind == "select" || a.kind == "nudge" || a.kind == "apply" ||
                a.kind == "reset" || a.kind == "all-reset" || a.kind == "upload") {
         std::string done;
-        engine::Routine staff = a.kind == "developer-mode" ? DevelopDriver::EnterDeveloperMode(a.code, &error)
-                                : a.kind == "select"       ? DevelopDriver::Select(a.path, &error, &done)
-                                : a.kind == "nudge"  ? DevelopDriver::Nudge(a.name, {a.value[0], a.value[1], a.value[2]}, &error, &done)
-                                : a.kind == "upload" ? DevelopDriver::Upload(a.name, &error, &done)
-                                                     : DevelopDriver::Press(a.kind, &error, &done);
+        engine::Routine staff =
+            a.kind == "developer-mode" ? DevelopDriver::EnterDeveloperMode(a.code, &error)
+            : a.kind == "select"       ? DevelopDriver::Select(a.path, &error, &done)
+            : a.kind == "nudge"
+                ? DevelopDriver::Nudge(a.name, {a.value[0], a.value[1], a.value[2]}, &error, &done)
+            : a.kind == "upload" ? DevelopDriver::Upload(a.name, &error, &done)
+                                 : DevelopDriver::Press(a.kind, &error, &done);
         engine::Coroutine run = StartCoroutine(std::move(staff));
         co_await run;
         if (!error.empty()) {
@@ -287,8 +291,8 @@ void ScenarioRunner::ReportSpawns() {
         if (outcome_.spawned.contains(name)) continue;
         const int group = EasyARController::RegionGroupOf(name);
         DataManager* registry = DataManager::Instance();
-        engine::GameObject* parent = group < 0 ? registry->commonObjects.get()
-                                               : registry->toggleableObjects[std::size_t(group)].get();
+        engine::GameObject* parent =
+            group < 0 ? registry->commonObjects.get() : registry->toggleableObjects[std::size_t(group)].get();
         engine::Transform* node = parent ? parent->transform()->Find(name) : nullptr;
         if (!node || node->childCount() == 0) continue;
         engine::Transform* content = node->GetChild(0);
@@ -298,19 +302,20 @@ void ScenarioRunner::ReportSpawns() {
         if (content->gameObject()->GetComponent<BaseArContent>())
             behaviour = "; behaviour " + ExhibitRegistry::ResolveClassName(name);
         if (content->gameObject()->GetComponent<ObjectInteraction>()) behaviour += ", taps";
-        Say("scenario: " + Seconds(Elapsed()) + " spawned " + content->gameObject()->name() + " under " + name +
-            " (" + parent->name() + "), local position " + Vec(content->localPosition()) + ", rotation " +
-            Vec(content->localEulerAngles()) + ", scale " + Vec(content->localScale()) + "; " +
-            std::to_string(content->childCount()) + " parts" + behaviour);
+        Say("scenario: " + Seconds(Elapsed()) + " spawned " + content->gameObject()->name() + " under " +
+            name + " (" + parent->name() + "), local position " + Vec(content->localPosition()) +
+            ", rotation " + Vec(content->localEulerAngles()) + ", scale " + Vec(content->localScale()) +
+            "; " + std::to_string(content->childCount()) + " parts" + behaviour);
         // The parts the cloud's document moved (staff edits have raised their versions).
         const auto placement = controller_ && controller_->assetbundleOperator
                                    ? controller_->assetbundleOperator->GetAssetBundleTransformData(name)
                                    : nullptr;
         if (!placement) continue;
         for (const auto& record : placement->ChangeTransformData) {
-            Say("scenario: " + Seconds(Elapsed()) + "   placed part " + record->Name().value_or("") + " (version " +
-                std::to_string(record->Version()) + "), local position " + Vec(record->Position()) + ", rotation " +
-                Vec(record->Rotation().eulerAngles()) + ", scale " + Vec(record->Scale()));
+            Say("scenario: " + Seconds(Elapsed()) + "   placed part " + record->Name().value_or("") +
+                " (version " + std::to_string(record->Version()) + "), local position " +
+                Vec(record->Position()) + ", rotation " + Vec(record->Rotation().eulerAngles()) + ", scale " +
+                Vec(record->Scale()));
         }
     }
 }
@@ -326,13 +331,15 @@ void ScenarioRunner::PlayTaps() {
         ++outcome_.taps;
         // Who takes it: the interactive contents shown and past their hint delay.
         std::string takers;
-        for (ObjectInteraction* interaction : engine::Player::Current().FindObjectsOfType<ObjectInteraction>()) {
+        for (ObjectInteraction* interaction :
+             engine::Player::Current().FindObjectsOfType<ObjectInteraction>()) {
             if (!interaction->interactable) continue;
             takers += (takers.empty() ? "" : ", ") + interaction->markerName();
         }
         if (!takers.empty()) ++outcome_.handledTaps;
         Say("scenario: " + Seconds(Elapsed()) + " tap at (" + std::to_string(int(tap.x)) + ", " +
-            std::to_string(int(tap.y)) + ") for " + tap.marker + ": " + (takers.empty() ? "nothing ready" : "taken by " + takers));
+            std::to_string(int(tap.y)) + ") for " + tap.marker + ": " +
+            (takers.empty() ? "nothing ready" : "taken by " + takers));
     }
 }
 
@@ -356,7 +363,8 @@ void ScenarioRunner::Update() {
     const double t = Elapsed();
     if (walking_ && !holdWalk_) walkTime_ += engine::Player::Current().time().unscaledDeltaTime;
     if (walkClock) walkClock->seconds.store(walkTime_);
-    if (!holdWalk_ && nextSwitch_ < branchSwitches_.size() && branchSwitches_[nextSwitch_].first <= walkTime_) {
+    if (!holdWalk_ && nextSwitch_ < branchSwitches_.size() &&
+        branchSwitches_[nextSwitch_].first <= walkTime_) {
         const int branch = branchSwitches_[nextSwitch_++].second;
         holdWalk_ = true;
         StartCoroutine(ChooseLegBranch(branch));
@@ -368,8 +376,10 @@ void ScenarioRunner::Update() {
         Say("scenario: " + Seconds(t) + " a spawn failed (" + std::to_string(failures) + " so far)");
         outcome_.failures = failures;
     }
-    const bool walkDone = scenario.walk.empty() || (walking_ && walkTime_ >= walkSeconds + scenario.tailSeconds);
-    const bool actionsOver = actionsDone_ && (!scenario.walk.empty() || t >= actionsEndedAt_ + scenario.tailSeconds);
+    const bool walkDone =
+        scenario.walk.empty() || (walking_ && walkTime_ >= walkSeconds + scenario.tailSeconds);
+    const bool actionsOver =
+        actionsDone_ && (!scenario.walk.empty() || t >= actionsEndedAt_ + scenario.tailSeconds);
     if (!walkDone || !actionsOver || nextSwitch_ < branchSwitches_.size() || holdWalk_) return;
 
     finished_ = true;
@@ -379,13 +389,15 @@ void ScenarioRunner::Update() {
         if (!outcome_.spawned.contains(name)) missed.push_back(name);
     }
     std::string line = "scenario: done: " + std::to_string(outcome_.found.size()) + " of " +
-                       std::to_string(markers.size()) + " markers found, " + std::to_string(outcome_.spawned.size()) +
-                       " with content, " + std::to_string(outcome_.failures) + " failed spawns, " +
+                       std::to_string(markers.size()) + " markers found, " +
+                       std::to_string(outcome_.spawned.size()) + " with content, " +
+                       std::to_string(outcome_.failures) + " failed spawns, " +
                        std::to_string(outcome_.falseFinds.size()) + " false finds";
     if (!scenario.taps.empty())
-        line += ", " + std::to_string(outcome_.taps) + " taps (" + std::to_string(outcome_.handledTaps) + " taken)";
-    line += "; " + std::to_string(outcome_.actionsDone) + " actions, " + std::to_string(outcome_.actionsFailed) +
-            " failed";
+        line += ", " + std::to_string(outcome_.taps) + " taps (" + std::to_string(outcome_.handledTaps) +
+                " taken)";
+    line += "; " + std::to_string(outcome_.actionsDone) + " actions, " +
+            std::to_string(outcome_.actionsFailed) + " failed";
     if (!missed.empty()) {
         line += "; no content for";
         for (const auto& name : missed) line += " " + name;

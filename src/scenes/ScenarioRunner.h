@@ -45,8 +45,8 @@ public:
     static const engine::FieldTable& Fields();
 
     Scenario scenario;
-    std::vector<sdk::ar::TargetVisit> visits;  // of the camera's walk, in walking order
-    double walkSeconds = 0;                    // the path's duration
+    std::vector<sdk::ar::TargetVisit> visits;        // of the camera's walk, in walking order
+    double walkSeconds = 0;                          // the path's duration
     std::function<void(const std::string&)> report;  // where lines go; the debug log when unset
     bool quitWhenDone = true;
     std::shared_ptr<WalkClock> walkClock;  // the camera's clock, advanced here; may be null
@@ -91,8 +91,8 @@ private:
     std::size_t nextSwitch_ = 0;
     double startedAt_ = 0;
     double walkTime_ = 0;
-    bool walking_ = false;     // the first leg's branch is chosen
-    bool holdWalk_ = false;    // a branch choice is on the screen
+    bool walking_ = false;   // the first leg's branch is chosen
+    bool holdWalk_ = false;  // a branch choice is on the screen
     bool actionsDone_ = false;
     double actionsEndedAt_ = 0;
     std::string actionError_;

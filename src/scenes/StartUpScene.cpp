@@ -30,7 +30,8 @@ void BuildStartUpScene(engine::Scene&) {
     auto* canvas = GameObject::Create("Canvas");
     auto* notice = GameObject::Create("InternetLostPanel", canvas->transform());
     notice->SetActive(false);
-    auto* confirm = GameObject::Create("ConfirmButton", notice->transform())->AddComponent<engine::ui::Button>();
+    auto* confirm =
+        GameObject::Create("ConfirmButton", notice->transform())->AddComponent<engine::ui::Button>();
     auto* autoCheck = notice->AddComponent<AutoConnectionCheck>();
     autoCheck->confirmButton = confirm;
 
@@ -41,7 +42,6 @@ void BuildStartUpScene(engine::Scene&) {
     });
 
     GameObject::Create("LocalizationEventSetting")->AddComponent<LocalizationEventSetting>();
-
 }
 
 }  // namespace vellora::scenes

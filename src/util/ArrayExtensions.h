@@ -35,7 +35,8 @@ Array<T> MakeArray(std::vector<T> items) {
 class ArgumentError : public std::invalid_argument {
 public:
     ArgumentError(std::string paramName, const std::string& message)
-        : std::invalid_argument(message + " (parameter '" + paramName + "')"), paramName_(std::move(paramName)) {}
+        : std::invalid_argument(message + " (parameter '" + paramName + "')"),
+          paramName_(std::move(paramName)) {}
     const std::string& paramName() const { return paramName_; }
 
 private:
@@ -44,7 +45,8 @@ private:
 
 class ArgumentNullError : public ArgumentError {
 public:
-    explicit ArgumentNullError(std::string paramName) : ArgumentError(std::move(paramName), "Value cannot be null") {}
+    explicit ArgumentNullError(std::string paramName)
+        : ArgumentError(std::move(paramName), "Value cannot be null") {}
 };
 
 class ArgumentOutOfRangeError : public ArgumentError {
@@ -182,7 +184,8 @@ public:
         Require(source, "source");
         Require(indices, "indices");
         if (indices->empty() || indices->back() == Size(source) - 1) return source;
-        for (auto it = indices->rbegin(); it != indices->rend(); ++it) SwapChecked(*source, *it, *it + 1, "indices");
+        for (auto it = indices->rbegin(); it != indices->rend(); ++it)
+            SwapChecked(*source, *it, *it + 1, "indices");
         return source;
     }
 
@@ -269,7 +272,8 @@ public:
         Require(source, "source");
         auto result = std::make_shared<std::vector<T>>();
         for (const T& element : *source) {
-            if (std::find(result->begin(), result->end(), element) == result->end()) result->push_back(element);
+            if (std::find(result->begin(), result->end(), element) == result->end())
+                result->push_back(element);
         }
         return result;
     }
@@ -295,7 +299,8 @@ public:
     static void CopyTo(const Array<T>& source, const Array<T>& target) {
         Require(source, "source");
         Require(target, "target");
-        if (target->size() < source->size()) throw ArgumentError("target", "Destination array is not long enough");
+        if (target->size() < source->size())
+            throw ArgumentError("target", "Destination array is not long enough");
         std::copy(source->begin(), source->end(), target->begin());
     }
 

@@ -15,14 +15,18 @@
 
 namespace fuzzing {
 // Test listings name the entry, not its bytes.
-inline void PrintTo(const FuzzEntry& entry, std::ostream* out) { *out << entry.name; }
+inline void PrintTo(const FuzzEntry& entry, std::ostream* out) {
+    *out << entry.name;
+}
 }  // namespace fuzzing
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path CorpusDir(const char* entry) { return fs::path(VELLORA_SOURCE_DIR) / "fuzz" / "corpus" / entry; }
+fs::path CorpusDir(const char* entry) {
+    return fs::path(VELLORA_SOURCE_DIR) / "fuzz" / "corpus" / entry;
+}
 
 std::vector<fs::path> Inputs(const char* entry) {
     std::vector<fs::path> files;
@@ -48,8 +52,8 @@ TEST_P(FuzzCorpusTest, EveryCommittedInputRunsThroughItsParser) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, FuzzCorpusTest, ::testing::ValuesIn(fuzzing::AllEntries().begin(),
-                                                                      fuzzing::AllEntries().end()),
+INSTANTIATE_TEST_SUITE_P(Entries, FuzzCorpusTest,
+                         ::testing::ValuesIn(fuzzing::AllEntries().begin(), fuzzing::AllEntries().end()),
                          [](const ::testing::TestParamInfo<fuzzing::FuzzEntry>& info) {
                              return std::string(info.param.name);
                          });

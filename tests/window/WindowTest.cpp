@@ -72,7 +72,8 @@ TEST(WindowTest, OpensShowsFramesTakesAClickAsATapAndClosesCleanly) {
     EXPECT_GT(centre.r, 240);
     EXPECT_LT(centre.g, 15);
 
-    // The window is centred on the 1280x1024 virtual screen; click 100 px left of and 200 px above its centre.
+    // The window is centred on the 1280x1024 virtual screen; click 100 px left of and 200 px above its
+    // centre.
     const int left = (WidthOfScreen(DefaultScreenOfDisplay(x)) - 540) / 2;
     const int top = (HeightOfScreen(DefaultScreenOfDisplay(x)) - 960) / 2;
     XTestFakeMotionEvent(x, -1, left + 170, top + 280, 0);

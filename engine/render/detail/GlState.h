@@ -34,12 +34,20 @@ public:
                 glEnable(GL_BLEND);
                 switch (s.blend) {
                     case BlendMode::Alpha:
-                        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                            GL_ONE_MINUS_SRC_ALPHA);
                         break;
-                    case BlendMode::Premultiplied: glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
-                    case BlendMode::Additive: glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE); break;
-                    case BlendMode::Multiply: glBlendFunc(GL_DST_COLOR, GL_ZERO); break;
-                    case BlendMode::Opaque: break;
+                    case BlendMode::Premultiplied:
+                        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                        break;
+                    case BlendMode::Additive:
+                        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+                        break;
+                    case BlendMode::Multiply:
+                        glBlendFunc(GL_DST_COLOR, GL_ZERO);
+                        break;
+                    case BlendMode::Opaque:
+                        break;
                 }
             }
         }
@@ -73,7 +81,9 @@ public:
         if (force || !known_ || s.stencil != now_.stencil || s.stencilRef != now_.stencilRef) {
             ++changes;
             switch (s.stencil) {
-                case StencilRole::None: glDisable(GL_STENCIL_TEST); break;
+                case StencilRole::None:
+                    glDisable(GL_STENCIL_TEST);
+                    break;
                 case StencilRole::Write:
                     glEnable(GL_STENCIL_TEST);
                     glStencilFunc(GL_ALWAYS, s.stencilRef, 0xFF);

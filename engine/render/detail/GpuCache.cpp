@@ -132,11 +132,12 @@ const GpuMesh* GpuCache::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
         std::vector<std::uint32_t> indices;
         indices.reserve(mesh->triangles.size());
         const auto count = static_cast<int>(vertices.size());
-        for (int index : mesh->triangles) indices.push_back(index >= 0 && index < count ? static_cast<std::uint32_t>(index) : 0u);
+        for (int index : mesh->triangles)
+            indices.push_back(index >= 0 && index < count ? static_cast<std::uint32_t>(index) : 0u);
         glBindVertexArray(e.gpu.vao);
         glBindBuffer(GL_ARRAY_BUFFER, e.gpu.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+                     vertices.data(), GL_STATIC_DRAW);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
                      indices.data(), GL_STATIC_DRAW);
         glBindVertexArray(0);

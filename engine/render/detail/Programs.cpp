@@ -191,7 +191,8 @@ bool Link(Program& p, const char* fragmentBody, bool shadows, std::string* error
 }  // namespace
 
 bool Programs::Build(std::string* error) {
-    const char* bodies[] = {kLit, kUnlit, kParticle, kSprite, kDepthMask, kShadowCatcher, kError, kDepthMask, kText, kLit};
+    const char* bodies[] = {kLit,           kUnlit, kParticle,  kSprite, kDepthMask,
+                            kShadowCatcher, kError, kDepthMask, kText,   kLit};
     for (int i = 0; i < static_cast<int>(ProgramKind::Count); ++i) {
         const auto kind = static_cast<ProgramKind>(i);
         const bool shadows = kind == ProgramKind::LitShadowed || kind == ProgramKind::ShadowCatcher;
@@ -209,13 +210,20 @@ void Programs::Release() {
 
 ProgramKind ProgramFor(ShaderFamily family) {
     switch (family) {
-        case ShaderFamily::Lit: return ProgramKind::Lit;
-        case ShaderFamily::Unlit: return ProgramKind::Unlit;
-        case ShaderFamily::Particle: return ProgramKind::Particle;
-        case ShaderFamily::Sprite: return ProgramKind::Sprite;
-        case ShaderFamily::DepthMask: return ProgramKind::DepthMask;
-        case ShaderFamily::ShadowCatcher: return ProgramKind::ShadowCatcher;
-        case ShaderFamily::Error: return ProgramKind::Error;
+        case ShaderFamily::Lit:
+            return ProgramKind::Lit;
+        case ShaderFamily::Unlit:
+            return ProgramKind::Unlit;
+        case ShaderFamily::Particle:
+            return ProgramKind::Particle;
+        case ShaderFamily::Sprite:
+            return ProgramKind::Sprite;
+        case ShaderFamily::DepthMask:
+            return ProgramKind::DepthMask;
+        case ShaderFamily::ShadowCatcher:
+            return ProgramKind::ShadowCatcher;
+        case ShaderFamily::Error:
+            return ProgramKind::Error;
     }
     return ProgramKind::Error;
 }

@@ -19,7 +19,19 @@ struct Vertex {
 
 // LitShadowed is Lit reading the shadow map: a separate program, since a uniform switch still costs the
 // shadow taps on every fragment in llvmpipe's SIMD code.
-enum class ProgramKind { Lit, Unlit, Particle, Sprite, DepthMask, ShadowCatcher, Error, ShadowDepth, Text, LitShadowed, Count };
+enum class ProgramKind {
+    Lit,
+    Unlit,
+    Particle,
+    Sprite,
+    DepthMask,
+    ShadowCatcher,
+    Error,
+    ShadowDepth,
+    Text,
+    LitShadowed,
+    Count
+};
 
 struct Program {
     GLuint id = 0;

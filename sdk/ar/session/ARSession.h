@@ -81,7 +81,8 @@ private:
     void ShowFrame(const CameraFrame& frame);
     // Hides the tracked nodes for which gone() holds; their lost events are raised by RaiseLost, after
     // the frame's state is consistent.
-    std::vector<engine::Ref<ImageTargetController>> Hide(const std::function<bool(ImageTargetController&)>& gone);
+    std::vector<engine::Ref<ImageTargetController>> Hide(
+        const std::function<bool(ImageTargetController&)>& gone);
     void RaiseLost(const std::vector<engine::Ref<ImageTargetController>>& lost);
     void LoseAll();
     double Clock() const;

@@ -50,11 +50,12 @@ void ImageTracker::RequestLoad(ImageTargetController& controller) {
     if (file.empty()) {
         controller.loadState_ = TargetLoadState::Failed;
         controller.loadError_ = "path '" + controller.path + "' is outside the packaged files";
-        engine::Debug::LogError("[ImageTracker] target " + controller.targetName + " not loaded: " + controller.loadError_);
+        engine::Debug::LogError("[ImageTracker] target " + controller.targetName +
+                                " not loaded: " + controller.loadError_);
         return;
     }
-    loader_->Enqueue({it->loadId, file,
-                      controller.targetName + "#" + std::to_string(it->loadId), controller.scale});
+    loader_->Enqueue(
+        {it->loadId, file, controller.targetName + "#" + std::to_string(it->loadId), controller.scale});
 }
 
 void ImageTracker::Detach(ImageTargetController& controller) {
@@ -93,7 +94,8 @@ void ImageTracker::Poll() {
         if (result.targetId == 0) {
             controller.loadState_ = TargetLoadState::Failed;
             controller.loadError_ = result.error;
-            engine::Debug::LogError("[ImageTracker] target " + controller.targetName + " not loaded: " + result.error);
+            engine::Debug::LogError("[ImageTracker] target " + controller.targetName +
+                                    " not loaded: " + result.error);
             continue;
         }
         it->targetId = result.targetId;

@@ -27,7 +27,8 @@ void CloudReachability::StartProbe() {
     request.url = probeUrl_;
     request.timeoutSeconds = options_.probeTimeoutSeconds;
     request.connectTimeoutSeconds = options_.probeTimeoutSeconds;
-    engine::HttpTransport& transport = options_.transport ? *options_.transport : engine::HttpTransport::Shared();
+    engine::HttpTransport& transport =
+        options_.transport ? *options_.transport : engine::HttpTransport::Shared();
     // The state outlives this object if a probe is still out when it goes.
     transport.Send(std::move(request), [state = state_](engine::HttpResponse response) {
         std::lock_guard lock(state->mutex);

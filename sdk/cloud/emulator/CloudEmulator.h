@@ -60,7 +60,7 @@ struct EmulatorOptions {
     size_t maxAnonymousAccounts = 100'000;
     std::function<std::chrono::system_clock::time_point()> clock;  // empty: the system clock
     size_t maxPayloadBytes = size_t(256) << 20;                    // larger request bodies get 413
-    size_t maxHeaderBytes = size_t(64) << 10;  // request line and headers together; larger get 431
+    size_t maxHeaderBytes = size_t(64) << 10;       // request line and headers together; larger get 431
     size_t maxBufferedBodyBytes = size_t(1) << 30;  // bodies being received at once, in all; past it 503
     // Each request's line and headers must arrive within requestHeaderTimeout of its first byte and its
     // body within requestBodyTimeout of the headers' end; else 408 and the connection closes.

@@ -33,7 +33,9 @@ std::string SineFile(int format, double hz, double seconds, float amplitude, int
     io.get_filelen = [](void* u) { return sf_count_t(static_cast<Buffer*>(u)->bytes.size()); };
     io.seek = [](sf_count_t offset, int whence, void* u) {
         auto* b = static_cast<Buffer*>(u);
-        b->at = whence == SEEK_SET ? offset : whence == SEEK_CUR ? b->at + offset : sf_count_t(b->bytes.size()) + offset;
+        b->at = whence == SEEK_SET   ? offset
+                : whence == SEEK_CUR ? b->at + offset
+                                     : sf_count_t(b->bytes.size()) + offset;
         return b->at;
     };
     io.read = [](void* dst, sf_count_t n, void* u) {
@@ -86,7 +88,8 @@ class AudioMixerTest : public testing_support::EngineTest {
 protected:
     AudioMixerTest() : mixer_(player()) {
         mixer_.AddTap([this](const float* block, size_t frames, double start) {
-            heard_.inOrder = heard_.inOrder && std::abs(start - double(heard_.left.size()) / AudioMixer::kSampleRate) < 1e-9;
+            heard_.inOrder = heard_.inOrder &&
+                             std::abs(start - double(heard_.left.size()) / AudioMixer::kSampleRate) < 1e-9;
             for (size_t i = 0; i < frames; ++i) heard_.left.push_back(block[i * 2]);
         });
     }
@@ -141,7 +144,8 @@ TEST_F(AudioMixerTest, SilenceWhenStoppedMutedPausedOrPastTheEnd) {
     player().RunFor(1.5);
     EXPECT_GT(heard_.Rms(heard_.left.size() - 4800, heard_.left.size()), 0.2) << "a looped clip goes on";
 
-    for (auto silence : {+[](AudioSource* s) { s->mute = true; }, +[](AudioSource* s) {
+    for (auto silence : {+[](AudioSource* s) { s->mute = true; },
+                         +[](AudioSource* s) {
                              s->mute = false;
                              engine::AudioListener::SetPause(true);
                          },

@@ -342,8 +342,9 @@ TEST_F(AssetBundleTest, BrokenBundlesGiveAReason) {
         {"image view past its buffer", imagePastItsBuffer, "bufferView outside its buffer"},
         // 200,000 levels in extras: refused before tinygltf recurses into them.
         {"deep extras",
-         GlbOf(R"({"asset":{"version":"2.0"},"scenes":[{"name":"S","nodes":[0]}],"nodes":[{"name":"N","extras":)" +
-               std::string(200000, '[') + std::string(200000, ']') + "}]}"),
+         GlbOf(
+             R"({"asset":{"version":"2.0"},"scenes":[{"name":"S","nodes":[0]}],"nodes":[{"name":"N","extras":)" +
+             std::string(200000, '[') + std::string(200000, ']') + "}]}"),
          "glTF JSON is nested deeper than 512 levels"},
     };
     for (const auto& c : cases) {

@@ -116,7 +116,7 @@ TEST_F(ObjectTreeTest, InstantiateCopiesTheWholeTreeAndRemapsInnerReferences) {
     EXPECT_NE(copiedInner, inner);
     EXPECT_EQ(copiedInner->layer(), 5);
     EXPECT_EQ(copiedInner->transform()->localPosition(), Vector3(0, 1, 0));
-    EXPECT_EQ(copy->GetComponent<Tagged>()->link.get(), copiedInner);   // inside: the copy
+    EXPECT_EQ(copy->GetComponent<Tagged>()->link.get(), copiedInner);     // inside: the copy
     EXPECT_EQ(copiedInner->GetComponent<Tagged>()->link.get(), outside);  // outside: unchanged
     EXPECT_EQ(copiedInner->GetComponent<Tagged>()->id, "Inner");
     // Fields are copied as they are; the copy then gets its own Awake.

@@ -47,19 +47,30 @@ TEST_F(RoutineTest, EachWaitResumesAtItsPointOfTheFrame) {
     };
     bool flag = false;
     const std::vector<Case> cases = {
-        {"next frame", [](int& at) -> Routine { co_await engine::NextFrame{}; at = engine::Time::frameCount(); }, 1},
-        {"realtime", [](int& at) -> Routine {
+        {"next frame",
+         [](int& at) -> Routine {
+             co_await engine::NextFrame{};
+             at = engine::Time::frameCount();
+         },
+         1},
+        {"realtime",
+         [](int& at) -> Routine {
              co_await engine::WaitForSecondsRealtime{0.5};
              at = engine::Time::frameCount();
-         }, 30},
-        {"until", [&flag](int& at) -> Routine {
+         },
+         30},
+        {"until",
+         [&flag](int& at) -> Routine {
              co_await engine::WaitUntil{[&flag] { return flag; }};
              at = engine::Time::frameCount();
-         }, 5},
-        {"while", [&flag](int& at) -> Routine {
+         },
+         5},
+        {"while",
+         [&flag](int& at) -> Routine {
              co_await engine::WaitWhile{[&flag] { return !flag; }};
              at = engine::Time::frameCount();
-         }, 5},
+         },
+         5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,8 +196,8 @@ TEST_F(RoutineTest, NestedRoutinesRunAtOnceAndTheirErrorsReachTheCaller) {
     host->StartCoroutine(outer());
     EXPECT_EQ(marks, (std::vector<std::string>{"outer-start", "inner-start"}));
     player().Tick(1.0 / 60);
-    EXPECT_EQ(marks, (std::vector<std::string>{"outer-start", "inner-start", "inner-end", "caught inner failed",
-                                               "outer-end"}));
+    EXPECT_EQ(marks, (std::vector<std::string>{"outer-start", "inner-start", "inner-end",
+                                               "caught inner failed", "outer-end"}));
 }
 
 TEST_F(RoutineTest, AnUncaughtRoutineErrorIsLoggedWithItsNameAndObject) {

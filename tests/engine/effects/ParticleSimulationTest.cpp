@@ -29,7 +29,8 @@ TEST_F(ParticleSimulationTest, ASeededSystemRepeatsExactlyAndAnotherSeedDiffers)
         ps->main.startSpeed = engine::MinMaxCurve(0.5f, 2.0f);
         for (int i = 0; i < 30; ++i) ps->Simulate(1.0f / 30);
         std::vector<float> out;
-        for (const auto& p : ps->particles()) out.push_back(p.position.x + p.position.y * 3 + p.position.z * 7);
+        for (const auto& p : ps->particles())
+            out.push_back(p.position.x + p.position.y * 3 + p.position.z * 7);
         return out;
     };
     const auto a = positions(7), b = positions(7), c = positions(8);
@@ -43,7 +44,7 @@ TEST_F(ParticleSimulationTest, RatesBurstsLifetimesAndTheCapCountAsSet) {
     ps->main.startLifetime = 1.0f;
     ps->emission.rateOverTime = 8.0f;
     ps->emission.bursts = {{0.5f, engine::MinMaxCurve(25.0f), 1, 0.01f}};
-    const float step = 1.0f / 32;  // exact in binary: a quarter particle a step
+    const float step = 1.0f / 32;                     // exact in binary: a quarter particle a step
     for (int i = 0; i < 16; ++i) ps->Simulate(step);  // 0.5 s: 4 from the rate, none from the burst yet
     EXPECT_EQ(ps->particleCount(), 4);
     ps->Simulate(step);

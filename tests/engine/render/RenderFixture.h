@@ -31,15 +31,18 @@ inline std::shared_ptr<engine::Mesh> FrontQuad() {
     return mesh;
 }
 
-inline int Channel(engine::Color32 c, int i) { return i == 0 ? c.r : i == 1 ? c.g : c.b; }
+inline int Channel(engine::Color32 c, int i) {
+    return i == 0 ? c.r : i == 1 ? c.g : c.b;
+}
 
 // Within tolerance of an expected colour, channel by channel.
 inline ::testing::AssertionResult Near(engine::Color32 actual, int r, int g, int b, int tolerance = 12) {
     const int want[3] = {r, g, b};
     for (int i = 0; i < 3; ++i) {
         if (std::abs(Channel(actual, i) - want[i]) > tolerance) {
-            return ::testing::AssertionFailure() << "pixel (" << int(actual.r) << ", " << int(actual.g) << ", "
-                                                 << int(actual.b) << ") is not near (" << r << ", " << g << ", " << b << ")";
+            return ::testing::AssertionFailure()
+                   << "pixel (" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b)
+                   << ") is not near (" << r << ", " << g << ", " << b << ")";
         }
     }
     return ::testing::AssertionSuccess();

@@ -5,11 +5,11 @@
 #include "engine/effects/ParticleSystem.h"
 #include "engine/effects/ParticleSystemRenderer.h"
 #include "engine/math/Quaternion.h"
+#include "engine/render/RenderFixture.h"
 #include "engine/rendering/CameraBackground.h"
 #include "engine/rendering/Light.h"
 #include "engine/rendering/RenderTexture.h"
 #include "engine/rendering/SkinnedMeshRenderer.h"
-#include "engine/render/RenderFixture.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ TEST_F(RenderPixelTest, TransparentContentBlendsOverTheCameraPictureBackToFront)
     MakeQuad("Near", Mat("Unlit/Transparent", Color(0, 1, 0, 0.5f)), 3.0f);
     MakeQuad("Far", Mat("Unlit/Transparent", Color(1, 0, 0, 0.5f)), 5.0f, 3.0f);
     auto shot = Frame();
-    EXPECT_TRUE(Near(shot->GetPixel(32, 32), 64, 128, 64, 14)) << "blue, then red at half, then green at half";
+    EXPECT_TRUE(Near(shot->GetPixel(32, 32), 64, 128, 64, 14))
+        << "blue, then red at half, then green at half";
     EXPECT_TRUE(Near(shot->GetPixel(32, 20), 128, 0, 128, 14)) << "only the far quad over the picture";
 }
 
@@ -92,7 +93,8 @@ TEST_F(RenderPixelTest, AShadowCatcherDarkensTheCameraPictureUnderContentOnly) {
 
 TEST_F(RenderPixelTest, UnknownShadersDrawMagentaWithoutFailing) {
     MakeCamera();
-    auto detached = std::make_shared<engine::Material>(engine::Shader::CreateDetached("Custom/Never Heard Of").get(), "Odd");
+    auto detached = std::make_shared<engine::Material>(
+        engine::Shader::CreateDetached("Custom/Never Heard Of").get(), "Odd");
     MakeQuad("Odd", detached, 5.0f, 0.5f, Vector3(-0.6f, 0, 0));
     MakeQuad("Error", Mat("Hidden/InternalErrorShader", Color::green()), 5.0f, 0.5f, Vector3(0.6f, 0, 0));
     auto shot = Frame();
@@ -103,7 +105,9 @@ TEST_F(RenderPixelTest, UnknownShadersDrawMagentaWithoutFailing) {
 TEST_F(RenderPixelTest, LayersOutsideTheCullingMaskAndDisabledRenderersAreNotDrawn) {
     auto* camera = MakeCamera();
     camera->cullingMask = ~(1 << 9);
-    MakeQuad("Hidden", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), 5.0f, 0.5f, Vector3(-0.6f, 0, 0))->SetLayer(9);
+    MakeQuad("Hidden", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), 5.0f, 0.5f,
+             Vector3(-0.6f, 0, 0))
+        ->SetLayer(9);
     MakeQuad("Off", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), 5.0f, 0.5f, Vector3(0.6f, 0, 0))
         ->GetComponent<engine::MeshRenderer>()
         ->SetEnabled(false);
@@ -184,7 +188,8 @@ TEST_F(RenderPixelTest, SkinnedMeshesFollowTheirBones) {
     auto* right = engine::GameObject::Create("Right", root->transform());
     auto* skin = root->AddComponent<engine::SkinnedMeshRenderer>();
     skin->sharedMesh = mesh;
-    skin->bones = {engine::Ref<engine::Transform>(left->transform()), engine::Ref<engine::Transform>(right->transform())};
+    skin->bones = {engine::Ref<engine::Transform>(left->transform()),
+                   engine::Ref<engine::Transform>(right->transform())};
     skin->SetSharedMaterial(Mat("Mobile/Unlit (Supports Lightmap)", Color::red()));
     left->transform()->SetPosition(Vector3(0, 0, 5));
     right->transform()->SetPosition(Vector3(0, 0, 5));

@@ -26,8 +26,9 @@ TEST(ShaderFamiliesTest, StandardModesPickBlendingDepthWritesAndCutouts) {
         bool zWrite;
         bool cutout;
     };
-    for (const Case& c : {Case{0, BlendMode::Opaque, true, false}, Case{1, BlendMode::Opaque, true, true},
-                          Case{2, BlendMode::Alpha, false, false}, Case{3, BlendMode::Premultiplied, false, false}}) {
+    for (const Case& c :
+         {Case{0, BlendMode::Opaque, true, false}, Case{1, BlendMode::Opaque, true, true},
+          Case{2, BlendMode::Alpha, false, false}, Case{3, BlendMode::Premultiplied, false, false}}) {
         engine::Material m("Standard");
         m.SetFloat("_Mode", static_cast<float>(c.mode));
         const auto s = engine::render::ResolvePassState(m);
@@ -56,7 +57,8 @@ TEST(ShaderFamiliesTest, StencilPairsTakeTheirReferenceAndBlocksWin) {
 TEST(ShaderFamiliesTest, ShadersWithoutAProgramDrawAsErrors) {
     engine::Material odd(engine::Shader::CreateDetached("Custom/Never Heard Of").get());
     EXPECT_EQ(engine::render::ResolvePassState(odd).family, ShaderFamily::Error);
-    EXPECT_EQ(engine::render::ResolvePassState(engine::Material("Hidden/InternalErrorShader")).family, ShaderFamily::Error);
+    EXPECT_EQ(engine::render::ResolvePassState(engine::Material("Hidden/InternalErrorShader")).family,
+              ShaderFamily::Error);
 }
 
 }  // namespace

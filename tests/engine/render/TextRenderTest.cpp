@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/text/TextLayout.h"
 #include "engine/render/RenderFixture.h"
+#include "engine/text/TextLayout.h"
 
 namespace {
 
@@ -68,10 +68,14 @@ TEST_F(TextRenderTest, ThaiIsShapedNotDrawnCodePointByCodePoint) {
 }
 
 TEST_F(TextRenderTest, EveryLanguageFindsItsGlyphs) {
-    for (const auto& [text, language] : std::vector<std::pair<std::string, std::string>>{
-             {"Welcome to the museum", "en"}, {"박물관에 오신 것을 환영합니다", "ko"}, {"欢迎来到博物馆", "zh-Hans"},
-             {"歡迎來到博物館", "zh-Hant"}, {"博物館へようこそ", "ja"}, {"ยินดีต้อนรับสู่พิพิธภัณฑ์", "th"},
-             {"Mixed 전시 ไทย 中文", ""}}) {
+    for (const auto& [text, language] :
+         std::vector<std::pair<std::string, std::string>>{{"Welcome to the museum", "en"},
+                                                          {"박물관에 오신 것을 환영합니다", "ko"},
+                                                          {"欢迎来到博物馆", "zh-Hans"},
+                                                          {"歡迎來到博物館", "zh-Hant"},
+                                                          {"博物館へようこそ", "ja"},
+                                                          {"ยินดีต้อนรับสู่พิพิธภัณฑ์", "th"},
+                                                          {"Mixed 전시 ไทย 中文", ""}}) {
         TextSettings s;
         s.text = text;
         s.language = language;

@@ -15,13 +15,20 @@ using testing_support::EngineTest;
 
 TEST(SystemLanguageTest, DesktopLocalesAndNamesMapToTheEngineLanguages) {
     const std::vector<std::pair<const char*, SystemLanguage>> cases = {
-        {"ko_KR.UTF-8", SystemLanguage::Korean},      {"en_US.UTF-8", SystemLanguage::English},
-        {"zh_TW.UTF-8", SystemLanguage::ChineseTraditional}, {"zh_HK", SystemLanguage::ChineseTraditional},
-        {"zh_CN.UTF-8", SystemLanguage::ChineseSimplified},  {"zh_SG", SystemLanguage::ChineseSimplified},
-        {"zh", SystemLanguage::Chinese},              {"th_TH", SystemLanguage::Thai},
-        {"es_MX.UTF-8@euro", SystemLanguage::Spanish}, {"ja_JP", SystemLanguage::Japanese},
-        {"C", SystemLanguage::English},               {"POSIX", SystemLanguage::English},
-        {"Korean", SystemLanguage::Korean},           {"chinesetraditional", SystemLanguage::ChineseTraditional},
+        {"ko_KR.UTF-8", SystemLanguage::Korean},
+        {"en_US.UTF-8", SystemLanguage::English},
+        {"zh_TW.UTF-8", SystemLanguage::ChineseTraditional},
+        {"zh_HK", SystemLanguage::ChineseTraditional},
+        {"zh_CN.UTF-8", SystemLanguage::ChineseSimplified},
+        {"zh_SG", SystemLanguage::ChineseSimplified},
+        {"zh", SystemLanguage::Chinese},
+        {"th_TH", SystemLanguage::Thai},
+        {"es_MX.UTF-8@euro", SystemLanguage::Spanish},
+        {"ja_JP", SystemLanguage::Japanese},
+        {"C", SystemLanguage::English},
+        {"POSIX", SystemLanguage::English},
+        {"Korean", SystemLanguage::Korean},
+        {"chinesetraditional", SystemLanguage::ChineseTraditional},
         {"xx_YY", SystemLanguage::Unknown},
     };
     for (const auto& [text, expected] : cases) {
@@ -30,7 +37,8 @@ TEST(SystemLanguageTest, DesktopLocalesAndNamesMapToTheEngineLanguages) {
 }
 
 TEST(SystemLanguageTest, TheFirstSetVariableWinsInLocaleOrder) {
-    std::map<std::string, std::string> env = {{"LANG", "ko_KR.UTF-8"}, {"LC_MESSAGES", "th_TH"}, {"LC_ALL", ""}};
+    std::map<std::string, std::string> env = {
+        {"LANG", "ko_KR.UTF-8"}, {"LC_MESSAGES", "th_TH"}, {"LC_ALL", ""}};
     auto getenv = [&](const char* name) -> const char* {
         auto it = env.find(name);
         return it == env.end() ? nullptr : it->second.c_str();

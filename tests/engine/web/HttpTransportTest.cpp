@@ -21,7 +21,7 @@ constexpr std::size_t kBigBody = 1024 * 1024;
 
 // Collects every onDone call, so tests can wait for the first and check there was only one.
 class Completion {
-  public:
+public:
     std::function<void(HttpResponse)> Callback() {
         return [state = state_](HttpResponse response) {
             std::lock_guard lock(state->mutex);
@@ -44,7 +44,7 @@ class Completion {
         return state_->responses.size();
     }
 
-  private:
+private:
     struct State {
         std::mutex mutex;
         std::condition_variable changed;
@@ -61,7 +61,7 @@ HttpRequest Request(std::string url, std::string method = "GET") {
 }
 
 class HttpTransportTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         auto& s = http.server;
         s.set_keep_alive_max_count(1000);

@@ -21,7 +21,7 @@ namespace engine::testing {
 
 // Holds server handlers until Open(); counts who arrived so a test can wait for a request to be in flight.
 class Gate {
-  public:
+public:
     // Returns false when the gate stayed shut for `limit`.
     bool Pass(std::chrono::seconds limit = std::chrono::seconds(20)) {
         std::unique_lock lock(mutex_);
@@ -39,7 +39,7 @@ class Gate {
         return changed_.wait_for(lock, limit, [&] { return arrivals_ >= count; });
     }
 
-  private:
+private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool open_ = false;
@@ -48,7 +48,7 @@ class Gate {
 
 // An httplib::Server on a free loopback port. Register routes on `server` before Start().
 class LoopbackHttpServer {
-  public:
+public:
     httplib::Server server;
 
     // Debian builds httplib with Nagle on, which holds every answer on a reused connection for a delayed ACK.
@@ -72,7 +72,7 @@ class LoopbackHttpServer {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
 
-  private:
+private:
     int port_ = -1;
     std::thread thread_;
 };
@@ -100,7 +100,7 @@ inline int ClosedPort() {
 // Accepts connections, reads the request head, writes `reply` (possibly empty or cut short), then
 // closes the connection, or keeps it open without a word when `hold` is set.
 class RawSocketServer {
-  public:
+public:
     RawSocketServer(std::string reply, bool hold) : reply_(std::move(reply)), hold_(hold) {
         listenFd_ = ListeningSocket(port_);
         ::listen(listenFd_, 16);
@@ -120,7 +120,7 @@ class RawSocketServer {
     // Ready once the first request head has been read.
     std::shared_future<void> firstRequest() const { return firstRequest_; }
 
-  private:
+private:
     void Serve() {
         bool first = true;
         for (;;) {

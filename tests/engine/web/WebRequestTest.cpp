@@ -3,8 +3,8 @@
 #include "engine/Engine.h"
 #include "engine/web/HttpClient.h"
 #include "engine/web/WebRequest.h"
-#include "tests/support/EngineFixture.h"
 #include "tests/engine/web/WebRequestFixture.h"
+#include "tests/support/EngineFixture.h"
 
 namespace {
 
@@ -16,7 +16,8 @@ protected:
         server.server.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(200000, 'x'), "application/octet-stream");
         });
-        server.server.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+        server.server.Get("/missing",
+                          [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
         server.server.Get("/held", [this](const httplib::Request&, httplib::Response& res) {
             gate.Pass();
             res.set_content("late", "text/plain");
@@ -54,8 +55,8 @@ TEST_F(WebRequestTest, ARoutineWaitsForTheDownloadAndReadsTheResultKind) {
         auto fetch = [this, &out, url = url]() -> engine::Routine {
             auto request = Get(url);
             co_await request->SendWebRequest();
-            out = {request->result(), request->responseCode(), request->data().size(), request->downloadProgress(),
-                   true};
+            out = {request->result(), request->responseCode(), request->data().size(),
+                   request->downloadProgress(), true};
         };
         host->StartCoroutine(fetch());
         ASSERT_TRUE(Frames([&] { return out.done; }));

@@ -14,9 +14,14 @@ TEST(RecognitionThreadsTest, AFewThreadsWhateverTheCoresUnlessTheEnvironmentAsks
         int expected;
     };
     const Case cases[] = {
-        {nullptr, 15, sdk::ar::kDefaultRecognitionThreads}, {nullptr, 2, 2}, {nullptr, 0, 1},
-        {"8", 15, 8},  {"1", 15, 1}, {"0", 15, sdk::ar::kDefaultRecognitionThreads},
-        {"-3", 15, sdk::ar::kDefaultRecognitionThreads}, {"many", 15, sdk::ar::kDefaultRecognitionThreads},
+        {nullptr, 15, sdk::ar::kDefaultRecognitionThreads},
+        {nullptr, 2, 2},
+        {nullptr, 0, 1},
+        {"8", 15, 8},
+        {"1", 15, 1},
+        {"0", 15, sdk::ar::kDefaultRecognitionThreads},
+        {"-3", 15, sdk::ar::kDefaultRecognitionThreads},
+        {"many", 15, sdk::ar::kDefaultRecognitionThreads},
         {"6x", 3, 3},
     };
     for (const Case& c : cases) {

@@ -99,7 +99,8 @@ TEST(HttpRequestParser, RefusesWhatItCannotSafelyRead) {
         {"signed length", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400},
         // Found by fuzzing: a whole long line passed where the same line arriving in pieces did not.
         {"trailer line over the line cap, arrived whole",
-         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX: " + std::string(200, 'a') + "\r\n\r\n", 400},
+         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX: " + std::string(200, 'a') + "\r\n\r\n",
+         400},
         {"malformed chunk size", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
         {"chunk without its CRLF", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nab\r\n", 400},
         {"HTTP/2 preface", "PRI * HTTP/2.0\r\n\r\n", 400},

@@ -72,8 +72,8 @@ TEST_F(EmulatorPersistence, WritesLeaveNoTemporaryFilesBehind) {
         }
     }
     EXPECT_EQ(sidecars, objects.size());
-    const std::set<std::string> topLevel{"auth.json", "auth.log",     "database.json", "secrets",
-                                         "storage",   "storage-meta", "tmp"};
+    const std::set<std::string> topLevel{"auth.json",    "auth.log", "database.json", "secrets", "storage",
+                                         "storage-meta", "tmp"};
     for (const auto& entry : fs::directory_iterator(DataDir())) {
         EXPECT_TRUE(topLevel.count(entry.path().filename().string())) << entry.path();
     }

@@ -312,7 +312,8 @@ TEST_F(EmulatorStorage, StaffOnlyWithAnEmptyListLeavesWritesToTheAdminKey) {
     auto upload = UploadMultipart("TransformData/garbage.json", "garbage", Auth(user));
     ASSERT_TRUE(upload);
     EXPECT_EQ(upload->status, 403);
-    auto overwrite = Client().Post(UploadPath("TransformData/kept.json"), Auth(user), "garbage", "text/plain");
+    auto overwrite =
+        Client().Post(UploadPath("TransformData/kept.json"), Auth(user), "garbage", "text/plain");
     ASSERT_TRUE(overwrite);
     EXPECT_EQ(overwrite->status, 403);
     auto removal = Client().Delete(ObjectPath("TransformData/kept.json"), Auth(user));

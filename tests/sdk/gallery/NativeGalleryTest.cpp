@@ -53,18 +53,23 @@ TEST_F(NativeGalleryTest, AVideoIsMovedIntoItsAlbumAndAMissingOneFails) {
     EXPECT_FALSE(fs::exists(recording));
 
     bool answered = false;
-    NativeGallery::SaveVideoToGallery(recording, "Videos", "again.mp4", [&](bool success, const std::string&) {
-        answered = true;
-        EXPECT_FALSE(success);
-    });
+    NativeGallery::SaveVideoToGallery(recording, "Videos", "again.mp4",
+                                      [&](bool success, const std::string&) {
+                                          answered = true;
+                                          EXPECT_FALSE(success);
+                                      });
     player().RunFrames(1);
     EXPECT_TRUE(answered);
     EXPECT_TRUE(log_.ContainsSubstring("NativeGallery: video not saved"));
 }
 
 TEST_F(NativeGalleryTest, NamesThatReachOutsideTheirAlbumAreRefused) {
-    for (const auto& [album, name] : std::vector<std::pair<std::string, std::string>>{
-             {"Images", "../escape.png"}, {"../Images", "a.png"}, {"Images", "a/b.png"}, {"Images", ".."}, {"", "a.png"}}) {
+    for (const auto& [album, name] :
+         std::vector<std::pair<std::string, std::string>>{{"Images", "../escape.png"},
+                                                          {"../Images", "a.png"},
+                                                          {"Images", "a/b.png"},
+                                                          {"Images", ".."},
+                                                          {"", "a.png"}}) {
         bool success = true;
         NativeGallery::SaveImageToGallery("x", album, name, [&](bool s, const std::string&) { success = s; });
         player().RunFrames(1);

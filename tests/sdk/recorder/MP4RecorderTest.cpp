@@ -128,7 +128,8 @@ TEST_F(MP4RecorderTest, ThreeSecondsDecodeAsH264AtThirtyFramesWithTheToneThatPla
         recorder->CommitFrame(Picture(64, 48, f * 2).data(), stamp);
         for (std::size_t i = 0; i < chunk.size() / 2; ++i) {
             const double t = (double(f) * (kRate / 30) + double(i)) / kRate;
-            chunk[2 * i] = chunk[2 * i + 1] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * tone * t));
+            chunk[2 * i] = chunk[2 * i + 1] =
+                static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * tone * t));
         }
         recorder->CommitSamples(chunk.data(), chunk.size() / 2, stamp);
         // A frame loop no faster than the encoder (a real one runs at 30 fps): nothing is dropped.
@@ -188,8 +189,8 @@ TEST_F(MP4RecorderTest, UnusableSettingsAreRefusedWithAReason) {
     RecorderSettings odd = Settings(641, 480), tiny = Settings(8, 8), noChannels = Settings(64, 64, 48000, 0),
                      noRate = Settings(64, 64);
     noRate.frameRate = 0;
-    for (const Case& c : {Case{"odd width", odd}, Case{"too small", tiny}, Case{"sound without channels", noChannels},
-                          Case{"no frame rate", noRate}}) {
+    for (const Case& c : {Case{"odd width", odd}, Case{"too small", tiny},
+                          Case{"sound without channels", noChannels}, Case{"no frame rate", noRate}}) {
         std::string error;
         EXPECT_EQ(MP4Recorder::Create(c.settings, &error), nullptr) << c.label;
         EXPECT_FALSE(error.empty()) << c.label;

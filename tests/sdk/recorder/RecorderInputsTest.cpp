@@ -89,9 +89,8 @@ class RecorderInputsTest : public render_test::RenderTest {
 protected:
     // The recording's clock reads the player's simulated time.
     RealtimeClock SimulatedClock() {
-        return RealtimeClock([] {
-            return std::chrono::nanoseconds(std::int64_t(engine::Time::state().unscaledTime * 1e9));
-        });
+        return RealtimeClock(
+            [] { return std::chrono::nanoseconds(std::int64_t(engine::Time::state().unscaledTime * 1e9)); });
     }
 
     std::string Finish(MP4Recorder& recorder) {

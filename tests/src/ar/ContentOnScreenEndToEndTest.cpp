@@ -14,7 +14,6 @@
 #include "engine/rendering/Camera.h"
 #include "engine/rendering/CameraBackground.h"
 #include "scenes/AppScenes.h"
-#include "ui/UIoperationConnect.h"
 #include "scenes/MainScene.h"
 #include "scenes/ScenarioCamera.h"
 #include "scenes/SceneNames.h"
@@ -22,6 +21,7 @@
 #include "sdk/ar/session/ARSession.h"
 #include "sdk/ar/session/ImageTracker.h"
 #include "tests/src/cloud/CloudDataFixture.h"
+#include "ui/UIoperationConnect.h"
 
 namespace vellora {
 namespace {
@@ -68,7 +68,8 @@ TEST_F(ContentOnScreenTest, TheScreenshotShowsTheContentOnItsMarkerAndTheCameraP
     ASSERT_TRUE(node->gameObject()->activeInHierarchy());
     const sdk::ar::CameraFrame* frame = controller->Session->latestFrame();
     ASSERT_NE(frame, nullptr);
-    const auto truth = std::find_if(frame->truth.begin(), frame->truth.end(), [](const auto& t) { return t.name == "m-sg-58"; });
+    const auto truth = std::find_if(frame->truth.begin(), frame->truth.end(),
+                                    [](const auto& t) { return t.name == "m-sg-58"; });
     ASSERT_NE(truth, frame->truth.end());
 
     std::string why;
@@ -110,7 +111,8 @@ TEST_F(ContentOnScreenTest, TheScreenshotShowsTheContentOnItsMarkerAndTheCameraP
             }
             if ((x % 9 == 0) && (y % 9 == 0)) {
                 // Elsewhere the screen is the frame the poses came from.
-                const int fx = std::clamp(int((x + 0.5f + ox) / s), 0, iw - 1), fy = std::clamp(int((y + 0.5f + oy) / s), 0, ih - 1);
+                const int fx = std::clamp(int((x + 0.5f + ox) / s), 0, iw - 1),
+                          fy = std::clamp(int((y + 0.5f + oy) / s), 0, ih - 1);
                 const std::size_t at = (std::size_t(fy) * iw + fx) * 3;
                 const int want = frame->rgb.empty() ? frame->image.at(fx, fy) : frame->rgb[at];
                 ++cameraChecked;
@@ -119,8 +121,8 @@ TEST_F(ContentOnScreenTest, TheScreenshotShowsTheContentOnItsMarkerAndTheCameraP
         }
     }
     EXPECT_GT(contentPixels, 200) << "the content is drawn";
-    EXPECT_LE(contentOutside, contentPixels / 50) << "the content stands on its marker (" << contentOutside << " of "
-                                                   << contentPixels << " pixels away from it)";
+    EXPECT_LE(contentOutside, contentPixels / 50) << "the content stands on its marker (" << contentOutside
+                                                  << " of " << contentPixels << " pixels away from it)";
     EXPECT_LE(cameraWrong, cameraChecked / 20) << "the picture behind is the tracked frame";
 }
 

@@ -40,29 +40,31 @@ using Peer = EasyARControllerTestPeer;
 TEST(EasyARControllerRules, RoutesMarkersToBranchGroupsBySubstring) {
     const std::vector<std::pair<std::string, int>> cases = {
         {"m-bs-18", -1}, {"m-bs-04", -1}, {"m-kc-42", -1},  // common markers, whatever their code
-        {"m-bs-17", 0},  {"m-jj-01", 1},  {"m-sg-58", 2},   {"x-m-pk-5", 3}, {"m-kc-25", 4},
-        {"m-hd-90", 5},  {"m-gy-01", 6},  {"m-mx-01", -1},  {"", -1},        {"m-bs-18x", 0},
+        {"m-bs-17", 0},  {"m-jj-01", 1},  {"m-sg-58", 2},  {"x-m-pk-5", 3}, {"m-kc-25", 4},
+        {"m-hd-90", 5},  {"m-gy-01", 6},  {"m-mx-01", -1}, {"", -1},        {"m-bs-18x", 0},
     };
     for (const auto& [name, group] : cases) EXPECT_EQ(EasyARController::RegionGroupOf(name), group) << name;
 }
 
 TEST(EasyARControllerRules, ScalesTargetsByExactName) {
     const std::vector<std::pair<std::string, int>> cases = {
-        {"m-jj10", 10}, {"m-jj-10", 20}, {"m-hd-82", 1},  {"m-kc-39", 3},  {"m-sg-74", 8},  {"m-kc-34", 11},
-        {"m-bs-04", 12}, {"m-pk-06", 13}, {"m-jj-72", 14}, {"m-pk-23", 15}, {"m-pk-12", 16}, {"m-jj-47", 30},
+        {"m-jj10", 10},  {"m-jj-10", 20}, {"m-hd-82", 1},  {"m-kc-39", 3},   {"m-sg-74", 8},  {"m-kc-34", 11},
+        {"m-bs-04", 12}, {"m-pk-06", 13}, {"m-jj-72", 14}, {"m-pk-23", 15},  {"m-pk-12", 16}, {"m-jj-47", 30},
         {"m-pk-20", 40}, {"m-bs-17", 50}, {"M-BS-17", 20}, {"m-bs-17 ", 20}, {"", 20},
     };
-    for (const auto& [name, scale] : cases) EXPECT_EQ(EasyARController::SetImageFileSize(name), scale) << name;
+    for (const auto& [name, scale] : cases)
+        EXPECT_EQ(EasyARController::SetImageFileSize(name), scale) << name;
 }
 
 TEST(EasyARControllerRules, ExhibitBehaviourRule) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"m-sg-59", true},  {"m-sg-62", false}, {"m-sg-58", true},  {"m-sg-5a", false}, {"m-kc-13", true},
-        {"m-kc-14", false}, {"m-bs-09", true},  {"m-hd-109", false}, {"m-sg-55", true}, {"m-sg-56", false},
-        {"m-sg-66", true},  {"m-sg-67", false}, {"m-kc-00", true},  {"m-kc-25", true},  {"m-sg-+5", false},
+        {"m-sg-59", true},  {"m-sg-62", false}, {"m-sg-58", true},   {"m-sg-5a", false}, {"m-kc-13", true},
+        {"m-kc-14", false}, {"m-bs-09", true},  {"m-hd-109", false}, {"m-sg-55", true},  {"m-sg-56", false},
+        {"m-sg-66", true},  {"m-sg-67", false}, {"m-kc-00", true},   {"m-kc-25", true},  {"m-sg-+5", false},
         {"sg", false},      {"m-sg-", false},   {"m-gy-01", true},
     };
-    for (const auto& [name, attached] : cases) EXPECT_EQ(EasyARController::HasExhibitBehaviour(name), attached) << name;
+    for (const auto& [name, attached] : cases)
+        EXPECT_EQ(EasyARController::HasExhibitBehaviour(name), attached) << name;
 }
 
 // The main scene on the sample museum: targets from the packaged images, content from the emulator.
@@ -71,7 +73,8 @@ protected:
     MainSceneTest() : CloudDataTest(std::filesystem::path(VELLORA_SAMPLE_DATA_DIR) / "cloud") {}
 
     void SetUp() override {
-        player().application().streamingAssetsPath = std::filesystem::path(VELLORA_SAMPLE_DATA_DIR) / "packaged";
+        player().application().streamingAssetsPath =
+            std::filesystem::path(VELLORA_SAMPLE_DATA_DIR) / "packaged";
         scenes::MainSceneOptions options;
         options.lockstepTracking = true;
         scenes::SetMainSceneOptions(options);
@@ -85,7 +88,9 @@ protected:
     }
     void TearDown() override { scenes::SetMainSceneOptions({}); }
 
-    engine::GameObject* Group(int index) { return DataManager::Instance()->toggleableObjects[std::size_t(index)].get(); }
+    engine::GameObject* Group(int index) {
+        return DataManager::Instance()->toggleableObjects[std::size_t(index)].get();
+    }
     engine::GameObject* Common() { return DataManager::Instance()->commonObjects.get(); }
     engine::GameObject* NodeOf(const std::string& name) {
         const int group = EasyARController::RegionGroupOf(name);
@@ -99,7 +104,9 @@ protected:
         node->SetActive(true);
         node->GetComponent<sdk::ar::ImageTargetController>()->TargetFound.Invoke();
     }
-    bool SpawnSettles() { return TickUntil([&] { return !controller_->IsProgressARObjectSpawn(); }); }
+    bool SpawnSettles() {
+        return TickUntil([&] { return !controller_->IsProgressARObjectSpawn(); });
+    }
 
     EasyARController* controller_ = nullptr;
 };
@@ -107,8 +114,8 @@ protected:
 TEST_F(MainSceneTest, EveryListedMarkerGetsANodeInItsGroupAndTheCountIsLogged) {
     EXPECT_TRUE(log_.ContainsSubstring("[EasyARController] TargetControllers"));
     const std::vector<std::pair<std::string, engine::GameObject*>> placed = {
-        {"m-bs-18", Common()}, {"m-bs-17", Group(0)}, {"m-sg-58", Group(2)}, {"m-kc-39", Common()},
-        {"m-mx-01", Common()}, {"m-gy-01", Group(6)}};
+        {"m-bs-18", Common()}, {"m-bs-17", Group(0)}, {"m-sg-58", Group(2)},
+        {"m-kc-39", Common()}, {"m-mx-01", Common()}, {"m-gy-01", Group(6)}};
     for (const auto& [name, parent] : placed) {
         engine::GameObject* node = NodeOf(name);
         ASSERT_NE(node, nullptr) << name;
@@ -178,8 +185,9 @@ TEST_F(MainSceneTest, SpawnedContentIsPlacedActiveWithItsBehaviourAndSound) {
     EXPECT_TRUE(content->activeSelf());
     EXPECT_NE(content->GetComponent<AudioSourceSync>(), nullptr);
     EXPECT_NE(content->GetComponent<BaseArContent>(), nullptr) << "m-sg-58 gets its exhibit behaviour";
-    for (const char* line : {"AR Object : m-sg-58 다운 완료", "ARObject Asset 다운 완료", "ARObject 기본 설정!!",
-                             "오브젝트 회전 적용", "ARObject 상호작용 강제 조정", "ARObject 셰이더 강제 지정"}) {
+    for (const char* line :
+         {"AR Object : m-sg-58 다운 완료", "ARObject Asset 다운 완료", "ARObject 기본 설정!!",
+          "오브젝트 회전 적용", "ARObject 상호작용 강제 조정", "ARObject 셰이더 강제 지정"}) {
         EXPECT_TRUE(log_.Contains(line)) << line;
     }
 
@@ -187,7 +195,8 @@ TEST_F(MainSceneTest, SpawnedContentIsPlacedActiveWithItsBehaviourAndSound) {
     Find("m-kc-14");
     ASSERT_TRUE(SpawnSettles());
     ASSERT_EQ(NodeOf("m-kc-14")->transform()->childCount(), 1);
-    EXPECT_EQ(NodeOf("m-kc-14")->transform()->GetChild(0)->gameObject()->GetComponent<BaseArContent>(), nullptr);
+    EXPECT_EQ(NodeOf("m-kc-14")->transform()->GetChild(0)->gameObject()->GetComponent<BaseArContent>(),
+              nullptr);
 }
 
 TEST_F(MainSceneTest, AMarkerWithoutARecordSpawnsTheBundleNamedAfterItWithoutPlacement) {
@@ -207,9 +216,11 @@ TEST_F(MainSceneTest, AMarkerWithoutARecordSpawnsTheBundleNamedAfterItWithoutPla
     ASSERT_TRUE(SpawnSettles());
     engine::Transform* node = NodeOf("m-bs-77")->transform();
     ASSERT_EQ(node->childCount(), 1) << "the template is the one named after the bundle (default_Bundle)";
-    EXPECT_EQ(node->GetChild(0)->localPosition(), engine::Vector3(0, 0.5f, 0)) << "the bundle's own placement";
+    EXPECT_EQ(node->GetChild(0)->localPosition(), engine::Vector3(0, 0.5f, 0))
+        << "the bundle's own placement";
     auto* contents = player().FindObjectOfType<AssetBundleCont>();
-    EXPECT_EQ(static_cast<UtilModule::AssetBundle::IAssetController*>(contents)->GetAssetBundleTransformData("m-bs-77"),
+    EXPECT_EQ(static_cast<UtilModule::AssetBundle::IAssetController*>(contents)->GetAssetBundleTransformData(
+                  "m-bs-77"),
               nullptr);
 }
 

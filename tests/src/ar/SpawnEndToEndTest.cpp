@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "ar/EasyARController.h"
-#include "ui/UIoperationConnect.h"
 #include "core/DataManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
@@ -14,14 +13,15 @@
 #include "engine/json/Json.h"
 #include "scenes/AppScenes.h"
 #include "scenes/MainScene.h"
-#include "scenes/SceneNames.h"
-#include "scenes/ScenarioRunner.h"
 #include "scenes/ScenarioCamera.h"
+#include "scenes/ScenarioRunner.h"
+#include "scenes/SceneNames.h"
 #include "sdk/ar/camera/VirtualCamera.h"
 #include "sdk/ar/session/ARSession.h"
 #include "sdk/ar/session/ImageTargetController.h"
 #include "sdk/ar/session/ImageTracker.h"
 #include "tests/src/cloud/CloudDataFixture.h"
+#include "ui/UIoperationConnect.h"
 
 namespace vellora {
 namespace {
@@ -72,7 +72,8 @@ TEST_F(SpawnEndToEndTest, AFilmedMarkerBringsItsPlacedContentOnceAndHidesItWhenO
     engine::Transform* node = DataManager::Instance()->toggleableObjects[0]->transform()->Find("m-bs-03");
     ASSERT_NE(node, nullptr);
     int found = 0;
-    controller->Session->TargetFound += [&](sdk::ar::ImageTargetController& t) { found += t.targetName == "m-bs-03"; };
+    controller->Session->TargetFound +=
+        [&](sdk::ar::ImageTargetController& t) { found += t.targetName == "m-bs-03"; };
 
     // First visit: found while the camera faces it, and the content arrives under the node.
     ASSERT_TRUE(TickUntil([&] { return node->childCount() > 0 || walkTime() > visits[0].leave; }));
@@ -82,8 +83,9 @@ TEST_F(SpawnEndToEndTest, AFilmedMarkerBringsItsPlacedContentOnceAndHidesItWhenO
     EXPECT_TRUE(content->activeInHierarchy());
 
     // Placed by the stored document: the child "Model" (version 1 there, 0 in the bundle) ends at its pose.
-    const auto document = engine::ReadFileBytes(fs::path(VELLORA_SAMPLE_DATA_DIR) / "cloud" / "storage" /
-                                                "vellora-demo.appspot.com" / "TransformData/android/BS/m-bs-03.json");
+    const auto document =
+        engine::ReadFileBytes(fs::path(VELLORA_SAMPLE_DATA_DIR) / "cloud" / "storage" /
+                              "vellora-demo.appspot.com" / "TransformData/android/BS/m-bs-03.json");
     ASSERT_TRUE(document);
     const engine::Json stored = engine::Json::parse(*document);
     engine::Json model;
@@ -113,9 +115,11 @@ TEST_F(SpawnEndToEndTest, AFilmedMarkerBringsItsPlacedContentOnceAndHidesItWhenO
 // A bundle whose glTF JSON nests 200,000 levels deep and a transform document of garbage, both as any
 // signed-in guest could upload them: each spawn fails with a line naming the document and the fault,
 // and the walk goes on to place the next marker's content.
-TEST_F(SpawnEndToEndTest, ADeepBundleAndAGarbageTransformDocumentFailTheirSpawnsWithAReasonAndTheGuideGoesOn) {
-    std::string json = R"({"asset":{"version":"2.0"},"scenes":[{"name":"S","nodes":[0]}],"nodes":[{"name":"N","extras":)" +
-                       std::string(200000, '[') + std::string(200000, ']') + "}]}";
+TEST_F(SpawnEndToEndTest,
+       ADeepBundleAndAGarbageTransformDocumentFailTheirSpawnsWithAReasonAndTheGuideGoesOn) {
+    std::string json =
+        R"({"asset":{"version":"2.0"},"scenes":[{"name":"S","nodes":[0]}],"nodes":[{"name":"N","extras":)" +
+        std::string(200000, '[') + std::string(200000, ']') + "}]}";
     while (json.size() % 4 != 0) json += ' ';
     auto word = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
     const std::string deepBundle = "glTF" + word(2) + word(static_cast<std::uint32_t>(20 + json.size())) +
@@ -155,18 +159,20 @@ TEST_F(SpawnEndToEndTest, ADeepBundleAndAGarbageTransformDocumentFailTheirSpawns
     engine::Transform* group = DataManager::Instance()->toggleableObjects[0]->transform();
     engine::Transform* good = group->Find("m-bs-03");
     ASSERT_NE(good, nullptr);
-    ASSERT_TRUE(TickUntil([&] {
-        return good->childCount() > 0 || player().time().unscaledTime - start > visits[2].leave;
-    }));
+    ASSERT_TRUE(TickUntil(
+        [&] { return good->childCount() > 0 || player().time().unscaledTime - start > visits[2].leave; }));
     EXPECT_EQ(good->childCount(), 1) << "the guide did not go on to the good marker";
     EXPECT_EQ(group->Find("m-bs-08")->childCount(), 0);
     EXPECT_EQ(group->Find("m-bs-09")->childCount(), 0);
     EXPECT_EQ(log_.Count("증강 생성에 실패하였습니다."), 2u);
     EXPECT_TRUE(log_.ContainsSubstring("glTF JSON is nested deeper than 512 levels"));
+    EXPECT_TRUE(
+        log_.ContainsSubstring("[EasyARController] m-bs-08: the content bundle "
+                               "AssetBundles/BS/2020_1_17/android/m-bs-08.assetbundle"));
     EXPECT_TRUE(log_.ContainsSubstring(
-        "[EasyARController] m-bs-08: the content bundle AssetBundles/BS/2020_1_17/android/m-bs-08.assetbundle"));
-    EXPECT_TRUE(log_.ContainsSubstring("TransformData/android/BS/m-bs-09.json is not a placement document: not JSON"));
-    EXPECT_TRUE(log_.ContainsSubstring("[EasyARController] m-bs-09: the transform data TransformData/android/BS/m-bs-09.json"));
+        "TransformData/android/BS/m-bs-09.json is not a placement document: not JSON"));
+    EXPECT_TRUE(log_.ContainsSubstring(
+        "[EasyARController] m-bs-09: the transform data TransformData/android/BS/m-bs-09.json"));
 }
 
 // The cloud goes away before the AR scene gets its marker list: a scenario run says so on its report and

@@ -23,7 +23,8 @@ protected:
         session_ = sessionObject->AddComponent<sdk::ar::ARSession>();
         session_->SetEnabled(false);
         session_->lockstep = true;
-        engine::GameObject::Create("ImageTracker", sessionObject->transform())->AddComponent<sdk::ar::ImageTracker>();
+        engine::GameObject::Create("ImageTracker", sessionObject->transform())
+            ->AddComponent<sdk::ar::ImageTracker>();
         back_ = Camera("back", CameraFacing::Back);
         front_ = Camera("front", CameraFacing::Front);
         rig_ = std::make_shared<sdk::ar::CameraRig>();

@@ -95,7 +95,8 @@ TEST_F(ARCameraShotTest, APhotoIsTheCaptureCameraAtTheScreensSizeWithoutTheScree
         bar.color = Color(0, 1, 0, 1);
         out.push_back(bar);
     });
-    ASSERT_TRUE(render_test::Near(RenderTest::Frame()->GetPixel(32, 60), 0, 255, 0)) << "the screen shows the bar";
+    ASSERT_TRUE(render_test::Near(RenderTest::Frame()->GetPixel(32, 60), 0, 255, 0))
+        << "the screen shows the bar";
 
     shot_->ScreenShot();
     EXPECT_TRUE(log_.Contains("스크린샷 저장"));
@@ -155,9 +156,10 @@ TEST_F(ARCameraShotTest, AThreeSecondRecordingIsH264AtThirtyFramesWithTheToneTha
     EXPECT_EQ(completed_, 1);
     EXPECT_EQ(cancelled_, 0);
     EXPECT_FALSE(shot_->IsSave());
-    for (const char* line : {"SaveVideo Method --> Recording Start", "Record Method --> Start", "StopRecord Method End",
-                             "Record Method --> End", "StartRecording Method --> screen w: 64 ,screen h: 64",
-                             "StartRecording Method -- recoding w: 64 ,screen h: 64"}) {
+    for (const char* line :
+         {"SaveVideo Method --> Recording Start", "Record Method --> Start", "StopRecord Method End",
+          "Record Method --> End", "StartRecording Method --> screen w: 64 ,screen h: 64",
+          "StartRecording Method -- recoding w: 64 ,screen h: 64"}) {
         EXPECT_TRUE(log_.Contains(line)) << line;
     }
     EXPECT_TRUE(log_.ContainsSubstring("StopRecording Method --> Recording Path: "));

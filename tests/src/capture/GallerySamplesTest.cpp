@@ -74,7 +74,8 @@ TEST_F(GallerySamplesTest, TheScreenPictureGoesToQuentaAndAPickedImageShowsForFi
     ASSERT_NE(quad, nullptr);
     EXPECT_NEAR(quad->transform()->position().z, 2.5f, 1e-4);
     EXPECT_NEAR(quad->transform()->localScale().y, 0.5f, 1e-4);
-    EXPECT_TRUE(render_test::Near(RenderTest::Frame()->GetPixel(32, 32), 255, 0, 0)) << "the quad is on screen";
+    EXPECT_TRUE(render_test::Near(RenderTest::Frame()->GetPixel(32, 32), 255, 0, 0))
+        << "the quad is on screen";
     player().RunFor(4.5);
     EXPECT_NE(sample->shownQuad(), nullptr);
     player().RunFor(1.0);
@@ -88,7 +89,8 @@ TEST_F(GallerySamplesTest, TheScreenPictureGoesToQuentaAndAPickedImageShowsForFi
 
 TEST_F(GallerySamplesTest, APickedVideoIsOpenedAsAFileAddress) {
     auto* sample = engine::GameObject::Create("Sample")->AddComponent<vellora::TakePictureExample>();
-    NativeGallery::SetPicker([](NativeGallery::PickKind) { return std::optional<fs::path>("/videos/a.mp4"); });
+    NativeGallery::SetPicker(
+        [](NativeGallery::PickKind) { return std::optional<fs::path>("/videos/a.mp4"); });
     sample->PickVideo();
     player().RunFrames(2);
     EXPECT_TRUE(log_.Contains("Video path: /videos/a.mp4"));

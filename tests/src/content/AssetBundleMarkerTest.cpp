@@ -198,8 +198,8 @@ TEST_F(AssetBundleMarkerTest, RemovingAMarkerDeletesOnlyTheImagesOfExactlyThatKe
     SeedNode(kNode, {{"m-bs-10", 1}, {"m-bs-100", 1}});
 
     const Outcome outcome = Update(*Create());
-    EXPECT_EQ(FilesIn(MarkerDir()), (std::vector<std::string>{"m-bs-1.txt", "m-bs-10.jpg", "m-bs-100.png",
-                                                               "markerList.json"}));
+    EXPECT_EQ(FilesIn(MarkerDir()),
+              (std::vector<std::string>{"m-bs-1.txt", "m-bs-10.jpg", "m-bs-100.png", "markerList.json"}));
     EXPECT_TRUE(log_.Contains("[AssetBundleMarker] File 'm-bs-1' deleted successfully."));
     EXPECT_EQ(Read(MarkerDir() / "m-bs-10.jpg"), std::string("old"));
 }

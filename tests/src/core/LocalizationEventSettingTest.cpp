@@ -214,7 +214,10 @@ TEST_F(LocalizationTest, AFailedDownloadIsLoggedAndRetriedWithBackOffUntilTheClo
     };
     const std::vector<Case> cases = {
         {"an error",
-         [] { return TextTask::FromException(std::make_exception_ptr(std::runtime_error("503 Service Unavailable"))); }},
+         [] {
+             return TextTask::FromException(
+                 std::make_exception_ptr(std::runtime_error("503 Service Unavailable")));
+         }},
         {"no text", [] { return TextTask::FromResult(std::nullopt); }},
     };
     for (const Case& c : cases) {
@@ -240,9 +243,9 @@ TEST_F(LocalizationTest, AFailedDownloadIsLoggedAndRetriedWithBackOffUntilTheClo
         loader->Initialize();  // a second call while retrying starts no second load
         run.RunFor(0.6);
         EXPECT_EQ(reader->calls, 2);
-        run.RunFor(1.7);  // 2.8 s
+        run.RunFor(1.7);              // 2.8 s
         EXPECT_EQ(reader->calls, 2);  // the second wait is 2 s
-        run.RunFor(0.4);  // 3.2 s
+        run.RunFor(0.4);              // 3.2 s
         EXPECT_EQ(reader->calls, 3);
         EXPECT_FALSE(loader->LoadedCompleted());
         run.RunFor(4.1);  // 7.3 s: the third wait is 4 s

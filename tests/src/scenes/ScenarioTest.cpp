@@ -19,14 +19,16 @@ namespace fs = std::filesystem;
 
 TEST(ScenarioTest, TheShippedWalkVisitsEveryBranchWithMarkersShownThere) {
     std::string error;
-    const auto scenario = LoadScenario(fs::path(VELLORA_SOURCE_DIR) / "data/scenarios/walk-every-branch.json", &error);
+    const auto scenario =
+        LoadScenario(fs::path(VELLORA_SOURCE_DIR) / "data/scenarios/walk-every-branch.json", &error);
     ASSERT_TRUE(scenario) << error;
     std::set<int> branches;
     for (const auto& leg : scenario->walk) {
         branches.insert(leg.branch);
         for (const auto& marker : leg.markers) {
             const int group = EasyARController::RegionGroupOf(marker);
-            EXPECT_TRUE(group == leg.branch || group == -1) << marker << " is not shown in branch " << leg.branch;
+            EXPECT_TRUE(group == leg.branch || group == -1)
+                << marker << " is not shown in branch " << leg.branch;
         }
     }
     EXPECT_EQ(branches.size(), 7u);
@@ -68,7 +70,8 @@ TEST(ScenarioTest, BrokenFilesAreRefusedWithAReason) {
         {R"({"actions": [{"at": 1, "do": "tap"}]})", "action 0: tap needs"},
         {R"({"actions": [{"do": "back"}, {"do": "choose-branch", "branch": 7}]})", "action 1: branch 7"},
         {R"({"actions": [{"do": "language", "name": "Klingon"}]})", "unknown language"},
-        {R"({"actions": [{"do": "permission", "name": "android.permission.CAMERA", "state": "maybe"}]})", "maybe"},
+        {R"({"actions": [{"do": "permission", "name": "android.permission.CAMERA", "state": "maybe"}]})",
+         "maybe"},
         {R"({"actions": [{"do": "ar"}]})", "\"on\""},
         {R"({"actions": {"do": "back"}})", "must be a list"},
         {R"(["walk"])", "expected a JSON object"},
@@ -83,7 +86,8 @@ TEST(ScenarioTest, BrokenFilesAreRefusedWithAReason) {
     }
     std::string error;
     // The parse itself, on a buffer: what a file gives, without the file name.
-    const auto parsed = ParseScenario(R"({"walk": [{"branch": 2, "markers": ["m-sg-58"]}]})", "unnamed", &error);
+    const auto parsed =
+        ParseScenario(R"({"walk": [{"branch": 2, "markers": ["m-sg-58"]}]})", "unnamed", &error);
     ASSERT_TRUE(parsed) << error;
     EXPECT_EQ(parsed->name, "unnamed");
     EXPECT_FALSE(ParseScenario("{", "x", &error));

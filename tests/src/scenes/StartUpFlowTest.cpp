@@ -65,7 +65,8 @@ protected:
     }
     // Simulated time until the AR scene is active; the cap only bounds a broken run.
     bool RunUntilMainScene(double maxSeconds) {
-        for (int i = 0; i < static_cast<int>(maxSeconds * 60) && ActiveScene() != vellora::scenes::kMain; ++i) {
+        for (int i = 0; i < static_cast<int>(maxSeconds * 60) && ActiveScene() != vellora::scenes::kMain;
+             ++i) {
             player().Tick(1.0 / 60);
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
@@ -139,10 +140,11 @@ TEST_F(StartUpFlowTest, ARefusedRememberedGuestIsReplacedByANewGuestInTheSameLau
     services_ = std::make_unique<sdk::cloud::CloudServices>(config_, dataDir(), options);
     sdk::cloud::CloudServices::SetDefault(services_.get());
     ASSERT_TRUE(services_->auth().currentUser());
-    emulator_->faults().Add(sdk::cloud::Fault::Answer(
-                                "*/v1/token", 400, R"({"error":{"code":400,"message":"INVALID_REFRESH_TOKEN"}})")
-                                .OnMethod("POST")
-                                .Times(1));
+    emulator_->faults().Add(
+        sdk::cloud::Fault::Answer("*/v1/token", 400,
+                                  R"({"error":{"code":400,"message":"INVALID_REFRESH_TOKEN"}})")
+            .OnMethod("POST")
+            .Times(1));
 
     player().LoadSceneNow(vellora::scenes::kStartUp);
     EXPECT_TRUE(RunUntilMainScene(120));
@@ -159,8 +161,8 @@ TEST_F(StartUpFlowTest, AScriptedRunWithTheCloudDownStopsWithAReasonAfterTheLimi
     reachability_->ProbeNow();
     std::vector<std::string> lines;
     vellora::scenes::StartUpWatch watch(
-        player(), 20, [&](const std::string& line) { lines.push_back(line); }, vellora::scenes::StartUpWatch::kExitCode,
-        [this] { return player().time().unscaledTime; });
+        player(), 20, [&](const std::string& line) { lines.push_back(line); },
+        vellora::scenes::StartUpWatch::kExitCode, [this] { return player().time().unscaledTime; });
     player().LoadSceneNow(vellora::scenes::kStartUp);
     RunSeconds(19);
     EXPECT_TRUE(lines.empty());
@@ -177,12 +179,13 @@ TEST_F(StartUpFlowTest, AScriptedRunWhoseTableNeverLoadsNamesTheLastError) {
     emulator_->faults().Add(sdk::cloud::Fault::Answer("/v0/b/*/o/Languages*", 503).OnMethod("GET"));
     std::vector<std::string> lines;
     vellora::scenes::StartUpWatch watch(
-        player(), 30, [&](const std::string& line) { lines.push_back(line); }, vellora::scenes::StartUpWatch::kExitCode,
-        [this] { return player().time().unscaledTime; });
+        player(), 30, [&](const std::string& line) { lines.push_back(line); },
+        vellora::scenes::StartUpWatch::kExitCode, [this] { return player().time().unscaledTime; });
     player().LoadSceneNow(vellora::scenes::kStartUp);
     RunSeconds(31);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("start-up failed after 30 s: the localization table did not load: "), std::string::npos)
+    EXPECT_NE(lines[0].find("start-up failed after 30 s: the localization table did not load: "),
+              std::string::npos)
         << lines[0];
     EXPECT_NE(lines[0].find("503"), std::string::npos) << lines[0];
 }

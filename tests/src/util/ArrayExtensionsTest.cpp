@@ -12,7 +12,9 @@ using vellora::ArrayExtensions;
 using vellora::MakeArray;
 using Ints = std::vector<int>;
 
-Array<int> A(Ints v) { return MakeArray<int>(std::move(v)); }
+Array<int> A(Ints v) {
+    return MakeArray<int>(std::move(v));
+}
 const ArrayExtensions::Match<int> isThree = [](const int& v) { return v == 3; };
 
 template <typename F>
@@ -61,9 +63,18 @@ TEST(ArrayExtensionsTest, ErrorsNameTheBrokenArgument) {
         {"source", [&] { ArrayExtensions::Find(none, isThree); }},
         {"source", [&] { ArrayExtensions::FindAllIndexOf(none, isThree); }},
         {"size", [] { ArrayExtensions::Resize(A({1}), -1); }},
-        {"indices", [] { ArrayExtensions::MoveUp(A({1, 2}), Array<int>{}); }},
-        {"j", [] { ArrayExtensions::Swap(A({1, 2}), 0, 2); }},
-        {"target", [] { ArrayExtensions::CopyTo(A({1, 2}), A({0})); }},
+        {"indices",
+         [] {
+             ArrayExtensions::MoveUp(A({1, 2}), Array<int>{});
+         }},
+        {"j",
+         [] {
+             ArrayExtensions::Swap(A({1, 2}), 0, 2);
+         }},
+        {"target",
+         [] {
+             ArrayExtensions::CopyTo(A({1, 2}), A({0}));
+         }},
     };
     for (const auto& [param, call] : cases) EXPECT_EQ(ErrorParam(call), param);
 }
@@ -78,7 +89,8 @@ TEST(ArrayExtensionsTest, SearchesAndTheDuplicateRule) {
     EXPECT_EQ(ArrayExtensions::Find<int>(source, [](const int& v) { return v > 9; }), 0);
 
     auto names = MakeArray<std::string>({"m-bs-01", "m-jj-02"});
-    EXPECT_EQ(ArrayExtensions::Find<std::string>(names, [](const std::string& s) { return s.find("jj") != std::string::npos; }),
+    EXPECT_EQ(ArrayExtensions::Find<std::string>(
+                  names, [](const std::string& s) { return s.find("jj") != std::string::npos; }),
               "m-jj-02");
     auto unmatched = A({1, 2});
     EXPECT_EQ(ArrayExtensions::RemoveAt(unmatched, isThree), unmatched);  // the very same array
@@ -104,7 +116,8 @@ TEST(ArrayExtensionsTest, MovesWorkInPlace) {
     for (const auto& [name, values, indices, up, expected] : cases) {
         SCOPED_TRACE(name);
         auto source = A(values);
-        auto result = up ? ArrayExtensions::MoveUp(source, A(indices)) : ArrayExtensions::MoveDown(source, A(indices));
+        auto result =
+            up ? ArrayExtensions::MoveUp(source, A(indices)) : ArrayExtensions::MoveDown(source, A(indices));
         EXPECT_EQ(result, source);
         EXPECT_EQ(*source, expected);
     }

@@ -1,5 +1,5 @@
-#include "engine/services/ThreadName.h"
 #include "sdk/ar/session/detail/FrameWorker.h"
+#include "engine/services/ThreadName.h"
 
 #include <utility>
 

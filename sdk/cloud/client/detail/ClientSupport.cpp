@@ -36,7 +36,6 @@ std::string ServerMessage(const std::string& body) {
     return text;
 }
 
-
 }  // namespace
 
 double Deadline::Remaining() const {

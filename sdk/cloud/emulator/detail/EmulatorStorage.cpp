@@ -257,7 +257,8 @@ bool EmulatorStorage::IsValidObjectName(std::string_view name, std::string* erro
             name.substr(start, slash == std::string_view::npos ? slash : slash - start);
         if (segment.empty()) return fail("the object name has an empty segment");
         if (segment == "." || segment == "..") return fail("the object name has a \".\" or \"..\" segment");
-        if (segment.size() > kMaxSegmentBytes) return fail("a segment of the object name is longer than 200 bytes");
+        if (segment.size() > kMaxSegmentBytes)
+            return fail("a segment of the object name is longer than 200 bytes");
         if (slash == std::string_view::npos) break;
         start = slash + 1;
     }

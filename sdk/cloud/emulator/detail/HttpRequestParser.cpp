@@ -198,7 +198,8 @@ HttpRequestParser::Status HttpRequestParser::ParseChunked(std::string_view buffe
                 const size_t newline = rest.find('\n');
                 // The cap holds whether the line's end has arrived yet or not, so how the bytes were
                 // split never changes the answer.
-                if (std::min(newline, rest.size()) > limits_.maxLineBytes) return Fail(400, "a chunk line is too long");
+                if (std::min(newline, rest.size()) > limits_.maxLineBytes)
+                    return Fail(400, "a chunk line is too long");
                 if (newline == std::string_view::npos) return Status::NeedMore;
                 std::string_view line = rest.substr(0, newline);
                 if (!line.empty() && line.back() == '\r') line.remove_suffix(1);

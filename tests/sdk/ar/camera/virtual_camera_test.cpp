@@ -36,7 +36,9 @@ struct ViewCase {
     ViewPoint view;
     float tilt;  // expected, degrees; negative: not checked
 };
-void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }  // readable in test listings
+void PrintTo(const ViewCase& c, std::ostream* os) {
+    *os << c.name;
+}  // readable in test listings
 
 class VirtualCameraViews : public ::testing::TestWithParam<ViewCase> {};
 

@@ -98,7 +98,8 @@ protected:
         engine::Texture2D texture(kW, kH, engine::TextureFormat::RGB24);
         std::vector<engine::Color32> pixels;
         for (int y = 0; y < kH; ++y) {
-            for (int x = 0; x < kW; ++x) pixels.push_back({image.at(x, y), image.at(x, y), image.at(x, y), 255});
+            for (int x = 0; x < kW; ++x)
+                pixels.push_back({image.at(x, y), image.at(x, y), image.at(x, y), 255});
         }
         texture.SetPixels32(pixels);
         std::ofstream(file, std::ios::binary) << texture.EncodeToPNG();
@@ -119,7 +120,8 @@ protected:
         source_ = std::make_shared<ScriptedSource>(std::move(shots));
         session_->SetFrameSource(source_);
         session_->cameraTransform = engine::Ref(camera_->transform());
-        ASSERT_TRUE(TickUntilReal([&] { return tracker_->pendingLoads() == 0 && tracker_->loadedCount() > 0; }));
+        ASSERT_TRUE(
+            TickUntilReal([&] { return tracker_->pendingLoads() == 0 && tracker_->loadedCount() > 0; }));
         session_->SetEnabled(true);
     }
 

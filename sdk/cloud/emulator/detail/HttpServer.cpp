@@ -411,7 +411,9 @@ void HttpServer::Impl::Park(const std::shared_ptr<Connection>& connection) {
 }
 
 void HttpServer::Impl::OnReadable(const std::shared_ptr<Connection>& connection) {
-    connection->parked.store(false, std::memory_order_relaxed);
+    // Taking the connection back from epoll: the acquire pairs with Park's release, so what the worker
+    // wrote before parking is seen here (a re-arm by EPOLL_CTL_MOD is not a fence a race checker sees).
+    connection->parked.exchange(false, std::memory_order_acq_rel);
     for (;;) {
         const ssize_t got = ReadSome(*connection, MSG_DONTWAIT);
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {

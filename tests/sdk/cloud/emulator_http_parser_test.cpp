@@ -66,6 +66,22 @@ TEST(HttpRequestParser, ConnectionAndExpectHeadersAreHonoured) {
     EXPECT_TRUE(expecting.expectsContinue());
 }
 
+// Found by fuzzing: a line exactly at the cap, its CR arrived but not yet its LF, was refused although the
+// whole line is accepted.
+TEST(HttpRequestParser, ALineAtTheCapReadsTheSameHoweverItsBytesArrive) {
+    HttpParseLimits limits;
+    limits.maxLineBytes = 100;
+    const std::string line = "X: " + std::string(97, 'a');  // 100 bytes
+    const std::string wire = "GET / HTTP/1.1\r\n" + line + "\r\n\r\n";
+    HttpRequestParser whole(limits);
+    ASSERT_EQ(whole.Parse(wire), Status::Complete);
+    HttpRequestParser pieces(limits);
+    Status status = Status::NeedMore;
+    for (size_t n = 1; n <= wire.size() && status == Status::NeedMore; ++n)
+        status = pieces.Parse(wire.substr(0, n));
+    EXPECT_EQ(status, Status::Complete) << pieces.errorText();
+}
+
 TEST(HttpRequestParser, RefusesWhatItCannotSafelyRead) {
     HttpParseLimits limits;
     limits.maxLineBytes = 100;

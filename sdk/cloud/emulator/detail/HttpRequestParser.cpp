@@ -73,7 +73,11 @@ HttpRequestParser::Status HttpRequestParser::Parse(std::string_view buffer) {
                                     : nullptr;
             if (found == nullptr) {
                 scanned_ = buffer.size();
-                if (scanned_ - lineStart_ > limits_.maxLineBytes) {
+                // A trailing CR may be this line's own: it does not count, as it does not once the LF is
+                // here.
+                size_t pending = scanned_ - lineStart_;
+                if (pending > 0 && buffer[scanned_ - 1] == '\r') --pending;
+                if (pending > limits_.maxLineBytes) {
                     return lineStart_ == 0 ? Fail(414, "the request line is too long")
                                            : Fail(400, "a header line is too long");
                 }

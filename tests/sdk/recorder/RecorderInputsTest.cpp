@@ -7,11 +7,6 @@
 #include "sdk/recorder/MP4Recorder.h"
 #include "sdk/recorder/RealtimeClock.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,69 +16,12 @@ extern "C" {
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/render/RenderFixture.h"
+#include "support/Mp4Decode.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace sdk::recorder;
-
-struct Streams {
-    int videoFrames = 0;
-    double videoSeconds = 0;
-    int audioCrossings = 0;
-    double audioSeconds = 0;
-};
-
-Streams Decode(const std::string& file) {
-    Streams out;
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) return out;
-    avformat_find_stream_info(format, nullptr);
-    std::vector<AVCodecContext*> decoders(format->nb_streams);
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        const AVCodec* codec = avcodec_find_decoder(format->streams[i]->codecpar->codec_id);
-        decoders[i] = avcodec_alloc_context3(codec);
-        avcodec_parameters_to_context(decoders[i], format->streams[i]->codecpar);
-        avcodec_open2(decoders[i], codec, nullptr);
-    }
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    float last = 0;
-    std::int64_t audioSamples = 0;
-    auto receive = [&](unsigned s) {
-        while (avcodec_receive_frame(decoders[s], frame) == 0) {
-            if (decoders[s]->codec_type == AVMEDIA_TYPE_VIDEO) {
-                ++out.videoFrames;
-            } else {
-                const float* left = reinterpret_cast<const float*>(frame->data[0]);
-                for (int i = 0; i < frame->nb_samples; ++i) {
-                    out.audioCrossings += (last < 0) != (left[i] < 0) ? 1 : 0;
-                    last = left[i];
-                }
-                audioSamples += frame->nb_samples;
-                out.audioSeconds = double(audioSamples) / decoders[s]->sample_rate;
-            }
-        }
-    };
-    while (av_read_frame(format, packet) >= 0) {
-        const unsigned s = unsigned(packet->stream_index);
-        while (avcodec_send_packet(decoders[s], packet) == AVERROR(EAGAIN)) receive(s);
-        receive(s);
-        av_packet_unref(packet);
-    }
-    for (unsigned s = 0; s < decoders.size(); ++s) {
-        avcodec_send_packet(decoders[s], nullptr);
-        receive(s);
-        if (decoders[s]->codec_type == AVMEDIA_TYPE_VIDEO) {
-            out.videoSeconds = format->streams[s]->duration * av_q2d(format->streams[s]->time_base);
-        }
-        avcodec_free_context(&decoders[s]);
-    }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avformat_close_input(&format);
-    return out;
-}
 
 class RecorderInputsTest : public render_test::RenderTest {
 protected:
@@ -141,7 +79,7 @@ TEST_F(RecorderInputsTest, ThreeSecondsOfASceneWithSoundAreNinetyFramesAndTheTon
     }
     const std::string path = Finish(*recorder);
     ASSERT_FALSE(path.empty());
-    const Streams decoded = Decode(path);
+    const testing_support::DecodedMp4 decoded = testing_support::DecodeMp4(path);
     EXPECT_NEAR(decoded.videoFrames, 90, 1);
     EXPECT_NEAR(decoded.audioSeconds, 3.0, 0.1);
     EXPECT_NEAR(decoded.audioCrossings / 2.0 / decoded.audioSeconds, 660, 15);

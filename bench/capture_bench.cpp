@@ -35,6 +35,7 @@
 #include "sdk/recorder/CameraInput.h"
 #include "sdk/recorder/MP4Recorder.h"
 #include "sdk/recorder/RealtimeClock.h"
+#include "support/Mp4Decode.h"
 
 namespace {
 
@@ -142,11 +143,14 @@ std::string Finish(Stage& stage, sdk::recorder::MP4Recorder& recorder) {
     return task.IsCompletedSuccessfully() ? task.Result() : std::string();
 }
 
-// The recorder as built: the app paced at 30 frames a second in real time.
+// The recorder as built: the app paced at 30 frames a second in real time. A frame is lost when the
+// recorder drops it (its queue was full) or when a slow app frame lets a 1/30 s slot pass with nothing
+// in it (CameraInput's skipped slots); the file is decoded to count what is really there.
 void BM_VideoQueued(benchmark::State& state) {
     const int w = int(state.range(0)), h = int(state.range(1));
     Stage stage(w, h);
-    double mainSeconds = 0, dropped = 0, late = 0, finishSeconds = 0;
+    double mainSeconds = 0, worstSeconds = 0, dropped = 0, skipped = 0, late = 0, finishSeconds = 0;
+    double inFile = 0, committed = 0;
     for (auto _ : state) {
         auto recorder = MakeRecorder(stage, w, h);
         sdk::recorder::RealtimeClock clock;
@@ -160,23 +164,36 @@ void BM_VideoQueued(benchmark::State& state) {
                 stage.player.Tick(1.0 / 30);
                 const double took = std::chrono::duration<double>(Clock::now() - begin).count();
                 mainSeconds += took;
+                worstSeconds = std::max(worstSeconds, took);
                 if (took > 1.0 / 30) ++late;
                 next += std::chrono::microseconds(33'333);
                 std::this_thread::sleep_until(next);
             }
+            video.Dispose();
+            skipped += video.framesSkipped();
         }
         dropped += double(recorder->droppedFrames());
+        committed += double(recorder->committedFrames());
         const auto begin = Clock::now();
         const std::string path = Finish(stage, *recorder);
         finishSeconds += std::chrono::duration<double>(Clock::now() - begin).count();
-        if (path.empty()) state.SkipWithError("the recording was not written");
+        if (path.empty()) {
+            state.SkipWithError("the recording was not written");
+            return;
+        }
+        inFile += testing_support::DecodeMp4(path).videoFrames;
         std::error_code ec;
         fs::remove(path, ec);
     }
     const double runs = double(state.iterations());
     state.counters["main_ms_per_frame"] = mainSeconds * 1000 / (runs * kFrames);
-    state.counters["dropped"] = dropped / runs;
+    state.counters["worst_ms"] = worstSeconds * 1000;
     state.counters["late_frames"] = late / runs;
+    state.counters["dropped"] = dropped / runs;
+    state.counters["skipped_slots"] = skipped / runs;
+    state.counters["lost"] = (dropped + skipped) / runs;
+    state.counters["committed"] = committed / runs;
+    state.counters["in_file"] = inFile / runs;
     state.counters["finish_ms"] = finishSeconds * 1000 / runs;
 }
 BENCHMARK(BM_VideoQueued)

@@ -36,9 +36,14 @@ void CameraInput::OnFrame() {
     if (stamp < nextStampNs_) return;
     const double frameNs = 1e9 / recorder_.settings().frameRate;
     // The next slot after this one: a slow frame skips slots instead of bunching frames up.
+    int slots = 0;
     while (static_cast<double>(nextStampNs_) <= static_cast<double>(stamp)) {
         nextStampNs_ = static_cast<std::int64_t>(static_cast<double>(nextStampNs_) + frameNs);
+        ++slots;
     }
+    // Slots before the first frame are not the recording's; later ones passed by are lost frames.
+    if (started_) skipped_ += slots - 1;
+    started_ = true;
     bool drawn = false;
     for (const auto& camera : cameras_) {
         if (!camera) continue;

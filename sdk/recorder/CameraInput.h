@@ -38,6 +38,9 @@ public:
 
     int framesCommitted() const { return committed_; }
     int framesUnread() const { return unread_; }  // frames nothing could draw (no renderer running)
+    // Frame slots of the recording that passed with no app frame in them (a slow frame): each is a video
+    // frame missing from the file, whatever the recorder's own drop count says.
+    int framesSkipped() const { return skipped_; }
 
     // Commits one frame now if the clock says it is due (the hook calls this).
     void OnFrame();
@@ -51,7 +54,8 @@ private:
     std::shared_ptr<engine::RenderTexture> target_;
     std::unique_ptr<engine::Texture2D> readback_;
     std::int64_t nextStampNs_ = 0;
-    int committed_ = 0, unread_ = 0;
+    int committed_ = 0, unread_ = 0, skipped_ = 0;
+    bool started_ = false;
 };
 
 }  // namespace sdk::recorder

@@ -106,4 +106,23 @@ TEST_F(RecorderInputsTest, APausedClockRecordsNothing) {
     EXPECT_EQ(video.framesCommitted(), before) << "a disposed input feeds nothing";
 }
 
+TEST_F(RecorderInputsTest, SlotsThatASlowAppLetsPassAreCountedAsSkipped) {
+    engine::Camera* camera = MakeCamera();
+    RecorderSettings settings;
+    settings.width = 32;
+    settings.height = 32;
+    auto recorder = MP4Recorder::Create(settings);
+    ASSERT_NE(recorder, nullptr);
+    RealtimeClock clock = SimulatedClock();
+    CameraInput video(*recorder, clock, {camera}, player());
+    // 30 fps: no slot passes by.
+    player().RunFrames(30, 1.0 / 30);
+    EXPECT_EQ(video.framesSkipped(), 0);
+    const int before = video.framesCommitted();
+    // 20 fps for a second: 20 frames into 30 slots, so 10 slots stay empty.
+    player().RunFrames(20, 1.0 / 20);
+    EXPECT_EQ(video.framesCommitted() - before, 20);
+    EXPECT_NEAR(video.framesSkipped(), 10, 1);
+}
+
 }  // namespace

@@ -29,6 +29,7 @@
 #include "engine/rendering/Material.h"
 #include "engine/rendering/Mesh.h"
 #include "engine/rendering/MeshFilter.h"
+#include "engine/rendering/RenderTexture.h"
 #include "engine/rendering/Renderer.h"
 #include "engine/services/Screen.h"
 #include "sdk/recorder/AudioInput.h"
@@ -98,6 +99,18 @@ struct Stage {
         speaker->loop = true;
         speaker->Play();
     }
+    // What the app has drawn before anyone presses record: llvmpipe has compiled its shaders for a target
+    // of the recording's size (the first draws of a fresh context take tens of milliseconds).
+    void WarmUp(int width, int height) {
+        auto target = std::make_shared<engine::RenderTexture>(width, height, 24, "warm-up");
+        camera->targetTexture = target;
+        for (int i = 0; i < 5; ++i) {
+            Move();
+            camera->Render();
+        }
+        camera->targetTexture = nullptr;
+        device->Finish();
+    }
     void Move() {
         for (auto* q : quads) q->transform()->Rotate(engine::Vector3(0, 3, 1));
     }
@@ -148,14 +161,17 @@ std::string Finish(Stage& stage, sdk::recorder::MP4Recorder& recorder) {
 // in it (CameraInput's skipped slots); the file is decoded to count what is really there.
 void BM_VideoQueued(benchmark::State& state) {
     const int w = int(state.range(0)), h = int(state.range(1));
+    const auto readBack =
+        state.range(2) ? sdk::recorder::ReadBack::Asynchronous : sdk::recorder::ReadBack::Synchronous;
     Stage stage(w, h);
+    stage.WarmUp(w, h);
     double mainSeconds = 0, worstSeconds = 0, dropped = 0, skipped = 0, late = 0, finishSeconds = 0;
     double inFile = 0, committed = 0;
     for (auto _ : state) {
         auto recorder = MakeRecorder(stage, w, h);
         sdk::recorder::RealtimeClock clock;
         {
-            sdk::recorder::CameraInput video(*recorder, clock, {stage.camera}, stage.player);
+            sdk::recorder::CameraInput video(*recorder, clock, {stage.camera}, stage.player, readBack);
             sdk::recorder::AudioInput audio(*recorder, clock, *stage.mixer);
             auto next = Clock::now();
             for (int f = 0; f < kFrames; ++f) {
@@ -198,8 +214,11 @@ void BM_VideoQueued(benchmark::State& state) {
 }
 BENCHMARK(BM_VideoQueued)
     ->Name("Video/queued_on_worker")
-    ->Args({1080, 1920})
-    ->Args({720, 1280})
+    ->ArgNames({"w", "h", "async_readback"})
+    ->Args({1080, 1920, 1})
+    ->Args({1080, 1920, 0})
+    ->Args({720, 1280, 1})
+    ->Args({720, 1280, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
@@ -208,6 +227,7 @@ BENCHMARK(BM_VideoQueued)
 void BM_VideoSynchronous(benchmark::State& state) {
     const int w = int(state.range(0)), h = int(state.range(1));
     Stage stage(w, h);
+    stage.WarmUp(w, h);
     double seconds = 0, committed = 0;
     for (auto _ : state) {
         auto recorder = MakeRecorder(stage, w, h);
@@ -217,7 +237,8 @@ void BM_VideoSynchronous(benchmark::State& state) {
         });
         const auto begin = Clock::now();
         {
-            sdk::recorder::CameraInput video(*recorder, clock, {stage.camera}, stage.player);
+            sdk::recorder::CameraInput video(*recorder, clock, {stage.camera}, stage.player,
+                                             sdk::recorder::ReadBack::Synchronous);
             sdk::recorder::AudioInput audio(*recorder, clock, *stage.mixer);
             for (int f = 0; f < kFrames; ++f) {
                 stage.Move();

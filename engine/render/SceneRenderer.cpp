@@ -13,6 +13,7 @@
 #include "engine/effects/ParticleSystemRenderer.h"
 #include "engine/math/Mathf.h"
 #include "engine/render/detail/RendererImpl.h"
+#include "engine/rendering/AsyncGPUReadback.h"
 #include "engine/rendering/Camera.h"
 #include "engine/rendering/CameraBackground.h"
 #include "engine/rendering/Light.h"
@@ -157,6 +158,7 @@ SceneRenderer::SceneRenderer(RenderDevice& device, RenderOptions options)
     impl_->text.SetReshapeEveryTime(options.plain);
     impl_->valid = impl_->programs.Build(&impl_->error);
     impl_->cache = std::make_unique<detail::GpuCache>();
+    impl_->readbacks = std::make_shared<detail::ReadbackPool>(device_);
     // Engine meshes wind clockwise seen from the front (the importer flips glTF's winding).
     glFrontFace(GL_CW);
 }
@@ -167,7 +169,9 @@ SceneRenderer::~SceneRenderer() {
         installed = nullptr;
         Camera::SetRenderHandler(nullptr);
         SetPixelReader(nullptr);
+        SetAsyncPixelReader(nullptr);
     }
+    impl_->readbacks->Shutdown();
     if (impl_->shadowFbo) glDeleteFramebuffers(1, &impl_->shadowFbo);
     if (impl_->shadowDepth) glDeleteTextures(1, &impl_->shadowDepth);
     impl_->cache.reset();
@@ -189,16 +193,9 @@ void SceneRenderer::Install() {
     Camera::SetRenderHandler([this](Camera& camera) { RenderCamera(camera); });
     SetPixelReader([this](const PixelReadRequest& r, std::vector<Color32>& out) {
         device_.MakeCurrent();
-        GLuint fbo = device_.screenFramebuffer();
-        int height = device_.height(), width = device_.width();
-        if (r.source) {
-            detail::FramebufferTarget* target = impl_->cache->FindTarget(r.source);
-            if (!target) return false;
-            fbo = target->fbo();
-            width = target->width();
-            height = target->height();
-        }
-        if (r.x < 0 || r.y < 0 || r.x + r.width > width || r.y + r.height > height) return false;
+        GLuint fbo = 0;
+        int height = 0;
+        if (!FindReadSource(r, &fbo, &height)) return false;
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(r.width) * r.height * 4);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -214,6 +211,30 @@ void SceneRenderer::Install() {
         }
         return true;
     });
+    SetAsyncPixelReader([this](const PixelReadRequest& r,
+                               std::shared_ptr<const Texture2D> keep) -> std::shared_ptr<PendingPixelRead> {
+        device_.MakeCurrent();
+        GLuint fbo = 0;
+        int height = 0;
+        if (!FindReadSource(r, &fbo, &height)) return nullptr;
+        return impl_->readbacks->Start(fbo, r.x, height - r.y - r.height, r.width, r.height,
+                                       r.source ? std::move(keep) : nullptr);
+    });
+}
+
+bool SceneRenderer::FindReadSource(const PixelReadRequest& r, unsigned* fbo, int* sourceHeight) {
+    *fbo = device_.screenFramebuffer();
+    int width = device_.width(), height = device_.height();
+    if (r.source) {
+        detail::FramebufferTarget* target = impl_->cache->FindTarget(r.source);
+        if (!target) return false;
+        *fbo = target->fbo();
+        width = target->width();
+        height = target->height();
+    }
+    *sourceHeight = height;
+    return r.x >= 0 && r.y >= 0 && r.width > 0 && r.height > 0 && r.x + r.width <= width &&
+           r.y + r.height <= height;
 }
 
 void SceneRenderer::SetUiSource(UiSource source) {
@@ -440,6 +461,7 @@ void SceneRenderer::RenderCamera(Camera& camera) {
     GLuint fbo = device_.screenFramebuffer();
     int width = device_.width(), height = device_.height();
     if (camera.targetTexture) {
+        r.readbacks->BeforeDrawInto(camera.targetTexture.get());
         detail::FramebufferTarget& target = r.cache->Target(camera.targetTexture);
         fbo = target.fbo();
         width = target.width();

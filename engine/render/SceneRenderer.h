@@ -13,7 +13,7 @@
 // on every draw, text re-shaped every frame): the obvious way, for the bench to compare against.
 //
 // Ownership: owned by the app, a test or a bench; borrows the device, which must outlive it. Install()
-// makes it the carrier of Camera::Render and Texture2D::ReadPixels until it is destroyed.
+// makes it the carrier of Camera::Render, Texture2D::ReadPixels and AsyncGPUReadback until it is destroyed.
 // Thread safety: main thread only, with the device's context current.
 
 #include <memory>
@@ -25,6 +25,7 @@
 namespace engine {
 class Camera;
 class Texture2D;
+struct PixelReadRequest;
 }  // namespace engine
 
 namespace engine::render {
@@ -71,6 +72,9 @@ public:
     struct Impl;  // engine/render internal
 
 private:
+    // The framebuffer and height of what r reads; false when r leaves it or it was never drawn.
+    bool FindReadSource(const PixelReadRequest& r, unsigned* fbo, int* sourceHeight);
+
     RenderDevice& device_;
     std::unique_ptr<Impl> impl_;
 };

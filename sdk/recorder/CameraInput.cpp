@@ -9,13 +9,19 @@
 namespace sdk::recorder {
 
 CameraInput::CameraInput(MP4Recorder& recorder, RealtimeClock& clock, std::vector<engine::Camera*> cameras,
-                         engine::Player& player)
-    : recorder_(recorder), clock_(clock), player_(&player) {
+                         engine::Player& player, ReadBack readBack)
+    : recorder_(recorder), clock_(clock), player_(&player), readBack_(readBack) {
     for (engine::Camera* camera : cameras) cameras_.emplace_back(camera);
     const RecorderSettings& s = recorder_.settings();
-    target_ = std::make_shared<engine::RenderTexture>(s.width, s.height, 24, "CameraInput target");
-    readback_ = std::make_unique<engine::Texture2D>(s.width, s.height, engine::TextureFormat::RGBA32,
-                                                    "CameraInput frame");
+    const std::size_t targets = readBack_ == ReadBack::Asynchronous ? kMaxInFlight : 1;
+    for (std::size_t i = 0; i < targets; ++i) {
+        targets_.push_back(
+            std::make_shared<engine::RenderTexture>(s.width, s.height, 24, "CameraInput target"));
+    }
+    if (readBack_ == ReadBack::Synchronous) {
+        readback_ = std::make_unique<engine::Texture2D>(s.width, s.height, engine::TextureFormat::RGBA32,
+                                                        "CameraInput frame");
+    }
     hook_ = player.AddFrameHook(
         engine::FramePhase::Render, [this] { OnFrame(); }, "recorder camera input");
 }
@@ -26,12 +32,29 @@ CameraInput::~CameraInput() {
 
 void CameraInput::Dispose() {
     if (!player_) return;
+    Collect(true);
     player_->RemoveFrameHook(hook_);
     player_ = nullptr;
 }
 
+void CameraInput::Collect(bool wait) {
+    while (!inFlight_.empty()) {
+        InFlight& oldest = inFlight_.front();
+        if (!wait && !oldest.request.done()) return;
+        const std::span<const std::uint8_t> pixels = oldest.request.data();
+        if (pixels.empty()) {
+            --committed_;
+            ++unread_;
+        } else {
+            recorder_.CommitFrame(pixels.data(), oldest.stamp);
+        }
+        inFlight_.pop_front();
+    }
+}
+
 void CameraInput::OnFrame() {
     if (!player_ || clock_.paused()) return;
+    Collect(false);
     const std::int64_t stamp = clock_.timestamp();
     if (stamp < nextStampNs_) return;
     const double frameNs = 1e9 / recorder_.settings().frameRate;
@@ -44,19 +67,44 @@ void CameraInput::OnFrame() {
     // Slots before the first frame are not the recording's; later ones passed by are lost frames.
     if (started_) skipped_ += slots - 1;
     started_ = true;
+    const std::shared_ptr<engine::RenderTexture>& target = targets_[nextTarget_];
+    nextTarget_ = (nextTarget_ + 1) % targets_.size();
     bool drawn = false;
     for (const auto& camera : cameras_) {
         if (!camera) continue;
         const std::shared_ptr<engine::Texture2D> previous = camera->targetTexture;
-        camera->targetTexture = target_;
+        camera->targetTexture = target;
         camera->Render();
         camera->targetTexture = previous;
         drawn = true;
     }
+    if (!drawn) {
+        ++unread_;
+        return;
+    }
+    if (readBack_ == ReadBack::Asynchronous) {
+        engine::AsyncGPUReadbackRequest request = engine::AsyncGPUReadback::Request(target);
+        if (request.done() && request.hasError()) {
+            ++unread_;
+            return;
+        }
+        // Bounded: a GPU that falls behind makes the frame wait for its oldest read, not lose it.
+        if (inFlight_.size() >= kMaxInFlight) {
+            inFlight_.front().request.WaitForCompletion();
+            Collect(false);
+        }
+        inFlight_.push_back({std::move(request), stamp});
+        ++committed_;
+        // The recorder starts the file's time line at the first stamp it receives: the first frame goes
+        // now, before sound stamped after it can.
+        if (!firstCommitted_) Collect(true);
+        firstCommitted_ = true;
+        return;
+    }
     engine::RenderTexture* active = engine::RenderTexture::active();
-    engine::RenderTexture::SetActive(target_.get());
+    engine::RenderTexture::SetActive(target.get());
     const RecorderSettings& s = recorder_.settings();
-    const bool read = drawn && readback_->ReadPixels(0, 0, s.width, s.height, 0, 0);
+    const bool read = readback_->ReadPixels(0, 0, s.width, s.height, 0, 0);
     engine::RenderTexture::SetActive(active);
     if (!read) {
         ++unread_;

@@ -12,6 +12,7 @@
 #include "engine/render/detail/GlState.h"
 #include "engine/render/detail/GpuCache.h"
 #include "engine/render/detail/Programs.h"
+#include "engine/render/detail/ReadbackPool.h"
 #include "engine/text/TextCache.h"
 
 namespace engine {
@@ -27,6 +28,7 @@ struct SceneRenderer::Impl {
     bool valid = false;
     detail::Programs programs;
     std::unique_ptr<detail::GpuCache> cache;
+    std::shared_ptr<detail::ReadbackPool> readbacks;  // shared with the reads in flight
     detail::GlStateCache state;
     FrameStats stats;
     GLuint boundProgram = 0;

@@ -8,7 +8,13 @@
 //   LP_NUM_THREADS=1 taskset -c 0   build/bench/capture_bench --benchmark_counters_tabular=true
 //   LP_NUM_THREADS=2 taskset -c 0,1 build/bench/capture_bench --benchmark_counters_tabular=true
 
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -42,6 +48,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// CPU time of every thread of the process (main, llvmpipe's, the encoder's), in seconds.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 std::shared_ptr<engine::Mesh> Quad() {
     auto mesh = std::make_shared<engine::Mesh>("Quad");
@@ -135,10 +149,78 @@ void BM_Photo(benchmark::State& state) {
 }
 BENCHMARK(BM_Photo)->Name("Photo/1080x1920")->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The recorder's RGBA to YUV 4:2:0 conversion (libswscale, no scaling) with each filter, on a frame of
+// the scene: ms per 1080x1920 frame and how far each lands from the bilinear reference (max difference
+// of a luma or chroma sample, and the mean chroma difference, in 8-bit steps).
+void BM_Convert(benchmark::State& state) {
+    constexpr int w = 1080, h = 1920;
+    const int flags = int(state.range(0));
+    Stage stage(w, h);
+    auto target = std::make_shared<engine::RenderTexture>(w, h, 24, "convert");
+    stage.camera->targetTexture = target;
+    stage.camera->Render();
+    stage.camera->targetTexture = nullptr;
+    engine::Texture2D frame(w, h);
+    engine::RenderTexture::SetActive(target.get());
+    frame.ReadPixels(0, 0, w, h, 0, 0);
+    engine::RenderTexture::SetActive(nullptr);
+    auto convert = [&](int with, AVFrame* out) {
+        SwsContext* sws =
+            sws_getContext(w, h, AV_PIX_FMT_RGBA, w, h, AV_PIX_FMT_YUV420P, with, nullptr, nullptr, nullptr);
+        const std::uint8_t* src[1] = {frame.GetRawTextureData().data()};
+        const int stride[1] = {w * 4};
+        sws_scale(sws, src, stride, 0, h, out->data, out->linesize);
+        return sws;
+    };
+    auto alloc = [&] {
+        AVFrame* f = av_frame_alloc();
+        f->format = AV_PIX_FMT_YUV420P;
+        f->width = w;
+        f->height = h;
+        av_frame_get_buffer(f, 0);
+        return f;
+    };
+    AVFrame* reference = alloc();
+    AVFrame* out = alloc();
+    sws_freeContext(convert(SWS_BILINEAR, reference));
+    SwsContext* sws = convert(flags, out);
+    const std::uint8_t* src[1] = {frame.GetRawTextureData().data()};
+    const int stride[1] = {w * 4};
+    for (auto _ : state) sws_scale(sws, src, stride, 0, h, out->data, out->linesize);
+    int lumaDiff = 0, chromaDiff = 0;
+    double chromaSum = 0;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int pw = plane ? w / 2 : w, ph = plane ? h / 2 : h;
+        for (int y = 0; y < ph; ++y) {
+            for (int x = 0; x < pw; ++x) {
+                const int d = std::abs(int(out->data[plane][y * out->linesize[plane] + x]) -
+                                       int(reference->data[plane][y * reference->linesize[plane] + x]));
+                (plane ? chromaDiff : lumaDiff) = std::max(plane ? chromaDiff : lumaDiff, d);
+                if (plane) chromaSum += d;
+            }
+        }
+    }
+    state.counters["max_luma_diff"] = lumaDiff;
+    state.counters["max_chroma_diff"] = chromaDiff;
+    state.counters["mean_chroma_diff"] = chromaSum / (2.0 * (w / 2) * (h / 2));
+    sws_freeContext(sws);
+    av_frame_free(&reference);
+    av_frame_free(&out);
+}
+BENCHMARK(BM_Convert)
+    ->Name("Convert/rgba_to_yuv420p_1080x1920")
+    ->ArgName("sws_flags")
+    ->Arg(SWS_BILINEAR)
+    ->Arg(SWS_FAST_BILINEAR)
+    ->Arg(SWS_POINT)
+    ->Arg(SWS_AREA)
+    ->Unit(benchmark::kMillisecond);
+
 constexpr int kFrames = 90;  // 3 s at 30 fps
 
-std::unique_ptr<sdk::recorder::MP4Recorder> MakeRecorder(Stage& stage, int w, int h) {
+std::unique_ptr<sdk::recorder::MP4Recorder> MakeRecorder(Stage& stage, int w, int h, int encoderThreads = 0) {
     sdk::recorder::RecorderSettings s;
+    s.encoderThreads = encoderThreads;
     s.width = w;
     s.height = h;
     s.sampleRate = engine::AudioMixer::kSampleRate;
@@ -166,9 +248,11 @@ void BM_VideoQueued(benchmark::State& state) {
     Stage stage(w, h);
     stage.WarmUp(w, h);
     double mainSeconds = 0, worstSeconds = 0, dropped = 0, skipped = 0, late = 0, finishSeconds = 0;
-    double inFile = 0, committed = 0;
+    double inFile = 0, committed = 0, cpuSeconds = 0, wallSeconds = 0;
     for (auto _ : state) {
-        auto recorder = MakeRecorder(stage, w, h);
+        const double cpuBegin = ProcessCpuSeconds();
+        const auto wallBegin = Clock::now();
+        auto recorder = MakeRecorder(stage, w, h, int(state.range(3)));
         sdk::recorder::RealtimeClock clock;
         {
             sdk::recorder::CameraInput video(*recorder, clock, {stage.camera}, stage.player, readBack);
@@ -193,6 +277,8 @@ void BM_VideoQueued(benchmark::State& state) {
         const auto begin = Clock::now();
         const std::string path = Finish(stage, *recorder);
         finishSeconds += std::chrono::duration<double>(Clock::now() - begin).count();
+        cpuSeconds += ProcessCpuSeconds() - cpuBegin;
+        wallSeconds += std::chrono::duration<double>(Clock::now() - wallBegin).count();
         if (path.empty()) {
             state.SkipWithError("the recording was not written");
             return;
@@ -211,14 +297,21 @@ void BM_VideoQueued(benchmark::State& state) {
     state.counters["committed"] = committed / runs;
     state.counters["in_file"] = inFile / runs;
     state.counters["finish_ms"] = finishSeconds * 1000 / runs;
+    // Of the cores the process may use: near their number, the machine (not the main thread) is the limit.
+    state.counters["cores_busy"] = cpuSeconds / wallSeconds;
+    state.counters["cpu_ms_per_frame"] = cpuSeconds * 1000 / (runs * kFrames);
 }
 BENCHMARK(BM_VideoQueued)
     ->Name("Video/queued_on_worker")
-    ->ArgNames({"w", "h", "async_readback"})
-    ->Args({1080, 1920, 1})
-    ->Args({1080, 1920, 0})
-    ->Args({720, 1280, 1})
-    ->Args({720, 1280, 0})
+    // encoder_threads 0: the recorder's default; the others show what the default is chosen from.
+    ->ArgNames({"w", "h", "async_readback", "encoder_threads"})
+    ->Args({1080, 1920, 1, 0})
+    ->Args({1080, 1920, 0, 0})
+    ->Args({1080, 1920, 1, 1})
+    ->Args({1080, 1920, 1, 2})
+    ->Args({1080, 1920, 1, 4})
+    ->Args({720, 1280, 1, 0})
+    ->Args({720, 1280, 0, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -11,9 +11,11 @@ extern "C" {
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -50,6 +52,15 @@ using Item = std::variant<FrameItem, SamplesItem, FinishItem>;
 
 constexpr AVRational kVideoTimeBase{1, 90000};
 
+// Half the cores this process may run on (taskset, cgroups' cpusets), 1 to 4: the frame loop and the
+// renderer's threads need the rest, and the fastest preset keeps up with 1080x1920 at 30 fps on one.
+int DefaultEncoderThreads() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp(cores / 2, 1, 4);
+}
+
 }  // namespace
 
 struct MP4Recorder::Impl {
@@ -75,6 +86,9 @@ struct MP4Recorder::Impl {
     bool finishing = false, aborting = false;
     std::atomic<std::size_t> committed{0}, dropped{0};
     std::int64_t lastFrameStamp = -1;  // committing thread only
+    // Frame buffers the worker is done with: reused, so a frame's copy does not fault in 8 fresh MB.
+    std::vector<std::vector<std::uint8_t>> spare;
+    static constexpr std::size_t kSpareFrames = 2;  // a frame loop that keeps up needs one or two
 
     // Worker only.
     std::vector<std::vector<float>> pending;  // per channel, not yet a whole AAC frame
@@ -132,7 +146,7 @@ struct MP4Recorder::Impl {
         video->gop_size =
             std::max(1, static_cast<int>(settings.keyframeInterval * settings.frameRate + 0.5f));
         video->max_b_frames = 0;
-        video->thread_count = settings.encoderThreads;
+        video->thread_count = settings.encoderThreads > 0 ? settings.encoderThreads : DefaultEncoderThreads();
         if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         // Real time on a phone-sized screen needs the fastest preset; no look-ahead keeps memory flat.
         av_opt_set(video->priv_data, "preset", "ultrafast", 0);
@@ -170,8 +184,10 @@ struct MP4Recorder::Impl {
         yuv->width = settings.width;
         yuv->height = settings.height;
         Check(av_frame_get_buffer(yuv, 0), "video frame");
+        // Same sizes: point sampling keeps every luma sample and gives 4:2:0 chroma as the area filter
+        // does, a third faster than bilinear (capture_bench's Convert rows).
         scaler = sws_getContext(settings.width, settings.height, AV_PIX_FMT_RGBA, settings.width,
-                                settings.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                settings.height, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
         if (!scaler) throw std::runtime_error("no RGBA to YUV converter");
 
         Check(avio_open(&format->pb, tempPath.c_str(), AVIO_FLAG_WRITE), "opening the output file");
@@ -282,7 +298,11 @@ struct MP4Recorder::Impl {
             }
             if (!failure.empty()) continue;  // keep draining until asked to finish
             try {
-                if (auto* frame = std::get_if<FrameItem>(&item)) EncodeFrame(*frame);
+                if (auto* frame = std::get_if<FrameItem>(&item)) {
+                    EncodeFrame(*frame);
+                    std::lock_guard lock(mutex);
+                    if (spare.size() < kSpareFrames) spare.push_back(std::move(frame->pixels));
+                }
                 if (auto* samples = std::get_if<SamplesItem>(&item)) EncodeSamples(*samples);
             } catch (const std::exception& e) {
                 failure = e.what();
@@ -354,11 +374,15 @@ void MP4Recorder::CommitFrame(const std::uint8_t* pixels, std::int64_t timestamp
         ++s.dropped;
         return;
     }
+    std::vector<std::uint8_t> buffer;
+    if (!s.spare.empty()) {
+        buffer = std::move(s.spare.back());
+        s.spare.pop_back();
+    }
     lock.unlock();
     // The copy happens outside the lock: the worker keeps encoding meanwhile.
-    FrameItem frame{
-        std::vector<std::uint8_t>(pixels, pixels + std::size_t(s.settings.width) * s.settings.height * 4),
-        timestampNs};
+    buffer.assign(pixels, pixels + std::size_t(s.settings.width) * s.settings.height * 4);
+    FrameItem frame{std::move(buffer), timestampNs};
     lock.lock();
     s.queue.emplace_back(std::move(frame));
     ++s.queuedFrames;

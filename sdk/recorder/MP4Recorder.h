@@ -30,7 +30,7 @@ struct RecorderSettings {
     int videoBitRate = 5'909'760;
     float keyframeInterval = 3;  // seconds
     std::size_t maxQueuedFrames = 6;
-    int encoderThreads = 0;                 // 0: the encoder's own choice
+    int encoderThreads = 0;                 // 0: half the cores the process may use, 1 to 4
     std::filesystem::path outputDirectory;  // created when missing; the system temp folder if empty
 };
 

@@ -1,5 +1,7 @@
 #include "sdk/recorder/CameraInput.h"
 
+#include <cmath>
+
 #include "engine/core/Player.h"
 #include "engine/rendering/RenderTexture.h"
 #include "engine/rendering/Texture2D.h"
@@ -56,17 +58,16 @@ void CameraInput::OnFrame() {
     if (!player_ || clock_.paused()) return;
     Collect(false);
     const std::int64_t stamp = clock_.timestamp();
-    if (stamp < nextStampNs_) return;
+    // A frame fills the slot it is in, or the next one when it is less than a quarter of a slot early:
+    // an app at the recording's own rate, whose frames jitter around the slots' edges, fills each one.
     const double frameNs = 1e9 / recorder_.settings().frameRate;
-    // The next slot after this one: a slow frame skips slots instead of bunching frames up.
-    int slots = 0;
-    while (static_cast<double>(nextStampNs_) <= static_cast<double>(stamp)) {
-        nextStampNs_ = static_cast<std::int64_t>(static_cast<double>(nextStampNs_) + frameNs);
-        ++slots;
-    }
+    const auto slot =
+        static_cast<std::int64_t>(std::floor((static_cast<double>(stamp) + frameNs / 4) / frameNs));
+    if (slot < nextSlot_) return;
     // Slots before the first frame are not the recording's; later ones passed by are lost frames.
-    if (started_) skipped_ += slots - 1;
+    if (started_) skipped_ += static_cast<int>(slot - nextSlot_);
     started_ = true;
+    nextSlot_ = slot + 1;
     const std::shared_ptr<engine::RenderTexture>& target = targets_[nextTarget_];
     nextTarget_ = (nextTarget_ + 1) % targets_.size();
     bool drawn = false;

@@ -78,7 +78,7 @@ private:
     std::size_t nextTarget_ = 0;
     std::unique_ptr<engine::Texture2D> readback_;  // synchronous reading only
     std::deque<InFlight> inFlight_;
-    std::int64_t nextStampNs_ = 0;
+    std::int64_t nextSlot_ = 0;  // of 1/frameRate s on the clock's time line
     int committed_ = 0, unread_ = 0, skipped_ = 0;
     bool started_ = false, firstCommitted_ = false;
 };

@@ -125,4 +125,23 @@ TEST_F(RecorderInputsTest, SlotsThatASlowAppLetsPassAreCountedAsSkipped) {
     EXPECT_NEAR(video.framesSkipped(), 10, 1);
 }
 
+TEST_F(RecorderInputsTest, AnAppAtTheRecordingsRateWhoseFramesJitterAroundTheSlotEdgesFillsEverySlot) {
+    engine::Camera* camera = MakeCamera();
+    RecorderSettings settings;
+    settings.width = 32;
+    settings.height = 32;
+    auto recorder = MP4Recorder::Create(settings);
+    ASSERT_NE(recorder, nullptr);
+    // Every second frame comes 0.3 ms before its 1/30 s edge of the recording's time line.
+    int frame = 0;
+    RealtimeClock clock([&frame] {
+        const double jitter = frame % 2 ? -0.0003 : 0.0;
+        return std::chrono::nanoseconds(std::int64_t((frame / 30.0 + jitter) * 1e9));
+    });
+    CameraInput video(*recorder, clock, {camera}, player());
+    for (frame = 0; frame < 30; ++frame) player().RunFrames(1, 1.0 / 30);
+    EXPECT_EQ(video.framesSkipped(), 0);
+    EXPECT_EQ(video.framesCommitted(), 30);
+}
+
 }  // namespace

@@ -254,16 +254,23 @@ int main(int argc, char** argv) {
     sceneOptions.camera = [frameSource] { return frameSource; };
     // A virtual walk is replayed frame by frame, so every run of a scenario tells the same story.
     sceneOptions.lockstepTracking = virtualCamera != nullptr;
+    sceneOptions.simulatedTime = virtualCamera != nullptr;
     // What the app sounds like; videos record it.
     engine::AudioMixer mixer(player);
     sceneOptions.sound = &mixer;
     vellora::scenes::SetMainSceneOptions(sceneOptions);
+    // Made before the scenes load; the scenario's screenshots are written through it.
+    std::unique_ptr<engine::render::Display> display;
     if (scenario) {
+        // Photos, videos and screenshots need pictures drawn, headless too.
+        displayOptions.renderer = std::any_of(scenario->actions.begin(), scenario->actions.end(), [](const auto& a) {
+            return a.kind == "photo" || a.kind == "record" || a.kind == "screenshot";
+        });
         const double walkSeconds = virtualCamera ? virtualCamera->path().duration() : 0;
         std::vector<sdk::ar::TargetVisit> visits;
         if (virtualCamera) visits = virtualCamera->path().visits;
-        player.sceneLoaded.Add([scenario = *scenario, visits, walkSeconds, walkClock](engine::Scene* scene,
-                                                                                      engine::LoadSceneMode) {
+        player.sceneLoaded.Add([scenario = *scenario, visits, walkSeconds, walkClock, &display](
+                                   engine::Scene* scene, engine::LoadSceneMode) {
             if (scene->name() != vellora::scenes::kMain) return;
             auto* runner =
                 engine::GameObject::Create("ScenarioRunner")->AddComponent<vellora::scenes::ScenarioRunner>();
@@ -272,6 +279,14 @@ int main(int argc, char** argv) {
             runner->walkSeconds = walkSeconds;
             runner->walkClock = walkClock;
             runner->report = Say;
+            runner->screenshot = [&display](const std::string& file, std::string* error) {
+                if (!display) {
+                    if (error) *error = "no display";
+                    return false;
+                }
+                display->QueueScreenshot(file);
+                return true;
+            };
         });
     }
 
@@ -287,7 +302,7 @@ int main(int argc, char** argv) {
     });
 
     std::string displayError;
-    auto display = engine::render::Display::Open(player, displayOptions, &displayError);
+    display = engine::render::Display::Open(player, displayOptions, &displayError);
     if (!display) return Fail("cannot open the display: " + displayError);
     display->report = [](const std::string& line) {
         std::printf("vellora-guide: %s\n", line.c_str());

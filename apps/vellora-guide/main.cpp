@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
     std::string screen = "1080x1920";
     std::vector<std::string> screenshots;
     int androidApi = sdk::android::AndroidPlatform::kDefaultApiLevel;
+    double maxFrameStep = engine::TimeState{}.maximumDeltaTime;
     std::optional<bool> fast;
     float cameraFov = sdk::ar::kDefaultFieldOfViewDegrees;
     cli.add_option("--data-dir", dataDir, "Persistent data folder (default: $XDG_DATA_HOME/vellora-guide)");
@@ -147,6 +148,11 @@ int main(int argc, char** argv) {
     cli.add_option("--android-api", androidApi, "Android API level the platform stand-in reports")
         ->capture_default_str()
         ->check(CLI::Range(21, 99));
+    cli.add_option("--max-frame-step", maxFrameStep,
+                   "Largest frame step in seconds (a slower frame counts as this long); also the shortest "
+                   "video kept")
+        ->capture_default_str()
+        ->check(CLI::Range(0.01, 1.0));
     cli.add_flag("--fast,!--real-clock", fast,
                  "Step frames at the target rate in simulated time, waiting only for downloads and image "
                  "decoding (default with the virtual camera; --real-clock paces frames by the clock)");
@@ -176,6 +182,7 @@ int main(int argc, char** argv) {
     engine::Player player(playerOptions);
     engine::ApplicationState& app = player.application();
     sdk::android::AndroidPlatform::SetApiLevel(androidApi);
+    player.time().maximumDeltaTime = maxFrameStep;
     if (!dataDir.empty()) app.persistentDataPath = dataDir;
     app.streamingAssetsPath = packagedDir;
     if (!systemLanguage.empty()) {

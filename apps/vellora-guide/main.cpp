@@ -262,6 +262,9 @@ int main(int argc, char** argv) {
     // A virtual walk is replayed frame by frame, so every run of a scenario tells the same story.
     sceneOptions.lockstepTracking = virtualCamera != nullptr;
     sceneOptions.simulatedTime = virtualCamera != nullptr;
+    // From the environment, not the command line: arguments are visible to every user of the machine.
+    if (const char* code = std::getenv("VELLORA_DEVELOPER_CODE"); code && *code)
+        sceneOptions.developerAccessCode = code;
     // What the app sounds like; videos record it.
     engine::AudioMixer mixer(player);
     sceneOptions.sound = &mixer;

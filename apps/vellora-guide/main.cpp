@@ -153,10 +153,16 @@ int main(int argc, char** argv) {
                    "video kept")
         ->capture_default_str()
         ->check(CLI::Range(0.01, 1.0));
-    cli.add_flag("--fast,!--real-clock", fast,
-                 "Step frames at the target rate in simulated time, waiting only for downloads and image "
-                 "decoding (default with the virtual camera; --real-clock paces frames by the clock)");
+    // Two flags, not one negatable one: CLI11 stores false into the optional when neither is given.
+    bool fastFlag = false, realClockFlag = false;
+    auto* fastOption = cli.add_flag("--fast", fastFlag,
+                                    "Step frames at the target rate in simulated time, waiting only for "
+                                    "downloads and image decoding (the default with the virtual camera)");
+    cli.add_flag("--real-clock", realClockFlag, "Pace frames by the clock (the default without the virtual camera)")
+        ->excludes(fastOption);
     CLI11_PARSE(cli, argc, argv);
+    if (fastFlag) fast = true;
+    if (realClockFlag) fast = false;
 
     if (!logFile.empty() && !engine::Debug::SetLogFile(logFile))
         return Fail("cannot open log file " + logFile);
@@ -261,7 +267,9 @@ int main(int argc, char** argv) {
     sceneOptions.camera = [frameSource] { return frameSource; };
     // A virtual walk is replayed frame by frame, so every run of a scenario tells the same story.
     sceneOptions.lockstepTracking = virtualCamera != nullptr;
-    sceneOptions.simulatedTime = virtualCamera != nullptr;
+    // Frames stepped without waiting for the clock: captures follow the player's time instead.
+    const bool unpaced = virtualCamera ? fast.value_or(!window) : fast.value_or(false);
+    sceneOptions.simulatedTime = unpaced;
     // From the environment, not the command line: arguments are visible to every user of the machine.
     if (const char* code = std::getenv("VELLORA_DEVELOPER_CODE"); code && *code)
         sceneOptions.developerAccessCode = code;
@@ -332,9 +340,9 @@ int main(int argc, char** argv) {
     player.LoadSceneNow(vellora::scenes::kStartUp);
     // Live cameras and clips run on the real clock; a virtual walk in fixed steps, by default without
     // sleeping (in a window, at the frame rate, so a person can watch).
-    const int code = virtualCamera          ? RunFixedSteps(player, seconds, fast.value_or(!window))
-                     : fast.value_or(false) ? RunFixedSteps(player, seconds, true)
-                                            : player.Run(seconds);
+    const int code = virtualCamera ? RunFixedSteps(player, seconds, unpaced)
+                     : unpaced     ? RunFixedSteps(player, seconds, true)
+                                   : player.Run(seconds);
     display.reset();
     // The mixer goes before the player's scenes: a recording still running lets go of it first.
     for (auto* capture : player.FindObjectsOfType<vellora::ARCameraShot>(true)) capture->CleanUpRecorder();

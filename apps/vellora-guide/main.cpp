@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
     auto* fastOption = cli.add_flag("--fast", fastFlag,
                                     "Step frames at the target rate in simulated time, waiting only for "
                                     "downloads and image decoding (the default with the virtual camera)");
-    cli.add_flag("--real-clock", realClockFlag, "Pace frames by the clock (the default without the virtual camera)")
+    cli.add_flag("--real-clock", realClockFlag,
+                 "Pace frames by the clock (the default without the virtual camera)")
         ->excludes(fastOption);
     CLI11_PARSE(cli, argc, argv);
     if (fastFlag) fast = true;
@@ -281,9 +282,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<engine::render::Display> display;
     if (scenario) {
         // Photos, videos and screenshots need pictures drawn, headless too.
-        displayOptions.renderer = std::any_of(scenario->actions.begin(), scenario->actions.end(), [](const auto& a) {
-            return a.kind == "photo" || a.kind == "record" || a.kind == "screenshot";
-        });
+        displayOptions.renderer = std::any_of(
+            scenario->actions.begin(), scenario->actions.end(),
+            [](const auto& a) { return a.kind == "photo" || a.kind == "record" || a.kind == "screenshot"; });
         const double walkSeconds = virtualCamera ? virtualCamera->path().duration() : 0;
         std::vector<sdk::ar::TargetVisit> visits;
         if (virtualCamera) visits = virtualCamera->path().visits;

@@ -35,7 +35,6 @@ namespace {
 
 using sdk::gallery::NativeGallery;
 
-
 std::string FloatText(float value) {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);

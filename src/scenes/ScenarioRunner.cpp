@@ -306,8 +306,8 @@ engine::Routine ScenarioRunner::Capture(const ScenarioAction& a) {
     const std::string album = photo ? ARCameraShot::kImagesAlbum : ARCameraShot::kVideosAlbum;
     const std::size_t before = NewInAlbum(album).size();
     std::string error;
-    engine::Coroutine press =
-        StartCoroutine(photo ? ScreenDriver::TakePhoto(&error) : ScreenDriver::RecordVideo(a.seconds, &error));
+    engine::Coroutine press = StartCoroutine(photo ? ScreenDriver::TakePhoto(&error)
+                                                   : ScreenDriver::RecordVideo(a.seconds, &error));
     co_await press;
     if (!error.empty()) {
         ActionFailed(a.kind + ": " + error);

@@ -40,8 +40,9 @@ bool TapObject(const engine::GameObject* object, std::string* error) {
     return true;
 }
 
-// The screen ready for the camera controls: started, no overlay, the shutter on screen.
-engine::Routine ReachCameraMode(UIoperationConnect::CameraMode mode, std::string* error) {
+// The shutter pressed in that mode, once the screen shows the camera controls (the mode switched first
+// when it shows the other one). Failure reasons go to *error.
+engine::Routine PressShutter(UIoperationConnect::CameraMode mode, std::string* error) {
     UIoperationConnect* ui = ScreenDriver::Controller();
     if (!ui || !ui->cameraButton || !ui->cameramodeButton) {
         Fail(error, "no camera controls on the screen");
@@ -61,12 +62,17 @@ engine::Routine ReachCameraMode(UIoperationConnect::CameraMode mode, std::string
     }
     if (self->_cameraMode != mode) {
         // The label of the wanted side: the switch's middle is the slider's own knob track.
-        const engine::ui::Text* side = self->cameraModeLabel[mode == UIoperationConnect::CameraMode::Record].get();
+        const engine::ui::Text* side =
+            self->cameraModeLabel[mode == UIoperationConnect::CameraMode::Record].get();
         if (!TapObject(side ? side->gameObject() : self->cameramodeButton->gameObject(), error)) co_return;
         co_await engine::WaitForSeconds{0.2};
         if (!self) co_return;
-        if (self->_cameraMode != mode) Fail(error, "the mode switch did not change the camera mode");
+        if (self->_cameraMode != mode) {
+            Fail(error, "the mode switch did not change the camera mode");
+            co_return;
+        }
     }
+    TapObject(self->cameraButton->gameObject(), error);
 }
 
 }  // namespace
@@ -205,20 +211,19 @@ engine::Routine ScreenDriver::ChooseLanguage(int index, std::string* error) {
 
 engine::Routine ScreenDriver::TakePhoto(std::string* error) {
     std::string why;
-    engine::Routine reach = ReachCameraMode(UIoperationConnect::CameraMode::Capture, &why);
-    co_await std::move(reach);
-    UIoperationConnect* ui = Controller();
-    if (!ui || !why.empty()) {
+    engine::Routine press = PressShutter(UIoperationConnect::CameraMode::Capture, &why);
+    co_await std::move(press);
+    engine::Ref<UIoperationConnect> self(Controller());
+    if (!self || !why.empty()) {
         Fail(error, why.empty() ? "the screen has gone" : why);
         co_return;
     }
-    engine::Ref<UIoperationConnect> self(ui);
-    if (!TapObject(self->cameraButton->gameObject(), error)) co_return;
     // The screen hides for the picture and comes back once it is saved.
     const double deadline = engine::Player::Current().time().unscaledTime + kGiveUp;
     co_await engine::WaitForSeconds{0.2};
     engine::WaitUntil back{[self, deadline] {
-        return !self || IsShown(self->mainMenu.get()) || engine::Player::Current().time().unscaledTime > deadline;
+        return !self || IsShown(self->mainMenu.get()) ||
+               engine::Player::Current().time().unscaledTime > deadline;
     }};
     co_await back;
     if (self && !IsShown(self->mainMenu.get())) Fail(error, "the screen did not come back after the photo");
@@ -226,15 +231,13 @@ engine::Routine ScreenDriver::TakePhoto(std::string* error) {
 
 engine::Routine ScreenDriver::RecordVideo(double seconds, std::string* error) {
     std::string why;
-    engine::Routine reach = ReachCameraMode(UIoperationConnect::CameraMode::Record, &why);
-    co_await std::move(reach);
-    UIoperationConnect* ui = Controller();
-    if (!ui || !why.empty()) {
+    engine::Routine press = PressShutter(UIoperationConnect::CameraMode::Record, &why);
+    co_await std::move(press);
+    engine::Ref<UIoperationConnect> self(Controller());
+    if (!self || !why.empty()) {
         Fail(error, why.empty() ? "the screen has gone" : why);
         co_return;
     }
-    engine::Ref<UIoperationConnect> self(ui);
-    if (!TapObject(self->cameraButton->gameObject(), error)) co_return;
     co_await engine::WaitForSeconds{seconds};
     if (!self) co_return;
     // Gone already when the recording reached its length limit and stopped on its own.

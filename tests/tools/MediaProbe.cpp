@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("video %s %dx%d %d frames %.2f fps %.2f s; audio %s %.2f s\n",
-                mp4.videoCodec.empty() ? "none" : mp4.videoCodec.c_str(), mp4.width, mp4.height, mp4.videoFrames,
-                mp4.frameRate, mp4.videoSeconds, mp4.audioCodec.empty() ? "none" : mp4.audioCodec.c_str(),
-                mp4.audioSeconds);
+                mp4.videoCodec.empty() ? "none" : mp4.videoCodec.c_str(), mp4.width, mp4.height,
+                mp4.videoFrames, mp4.frameRate, mp4.videoSeconds,
+                mp4.audioCodec.empty() ? "none" : mp4.audioCodec.c_str(), mp4.audioSeconds);
     return 0;
 }

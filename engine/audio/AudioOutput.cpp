@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "engine/audio/AudioMixer.h"
@@ -48,6 +49,11 @@ AudioOutput::~AudioOutput() {
     if (device_ == 0) return;
     mixer_.RemoveTap(tap_);
     SDL_CloseAudioDevice(device_);
+    char line[160];
+    std::snprintf(line, sizeof line, "[AudioOutput] closed: %.1f s queued, %.1f s skipped, ran dry %d times",
+                  static_cast<double>(queuedTotal_) / AudioMixer::kSampleRate,
+                  static_cast<double>(droppedTotal_) / AudioMixer::kSampleRate, ranDry_);
+    Debug::Log(line);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -67,6 +73,7 @@ void AudioOutput::Play(const float* interleaved, std::size_t frames) {
         // starve again between every two frames.
         SDL_PauseAudioDevice(device_, 1);
         playing_ = false;
+        ++ranDry_;
     }
     const std::size_t bound = Frames(options_.maxQueuedSeconds);
     if (frames > bound) {  // a frame longer than the bound (a hitch): only its newest part can play

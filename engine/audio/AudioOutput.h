@@ -12,7 +12,8 @@
 // output silent. Which device SDL picks follows its usual settings (SDL_AUDIODRIVER, ...).
 //
 // Ownership: whoever made it (the app); the mixer must outlive it. Destroying it removes its tap and
-// closes the device. Thread safety: main thread only (the mixer calls the tap there).
+// closes the device, logging what it played. Thread safety: main thread only (the mixer calls the tap
+// there).
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,7 @@ public:
     double queuedSeconds() const;                                  // waiting to be played; 0 when not open
     std::uint64_t queuedFrames() const { return queuedTotal_; }    // handed to the device so far
     std::uint64_t droppedFrames() const { return droppedTotal_; }  // skipped by the latency bound
+    int timesRanDry() const { return ranDry_; }
 
 private:
     void Play(const float* interleaved, std::size_t frames);
@@ -50,6 +52,7 @@ private:
     bool playing_ = false;      // unpaused
     std::uint64_t queuedTotal_ = 0;
     std::uint64_t droppedTotal_ = 0;
+    int ranDry_ = 0;
 };
 
 }  // namespace engine

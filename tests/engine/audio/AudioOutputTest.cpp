@@ -126,6 +126,7 @@ TEST_F(AudioOutputTest, TheDevicePlaysExactlyTheMixedToneAtItsPitchAndLevel) {
         const auto written = FileSize(deviceFile_);
         ASSERT_TRUE(PollFor([&] { return FileSize(deviceFile_) >= written + 32 * 1024; }));
         EXPECT_EQ(output.droppedFrames(), 0u);
+        EXPECT_EQ(output.timesRanDry(), 0);
         EXPECT_EQ(output.queuedFrames(), mixed.size() / AudioMixer::kChannels);
     }
     const std::vector<float> device = ReadFloats(deviceFile_);

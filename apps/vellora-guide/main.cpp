@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
     std::string screen = "1080x1920";
     std::vector<std::string> screenshots;
     int androidApi = sdk::android::AndroidPlatform::kDefaultApiLevel;
+    double maxFrameStep = engine::TimeState{}.maximumDeltaTime;
     std::optional<bool> fast;
     float cameraFov = sdk::ar::kDefaultFieldOfViewDegrees;
     cli.add_option("--data-dir", dataDir, "Persistent data folder (default: $XDG_DATA_HOME/vellora-guide)");
@@ -150,6 +151,11 @@ int main(int argc, char** argv) {
     cli.add_option("--android-api", androidApi, "Android API level the platform stand-in reports")
         ->capture_default_str()
         ->check(CLI::Range(21, 99));
+    cli.add_option("--max-frame-step", maxFrameStep,
+                   "Largest frame step in seconds (a slower frame counts as this long); also the shortest "
+                   "video kept")
+        ->capture_default_str()
+        ->check(CLI::Range(0.01, 1.0));
     cli.add_flag("--fast,!--real-clock", fast,
                  "Step frames at the target rate in simulated time, waiting only for downloads and image "
                  "decoding (default with the virtual camera; --real-clock paces frames by the clock)");
@@ -179,6 +185,7 @@ int main(int argc, char** argv) {
     engine::Player player(playerOptions);
     engine::ApplicationState& app = player.application();
     sdk::android::AndroidPlatform::SetApiLevel(androidApi);
+    player.time().maximumDeltaTime = maxFrameStep;
     if (!dataDir.empty()) app.persistentDataPath = dataDir;
     app.streamingAssetsPath = packagedDir;
     if (!systemLanguage.empty()) {
@@ -257,16 +264,26 @@ int main(int argc, char** argv) {
     sceneOptions.camera = [frameSource] { return frameSource; };
     // A virtual walk is replayed frame by frame, so every run of a scenario tells the same story.
     sceneOptions.lockstepTracking = virtualCamera != nullptr;
+    sceneOptions.simulatedTime = virtualCamera != nullptr;
+    // From the environment, not the command line: arguments are visible to every user of the machine.
+    if (const char* code = std::getenv("VELLORA_DEVELOPER_CODE"); code && *code)
+        sceneOptions.developerAccessCode = code;
     // What the app sounds like; videos record it.
     engine::AudioMixer mixer(player);
     sceneOptions.sound = &mixer;
     vellora::scenes::SetMainSceneOptions(sceneOptions);
+    // Made before the scenes load; the scenario's screenshots are written through it.
+    std::unique_ptr<engine::render::Display> display;
     if (scenario) {
+        // Photos, videos and screenshots need pictures drawn, headless too.
+        displayOptions.renderer = std::any_of(scenario->actions.begin(), scenario->actions.end(), [](const auto& a) {
+            return a.kind == "photo" || a.kind == "record" || a.kind == "screenshot";
+        });
         const double walkSeconds = virtualCamera ? virtualCamera->path().duration() : 0;
         std::vector<sdk::ar::TargetVisit> visits;
         if (virtualCamera) visits = virtualCamera->path().visits;
-        player.sceneLoaded.Add([scenario = *scenario, visits, walkSeconds, walkClock](engine::Scene* scene,
-                                                                                      engine::LoadSceneMode) {
+        player.sceneLoaded.Add([scenario = *scenario, visits, walkSeconds, walkClock, &display](
+                                   engine::Scene* scene, engine::LoadSceneMode) {
             if (scene->name() != vellora::scenes::kMain) return;
             auto* runner =
                 engine::GameObject::Create("ScenarioRunner")->AddComponent<vellora::scenes::ScenarioRunner>();
@@ -275,6 +292,14 @@ int main(int argc, char** argv) {
             runner->walkSeconds = walkSeconds;
             runner->walkClock = walkClock;
             runner->report = Say;
+            runner->screenshot = [&display](const std::string& file, std::string* error) {
+                if (!display) {
+                    if (error) *error = "no display";
+                    return false;
+                }
+                display->QueueScreenshot(file);
+                return true;
+            };
         });
     }
 
@@ -290,7 +315,7 @@ int main(int argc, char** argv) {
     });
 
     std::string displayError;
-    auto display = engine::render::Display::Open(player, displayOptions, &displayError);
+    display = engine::render::Display::Open(player, displayOptions, &displayError);
     if (!display) return Fail("cannot open the display: " + displayError);
     display->report = [](const std::string& line) {
         std::printf("vellora-guide: %s\n", line.c_str());

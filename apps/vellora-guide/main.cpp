@@ -20,6 +20,7 @@
 
 #include "capture/ARCameraShot.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioOutput.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "engine/core/Scene.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
     std::string camera;
     std::string scenarioFile;
     bool window = false;
+    bool mute = false;
     std::string screen = "1080x1920";
     std::vector<std::string> screenshots;
     int androidApi = sdk::android::AndroidPlatform::kDefaultApiLevel;
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
     cli.add_option("--debug-log", debugLog, "Store the debug log switch (the staff toggle) before starting");
     cli.add_flag("--headless", headless, "Run without a window (the default)");
     cli.add_flag("--window", window, "Show the guide in a window (540x960 portrait, resizable)");
+    cli.add_flag("--mute", mute, "Keep the window silent (headless runs are always silent)");
     cli.add_option("--screen", screen, "Headless screen size WIDTHxHEIGHT")->capture_default_str();
     cli.add_option("--screenshot", screenshots,
                    "SECONDS:FILE: after that many seconds of frames, write the screen as PNG (repeatable)");
@@ -327,6 +330,9 @@ int main(int argc, char** argv) {
         std::printf("vellora-guide: %s\n", line.c_str());
         std::fflush(stdout);
     };
+    // The window is heard on the desktop's audio device; headless, nothing but a recording listens.
+    std::unique_ptr<engine::AudioOutput> speaker;
+    if (window && !mute) speaker = std::make_unique<engine::AudioOutput>(mixer);
 
     // A scripted run does not wait forever for a cloud that does not come: it says why and stops.
     std::optional<vellora::scenes::StartUpWatch> startUpWatch;
@@ -345,6 +351,7 @@ int main(int argc, char** argv) {
                      : unpaced     ? RunFixedSteps(player, seconds, true)
                                    : player.Run(seconds);
     display.reset();
+    speaker.reset();  // before the mixer it taps
     // The mixer goes before the player's scenes: a recording still running lets go of it first.
     for (auto* capture : player.FindObjectsOfType<vellora::ARCameraShot>(true)) capture->CleanUpRecorder();
     sdk::cloud::CloudServices::SetDefault(nullptr);

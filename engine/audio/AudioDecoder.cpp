@@ -65,6 +65,9 @@ std::shared_ptr<AudioClip> DecodeAudioClip(std::string_view bytes, std::string n
     if (info.frames <= 0) return fail("the sound is empty");
     if (static_cast<double>(info.frames) / info.samplerate > kLongestSeconds)
         return fail("the sound is longer than ten minutes");
+    // The header's claim is allocated before a sample is read: a tiny file must not ask for gigabytes.
+    if (static_cast<double>(info.frames) * info.channels > kLongestSeconds * 48000 * 2)
+        return fail("the sound is larger than ten minutes of 48 kHz stereo");
     auto clip = std::make_shared<AudioClip>(std::move(name), 0.0f, info.samplerate, info.channels);
     clip->samples.resize(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
     const sf_count_t read = sf_readf_float(file, clip->samples.data(), info.frames);

@@ -70,7 +70,7 @@ public:
     int AddScene(std::string name, std::vector<int> rootNodes);
     // Entries of the root extras that components refer to by index.
     int AddAudioClip(std::string name, float length, int frequency = 44100, int channels = 1);
-    // A clip with its encoded sound (Ogg Vorbis, WAV, FLAC) stored in the bundle, decoded when the bundle
+    // A clip with its encoded sound (FLAC, WAV, Ogg Vorbis) stored in the bundle, decoded when the bundle
     // is read; its length, rate and channels come from the bytes. -1, with the reason in error, when they
     // are not a sound.
     int AddAudioClip(std::string name, std::string encodedSound, std::string mimeType,

@@ -37,9 +37,10 @@ int AddPaintedSound(engine::AssetBundleWriter& writer, const std::string& name, 
                     float seconds) {
     std::string error;
     std::string bytes = PaintSound(seed, seconds, &error);
-    int clip = bytes.empty() ? -1
-                             : writer.AddAudioClip(name, std::move(bytes),
-                                                   engine::AudioMimeType(engine::AudioEncoding::Flac), &error);
+    int clip = bytes.empty()
+                   ? -1
+                   : writer.AddAudioClip(name, std::move(bytes),
+                                         engine::AudioMimeType(engine::AudioEncoding::Flac), &error);
     if (clip < 0) {
         std::fprintf(stderr, "vellora-content: %s stays silent: %s\n", name.c_str(), error.c_str());
         clip = writer.AddAudioClip(name, seconds, kSoundRate, 1);

@@ -8,6 +8,7 @@
 #include "ExhibitFeatures.h"
 #include "MarkerImagePainter.h"
 #include "SeededRandom.h"
+#include "SoundPainter.h"
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/content/AssetBundleWriter.h"
@@ -180,7 +181,9 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
     holder->AddComponent<engine::BoxCollider>()->size = Vector3(1, 1, 1);
     if (spec.animated) {
         const int controller = writer.AddAnimatorController(InteractionController(spec.name));
-        const int clip = writer.AddAudioClip(spec.name + "_Voice", random.Range(2.0f, 8.0f));
+        const std::string voiceName = spec.name + "_Voice";
+        const float voiceLength = random.Range(2.0f, 8.0f);
+        const int clip = AddPaintedSound(writer, voiceName, SeedFor(voiceName, spec.seed), voiceLength);
         holder->AddComponent<engine::Animator>()->SetController(writer.AnimatorControllerAsset(controller));
         auto* voice = holder->AddComponent<engine::AudioSource>();
         voice->clip = writer.AudioClipAsset(clip);

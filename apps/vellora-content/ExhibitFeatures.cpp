@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "MarkerImagePainter.h"
+#include "SeededRandom.h"
+#include "SoundPainter.h"
 
 namespace vellora::content {
 
@@ -71,7 +73,8 @@ public:
         return texture_;
     }
     int Clip(const std::string& name, float length) {
-        return tree_.writer.AddAudioClip(marker_ + "_" + name, length);
+        const std::string clip = marker_ + "_" + name;
+        return AddPaintedSound(tree_.writer, clip, SeedFor(clip, seed_), length);
     }
     int Controller(Json controller) { return tree_.writer.AddAnimatorController(std::move(controller)); }
 

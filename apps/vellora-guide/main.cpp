@@ -20,6 +20,7 @@
 
 #include "capture/ARCameraShot.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioOutput.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "engine/core/Scene.h"
@@ -109,9 +110,11 @@ int main(int argc, char** argv) {
     std::string camera;
     std::string scenarioFile;
     bool window = false;
+    bool mute = false;
     std::string screen = "1080x1920";
     std::vector<std::string> screenshots;
     int androidApi = sdk::android::AndroidPlatform::kDefaultApiLevel;
+    double maxFrameStep = engine::TimeState{}.maximumDeltaTime;
     std::optional<bool> fast;
     float cameraFov = sdk::ar::kDefaultFieldOfViewDegrees;
     cli.add_option("--data-dir", dataDir, "Persistent data folder (default: $XDG_DATA_HOME/vellora-guide)");
@@ -126,6 +129,7 @@ int main(int argc, char** argv) {
     cli.add_option("--debug-log", debugLog, "Store the debug log switch (the staff toggle) before starting");
     cli.add_flag("--headless", headless, "Run without a window (the default)");
     cli.add_flag("--window", window, "Show the guide in a window (540x960 portrait, resizable)");
+    cli.add_flag("--mute", mute, "Keep the window silent (headless runs are always silent)");
     cli.add_option("--screen", screen, "Headless screen size WIDTHxHEIGHT")->capture_default_str();
     cli.add_option("--screenshot", screenshots,
                    "SECONDS:FILE: after that many seconds of frames, write the screen as PNG (repeatable)");
@@ -147,10 +151,22 @@ int main(int argc, char** argv) {
     cli.add_option("--android-api", androidApi, "Android API level the platform stand-in reports")
         ->capture_default_str()
         ->check(CLI::Range(21, 99));
-    cli.add_flag("--fast,!--real-clock", fast,
-                 "Step frames at the target rate in simulated time, waiting only for downloads and image "
-                 "decoding (default with the virtual camera; --real-clock paces frames by the clock)");
+    cli.add_option("--max-frame-step", maxFrameStep,
+                   "Largest frame step in seconds (a slower frame counts as this long); also the shortest "
+                   "video kept")
+        ->capture_default_str()
+        ->check(CLI::Range(0.01, 1.0));
+    // Two flags, not one negatable one: CLI11 stores false into the optional when neither is given.
+    bool fastFlag = false, realClockFlag = false;
+    auto* fastOption = cli.add_flag("--fast", fastFlag,
+                                    "Step frames at the target rate in simulated time, waiting only for "
+                                    "downloads and image decoding (the default with the virtual camera)");
+    cli.add_flag("--real-clock", realClockFlag,
+                 "Pace frames by the clock (the default without the virtual camera)")
+        ->excludes(fastOption);
     CLI11_PARSE(cli, argc, argv);
+    if (fastFlag) fast = true;
+    if (realClockFlag) fast = false;
 
     if (!logFile.empty() && !engine::Debug::SetLogFile(logFile))
         return Fail("cannot open log file " + logFile);
@@ -176,6 +192,7 @@ int main(int argc, char** argv) {
     engine::Player player(playerOptions);
     engine::ApplicationState& app = player.application();
     sdk::android::AndroidPlatform::SetApiLevel(androidApi);
+    player.time().maximumDeltaTime = maxFrameStep;
     if (!dataDir.empty()) app.persistentDataPath = dataDir;
     app.streamingAssetsPath = packagedDir;
     if (!systemLanguage.empty()) {
@@ -254,16 +271,28 @@ int main(int argc, char** argv) {
     sceneOptions.camera = [frameSource] { return frameSource; };
     // A virtual walk is replayed frame by frame, so every run of a scenario tells the same story.
     sceneOptions.lockstepTracking = virtualCamera != nullptr;
+    // Frames stepped without waiting for the clock: captures follow the player's time instead.
+    const bool unpaced = virtualCamera ? fast.value_or(!window) : fast.value_or(false);
+    sceneOptions.simulatedTime = unpaced;
+    // From the environment, not the command line: arguments are visible to every user of the machine.
+    if (const char* code = std::getenv("VELLORA_DEVELOPER_CODE"); code && *code)
+        sceneOptions.developerAccessCode = code;
     // What the app sounds like; videos record it.
     engine::AudioMixer mixer(player);
     sceneOptions.sound = &mixer;
     vellora::scenes::SetMainSceneOptions(sceneOptions);
+    // Made before the scenes load; the scenario's screenshots are written through it.
+    std::unique_ptr<engine::render::Display> display;
     if (scenario) {
+        // Photos, videos and screenshots need pictures drawn, headless too.
+        displayOptions.renderer = std::any_of(
+            scenario->actions.begin(), scenario->actions.end(),
+            [](const auto& a) { return a.kind == "photo" || a.kind == "record" || a.kind == "screenshot"; });
         const double walkSeconds = virtualCamera ? virtualCamera->path().duration() : 0;
         std::vector<sdk::ar::TargetVisit> visits;
         if (virtualCamera) visits = virtualCamera->path().visits;
-        player.sceneLoaded.Add([scenario = *scenario, visits, walkSeconds, walkClock](engine::Scene* scene,
-                                                                                      engine::LoadSceneMode) {
+        player.sceneLoaded.Add([scenario = *scenario, visits, walkSeconds, walkClock, &display](
+                                   engine::Scene* scene, engine::LoadSceneMode) {
             if (scene->name() != vellora::scenes::kMain) return;
             auto* runner =
                 engine::GameObject::Create("ScenarioRunner")->AddComponent<vellora::scenes::ScenarioRunner>();
@@ -272,6 +301,14 @@ int main(int argc, char** argv) {
             runner->walkSeconds = walkSeconds;
             runner->walkClock = walkClock;
             runner->report = Say;
+            runner->screenshot = [&display](const std::string& file, std::string* error) {
+                if (!display) {
+                    if (error) *error = "no display";
+                    return false;
+                }
+                display->QueueScreenshot(file);
+                return true;
+            };
         });
     }
 
@@ -287,12 +324,15 @@ int main(int argc, char** argv) {
     });
 
     std::string displayError;
-    auto display = engine::render::Display::Open(player, displayOptions, &displayError);
+    display = engine::render::Display::Open(player, displayOptions, &displayError);
     if (!display) return Fail("cannot open the display: " + displayError);
     display->report = [](const std::string& line) {
         std::printf("vellora-guide: %s\n", line.c_str());
         std::fflush(stdout);
     };
+    // The window is heard on the desktop's audio device; headless, nothing but a recording listens.
+    std::unique_ptr<engine::AudioOutput> speaker;
+    if (window && !mute) speaker = std::make_unique<engine::AudioOutput>(mixer);
 
     // A scripted run does not wait forever for a cloud that does not come: it says why and stops.
     std::optional<vellora::scenes::StartUpWatch> startUpWatch;
@@ -307,10 +347,11 @@ int main(int argc, char** argv) {
     player.LoadSceneNow(vellora::scenes::kStartUp);
     // Live cameras and clips run on the real clock; a virtual walk in fixed steps, by default without
     // sleeping (in a window, at the frame rate, so a person can watch).
-    const int code = virtualCamera          ? RunFixedSteps(player, seconds, fast.value_or(!window))
-                     : fast.value_or(false) ? RunFixedSteps(player, seconds, true)
-                                            : player.Run(seconds);
+    const int code = virtualCamera ? RunFixedSteps(player, seconds, unpaced)
+                     : unpaced     ? RunFixedSteps(player, seconds, true)
+                                   : player.Run(seconds);
     display.reset();
+    speaker.reset();  // before the mixer it taps
     // The mixer goes before the player's scenes: a recording still running lets go of it first.
     for (auto* capture : player.FindObjectsOfType<vellora::ARCameraShot>(true)) capture->CleanUpRecorder();
     sdk::cloud::CloudServices::SetDefault(nullptr);

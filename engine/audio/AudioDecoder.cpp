@@ -1,44 +1,10 @@
 #include "engine/audio/AudioDecoder.h"
 
-#include <sndfile.h>
-
-#include <algorithm>
-#include <cstring>
+#include "engine/audio/detail/SndfileMemory.h"
 
 namespace engine {
 
 namespace {
-
-// libsndfile reads through these from a buffer in memory.
-struct Reader {
-    std::string_view bytes;
-    sf_count_t at = 0;
-};
-
-sf_count_t Length(void* user) {
-    return static_cast<sf_count_t>(static_cast<Reader*>(user)->bytes.size());
-}
-sf_count_t Seek(sf_count_t offset, int whence, void* user) {
-    auto* r = static_cast<Reader*>(user);
-    const sf_count_t size = static_cast<sf_count_t>(r->bytes.size());
-    sf_count_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? r->at + offset : size + offset;
-    r->at = std::clamp<sf_count_t>(to, 0, size);
-    return r->at;
-}
-sf_count_t Read(void* out, sf_count_t count, void* user) {
-    auto* r = static_cast<Reader*>(user);
-    const sf_count_t left = static_cast<sf_count_t>(r->bytes.size()) - r->at;
-    const sf_count_t n = std::clamp<sf_count_t>(count, 0, left);
-    std::memcpy(out, r->bytes.data() + r->at, static_cast<size_t>(n));
-    r->at += n;
-    return n;
-}
-sf_count_t Write(const void*, sf_count_t, void*) {
-    return 0;
-}
-sf_count_t Tell(void* user) {
-    return static_cast<Reader*>(user)->at;
-}
 
 constexpr double kLongestSeconds = 600;
 
@@ -49,10 +15,9 @@ std::shared_ptr<AudioClip> DecodeAudioClip(std::string_view bytes, std::string n
         if (error) *error = reason;
         return nullptr;
     };
-    Reader reader{bytes};
-    SF_VIRTUAL_IO io{&Length, &Seek, &Read, &Write, &Tell};
+    detail::SndfileMemory memory(bytes);
     SF_INFO info{};
-    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader);
+    SNDFILE* file = sf_open_virtual(&detail::SndfileMemory::Io(), SFM_READ, &info, &memory);
     if (!file) return fail(std::string("not a sound file: ") + sf_strerror(nullptr));
     struct Closer {
         SNDFILE* f;
@@ -65,6 +30,9 @@ std::shared_ptr<AudioClip> DecodeAudioClip(std::string_view bytes, std::string n
     if (info.frames <= 0) return fail("the sound is empty");
     if (static_cast<double>(info.frames) / info.samplerate > kLongestSeconds)
         return fail("the sound is longer than ten minutes");
+    // The header's claim is allocated before a sample is read: a tiny file must not ask for gigabytes.
+    if (static_cast<double>(info.frames) * info.channels > kLongestSeconds * 48000 * 2)
+        return fail("the sound is larger than ten minutes of 48 kHz stereo");
     auto clip = std::make_shared<AudioClip>(std::move(name), 0.0f, info.samplerate, info.channels);
     clip->samples.resize(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
     const sf_count_t read = sf_readf_float(file, clip->samples.data(), info.frames);

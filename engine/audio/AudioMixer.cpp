@@ -58,6 +58,18 @@ void AudioMixer::RemoveTap(int id) {
     taps_.erase(id);
 }
 
+float AudioMixer::GainOf(const AudioSource& source, const AudioListener* listener,
+                         float listenerVolume) const {
+    float gain = source.volume * listenerVolume;
+    if (source.spatialBlend > 0 && listener) {
+        const float distance =
+            Vector3::Distance(source.transform()->position(), listener->transform()->position());
+        const float falloff = 1.0f / std::max(1.0f, distance);
+        gain *= (1.0f - source.spatialBlend) + source.spatialBlend * falloff;
+    }
+    return gain;
+}
+
 void AudioMixer::Mix(double seconds) {
     if (seconds <= 0) return;
     ++frameNumber_;
@@ -73,8 +85,13 @@ void AudioMixer::Mix(double seconds) {
     const bool paused = AudioListener::pause();
     const float listenerVolume = AudioListener::volume();
 
+    std::map<std::int64_t, AudioSource*> live;
     for (AudioSource* source : player_.FindObjectsOfType<AudioSource>()) {
-        if (!source->isActiveAndEnabled() || !source->isPlaying() || !source->clip) continue;
+        if (!source->isActiveAndEnabled()) continue;
+        live[source->GetInstanceID()] = source;
+        for (AudioSource::OneShot& shot : source->TakeOneShots())
+            voices_.push_back({std::move(shot.clip), source->GetInstanceID(), shot.volumeScale, 0});
+        if (!source->isPlaying() || !source->clip) continue;
         const AudioClip& clip = *source->clip;
         const double step = static_cast<double>(source->pitch) * clip.frequency /
                             kSampleRate;  // clip frames per output frame
@@ -90,13 +107,7 @@ void AudioMixer::Mix(double seconds) {
         cursor.seconds += covered;
         if (source->mute || paused || clip.samples.empty()) continue;
 
-        float gain = source->volume * listenerVolume;
-        if (source->spatialBlend > 0 && listener) {
-            const float distance =
-                Vector3::Distance(source->transform()->position(), listener->transform()->position());
-            const float falloff = 1.0f / std::max(1.0f, distance);
-            gain *= (1.0f - source->spatialBlend) + source->spatialBlend * falloff;
-        }
+        const float gain = GainOf(*source, listener, listenerVolume);
         if (gain <= 0) continue;
         for (std::size_t i = 0; i < frames; ++i) {
             const double at = from + static_cast<double>(i) * step;
@@ -106,6 +117,27 @@ void AudioMixer::Mix(double seconds) {
     }
     // Sources not seen this frame start afresh when they play again.
     std::erase_if(cursors_, [&](const auto& entry) { return entry.second.frame != frameNumber_; });
+
+    // One-shots: each from its start to its end, gone with its source (destroyed or disabled).
+    std::erase_if(voices_, [&](Voice& voice) {
+        const auto found = live.find(voice.source);
+        if (found == live.end() || voice.clip->samples.empty()) return true;
+        const AudioSource& source = *found->second;
+        const AudioClip& clip = *voice.clip;
+        const double step = static_cast<double>(source.pitch) * clip.frequency / kSampleRate;
+        const float gain =
+            source.mute || paused ? 0.0f : GainOf(source, listener, listenerVolume) * voice.volumeScale;
+        if (gain > 0) {
+            for (std::size_t i = 0; i < frames; ++i) {
+                const double at = voice.frame + static_cast<double>(i) * step;
+                block_[i * 2] += gain * SampleAt(clip, at, 0, false);
+                block_[i * 2 + 1] += gain * SampleAt(clip, at, 1, false);
+            }
+        }
+        voice.frame += static_cast<double>(frames) * step;
+        return voice.frame >=
+               static_cast<double>(clip.samples.size() / static_cast<std::size_t>(clip.channels));
+    });
 
     // A peak limiter: a sum that would clip is scaled down as a whole, keeping its shape.
     float peak = 0;

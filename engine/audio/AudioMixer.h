@@ -16,10 +16,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace engine {
 
+class AudioClip;
+class AudioListener;
+class AudioSource;
 class Player;
 
 class AudioMixer {
@@ -48,8 +52,17 @@ private:
         std::uint64_t frame = 0;
     };
 
+    struct Voice {  // a one-shot playing to its end
+        std::shared_ptr<AudioClip> clip;
+        std::int64_t source = 0;  // its source's instance id: it stops when that source is gone
+        float volumeScale = 1.0f;
+        double frame = 0;  // where in the clip
+    };
+    float GainOf(const AudioSource& source, const AudioListener* listener, float listenerVolume) const;
+
     Player& player_;
     std::uint64_t hook_ = 0;
+    std::vector<Voice> voices_;
     std::map<std::int64_t, Cursor> cursors_;  // by source id: sources that were playing last frame
     std::map<int, Tap> taps_;
     int nextTap_ = 1;

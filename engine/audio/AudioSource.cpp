@@ -33,8 +33,11 @@ void AudioSource::UnPause() {
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> shot, float volumeScale) {
-    (void)volumeScale;
-    if (shot) ++oneShots_;
+    if (!shot) return;
+    ++oneShots_;
+    // Nobody may be mixing (a test without a mixer): keep the newest few only.
+    if (pendingOneShots_.size() >= 32) pendingOneShots_.erase(pendingOneShots_.begin());
+    pendingOneShots_.push_back({std::move(shot), volumeScale});
 }
 
 void AudioSource::OnEnable() {

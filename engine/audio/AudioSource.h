@@ -6,6 +6,8 @@
 // Ownership: a component of its game object; the clip is shared (see AudioClip). Main thread only.
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/MonoBehaviour.h"
@@ -32,8 +34,15 @@ public:
     void Stop();
     void Pause();
     void UnPause();
-    // Plays a clip once over the current one; counted, not mixed.
+    // Plays a clip once over the current one (the mixer takes it at its next block and plays it to its
+    // end at this source's volume × volumeScale and pitch; Stop does not cut it, disabling does).
     void PlayOneShot(std::shared_ptr<AudioClip> shot, float volumeScale = 1.0f);
+    struct OneShot {
+        std::shared_ptr<AudioClip> clip;
+        float volumeScale = 1.0f;
+    };
+    // The one-shots asked for since the last call (the mixer's).
+    std::vector<OneShot> TakeOneShots() { return std::exchange(pendingOneShots_, {}); }
 
     bool isPlaying() const { return playing_ && !paused_; }
     float time() const { return time_; }
@@ -51,6 +60,7 @@ private:
     bool paused_ = false;
     float time_ = 0.0f;
     int oneShots_ = 0;
+    std::vector<OneShot> pendingOneShots_;
 };
 
 // AudioListener: where the scene is heard from, and the global volume and pause.

@@ -17,6 +17,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "engine/audio/AudioDecoder.h"
 #include "engine/rendering/MeshFilter.h"
 #include "engine/rendering/Renderer.h"
 
@@ -530,6 +531,22 @@ struct BundleImporter {
                 c.Read("channels", clip->channels);
                 if (clip->length < 0 || clip->frequency <= 0 || clip->channels <= 0)
                     c.Fail("length", "a clip needs a length >= 0, a frequency and channels > 0");
+                if (c.Has("bufferView")) {
+                    // The encoded sound: decoded now, so playing never waits for it.
+                    int view = -1;
+                    std::string mimeType;  // the bytes tell their format themselves
+                    c.Read("bufferView", view);
+                    c.Read("mimeType", mimeType);
+                    const std::string_view bytes =
+                        BufferViewBytes(model, view, "audio clip '" + clip->name() + "'");
+                    std::string why;
+                    const std::shared_ptr<AudioClip> decoded = DecodeAudioClip(bytes, clip->name(), &why);
+                    if (!decoded) c.Fail("bufferView", why);
+                    clip->samples = std::move(decoded->samples);
+                    clip->length = decoded->length;
+                    clip->frequency = decoded->frequency;
+                    clip->channels = decoded->channels;
+                }
                 bundle.audioClips_.push_back(std::move(clip));
             });
             if (const Json* list = f.Raw("animatorControllers")) {

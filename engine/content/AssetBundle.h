@@ -23,7 +23,9 @@
 // - Node `extras`: {"active": bool, "layer": int, "tag": string, "components": [entry, ...]}, each entry a
 //   ComponentRegistry entry ({"type": "BoxCollider", "size": [1, 2, 1]}); object references are glTF
 //   node indices of the same scene, meshes/materials/textures are glTF indices.
-// - Root `extras` of the glTF: {"audioClips": [{"name", "length", "frequency", "channels"}],
+// - Root `extras` of the glTF: {"audioClips": [{"name", "length", "frequency", "channels", and optionally
+//   "bufferView" + "mimeType": the encoded sound in the binary chunk (FLAC, WAV, Ogg: whatever libsndfile
+//   reads), decoded when the bundle opens; without them a clip has a length and no samples}],
 //   "animatorControllers": [controller objects as the Animator entry's inline "controller"]}; entries
 //   refer to them by index ("clip": 0, "controller": 0).
 // Unknown extras fields, unknown component types, bad indices and malformed geometry fail the whole

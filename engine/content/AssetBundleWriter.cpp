@@ -10,6 +10,7 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioDecoder.h"
 #include "engine/content/FieldJson.h"
 #include "engine/core/GameObject.h"
 #include "engine/rendering/Material.h"
@@ -139,7 +140,17 @@ int AssetBundleWriter::AddScene(std::string name, std::vector<int> rootNodes) {
 int AssetBundleWriter::AddAudioClip(std::string name, float length, int frequency, int channels) {
     audioClips_.push_back(
         {{"name", std::move(name)}, {"length", length}, {"frequency", frequency}, {"channels", channels}});
+    clipSounds_.emplace_back();
     return static_cast<int>(audioClips_.size() - 1);
+}
+
+int AssetBundleWriter::AddAudioClip(std::string name, std::string encodedSound, std::string mimeType,
+                                    std::string* error) {
+    const std::shared_ptr<AudioClip> decoded = DecodeAudioClip(encodedSound, name, error);
+    if (!decoded) return -1;
+    const int clip = AddAudioClip(std::move(name), decoded->length, decoded->frequency, decoded->channels);
+    clipSounds_.back() = {std::move(encodedSound), std::move(mimeType)};
+    return clip;
 }
 
 int AssetBundleWriter::AddAnimatorController(Json controller) {
@@ -347,7 +358,16 @@ std::string AssetBundleWriter::Write(std::string* error) const {
         }
         if (!scenes_.empty()) model.defaultScene = 0;
         Json extras = Json::object();
-        if (!audioClips_.empty()) extras["audioClips"] = audioClips_;
+        if (!audioClips_.empty()) {
+            Json clips = audioClips_;
+            for (std::size_t i = 0; i < clipSounds_.size(); ++i) {
+                const EncodedSound& sound = clipSounds_[i];
+                if (sound.bytes.empty()) continue;
+                clips[i]["bufferView"] = bin.AddView(sound.bytes.data(), sound.bytes.size(), 0);
+                clips[i]["mimeType"] = sound.mimeType;
+            }
+            extras["audioClips"] = std::move(clips);
+        }
         if (!controllers_.empty()) extras["animatorControllers"] = controllers_;
         if (!extras.empty()) model.extras = ToValue(extras);
         if (model.buffers[0].data.empty()) model.buffers.clear();

@@ -70,6 +70,11 @@ public:
     int AddScene(std::string name, std::vector<int> rootNodes);
     // Entries of the root extras that components refer to by index.
     int AddAudioClip(std::string name, float length, int frequency = 44100, int channels = 1);
+    // A clip with its encoded sound (FLAC, WAV, Ogg Vorbis) stored in the bundle, decoded when the bundle
+    // is read; its length, rate and channels come from the bytes. -1, with the reason in error, when they
+    // are not a sound.
+    int AddAudioClip(std::string name, std::string encodedSound, std::string mimeType,
+                     std::string* error = nullptr);
     int AddAnimatorController(Json controller);
 
     // An object and its children as nodes under parent, with their local poses, active flags, layers,
@@ -94,6 +99,9 @@ public:
 private:
     struct Texture {
         std::string name, bytes, mimeType;
+    };
+    struct EncodedSound {
+        std::string bytes, mimeType;  // empty: a clip of length only
     };
     struct MaterialData {
         std::string name;
@@ -122,6 +130,7 @@ private:
     std::vector<NodeData> nodes_;
     std::vector<Scene> scenes_;
     Json audioClips_ = Json::array();
+    std::vector<EncodedSound> clipSounds_;  // by clip
     Json controllers_ = Json::array();
 
     template <typename Asset>

@@ -58,7 +58,7 @@ std::unique_ptr<Display> Display::Open(Player& player, DisplayOptions options, s
     // the UI lays out on is the one pictures are taken of.
     ui::SetTextMeasurer(TextEngineMeasurer());
     if (!display->options_.window) Screen::SetResolution(display->options_.width, display->options_.height);
-    if (display->options_.window || !display->options_.screenshots.empty()) {
+    if (display->options_.window || display->options_.renderer || !display->options_.screenshots.empty()) {
         if (!display->EnsureDevice(error)) return nullptr;
     }
     Display* self = display.get();
@@ -98,6 +98,11 @@ bool Display::EnsureDevice(std::string* error) {
     Debug::Log("[Display] " + std::string(device_->kind()) + " " + std::to_string(device_->width()) + "x" +
                std::to_string(device_->height()) + " on " + device_->glRenderer());
     return true;
+}
+
+void Display::QueueScreenshot(std::filesystem::path file) {
+    options_.screenshots.push_back({0, std::move(file)});
+    taken_.push_back(false);
 }
 
 void Display::SetUiSource(UiSource source) {

@@ -37,6 +37,9 @@ struct DisplayOptions {
     int windowHeight = 960;
     std::string title = "Display";
     std::vector<ScreenshotRequest> screenshots;
+    // Headless: make the device at start even with no screenshot asked for (photos, videos and scripted
+    // screenshots draw through it); a failure then shows at start.
+    bool renderer = false;
     RenderOptions render;
 };
 
@@ -60,6 +63,8 @@ public:
     void SetUiSource(UiSource source);
     // Draws the next frame even headless (a capture asking for pictures).
     void RequestPicture() { pictureRequested_ = true; }
+    // Writes the screen as drawn at this frame's end (reported like the timed ones).
+    void QueueScreenshot(std::filesystem::path file);
 
     int framesDrawn() const { return framesDrawn_; }
     int screenshotsWritten() const { return screenshotsWritten_; }

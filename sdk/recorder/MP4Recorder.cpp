@@ -81,6 +81,7 @@ struct MP4Recorder::Impl {
     // Shared with the committing thread.
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable space;  // a frame left the queue (for waitWhenFull)
     std::deque<Item> queue;
     std::size_t queuedFrames = 0;
     bool finishing = false, aborting = false;
@@ -105,6 +106,7 @@ struct MP4Recorder::Impl {
             aborting = true;
         }
         wake.notify_all();
+        space.notify_all();
         if (worker.joinable()) worker.join();
         finished.TrySetCanceled();  // nobody is left to finish it
         Close();
@@ -284,6 +286,7 @@ struct MP4Recorder::Impl {
                 queue.pop_front();
                 if (std::holds_alternative<FrameItem>(item)) --queuedFrames;
             }
+            if (std::holds_alternative<FrameItem>(item)) space.notify_one();
             if (std::holds_alternative<FinishItem>(item)) {
                 try {
                     if (!failure.empty()) throw std::runtime_error(failure);
@@ -370,6 +373,9 @@ void MP4Recorder::CommitFrame(const std::uint8_t* pixels, std::int64_t timestamp
     }
     std::unique_lock lock(s.mutex);
     if (s.finishing) return;
+    if (s.settings.waitWhenFull) {
+        s.space.wait(lock, [&] { return s.aborting || s.queuedFrames < s.settings.maxQueuedFrames; });
+    }
     if (s.queuedFrames >= s.settings.maxQueuedFrames) {
         ++s.dropped;
         return;

@@ -4,9 +4,9 @@
 // Frames (RGBA, rows top first) and sound (interleaved float samples) are committed with time stamps from
 // a RealtimeClock; the recorder copies them into a bounded queue and returns at once. Its own worker
 // converts (libswscale) and encodes. When the queue is full a frame is dropped and counted, so the frame
-// loop never waits for the encoder; sound is never dropped (it is small). FinishWriting() completes the
-// file under a temporary name and renames it to its final one, so a crash mid-way never leaves a file
-// that looks whole.
+// loop never waits for the encoder (unless waitWhenFull); sound is never dropped (it is small).
+// FinishWriting() completes the file under a temporary name and renames it to its final one, so a crash
+// mid-way never leaves a file that looks whole.
 //
 // Ownership: the creator owns it; destroying it without FinishWriting discards the recording (the worker
 // is joined, the temporary file removed). Thread safety: Commit* and FinishWriting from one thread (the
@@ -30,6 +30,9 @@ struct RecorderSettings {
     int videoBitRate = 5'909'760;
     float keyframeInterval = 3;  // seconds
     std::size_t maxQueuedFrames = 6;
+    // For replayed runs in simulated time, where every frame must be in the file: a full queue makes
+    // CommitFrame wait for the encoder instead of dropping the frame.
+    bool waitWhenFull = false;
     int encoderThreads = 0;                 // 0: half the cores the process may use, 1 to 4
     std::filesystem::path outputDirectory;  // created when missing; the system temp folder if empty
 };

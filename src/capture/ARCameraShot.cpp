@@ -35,9 +35,6 @@ namespace {
 
 using sdk::gallery::NativeGallery;
 
-constexpr const char* kImagesAlbum = "Images";
-constexpr const char* kVideosAlbum = "Videos";
-
 std::string FloatText(float value) {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -59,7 +56,8 @@ ARCameraShot::ARCameraShot(const ARCameraShot& other)
       recordMicrophone(other.recordMicrophone),
       recordMaxtime(other.recordMaxtime),
       now(other.now),
-      openNativeGallery(other.openNativeGallery) {}
+      openNativeGallery(other.openNativeGallery),
+      keepEveryFrame(other.keepEveryFrame) {}
 
 ARCameraShot::~ARCameraShot() {
     DisposeInputs();
@@ -229,6 +227,7 @@ void ARCameraShot::StartRecordering() {
     settings.videoBitRate = kVideoBitRate;
     settings.keyframeInterval = kKeyframeIntervalSeconds;
     settings.outputDirectory = RecordingFolder();
+    settings.waitWhenFull = keepEveryFrame;
     std::string error;
     std::unique_ptr<sdk::recorder::MP4Recorder> recorder =
         sdk::recorder::MP4Recorder::Create(settings, &error);

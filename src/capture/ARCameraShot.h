@@ -53,6 +53,9 @@ public:
     static constexpr int kFrameRate = 30;
     static constexpr int kVideoBitRate = 5'909'760;
     static constexpr float kKeyframeIntervalSeconds = 3;
+    // The gallery albums photos and videos go to.
+    static constexpr const char* kImagesAlbum = "Images";
+    static constexpr const char* kVideosAlbum = "Videos";
 
     using Clock = std::function<std::chrono::system_clock::time_point()>;
     using StopCallback = std::function<void(bool success, const std::string& error)>;
@@ -79,6 +82,8 @@ public:
     Clock now;
     // Opens the device gallery app and reports whether it opened; empty: reports false at once.
     GalleryOpener openNativeGallery;
+    // Replayed runs in simulated time: the recorder waits for its encoder rather than drop a frame.
+    bool keepEveryFrame = false;
 
     // ICameraOperator
     void ScreenShot() override;

@@ -1,5 +1,7 @@
 #include "scenes/MainScene.h"
 
+#include <chrono>
+
 #include "ar/EasyARController.h"
 #include "capture/ARCameraShot.h"
 #include "cloud/GoogleFirebaseDataGet.h"
@@ -8,6 +10,7 @@
 #include "core/DataManager.h"
 #include "core/LocalizationEventSetting.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
 #include "engine/core/Transform.h"
 #include "engine/rendering/Camera.h"
 #include "scenes/DevelopScreen.h"
@@ -55,6 +58,16 @@ void BuildMainScene(engine::Scene&) {
     capture->screenshotCam = engine::Ref(cameraObject->GetComponent<engine::Camera>());
     capture->cameraDevice = engine::Ref(session);
     capture->audioListener = options.sound;
+    if (options.simulatedTime) {
+        capture->keepEveryFrame = true;
+        const auto origin = std::chrono::system_clock::now();
+        const double startedAt = engine::Player::Current().time().unscaledTime;
+        capture->now = [origin, startedAt] {
+            const double since = engine::Player::Current().time().unscaledTime - startedAt;
+            return origin + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                std::chrono::duration<double>(since));
+        };
+    }
     capture->openNativeGallery = [](std::function<void(bool)> onAnswer) {
         AndroidTools::OpenNativeGalleryTask(std::move(onAnswer));
     };

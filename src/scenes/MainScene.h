@@ -28,6 +28,9 @@ struct MainSceneOptions {
     bool startWithAROn = false;
     // The app's mixed sound, recorded with videos; null: videos without sound.
     engine::AudioMixer* sound = nullptr;
+    // The player's clock is stepped without following real time (a replayed walk): photos and videos
+    // take their times from it, and a recording keeps every frame (it waits for its encoder).
+    bool simulatedTime = false;
     // The staff's access code (a setting; never logged or shown).
     std::string developerAccessCode = "9071";
 };

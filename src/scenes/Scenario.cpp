@@ -84,6 +84,12 @@ std::optional<ScenarioAction> ParseAction(const engine::Json& item, std::string*
             return fail("wait needs \"seconds\"");
         a.seconds = item.at("seconds").get<double>();
         if (a.seconds < 0) return fail("wait: \"seconds\" is negative");
+    } else if (a.kind == "photo") {
+    } else if (a.kind == "record") {
+        if (!item.contains("seconds") || !item.at("seconds").is_number())
+            return fail("record needs \"seconds\"");
+        a.seconds = item.at("seconds").get<double>();
+        if (!(a.seconds > 0 && a.seconds <= 60)) return fail("record: \"seconds\" is not in (0, 60]");
     } else if (a.kind == "developer-mode") {
         if (!needString("code", a.code)) return fail("developer-mode needs \"code\"");
     } else if (a.kind == "select") {
@@ -106,7 +112,7 @@ std::optional<ScenarioAction> ParseAction(const engine::Json& item, std::string*
     } else {
         return fail("unknown \"do\" '" + a.kind +
                     "' (expected tap, back, choose-branch, language, ar, focus, permission, screenshot, "
-                    "expect, wait, "
+                    "expect, wait, photo, record, "
                     "developer-mode, select, nudge, apply, reset, all-reset, upload)");
     }
     return a;

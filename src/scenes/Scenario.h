@@ -31,6 +31,11 @@
 //   {"do": "expect", "text": "..."}                            a log line or a visible label containing
 //                                                              the text; the run fails when absent
 //   {"do": "wait", "seconds": 2}
+//   {"do": "photo"}                                            the shutter in photo mode; waits for the
+//                                                              picture in the gallery
+//   {"do": "record", "seconds": 3}                             the shutter in video mode, the stop button
+//                                                              after that long; waits for the video in the
+//                                                              gallery (a recording stops itself at 30 s)
 // Staff actions (the developer screen):
 //   {"do": "developer-mode", "code": "...."}                   five taps on the hidden button, the code
 //   {"do": "select", "path": "m-sg-58(Clone)/BG"}              a pick in the hierarchy view

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "ar/EasyARController.h"
+#include "capture/ARCameraShot.h"
 #include "cloud/BundleTransformData.h"
 #include "content/AssetBundleMarker.h"
 #include "content/IAssetController.h"
@@ -26,6 +27,7 @@
 #include "sdk/ar/session/ARSession.h"
 #include "sdk/ar/session/ImageTargetController.h"
 #include "sdk/ar/session/ImageTracker.h"
+#include "sdk/gallery/NativeGallery.h"
 #include "ui/UIoperationConnect.h"
 
 namespace vellora::scenes {
@@ -44,6 +46,10 @@ std::string Seconds(double t) {
 double WallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+// How long a capture may take to reach the gallery, in the player's time and on the wall clock (an
+// encoder finishing a video does not follow simulated time).
+constexpr double kCaptureLimitSeconds = 30;
 
 std::string Vec(const engine::Vector3& v) {
     char text[96];
@@ -99,6 +105,12 @@ void ScenarioRunner::Start() {
         return;
     }
     session_ = controller_->Session;
+    captures_ = std::any_of(scenario.actions.begin(), scenario.actions.end(),
+                            [](const ScenarioAction& a) { return a.kind == "photo" || a.kind == "record"; });
+    for (const char* album : {ARCameraShot::kImagesAlbum, ARCameraShot::kVideosAlbum}) {
+        for (const auto& file : sdk::gallery::NativeGallery::Files(album))
+            galleryAtStart_.insert(std::string(album) + "/" + file.filename().string());
+    }
 
     // Each leg's branch is chosen when the walk turns to its first marker (the first one before the walk).
     std::size_t visit = 0;
@@ -256,6 +268,9 @@ engine::Routine ScenarioRunner::RunAction(const ScenarioAction& a) {
         }
     } else if (a.kind == "wait") {
         co_await WaitForSeconds{a.seconds};
+    } else if (a.kind == "photo" || a.kind == "record") {
+        engine::Coroutine capture = StartCoroutine(Capture(a));
+        co_await capture;
     } else if (a.kind == "developer-mode" || a.kind == "select" || a.kind == "nudge" || a.kind == "apply" ||
                a.kind == "reset" || a.kind == "all-reset" || a.kind == "upload") {
         std::string done;
@@ -275,6 +290,52 @@ engine::Routine ScenarioRunner::RunAction(const ScenarioAction& a) {
         }
     }
     ++outcome_.actionsDone;
+}
+
+std::vector<std::string> ScenarioRunner::NewInAlbum(const std::string& album) const {
+    std::vector<std::string> out;
+    for (const auto& file : sdk::gallery::NativeGallery::Files(album)) {
+        const std::string name = file.filename().string();
+        if (!galleryAtStart_.contains(album + "/" + name)) out.push_back(name);
+    }
+    return out;
+}
+
+engine::Routine ScenarioRunner::Capture(const ScenarioAction& a) {
+    const bool photo = a.kind == "photo";
+    const std::string album = photo ? ARCameraShot::kImagesAlbum : ARCameraShot::kVideosAlbum;
+    const std::size_t before = NewInAlbum(album).size();
+    std::string error;
+    engine::Coroutine press = StartCoroutine(photo ? ScreenDriver::TakePhoto(&error)
+                                                   : ScreenDriver::RecordVideo(a.seconds, &error));
+    co_await press;
+    if (!error.empty()) {
+        ActionFailed(a.kind + ": " + error);
+        co_return;
+    }
+    // A video is written behind the screen; the capture is idle again once the gallery has it (or not).
+    engine::Ref<ARCameraShot> shot(engine::Player::Current().FindObjectOfType<ARCameraShot>());
+    const double since = Elapsed(), sinceWall = wallClock ? wallClock() : WallSeconds();
+    engine::WaitUntil landed{[this, shot, album, before, photo, since, sinceWall] {
+        if (NewInAlbum(album).size() > before) return true;
+        // No video is coming once the capture is idle without one.
+        if (!photo && (!shot || !shot->IsRecording())) return true;
+        return Elapsed() - since > kCaptureLimitSeconds &&
+               (wallClock ? wallClock() : WallSeconds()) - sinceWall > kCaptureLimitSeconds;
+    }};
+    co_await landed;
+    const std::vector<std::string> added = NewInAlbum(album);
+    if (added.size() <= before) {
+        ActionFailed(a.kind + ": nothing reached the gallery's \"" + album + "\" album");
+        co_return;
+    }
+    std::string what = "photo";
+    if (!photo) {
+        char text[48];
+        std::snprintf(text, sizeof text, "video of %.1f s", a.seconds);
+        what = text;
+    }
+    Say("scenario: " + Seconds(Elapsed()) + " " + what + " saved as " + album + "/" + added.back());
 }
 
 std::string ScenarioRunner::NotReadyBecause() const {
@@ -398,6 +459,12 @@ void ScenarioRunner::Update() {
                 " taken)";
     line += "; " + std::to_string(outcome_.actionsDone) + " actions, " +
             std::to_string(outcome_.actionsFailed) + " failed";
+    if (captures_) {
+        outcome_.photos = static_cast<int>(NewInAlbum(ARCameraShot::kImagesAlbum).size());
+        outcome_.videos = static_cast<int>(NewInAlbum(ARCameraShot::kVideosAlbum).size());
+        line += "; " + std::to_string(outcome_.photos) + " photos and " + std::to_string(outcome_.videos) +
+                " videos in the gallery";
+    }
     if (!missed.empty()) {
         line += "; no content for";
         for (const auto& name : missed) line += " " + name;

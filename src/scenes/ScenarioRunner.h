@@ -62,6 +62,7 @@ public:
         int failures = 0;
         int taps = 0, handledTaps = 0;  // handled: an interactive content was ready for it
         int actionsDone = 0, actionsFailed = 0;
+        int photos = 0, videos = 0;  // files the run added to the gallery's albums
     };
     const Outcome& outcome() const { return outcome_; }
     bool finished() const { return finished_; }
@@ -79,6 +80,9 @@ private:
     engine::Routine PlayActions();
     engine::Routine RunAction(const ScenarioAction& action);
     engine::Routine ChooseLegBranch(int branch);
+    engine::Routine Capture(const ScenarioAction& action);
+    // The album's files that were not there when the run started.
+    std::vector<std::string> NewInAlbum(const std::string& album) const;
     void ActionFailed(const std::string& what);
     bool BranchIsCurrent(int branch) const;
     // Empty when ready to track; otherwise what the guide still waits for.
@@ -104,6 +108,8 @@ private:
     bool finished_ = false;
     bool ready_ = false;  // the guide can track: the first leg's branch may be chosen
     double createdAt_ = 0, createdAtWall_ = 0;
+    std::set<std::string> galleryAtStart_;  // album/file
+    bool captures_ = false;                 // the scenario takes photos or videos
 };
 
 }  // namespace vellora::scenes

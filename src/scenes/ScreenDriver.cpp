@@ -40,6 +40,41 @@ bool TapObject(const engine::GameObject* object, std::string* error) {
     return true;
 }
 
+// The shutter pressed in that mode, once the screen shows the camera controls (the mode switched first
+// when it shows the other one). Failure reasons go to *error.
+engine::Routine PressShutter(UIoperationConnect::CameraMode mode, std::string* error) {
+    UIoperationConnect* ui = ScreenDriver::Controller();
+    if (!ui || !ui->cameraButton || !ui->cameramodeButton) {
+        Fail(error, "no camera controls on the screen");
+        co_return;
+    }
+    engine::Ref<UIoperationConnect> self(ui);
+    const double deadline = engine::Player::Current().time().unscaledTime + kGiveUp;
+    // Named, not a temporary of the co_await: GCC 12 may destroy such temporaries twice.
+    engine::WaitUntil ready{[self, deadline] {
+        return !self || (Ready(*self) && ScreenDriver::IsShown(self->mainMenu.get())) ||
+               engine::Player::Current().time().unscaledTime > deadline;
+    }};
+    co_await ready;
+    if (!self || !Ready(*self) || !ScreenDriver::IsShown(self->mainMenu.get())) {
+        Fail(error, "the camera controls are not on the screen");
+        co_return;
+    }
+    if (self->_cameraMode != mode) {
+        // The label of the wanted side: the switch's middle is the slider's own knob track.
+        const engine::ui::Text* side =
+            self->cameraModeLabel[mode == UIoperationConnect::CameraMode::Record].get();
+        if (!TapObject(side ? side->gameObject() : self->cameramodeButton->gameObject(), error)) co_return;
+        co_await engine::WaitForSeconds{0.2};
+        if (!self) co_return;
+        if (self->_cameraMode != mode) {
+            Fail(error, "the mode switch did not change the camera mode");
+            co_return;
+        }
+    }
+    TapObject(self->cameraButton->gameObject(), error);
+}
+
 }  // namespace
 
 UIoperationConnect* ScreenDriver::Controller() {
@@ -172,6 +207,44 @@ engine::Routine ScreenDriver::ChooseLanguage(int index, std::string* error) {
         if (!TapObject(close->gameObject(), error)) co_return;
         co_await WaitForSeconds{kSettle};
     }
+}
+
+engine::Routine ScreenDriver::TakePhoto(std::string* error) {
+    std::string why;
+    engine::Routine press = PressShutter(UIoperationConnect::CameraMode::Capture, &why);
+    co_await std::move(press);
+    engine::Ref<UIoperationConnect> self(Controller());
+    if (!self || !why.empty()) {
+        Fail(error, why.empty() ? "the screen has gone" : why);
+        co_return;
+    }
+    // The screen hides for the picture and comes back once it is saved.
+    const double deadline = engine::Player::Current().time().unscaledTime + kGiveUp;
+    co_await engine::WaitForSeconds{0.2};
+    engine::WaitUntil back{[self, deadline] {
+        return !self || IsShown(self->mainMenu.get()) ||
+               engine::Player::Current().time().unscaledTime > deadline;
+    }};
+    co_await back;
+    if (self && !IsShown(self->mainMenu.get())) Fail(error, "the screen did not come back after the photo");
+}
+
+engine::Routine ScreenDriver::RecordVideo(double seconds, std::string* error) {
+    std::string why;
+    engine::Routine press = PressShutter(UIoperationConnect::CameraMode::Record, &why);
+    co_await std::move(press);
+    engine::Ref<UIoperationConnect> self(Controller());
+    if (!self || !why.empty()) {
+        Fail(error, why.empty() ? "the screen has gone" : why);
+        co_return;
+    }
+    co_await engine::WaitForSeconds{seconds};
+    if (!self) co_return;
+    // Gone already when the recording reached its length limit and stopped on its own.
+    engine::ui::Button* stop = self->recordStopButton.get();
+    if (!stop || !stop->gameObject()->activeInHierarchy()) co_return;
+    if (!TapObject(stop->gameObject(), error)) co_return;
+    co_await engine::WaitForSeconds{0.2};
 }
 
 }  // namespace vellora::scenes

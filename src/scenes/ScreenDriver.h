@@ -46,6 +46,12 @@ public:
     static engine::Routine ChooseBranch(int branch, std::string* error);
     // Through the menu and the language drop-down; the menu is closed afterwards when it can be.
     static engine::Routine ChooseLanguage(int index, std::string* error);
+
+    // The camera controls: the mode switch when it shows the other mode, then the shutter. Photo: done when
+    // the capture has been taken (the screen comes back). Video: the stop button after `seconds`; done
+    // when the stop has been pressed (the writing goes on behind).
+    static engine::Routine TakePhoto(std::string* error);
+    static engine::Routine RecordVideo(double seconds, std::string* error);
 };
 
 }  // namespace vellora::scenes

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ struct DecodedMp4 {
     double videoSeconds = 0;
     int audioCrossings = 0;
     double audioSeconds = 0;
+    double audioRms = 0;  // of the left channel
 };
 
 inline DecodedMp4 DecodeMp4(const std::string& file) {
@@ -51,6 +53,7 @@ inline DecodedMp4 DecodeMp4(const std::string& file) {
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     float last = 0;
+    double squares = 0;
     std::int64_t audioSamples = 0;
     auto receive = [&](unsigned s) {
         while (avcodec_receive_frame(decoders[s], frame) == 0) {
@@ -61,6 +64,7 @@ inline DecodedMp4 DecodeMp4(const std::string& file) {
                 for (int i = 0; i < frame->nb_samples; ++i) {
                     out.audioCrossings += (last < 0) != (left[i] < 0) ? 1 : 0;
                     last = left[i];
+                    squares += double(left[i]) * left[i];
                 }
                 audioSamples += frame->nb_samples;
                 out.audioSeconds = double(audioSamples) / decoders[s]->sample_rate;
@@ -81,6 +85,7 @@ inline DecodedMp4 DecodeMp4(const std::string& file) {
         }
         avcodec_free_context(&decoders[s]);
     }
+    if (audioSamples > 0) out.audioRms = std::sqrt(squares / double(audioSamples));
     av_frame_free(&frame);
     av_packet_free(&packet);
     avformat_close_input(&format);

@@ -131,6 +131,28 @@ TEST_F(AudioMixerTest, APlayingToneIsHeardAtItsPitchAndVolume) {
     EXPECT_NEAR(heard_.Hz(before + 2000, heard_.left.size()), 880, 10) << "pitch resamples";
 }
 
+TEST_F(AudioMixerTest, OneShotsPlayOverTheSourceToTheirEndAndStopWithIt) {
+    AudioSource* source = Source(nullptr);
+    source->volume = 0.5f;
+    source->PlayOneShot(Tone(660, 0.5), 0.5f);
+    player().RunFor(0.4);
+    const size_t n = heard_.left.size();
+    EXPECT_NEAR(heard_.Hz(n / 4, n), 660, 8);
+    EXPECT_NEAR(heard_.Rms(n / 4, n), 0.5 * 0.5 * 0.5 / std::sqrt(2.0), 0.01);
+    player().RunFor(0.4);
+    EXPECT_LT(heard_.Rms(heard_.left.size() - 4000, heard_.left.size()), 1e-4) << "past its end";
+
+    // Two at once sum; disabling the source cuts them.
+    source->PlayOneShot(Tone(440, 2));
+    source->PlayOneShot(Tone(440, 2));
+    player().RunFor(0.3);
+    const size_t m = heard_.left.size();
+    EXPECT_NEAR(heard_.Rms(m - 4000, m), 2 * 0.5 * 0.5 / std::sqrt(2.0), 0.02);
+    source->SetEnabled(false);
+    player().RunFor(0.2);
+    EXPECT_LT(heard_.Rms(heard_.left.size() - 4000, heard_.left.size()), 1e-4);
+}
+
 TEST_F(AudioMixerTest, SilenceWhenStoppedMutedPausedOrPastTheEnd) {
     AudioSource* once = Source(Tone(300, 0.5));
     once->Play();

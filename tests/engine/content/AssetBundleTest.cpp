@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "engine/Engine.h"
+#include "engine/audio/AudioEncoder.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/content/AssetBundleWriter.h"
 #include "engine/physics/BoxCollider.h"
@@ -295,6 +296,42 @@ std::string GlbOf(std::string json) {
     auto word = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
     return "glTF" + word(2) + word(static_cast<std::uint32_t>(20 + json.size())) +
            word(static_cast<std::uint32_t>(json.size())) + "JSON" + json;
+}
+
+TEST_F(AssetBundleTest, ClipsWithTheirSoundComeBackDecoded) {
+    engine::AudioClip tone("Chime", 0.25f, 22050, 2);
+    tone.samples.resize(22050 / 4 * 2);
+    for (std::size_t i = 0; i < tone.samples.size(); ++i) tone.samples[i] = float(i % 100) / 100.0f - 0.5f;
+    AssetBundleWriter w;
+    std::string error;
+    const int clip = w.AddAudioClip("Chime", engine::EncodeAudioClip(tone, engine::AudioEncoding::Wav),
+                                    "audio/wav", &error);
+    ASSERT_EQ(clip, 0) << error;
+    EXPECT_EQ(w.AddAudioClip("Bad", "not a sound", "audio/wav", &error), -1);
+    EXPECT_NE(error.find("not a sound file"), std::string::npos) << error;
+    const int node = w.AddNode("Speaker", -1, {{"components", {{{"type", "AudioSource"}, {"clip", clip}}}}});
+    w.AddScene("S", {node});
+    const std::string glb = w.Write(&error);
+    ASSERT_FALSE(glb.empty()) << error;
+
+    auto bundle = AssetBundle::LoadFromMemory(glb, registry, &error);
+    ASSERT_NE(bundle, nullptr) << error;
+    ASSERT_EQ(bundle->audioClips().size(), 1u);
+    const auto& back = *bundle->audioClips()[0];
+    EXPECT_EQ(back.name(), "Chime");
+    EXPECT_EQ(back.frequency, 22050);
+    EXPECT_EQ(back.channels, 2);
+    EXPECT_NEAR(back.length, 0.25f, 1e-4f);
+    EXPECT_EQ(back.samples, tone.samples);
+
+    // A stored sound that is not one names its clip.
+    const std::string damaged = WithGlbJson(glb, [](Json& gltf) {
+        const int view = gltf["extras"]["audioClips"][0]["bufferView"].get<int>();
+        gltf["bufferViews"][view]["byteOffset"] = gltf["bufferViews"][view].value("byteOffset", 0) + 8;
+        gltf["bufferViews"][view]["byteLength"] = 16;
+    });
+    EXPECT_EQ(AssetBundle::LoadFromMemory(damaged, registry, &error), nullptr);
+    EXPECT_NE(error.find("audioClips"), std::string::npos) << error;
 }
 
 TEST_F(AssetBundleTest, BrokenBundlesGiveAReason) {

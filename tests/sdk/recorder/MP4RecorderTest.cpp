@@ -181,6 +181,21 @@ TEST_F(MP4RecorderTest, AFullQueueDropsAndCountsFramesInsteadOfWaiting) {
     EXPECT_NEAR(Decode(path).videoFrames, int(recorder->committedFrames()), 1);
 }
 
+TEST_F(MP4RecorderTest, WaitingWhenFullKeepsEveryFrameOfABurst) {
+    RecorderSettings settings = Settings(640, 480);
+    settings.maxQueuedFrames = 1;
+    settings.waitWhenFull = true;
+    auto recorder = MP4Recorder::Create(settings);
+    ASSERT_NE(recorder, nullptr);
+    const auto picture = Picture(640, 480, 90);
+    for (int f = 0; f < 60; ++f) recorder->CommitFrame(picture.data(), std::int64_t(f + 1) * 33'333'333);
+    EXPECT_EQ(recorder->droppedFrames(), 0u);
+    EXPECT_EQ(recorder->committedFrames(), 60u);
+    const std::string path = Finish(*recorder);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(Decode(path).videoFrames, 60);
+}
+
 TEST_F(MP4RecorderTest, UnusableSettingsAreRefusedWithAReason) {
     struct Case {
         const char* label;

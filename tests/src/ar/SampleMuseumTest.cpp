@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "ar/EasyARController.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/content/AssetBundle.h"
 #include "engine/io/Files.h"
 #include "engine/json/Json.h"
 #include "exhibits/ExhibitRegistry.h"
+#include "exhibits/ExhibitSupport.h"
+#include "tests/support/EngineFixture.h"
 
 namespace vellora {
 namespace {
@@ -41,6 +45,34 @@ TEST(SampleMuseumTest, HoldsEveryMarkerTheGuideTreatsSpecially) {
                     fs::exists(packaged / "TargetImage" / (name + ".png")))
             << name << " has no printed image";
     }
+}
+
+// The exhibits' sounds are in their bundles: every clip decodes to samples a visitor hears.
+class SampleBundlesTest : public testing_support::EngineTest {};
+
+TEST_F(SampleBundlesTest, EveryBundledClipCarriesItsSound) {
+    ExhibitSupport::RegisterComponentTypes(engine::AssetBundle::DefaultComponentRegistry());
+    const fs::path bundles =
+        fs::path(VELLORA_SAMPLE_DATA_DIR) / "cloud/storage/vellora-demo.appspot.com/AssetBundles";
+    int clips = 0, files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(bundles)) {
+        if (entry.path().extension() != ".assetbundle" ||
+            entry.path().string().find("/android/") == std::string::npos)
+            continue;
+        const auto bytes = engine::ReadFileBytes(entry.path());
+        ASSERT_TRUE(bytes) << entry.path();
+        std::string error;
+        const auto bundle = engine::AssetBundle::LoadFromMemory(*bytes, &error);
+        ASSERT_NE(bundle, nullptr) << entry.path() << ": " << error;
+        ++files;
+        for (const auto& clip : bundle->audioClips()) {
+            ++clips;
+            EXPECT_FALSE(clip->samples.empty()) << entry.path().filename() << " " << clip->name();
+            EXPECT_NEAR(double(clip->samples.size()) / clip->frequency / clip->channels, clip->length, 1e-3);
+        }
+    }
+    EXPECT_GT(files, 60);
+    EXPECT_GT(clips, 20);
 }
 
 }  // namespace

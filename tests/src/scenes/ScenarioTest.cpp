@@ -42,11 +42,12 @@ TEST(ScenarioTest, ActionsReadWithTheirFieldsAndAWalkIsOptionalWithThem) {
     const fs::path file = dir.path() / "s.json";
     std::ofstream(file) << R"({"actions": [{"at": 1, "do": "tap", "x": 540, "y": 960},
         {"do": "tap", "path": "Canvas/MainMenu/TopBar/MenuButton"}, {"at": 3, "do": "language", "name": "Japanese"},
-        {"do": "permission", "name": "android.permission.CAMERA", "state": "never"}, {"do": "wait", "seconds": 2}]})";
+        {"do": "permission", "name": "android.permission.CAMERA", "state": "never"}, {"do": "wait", "seconds": 2},
+        {"do": "photo"}, {"do": "record", "seconds": 3.5}]})";
     std::string error;
     const auto s = LoadScenario(file, &error);
     ASSERT_TRUE(s) << error;
-    ASSERT_EQ(s->actions.size(), 5u);
+    ASSERT_EQ(s->actions.size(), 7u);
     EXPECT_TRUE(s->actions[0].hasPoint);
     EXPECT_FLOAT_EQ(s->actions[0].y, 960);
     EXPECT_EQ(s->actions[1].path, "Canvas/MainMenu/TopBar/MenuButton");
@@ -54,6 +55,8 @@ TEST(ScenarioTest, ActionsReadWithTheirFieldsAndAWalkIsOptionalWithThem) {
     EXPECT_DOUBLE_EQ(s->actions[2].at, 3);
     EXPECT_EQ(s->actions[3].state, "never");
     EXPECT_DOUBLE_EQ(s->actions[4].seconds, 2);
+    EXPECT_EQ(s->actions[5].kind, "photo");
+    EXPECT_DOUBLE_EQ(s->actions[6].seconds, 3.5);
     EXPECT_TRUE(s->walk.empty());
 }
 
@@ -73,6 +76,9 @@ TEST(ScenarioTest, BrokenFilesAreRefusedWithAReason) {
         {R"({"actions": [{"do": "permission", "name": "android.permission.CAMERA", "state": "maybe"}]})",
          "maybe"},
         {R"({"actions": [{"do": "ar"}]})", "\"on\""},
+        {R"({"actions": [{"do": "record"}]})", "record needs \"seconds\""},
+        {R"({"actions": [{"do": "record", "seconds": 0}]})", "not in (0, 60]"},
+        {R"({"actions": [{"do": "record", "seconds": 61}]})", "not in (0, 60]"},
         {R"({"actions": {"do": "back"}})", "must be a list"},
         {R"(["walk"])", "expected a JSON object"},
         {R"({"walk": )" + std::string(100000, '[') + std::string(100000, ']') + "}", "nested deeper"},

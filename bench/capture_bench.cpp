@@ -248,14 +248,16 @@ void BM_VideoQueued(benchmark::State& state) {
     Stage stage(w, h);
     stage.WarmUp(w, h);
     double mainSeconds = 0, worstSeconds = 0, dropped = 0, skipped = 0, late = 0, finishSeconds = 0;
-    double inFile = 0, committed = 0, cpuSeconds = 0, wallSeconds = 0;
+    double inFile = 0, committed = 0, cpuSeconds = 0, wallSeconds = 0, startSeconds = 0;
     for (auto _ : state) {
         const double cpuBegin = ProcessCpuSeconds();
         const auto wallBegin = Clock::now();
         auto recorder = MakeRecorder(stage, w, h, int(state.range(3)));
         sdk::recorder::RealtimeClock clock;
         {
+            const auto starting = Clock::now();
             sdk::recorder::CameraInput video(*recorder, clock, {stage.camera}, stage.player, readBack);
+            startSeconds += std::chrono::duration<double>(Clock::now() - starting).count();
             sdk::recorder::AudioInput audio(*recorder, clock, *stage.mixer);
             auto next = Clock::now();
             for (int f = 0; f < kFrames; ++f) {
@@ -297,6 +299,8 @@ void BM_VideoQueued(benchmark::State& state) {
     state.counters["committed"] = committed / runs;
     state.counters["in_file"] = inFile / runs;
     state.counters["finish_ms"] = finishSeconds * 1000 / runs;
+    // Making the camera input (its targets and read buffers), in the frame that starts a recording.
+    state.counters["start_ms"] = startSeconds * 1000 / runs;
     // Of the cores the process may use: near their number, the machine (not the main thread) is the limit.
     state.counters["cores_busy"] = cpuSeconds / wallSeconds;
     state.counters["cpu_ms_per_frame"] = cpuSeconds * 1000 / (runs * kFrames);

@@ -24,6 +24,13 @@ CameraInput::CameraInput(MP4Recorder& recorder, RealtimeClock& clock, std::vecto
         readback_ = std::make_unique<engine::Texture2D>(s.width, s.height, engine::TextureFormat::RGBA32,
                                                         "CameraInput frame");
     }
+    // The targets' and read buffers' memory is made now, not by the recording's first frames, which would
+    // run long enough to let a slot pass empty.
+    if (readBack_ == ReadBack::Asynchronous) {
+        for (const auto& target : targets_) {
+            if (Draw(target)) engine::AsyncGPUReadback::Request(target).WaitForCompletion();
+        }
+    }
     hook_ = player.AddFrameHook(
         engine::FramePhase::Render, [this] { OnFrame(); }, "recorder camera input");
 }
@@ -54,22 +61,7 @@ void CameraInput::Collect(bool wait) {
     }
 }
 
-void CameraInput::OnFrame() {
-    if (!player_ || clock_.paused()) return;
-    Collect(false);
-    const std::int64_t stamp = clock_.timestamp();
-    // A frame fills the slot it is in, or the next one when it is less than a quarter of a slot early:
-    // an app at the recording's own rate, whose frames jitter around the slots' edges, fills each one.
-    const double frameNs = 1e9 / recorder_.settings().frameRate;
-    const auto slot =
-        static_cast<std::int64_t>(std::floor((static_cast<double>(stamp) + frameNs / 4) / frameNs));
-    if (slot < nextSlot_) return;
-    // Slots before the first frame are not the recording's; later ones passed by are lost frames.
-    if (started_) skipped_ += static_cast<int>(slot - nextSlot_);
-    started_ = true;
-    nextSlot_ = slot + 1;
-    const std::shared_ptr<engine::RenderTexture>& target = targets_[nextTarget_];
-    nextTarget_ = (nextTarget_ + 1) % targets_.size();
+bool CameraInput::Draw(const std::shared_ptr<engine::RenderTexture>& target) {
     bool drawn = false;
     for (const auto& camera : cameras_) {
         if (!camera) continue;
@@ -79,7 +71,28 @@ void CameraInput::OnFrame() {
         camera->targetTexture = previous;
         drawn = true;
     }
-    if (!drawn) {
+    return drawn;
+}
+
+void CameraInput::OnFrame() {
+    if (!player_ || clock_.paused()) return;
+    Collect(false);
+    const std::int64_t stamp = clock_.timestamp();
+    // A frame fills the slot it is in, or the next one when it is less than a quarter of a slot early:
+    // an app at the recording's own rate, whose frames jitter around the slots' edges, fills each one.
+    const double frameNs = 1e9 / recorder_.settings().frameRate;
+    // The slots are counted from the first frame, however long after the clock's start it came.
+    if (!started_) firstStamp_ = stamp;
+    const auto slot = static_cast<std::int64_t>(
+        std::floor((static_cast<double>(stamp - firstStamp_) + frameNs / 4) / frameNs));
+    if (slot < nextSlot_) return;
+    // Slots before the first frame are not the recording's; later ones passed by are lost frames.
+    if (started_) skipped_ += static_cast<int>(slot - nextSlot_);
+    started_ = true;
+    nextSlot_ = slot + 1;
+    const std::shared_ptr<engine::RenderTexture>& target = targets_[nextTarget_];
+    nextTarget_ = (nextTarget_ + 1) % targets_.size();
+    if (!Draw(target)) {
         ++unread_;
         return;
     }

@@ -65,6 +65,7 @@ private:
         engine::AsyncGPUReadbackRequest request;
         std::int64_t stamp;
     };
+    bool Draw(const std::shared_ptr<engine::RenderTexture>& target);  // false: no camera left
     // Commits the reads that have arrived, oldest first; with wait, all of them.
     void Collect(bool wait);
 
@@ -78,7 +79,7 @@ private:
     std::size_t nextTarget_ = 0;
     std::unique_ptr<engine::Texture2D> readback_;  // synchronous reading only
     std::deque<InFlight> inFlight_;
-    std::int64_t nextSlot_ = 0;  // of 1/frameRate s on the clock's time line
+    std::int64_t firstStamp_ = 0, nextSlot_ = 0;  // slots of 1/frameRate s from the first frame
     int committed_ = 0, unread_ = 0, skipped_ = 0;
     bool started_ = false, firstCommitted_ = false;
 };

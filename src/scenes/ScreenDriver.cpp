@@ -1,5 +1,7 @@
 #include "scenes/ScreenDriver.h"
 
+#include <functional>
+
 #include "core/UserSettingController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
@@ -40,6 +42,21 @@ bool TapObject(const engine::GameObject* object, std::string* error) {
     return true;
 }
 
+// Waits (at most kGiveUp) until the screen has finished its start-up and `also` holds; the failure
+// `why` goes to *error when it does not.
+engine::Routine AwaitScreen(engine::Ref<UIoperationConnect> self,
+                            std::function<bool(UIoperationConnect&)> also, const char* why,
+                            std::string* error) {
+    const double deadline = engine::Player::Current().time().unscaledTime + kGiveUp;
+    auto ok = [self, also] { return self && Ready(*self) && (!also || also(*self)); };
+    // Named, not a temporary of the co_await: GCC 12 may destroy such temporaries twice.
+    engine::WaitUntil ready{[self, ok, deadline] {
+        return !self || ok() || engine::Player::Current().time().unscaledTime > deadline;
+    }};
+    co_await ready;
+    if (!ok()) Fail(error, why);
+}
+
 // The shutter pressed in that mode, once the screen shows the camera controls (the mode switched first
 // when it shows the other one). Failure reasons go to *error.
 engine::Routine PressShutter(UIoperationConnect::CameraMode mode, std::string* error) {
@@ -49,15 +66,13 @@ engine::Routine PressShutter(UIoperationConnect::CameraMode mode, std::string* e
         co_return;
     }
     engine::Ref<UIoperationConnect> self(ui);
-    const double deadline = engine::Player::Current().time().unscaledTime + kGiveUp;
-    // Named, not a temporary of the co_await: GCC 12 may destroy such temporaries twice.
-    engine::WaitUntil ready{[self, deadline] {
-        return !self || (Ready(*self) && ScreenDriver::IsShown(self->mainMenu.get())) ||
-               engine::Player::Current().time().unscaledTime > deadline;
-    }};
-    co_await ready;
-    if (!self || !Ready(*self) || !ScreenDriver::IsShown(self->mainMenu.get())) {
-        Fail(error, "the camera controls are not on the screen");
+    std::string why;
+    engine::Routine shown = AwaitScreen(
+        self, [](UIoperationConnect& c) { return ScreenDriver::IsShown(c.mainMenu.get()); },
+        "the camera controls are not on the screen", &why);
+    co_await std::move(shown);
+    if (!why.empty() || !self) {
+        Fail(error, why.empty() ? "the screen has gone" : why);
         co_return;
     }
     if (self->_cameraMode != mode) {
@@ -131,14 +146,11 @@ engine::Routine ScreenDriver::ChooseBranch(int branch, std::string* error) {
         co_return;
     }
     engine::Ref<UIoperationConnect> self(ui);
-    const double deadline = engine::Player::Current().time().unscaledTime + kGiveUp;
-    // Named, not a temporary of the co_await: GCC 12 may destroy such temporaries twice.
-    engine::WaitUntil ready{[self, deadline] {
-        return !self || Ready(*self) || engine::Player::Current().time().unscaledTime > deadline;
-    }};
-    co_await ready;
-    if (!self || !Ready(*self)) {
-        Fail(error, "the screen did not finish its start-up");
+    std::string why;
+    engine::Routine started = AwaitScreen(self, {}, "the screen did not finish its start-up", &why);
+    co_await std::move(started);
+    if (!why.empty() || !self) {
+        Fail(error, why.empty() ? "the screen has gone" : why);
         co_return;
     }
     if (!IsShown(self->optionMenu.get())) {
@@ -173,14 +185,11 @@ engine::Routine ScreenDriver::ChooseLanguage(int index, std::string* error) {
         co_return;
     }
     engine::Ref<UIoperationConnect> self(ui);
-    const double deadline = engine::Player::Current().time().unscaledTime + kGiveUp;
-    // Named, not a temporary of the co_await: GCC 12 may destroy such temporaries twice.
-    engine::WaitUntil ready{[self, deadline] {
-        return !self || Ready(*self) || engine::Player::Current().time().unscaledTime > deadline;
-    }};
-    co_await ready;
-    if (!self || !Ready(*self)) {
-        Fail(error, "the screen did not finish its start-up");
+    std::string why;
+    engine::Routine started = AwaitScreen(self, {}, "the screen did not finish its start-up", &why);
+    co_await std::move(started);
+    if (!why.empty() || !self) {
+        Fail(error, why.empty() ? "the screen has gone" : why);
         co_return;
     }
     const bool opened = !IsShown(self->optionMenu.get());

@@ -33,7 +33,9 @@ private:
     static sf_count_t Seek(sf_count_t offset, int whence, void* user) {
         SndfileMemory& m = Of(user);
         const auto size = static_cast<sf_count_t>(m.Bytes().size());
-        const sf_count_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? m.at_ + offset : size + offset;
+        const sf_count_t to = whence == SEEK_SET   ? offset
+                              : whence == SEEK_CUR ? m.at_ + offset
+                                                   : size + offset;
         // A reader stays inside its bytes; a writer may seek past the end (the gap is filled on write).
         m.at_ = m.writing() ? std::max<sf_count_t>(to, 0) : std::clamp<sf_count_t>(to, 0, size);
         return m.at_;

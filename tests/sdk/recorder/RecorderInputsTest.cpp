@@ -31,6 +31,14 @@ protected:
             [] { return std::chrono::nanoseconds(std::int64_t(engine::Time::state().unscaledTime * 1e9)); });
     }
 
+    // A 32x32 recording without sound.
+    static std::unique_ptr<MP4Recorder> SmallRecorder() {
+        RecorderSettings settings;
+        settings.width = 32;
+        settings.height = 32;
+        return MP4Recorder::Create(settings);
+    }
+
     std::string Finish(MP4Recorder& recorder) {
         engine::Task<std::string> writing = recorder.FinishWriting();
         EXPECT_TRUE(TickUntilReal([&] { return writing.IsCompleted(); }, 60));
@@ -87,10 +95,7 @@ TEST_F(RecorderInputsTest, ThreeSecondsOfASceneWithSoundAreNinetyFramesAndTheTon
 
 TEST_F(RecorderInputsTest, APausedClockRecordsNothing) {
     engine::Camera* camera = MakeCamera();
-    RecorderSettings settings;
-    settings.width = 32;
-    settings.height = 32;
-    auto recorder = MP4Recorder::Create(settings);
+    auto recorder = SmallRecorder();
     ASSERT_NE(recorder, nullptr);
     RealtimeClock clock = SimulatedClock();
     CameraInput video(*recorder, clock, {camera}, player());
@@ -108,10 +113,7 @@ TEST_F(RecorderInputsTest, APausedClockRecordsNothing) {
 
 TEST_F(RecorderInputsTest, SlotsThatASlowAppLetsPassAreCountedAsSkipped) {
     engine::Camera* camera = MakeCamera();
-    RecorderSettings settings;
-    settings.width = 32;
-    settings.height = 32;
-    auto recorder = MP4Recorder::Create(settings);
+    auto recorder = SmallRecorder();
     ASSERT_NE(recorder, nullptr);
     RealtimeClock clock = SimulatedClock();
     CameraInput video(*recorder, clock, {camera}, player());
@@ -127,10 +129,7 @@ TEST_F(RecorderInputsTest, SlotsThatASlowAppLetsPassAreCountedAsSkipped) {
 
 TEST_F(RecorderInputsTest, AnAppAtTheRecordingsRateWhoseFramesJitterAroundTheSlotEdgesFillsEverySlot) {
     engine::Camera* camera = MakeCamera();
-    RecorderSettings settings;
-    settings.width = 32;
-    settings.height = 32;
-    auto recorder = MP4Recorder::Create(settings);
+    auto recorder = SmallRecorder();
     ASSERT_NE(recorder, nullptr);
     // Every second frame comes 0.3 ms before its 1/30 s edge of the recording's time line.
     int frame = 0;

@@ -1,6 +1,7 @@
 #include "ExhibitFeatures.h"
 
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -34,10 +35,15 @@ public:
     int Node(const std::string& name, int parent = -1, Json components = Json::array(), Vector3 position = {},
              Vector3 scale = {1, 1, 1}, Json more = Json::object(),
              Quaternion rotation = Quaternion::identity()) {
+        const bool drawn = HasMesh(components);
+        const int under = parent < 0 ? tree_.root : parent;
+        if (drawn && scale == Vector3(1, 1, 1)) Spread(name, under, position, scale);
         Json extras = std::move(more);
         if (!components.empty()) extras["components"] = std::move(components);
-        return tree_.add(name, parent < 0 ? tree_.root : parent, position, rotation, scale,
-                         extras.empty() ? Json() : std::move(extras));
+        const int node = tree_.add(name, under, position, rotation, scale,
+                                   extras.empty() ? Json() : std::move(extras));
+        if (drawn) drawn_.insert(node);
+        return node;
     }
 
     int Mat(const std::string& shader, int queue = -1, Json properties = Json::object(),
@@ -134,6 +140,28 @@ public:
     }
 
 private:
+    static bool HasMesh(const Json& components) {
+        for (const Json& c : components) {
+            const std::string type = c.value("type", "");
+            if (type == "MeshFilter" || type == "SkinnedMeshRenderer") return true;
+        }
+        return false;
+    }
+
+    // Cubes left where they were made would all be the same cube round the marker, or a raised copy of
+    // their parent: faces in one plane, which the depth test cannot order. Each gets a box of its own, seeded
+    // by its name and place in the tree: a small one standing on the marker, or a smaller one off its drawn
+    // parent's centre; a position given moves it from there.
+    void Spread(const std::string& name, int parent, Vector3& position, Vector3& scale) const {
+        SeededRandom random(SeedFor(name, seed_ + static_cast<std::uint32_t>(drawn_.size())));
+        const bool onPart = drawn_.count(parent) > 0;
+        const float size = onPart ? random.Range(0.45f, 0.8f) : random.Range(0.1f, 0.22f);
+        const float reach = onPart ? 0.3f : 0.35f;
+        scale = Vector3(size * random.Range(0.8f, 1.25f), size, size * random.Range(0.8f, 1.25f));
+        position += Vector3(random.Range(-reach, reach), onPart ? random.Range(-0.2f, 0.2f) : size / 2,
+                            random.Range(-reach, reach));
+    }
+
     static engine::AssetBundleWriter::MeshData CubeMesh() {
         engine::AssetBundleWriter::MeshData mesh;
         mesh.name = "FeatureCube";
@@ -154,6 +182,7 @@ private:
     std::string marker_;
     std::uint32_t seed_;
     int cube_ = -1;
+    std::set<int> drawn_;  // nodes with a mesh
     int texture_ = -1;
     int materials_ = 0;
 };
@@ -520,7 +549,8 @@ const std::map<std::string, Feature, std::less<>>& Features() {
              const int whale = k.Node("Whale", -1,
                                       k.Mesh({k.Mat("KADRO/Stencil/Whale_Depth_Color", -1,
                                                     {{"vectors", {{"_FogColor", {0.1, 0.2, 0.4, 1}}}}})}));
-             k.Node("Water_Mask", whale, k.Mesh({k.Mat("DepthMask")}), {}, {1, 1, 1});
+             // The lower part of the whale, under the water.
+             k.Node("Water_Mask", whale, k.Mesh({k.Mat("DepthMask")}), {0, -0.2f, 0}, {0.9f, 0.25f, 0.9f});
              k.Node("Scales", k.Find("Fish"), k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
              k.Node("Beam", k.Find("Light_Ray"),
                     k.Particle(k.Mat("Legacy Shaders/Particles/Additive", -1,
@@ -631,7 +661,7 @@ const std::map<std::string, Feature, std::less<>>& Features() {
              k.Node("Directional Light", -1, Json::array({{{"type", "Light"}}}));
              k.Node("PokerChip", -1, k.Mesh({k.Mat("Standard")}));
              k.Node("bluechip", -1, k.Mesh({k.Mat("Standard")}));
-             k.Node("Coin", -1, k.Mesh({k.Mat("Standard")}));
+             k.Node("Coin", -1, k.Mesh({k.Mat("Standard")}), {0.15f, 0.02f, -0.1f}, {0.2f, 0.04f, 0.2f});
              k.Node("Coin", -1,
                     k.Particle(k.Mat("Legacy Shaders/Particles/Additive"),
                                {{"main", {{"playOnAwake", false}, {"loop", false}}}}));

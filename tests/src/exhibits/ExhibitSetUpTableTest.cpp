@@ -312,7 +312,7 @@ const std::vector<Row>& Rows() {
              }
              return firstMask && HasChildNamed(lateBG, "DepthMaskCube_msg58(Clone)") &&
                     MatOf(r, "Whale")->GetVector("_FogColor") == engine::Vector4(0, 0, 0, 0) &&
-                    Near(ScaleOf(r, "Water_Mask"), {2, 4, 1}) && Named(r, "AR_Shadow (1)")->activeSelf();
+                    Near(ScaleOf(r, "Water_Mask"), {1.8f, 1, 0.9f}) && Named(r, "AR_Shadow (1)")->activeSelf();
          }},
         {"m-sg-59", [](GameObject* r,
                        bool) { return Named(r, "Reef")->layer() == 0 && Named(r, "Coral")->layer() == 0; }},
@@ -355,7 +355,7 @@ const std::vector<Row>& Rows() {
          }},
         {"m-sg-68",
          [](GameObject* r, bool ios) {
-             if (!ios) return Near(ScaleOf(r, "Coin"), {1, 1, 1});
+             if (!ios) return Near(ScaleOf(r, "Coin"), {0.2f, 0.04f, 0.2f});
              auto chip = MatOf(r, "PokerChip");
              return Near(ScaleOf(r, "Coin"), {0.7f, 0.7f, 0.7f}) && chip == MatOf(r, "bluechip") &&
                     chip == MatOf(r, "Coin") && chip->GetColor("_Color") == Color(0.55f, 0.43f, 0.16f, 1);

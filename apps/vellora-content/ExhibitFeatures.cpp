@@ -40,8 +40,8 @@ public:
         if (drawn && scale == Vector3(1, 1, 1)) Spread(name, under, position, scale);
         Json extras = std::move(more);
         if (!components.empty()) extras["components"] = std::move(components);
-        const int node = tree_.add(name, under, position, rotation, scale,
-                                   extras.empty() ? Json() : std::move(extras));
+        const int node =
+            tree_.add(name, under, position, rotation, scale, extras.empty() ? Json() : std::move(extras));
         if (drawn) drawn_.insert(node);
         return node;
     }

@@ -312,7 +312,8 @@ const std::vector<Row>& Rows() {
              }
              return firstMask && HasChildNamed(lateBG, "DepthMaskCube_msg58(Clone)") &&
                     MatOf(r, "Whale")->GetVector("_FogColor") == engine::Vector4(0, 0, 0, 0) &&
-                    Near(ScaleOf(r, "Water_Mask"), {1.8f, 1, 0.9f}) && Named(r, "AR_Shadow (1)")->activeSelf();
+                    Near(ScaleOf(r, "Water_Mask"), {1.8f, 1, 0.9f}) &&
+                    Named(r, "AR_Shadow (1)")->activeSelf();
          }},
         {"m-sg-59", [](GameObject* r,
                        bool) { return Named(r, "Reef")->layer() == 0 && Named(r, "Coral")->layer() == 0; }},

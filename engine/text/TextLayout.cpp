@@ -118,7 +118,10 @@ struct Shaped {
 
 struct TextEngine::Impl {
     FT_Library library = nullptr;
-    std::vector<Face> faces;  // one per language of kLanguages (duplicates share nothing; cheap enough)
+    // One per language of kLanguages (duplicates share nothing; cheap enough), then the fonts found for
+    // characters none of those has.
+    std::vector<Face> faces;
+    std::map<char32_t, int> fallbackFor;  // a character no language face has → its face, or -1
     std::shared_ptr<Texture2D> atlas;
     std::map<GlyphKey, AtlasGlyph> glyphs;
     int shelfX = 1, shelfY = 1, shelfHeight = 0;
@@ -185,7 +188,7 @@ struct TextEngine::Impl {
     }
 
     // The face for one character: by script (Han follows the text's language), then any face that has it.
-    int FaceFor(char32_t c, Script script, int hanLanguage) const {
+    int FaceFor(char32_t c, Script script, int hanLanguage) {
         int preferred = 0;
         switch (script) {
             case Script::Hangul:
@@ -209,10 +212,46 @@ struct TextEngine::Impl {
             return f.ft && FT_Get_Char_Index(f.ft, c) != 0;
         };
         if (has(preferred)) return preferred;
-        for (int i = 0; i < kLanguageCount; ++i) {
+        for (int i = 0; i < static_cast<int>(faces.size()); ++i) {
             if (has(i)) return i;
         }
-        return -1;
+        return FallbackFaceFor(c);
+    }
+
+    // Symbols and scripts outside the languages (arrows, signs): whichever installed font has them.
+    int FallbackFaceFor(char32_t c) {
+        auto [it, fresh] = fallbackFor.try_emplace(c, -1);
+        if (!fresh || !library) return it->second;
+        FcCharSet* wanted = FcCharSetCreate();
+        FcCharSetAddChar(wanted, c);
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+        FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        Face f;
+        if (match) {
+            FcCharSet* has = nullptr;
+            FcChar8* file = nullptr;
+            // The best match may still lack it: then no font here has it.
+            if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetHasChar(has, c) &&
+                FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+                f.file = reinterpret_cast<char*>(file);
+                FcPatternGetInteger(match, FC_INDEX, 0, &f.index);
+            }
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+        FcCharSetDestroy(wanted);
+        if (f.file.empty()) return -1;
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            if (faces[i].file == f.file && faces[i].index == f.index) return it->second = static_cast<int>(i);
+        }
+        if (FT_New_Face(library, f.file.c_str(), f.index, &f.ft) != 0) return -1;
+        f.hb = hb_ft_font_create_referenced(f.ft);
+        faces.push_back(f);
+        return it->second = static_cast<int>(faces.size()) - 1;
     }
 
     const AtlasGlyph& Rasterise(int faceIndex, unsigned glyph, int px) {

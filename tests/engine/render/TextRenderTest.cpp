@@ -75,7 +75,9 @@ TEST_F(TextRenderTest, EveryLanguageFindsItsGlyphs) {
                                                           {"歡迎來到博物館", "zh-Hant"},
                                                           {"博物館へようこそ", "ja"},
                                                           {"ยินดีต้อนรับสู่พิพิธภัณฑ์", "th"},
-                                                          {"Mixed 전시 ไทย 中文", ""}}) {
+                                                          {"Mixed 전시 ไทย 中文", ""},
+                                                          // in no language's face: any font that has them
+                                                          {"≡ ⟲ ⌂ home", "en"}}) {
         TextSettings s;
         s.text = text;
         s.language = language;

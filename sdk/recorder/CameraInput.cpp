@@ -109,10 +109,6 @@ void CameraInput::OnFrame() {
         }
         inFlight_.push_back({std::move(request), stamp});
         ++committed_;
-        // The recorder starts the file's time line at the first stamp it receives: the first frame goes
-        // now, before sound stamped after it can.
-        if (!firstCommitted_) Collect(true);
-        firstCommitted_ = true;
         return;
     }
     engine::RenderTexture* active = engine::RenderTexture::active();

@@ -81,7 +81,7 @@ private:
     std::deque<InFlight> inFlight_;
     std::int64_t firstStamp_ = 0, nextSlot_ = 0;  // slots of 1/frameRate s from the first frame
     int committed_ = 0, unread_ = 0, skipped_ = 0;
-    bool started_ = false, firstCommitted_ = false;
+    bool started_ = false;
 };
 
 }  // namespace sdk::recorder

@@ -94,7 +94,10 @@ struct MP4Recorder::Impl {
     // Worker only.
     std::vector<std::vector<float>> pending;  // per channel, not yet a whole AAC frame
     std::int64_t audioPts = -1;
-    std::int64_t originNs = -1;  // the first stamp seen: the file's time line starts there
+    // The file's time line starts at the first picture; sound that comes before it waits here (the
+    // newest two seconds of it) and is cut to start with the picture.
+    std::int64_t originNs = -1;
+    std::deque<SamplesItem> early;
     std::string failure;
 
     engine::TaskCompletionSource<std::string> finished;
@@ -213,10 +216,18 @@ struct MP4Recorder::Impl {
         const std::uint8_t* source[1] = {frame.pixels.data()};
         const int stride[1] = {settings.width * 4};
         sws_scale(scaler, source, stride, 0, settings.height, yuv->data, yuv->linesize);
-        if (originNs < 0) originNs = frame.timestampNs;
+        const bool first = originNs < 0;
+        if (first) originNs = frame.timestampNs;
         yuv->pts = av_rescale_q(frame.timestampNs - originNs, AVRational{1, 1'000'000'000}, kVideoTimeBase);
         Check(avcodec_send_frame(video, yuv), "H.264 encoder");
         Drain(video, videoStream);
+        if (first) FlushEarlySound();
+    }
+
+    void FlushEarlySound() {
+        std::deque<SamplesItem> waiting;
+        waiting.swap(early);
+        for (SamplesItem& item : waiting) EncodeSamples(std::move(item));
     }
 
     void SendAudioFrame(int samples) {
@@ -235,25 +246,41 @@ struct MP4Recorder::Impl {
         Drain(audio, audioStream);
     }
 
-    void EncodeSamples(const SamplesItem& item) {
+    void EncodeSamples(SamplesItem item) {
         if (!audio) return;
-        if (originNs < 0) originNs = item.timestampNs;
-        if (audioPts < 0) {
-            audioPts = std::max<std::int64_t>(
-                0, av_rescale_q(item.timestampNs - originNs, AVRational{1, 1'000'000'000}, audio->time_base));
-        }
         const std::size_t channels = pending.size();
+        if (originNs < 0) {
+            const std::int64_t keepNs = 2'000'000'000;
+            while (!early.empty() && item.timestampNs - early.front().timestampNs > keepNs) early.pop_front();
+            early.push_back(std::move(item));
+            return;
+        }
+        std::size_t skip = 0;  // samples from before the first picture
+        if (audioPts < 0) {
+            const std::int64_t lateNs = item.timestampNs - originNs;
+            if (lateNs < 0) {
+                skip = static_cast<std::size_t>(
+                    av_rescale(-lateNs, audio->sample_rate, 1'000'000'000));
+                if (skip >= item.samples.size() / channels) return;
+            }
+            audioPts = std::max<std::int64_t>(
+                0, av_rescale_q(lateNs, AVRational{1, 1'000'000'000}, audio->time_base));
+        }
         const std::size_t count = item.samples.size() / channels;
         for (std::size_t c = 0; c < channels; ++c) {
             auto& plane = pending[c];
-            plane.reserve(plane.size() + count);
-            for (std::size_t i = 0; i < count; ++i) plane.push_back(item.samples[i * channels + c]);
+            plane.reserve(plane.size() + count - skip);
+            for (std::size_t i = skip; i < count; ++i) plane.push_back(item.samples[i * channels + c]);
         }
         while (pending[0].size() >= static_cast<std::size_t>(audio->frame_size))
             SendAudioFrame(audio->frame_size);
     }
 
     void Finish() {
+        if (originNs < 0 && !early.empty()) {  // sound without a picture: its own start
+            originNs = early.front().timestampNs;
+            FlushEarlySound();
+        }
         if (audio) {
             if (!pending[0].empty()) SendAudioFrame(static_cast<int>(pending[0].size()));
             Check(avcodec_send_frame(audio, nullptr), "AAC encoder");
@@ -306,7 +333,7 @@ struct MP4Recorder::Impl {
                     std::lock_guard lock(mutex);
                     if (spare.size() < kSpareFrames) spare.push_back(std::move(frame->pixels));
                 }
-                if (auto* samples = std::get_if<SamplesItem>(&item)) EncodeSamples(*samples);
+                if (auto* samples = std::get_if<SamplesItem>(&item)) EncodeSamples(std::move(*samples));
             } catch (const std::exception& e) {
                 failure = e.what();
             }

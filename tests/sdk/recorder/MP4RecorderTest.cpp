@@ -25,6 +25,7 @@ using sdk::recorder::RecorderSettings;
 struct Decoded {
     int videoFrames = 0, width = 0, height = 0;
     double frameRate = 0, videoSeconds = 0;
+    double firstPictureSeconds = -1;  // the first decoded picture's time
     AVCodecID videoCodec = AV_CODEC_ID_NONE, audioCodec = AV_CODEC_ID_NONE;
     int sampleRate = 0, channels = 0;
     std::vector<float> leftChannel;
@@ -60,7 +61,9 @@ Decoded Decode(const fs::path& file) {
     auto receive = [&](unsigned stream) {
         while (avcodec_receive_frame(decoders[stream], frame) == 0) {
             if (decoders[stream]->codec_type == AVMEDIA_TYPE_VIDEO) {
-                ++out.videoFrames;
+                if (out.videoFrames++ == 0)
+                    out.firstPictureSeconds =
+                        double(frame->best_effort_timestamp) * av_q2d(format->streams[stream]->time_base);
             } else if (frame->format == AV_SAMPLE_FMT_FLTP) {
                 const float* left = reinterpret_cast<const float*>(frame->data[0]);
                 out.leftChannel.insert(out.leftChannel.end(), left, left + frame->nb_samples);
@@ -157,6 +160,37 @@ TEST_F(MP4RecorderTest, ThreeSecondsDecodeAsH264AtThirtyFramesWithTheToneThatPla
         crossings += (decoded.leftChannel[i - 1] < 0) != (decoded.leftChannel[i] < 0) ? 1 : 0;
     }
     EXPECT_NEAR(crossings / 2.0, tone, 5);
+}
+
+// Pictures read back a frame late reach the recorder after sound stamped later than they are; and sound
+// may start before any picture at all. The file starts with its first picture either way.
+TEST_F(MP4RecorderTest, TheFileStartsWithItsFirstPictureAndSoundBeforeItIsCut) {
+    constexpr int kRate = 48000, kFrames = 30;
+    constexpr std::int64_t kFrameNs = 1'000'000'000 / 30, kStartNs = 500'000'000;
+    std::string error;
+    RecorderSettings settings = Settings(64, 48, kRate, 1);
+    settings.waitWhenFull = true;
+    auto recorder = MP4Recorder::Create(settings, &error);
+    ASSERT_NE(recorder, nullptr) << error;
+    const std::vector<float> loud(kRate / 30, 0.9f), quiet(kRate / 30, 0.1f);
+    for (std::int64_t t = 0; t < kStartNs; t += kFrameNs) recorder->CommitSamples(loud.data(), loud.size(), t);
+    for (int f = 0; f < kFrames; ++f) {
+        const std::int64_t stamp = kStartNs + f * kFrameNs;
+        recorder->CommitSamples(quiet.data(), quiet.size(), stamp + kFrameNs);  // ahead of its picture
+        recorder->CommitFrame(Picture(64, 48, f * 4).data(), stamp);
+    }
+    const std::string path = Finish(*recorder);
+    ASSERT_FALSE(path.empty());
+    const Decoded decoded = Decode(path);
+    EXPECT_EQ(decoded.videoFrames, kFrames);
+    EXPECT_NEAR(decoded.firstPictureSeconds, 0, 1e-6);
+    ASSERT_GT(decoded.leftChannel.size(), std::size_t(kRate / 2));
+    // AAC's priming and its low-pass ring a little round the level; the loud start would be 0.9.
+    float loudest = 0;
+    for (std::size_t i = 2048; i < decoded.leftChannel.size(); ++i)
+        loudest = std::max(loudest, std::abs(decoded.leftChannel[i]));
+    EXPECT_LT(loudest, 0.3f) << "sound from before the first picture is in the file";
+    EXPECT_NEAR(double(decoded.leftChannel.size()) / kRate, 1.0, 0.1);
 }
 
 TEST_F(MP4RecorderTest, AFullQueueDropsAndCountsFramesInsteadOfWaiting) {

@@ -586,7 +586,8 @@ int main(int argc, char** argv) {
                                                       {"minInlierRatio", &options.minInlierRatio},
                                                       {"denseBelowNcc", &options.denseBelowNcc},
                                                       {"upscaleFactor", &options.upscaleFactor},
-                                                      {"simulatedTilt", &options.simulatedTilt}};
+                                                      {"simulatedTilt", &options.simulatedTilt},
+                                                      {"lshMaxBucketShare", &options.lshMaxBucketShare}};
         const std::map<std::string, int*> ints = {{"frameFeatures", &options.frameFeatures},
                                                   {"maxCandidates", &options.maxCandidates},
                                                   {"minInliers", &options.minInliers},
@@ -602,9 +603,13 @@ int main(int argc, char** argv) {
                                                   {"upscaleLevels", &options.upscaleLevels},
                                                   {"upscaleOverlap", &options.upscaleOverlap},
                                                   {"simulatedRotations", &options.simulatedRotations},
-                                                  {"simulatedFeatures", &options.simulatedFeatures}};
+                                                  {"simulatedFeatures", &options.simulatedFeatures},
+                                                  {"lshTables", &options.lshTables},
+                                                  {"lshKeyBits", &options.lshKeyBits},
+                                                  {"lshMaxBucket", &options.lshMaxBucket}};
         const std::map<std::string, bool*> bools = {{"denseRefine", &options.denseRefine},
-                                                    {"photometricCheck", &options.photometricCheck}};
+                                                    {"photometricCheck", &options.photometricCheck},
+                                                    {"lshProbeNeighbours", &options.lshProbeNeighbours}};
         if (auto f = floats.find(name); f != floats.end()) {
             *f->second = float(value);
         } else if (auto i = ints.find(name); i != ints.end()) {

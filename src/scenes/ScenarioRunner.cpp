@@ -286,6 +286,7 @@ engine::Routine ScenarioRunner::RunAction(const ScenarioAction& a) {
         if (!error.empty()) {
             ActionFailed(a.kind + ": " + error);
         } else {
+            if (a.kind == "upload") ++outcome_.uploads;
             Say(at + (a.kind == "developer-mode" ? std::string("developer mode opened") : done));
         }
     }
@@ -465,6 +466,9 @@ void ScenarioRunner::Update() {
         line += "; " + std::to_string(outcome_.photos) + " photos and " + std::to_string(outcome_.videos) +
                 " videos in the gallery";
     }
+    if (std::any_of(scenario.actions.begin(), scenario.actions.end(),
+                    [](const ScenarioAction& a) { return a.kind == "upload"; }))
+        line += "; " + std::to_string(outcome_.uploads) + " uploads";
     if (!missed.empty()) {
         line += "; no content for";
         for (const auto& name : missed) line += " " + name;

@@ -63,6 +63,7 @@ public:
         int taps = 0, handledTaps = 0;  // handled: an interactive content was ready for it
         int actionsDone = 0, actionsFailed = 0;
         int photos = 0, videos = 0;  // files the run added to the gallery's albums
+        int uploads = 0;             // placements the cloud stored for every platform asked
     };
     const Outcome& outcome() const { return outcome_; }
     bool finished() const { return finished_; }

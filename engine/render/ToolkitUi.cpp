@@ -12,11 +12,6 @@ namespace engine::render {
 
 namespace {
 
-// The two anchor enums list the same nine places in the same order.
-text::TextAnchor Anchor(ui::TextAnchor anchor) {
-    return static_cast<text::TextAnchor>(static_cast<int>(anchor));
-}
-
 UiCommand Command(const ui::UIDrawItem& item) {
     UiCommand command;
     command.x = item.rect.x;
@@ -30,7 +25,7 @@ UiCommand Command(const ui::UIDrawItem& item) {
         command.text.text = item.text;
         command.text.fontSize = static_cast<float>(item.fontSize);
         command.text.lineSpacing = item.lineSpacing;
-        command.text.alignment = Anchor(item.alignment);
+        command.text.alignment = item.alignment;
         command.text.horizontalOverflow =
             item.wrap ? text::HorizontalWrapMode::Wrap : text::HorizontalWrapMode::Overflow;
         command.text.verticalOverflow = text::VerticalWrapMode::Overflow;

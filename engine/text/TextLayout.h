@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/math/Vector2.h"
+#include "engine/text/TextAlignment.h"
 
 namespace engine {
 class Texture2D;
@@ -20,19 +21,6 @@ class Texture2D;
 
 namespace engine::text {
 
-enum class TextAnchor {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight
-};
-enum class HorizontalWrapMode { Wrap, Overflow };
-enum class VerticalWrapMode { Truncate, Overflow };
 
 struct TextSettings {
     std::string text;  // UTF-8; '\n' breaks lines

@@ -11,22 +11,13 @@
 #include <vector>
 
 #include "engine/math/Vector2.h"
+#include "engine/text/TextAlignment.h"
 
 namespace engine::ui {
 
-enum class TextAnchor {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight
-};
-enum class HorizontalWrapMode { Wrap, Overflow };
-enum class VerticalWrapMode { Truncate, Overflow };
+using text::HorizontalWrapMode;
+using text::TextAnchor;
+using text::VerticalWrapMode;
 
 struct TextMeasureRequest {
     std::string_view text;

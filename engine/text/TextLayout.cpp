@@ -235,8 +235,8 @@ struct TextEngine::Impl {
             FcCharSet* has = nullptr;
             FcChar8* file = nullptr;
             // The best match may still lack it: then no font here has it.
-            if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetHasChar(has, c) &&
-                FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+            if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
+                FcCharSetHasChar(has, c) && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
                 f.file = reinterpret_cast<char*>(file);
                 FcPatternGetInteger(match, FC_INDEX, 0, &f.index);
             }

@@ -21,7 +21,6 @@ class Texture2D;
 
 namespace engine::text {
 
-
 struct TextSettings {
     std::string text;  // UTF-8; '\n' breaks lines
     float fontSize = 14;

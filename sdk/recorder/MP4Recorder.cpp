@@ -259,8 +259,7 @@ struct MP4Recorder::Impl {
         if (audioPts < 0) {
             const std::int64_t lateNs = item.timestampNs - originNs;
             if (lateNs < 0) {
-                skip = static_cast<std::size_t>(
-                    av_rescale(-lateNs, audio->sample_rate, 1'000'000'000));
+                skip = static_cast<std::size_t>(av_rescale(-lateNs, audio->sample_rate, 1'000'000'000));
                 if (skip >= item.samples.size() / channels) return;
             }
             audioPts = std::max<std::int64_t>(

@@ -146,10 +146,10 @@ void BuildMainMenu(UIoperationConnect& c, GameObject* canvas) {
                                       Vector2(140, 185), kDark, "▣", 64));
     // The labels at the two ends (a rectangle's pivot is its anchor), the switch between them.
     auto* mode = Node("CameraMode", bottom, Vector2(0.5f, 0), Vector2(520, 110), Vector2(0, 20));
-    c.cameraModeLabel[0] = Ref(Label(
-        Node("PhotoSide", mode, Vector2(0, 0.5f), Vector2(180, 90)), "Photo", 40, kLight));
-    c.cameraModeLabel[1] = Ref(Label(
-        Node("VideoSide", mode, Vector2(1, 0.5f), Vector2(180, 90)), "Video", 40, kLight));
+    c.cameraModeLabel[0] =
+        Ref(Label(Node("PhotoSide", mode, Vector2(0, 0.5f), Vector2(180, 90)), "Photo", 40, kLight));
+    c.cameraModeLabel[1] =
+        Ref(Label(Node("VideoSide", mode, Vector2(1, 0.5f), Vector2(180, 90)), "Video", 40, kLight));
     auto* sliderObject = Node("CameraModeSlider", mode, Vector2(0.5f, 0.5f), Vector2(140, 60));
     Fill(sliderObject, Color(1, 1, 1, 0.3f));
     auto* knobArea = Stretched("Handle Slide Area", sliderObject);

@@ -173,7 +173,8 @@ TEST_F(MP4RecorderTest, TheFileStartsWithItsFirstPictureAndSoundBeforeItIsCut) {
     auto recorder = MP4Recorder::Create(settings, &error);
     ASSERT_NE(recorder, nullptr) << error;
     const std::vector<float> loud(kRate / 30, 0.9f), quiet(kRate / 30, 0.1f);
-    for (std::int64_t t = 0; t < kStartNs; t += kFrameNs) recorder->CommitSamples(loud.data(), loud.size(), t);
+    for (std::int64_t t = 0; t < kStartNs; t += kFrameNs)
+        recorder->CommitSamples(loud.data(), loud.size(), t);
     for (int f = 0; f < kFrames; ++f) {
         const std::int64_t stamp = kStartNs + f * kFrameNs;
         recorder->CommitSamples(quiet.data(), quiet.size(), stamp + kFrameNs);  // ahead of its picture

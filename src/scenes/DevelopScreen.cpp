@@ -20,6 +20,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "scenes/ScreenWidgets.h"
 #include "ui/UIoperationConnect.h"
 
 namespace vellora::scenes {
@@ -38,41 +39,17 @@ const Color kAccent(0.20f, 0.55f, 0.93f, 1);
 const Color kLight(0.96f, 0.96f, 0.96f, 1);
 const Color kDark(0.18f, 0.20f, 0.25f, 1);
 
-GameObject* Node(const std::string& name, GameObject* parent, Vector2 at, Vector2 size, Vector2 offset = {}) {
-    auto* go = GameObject::Create(name, parent->transform());
-    go->AddComponent<ui::RectTransform>()->Place(at, size, offset);
-    return go;
-}
-GameObject* Stretched(const std::string& name, GameObject* parent) {
-    auto* go = GameObject::Create(name, parent->transform());
-    go->AddComponent<ui::RectTransform>()->Stretch();
-    return go;
-}
-ui::Image* Fill(GameObject* go, Color color) {
-    auto* image = go->AddComponent<ui::Image>();
-    image->color = color;
-    return image;
-}
+using widgets::Fill;
+using widgets::Node;
+using widgets::Stretched;
+
 ui::Text* Label(GameObject* parent, const std::string& text, int size, Color color = kLight,
                 ui::TextAnchor align = ui::TextAnchor::MiddleCenter) {
-    auto* label = Stretched("Label", parent)->AddComponent<ui::Text>();
-    label->text = text;
-    label->fontSize = size;
-    label->color = color;
-    label->alignment = align;
-    label->resizeTextForBestFit = true;
-    label->resizeTextMinSize = size / 2;
-    label->resizeTextMaxSize = size;
-    return label;
+    return widgets::Label(parent, text, size, color, align);
 }
 ui::Button* MakeButton(const std::string& name, GameObject* parent, Vector2 at, Vector2 size, Vector2 offset,
                        const std::string& text, Color color = kDark, int textSize = 40) {
-    auto* go = Node(name, parent, at, size, offset);
-    auto* image = Fill(go, color);
-    auto* button = go->AddComponent<ui::Button>();
-    button->targetGraphic = Ref<ui::Graphic>(image);
-    if (!text.empty()) Label(go, text, textSize);
-    return button;
+    return widgets::Button(name, parent, at, size, offset, color, text, textSize, kLight);
 }
 // One slider: the bar with its fill and handle, right of the axis labels.
 Ref<ui::Slider> MakeSlider(const std::string& name, GameObject* parent, float y) {

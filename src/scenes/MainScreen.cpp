@@ -16,6 +16,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "scenes/ScreenWidgets.h"
 #include "ui/ToggleEvent.h"
 #include "ui/UIoperationConnect.h"
 
@@ -36,44 +37,15 @@ const Color kAccent(0.93f, 0.42f, 0.20f, 1);
 const Color kLight(0.96f, 0.96f, 0.96f, 1);
 const Color kDark(0.15f, 0.15f, 0.18f, 1);
 
-// A UI object at a point of its parent: anchor = pivot = at, with a size and an offset.
-GameObject* Node(const std::string& name, GameObject* parent, Vector2 at, Vector2 size, Vector2 offset = {}) {
-    auto* go = GameObject::Create(name, parent ? parent->transform() : nullptr);
-    go->AddComponent<ui::RectTransform>()->Place(at, size, offset);
-    return go;
-}
-GameObject* Stretched(const std::string& name, GameObject* parent) {
-    auto* go = GameObject::Create(name, parent->transform());
-    go->AddComponent<ui::RectTransform>()->Stretch();
-    return go;
-}
-ui::Image* Fill(GameObject* go, Color color) {
-    auto* image = go->AddComponent<ui::Image>();
-    image->color = color;
-    return image;
-}
-ui::Text* Label(GameObject* parent, const std::string& text, int size, Color color,
-                ui::TextAnchor align = ui::TextAnchor::MiddleCenter, const std::string& name = "Label") {
-    auto* go = Stretched(name, parent);
-    auto* label = go->AddComponent<ui::Text>();
-    label->text = text;
-    label->fontSize = size;
-    label->color = color;
-    label->alignment = align;
-    label->resizeTextForBestFit = true;
-    label->resizeTextMinSize = size / 2;
-    label->resizeTextMaxSize = size;
-    return label;
-}
+using widgets::Fill;
+using widgets::Label;
+using widgets::Node;
+using widgets::Stretched;
+
 ui::Button* MakeButton(const std::string& name, GameObject* parent, Vector2 at, Vector2 size, Vector2 offset,
                        Color color, const std::string& text = {}, int textSize = 44,
                        Color textColor = kLight) {
-    auto* go = Node(name, parent, at, size, offset);
-    auto* image = Fill(go, color);
-    auto* button = go->AddComponent<ui::Button>();
-    button->targetGraphic = Ref<ui::Graphic>(image);
-    if (!text.empty()) Label(go, text, textSize, textColor);
-    return button;
+    return widgets::Button(name, parent, at, size, offset, color, text, textSize, textColor);
 }
 ui::Toggle* MakeToggle(const std::string& name, GameObject* parent, Vector2 at, Vector2 size, Vector2 offset,
                        Color color, bool on) {

@@ -57,7 +57,8 @@ Ref<ui::Slider> MakeSlider(const std::string& name, GameObject* parent, float y)
     Fill(bar, Color(1, 1, 1, 0.25f));
     auto* fill = Stretched("Fill", Stretched("Fill Area", bar));
     Fill(fill, kAccent)->raycastTarget = false;
-    auto* handle = Node("Handle", Stretched("Handle Slide Area", bar), Vector2(0, 0.5f), Vector2(60, 80));
+    // The slider stretches its handle over the bar's height: the size adds to that.
+    auto* handle = Node("Handle", Stretched("Handle Slide Area", bar), Vector2(0, 0.5f), Vector2(60, 24));
     Fill(handle, kLight)->raycastTarget = false;
     auto* slider = bar->AddComponent<ui::Slider>();
     slider->fillRect = Ref(fill->GetComponent<ui::RectTransform>());
@@ -106,7 +107,7 @@ RuntimeHierarchy* BuildHierarchyWindow(GameObject* panel) {
     auto* rows = Node("Rows", window, Vector2(0.5f, 1), Vector2(580, 870), Vector2(0, -80));
     auto* hierarchy = window->AddComponent<RuntimeHierarchy>();
     hierarchy->content = Ref(rows->GetComponent<ui::RectTransform>());
-    hierarchy->maxRows = 14;
+    hierarchy->maxRows = 13;  // as many as its 870 px take
     hierarchy->rowHeight = 64;
     Ref<RuntimeHierarchy> h(hierarchy);
     MakeButton("ScrollUp", window, Vector2(1, 1), Vector2(70, 60), Vector2(-10, -10), "▲", kDark, 32)
@@ -207,7 +208,8 @@ void BuildControls(DevelopModeController& editor, GameObject* panel, GameObject*
         }
     }
 
-    auto* buttons = Node("Buttons", controls, Vector2(0.5f, 0), Vector2(1080, 130), Vector2(0, 90));
+    // Below the third slider row.
+    auto* buttons = Node("Buttons", controls, Vector2(0.5f, 0), Vector2(1080, 130), Vector2(0, 30));
     const float w = 200, gap = 12;
     auto at = [&](int i) { return Vector2(-2.0f * (w + gap) + static_cast<float>(i) * (w + gap), 0); };
     MakeButton("ApplyButton", buttons, Vector2(0.5f, 0.5f), Vector2(w, 110), at(0), "Apply", kAccent)

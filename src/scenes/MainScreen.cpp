@@ -125,7 +125,8 @@ void BuildMainMenu(UIoperationConnect& c, GameObject* canvas) {
     auto* sliderObject = Node("CameraModeSlider", mode, Vector2(0.5f, 0.5f), Vector2(140, 60));
     Fill(sliderObject, Color(1, 1, 1, 0.3f));
     auto* knobArea = Stretched("Handle Slide Area", sliderObject);
-    auto* knob = Node("Handle", knobArea, Vector2(0, 0.5f), Vector2(60, 60));
+    // The slider stretches its knob over the track's height: the size adds to that.
+    auto* knob = Node("Handle", knobArea, Vector2(0, 0.5f), Vector2(60, 16));
     Fill(knob, kAccent)->raycastTarget = false;
     auto* slider = sliderObject->AddComponent<ui::Slider>();
     slider->handleRect = Ref(knob->GetComponent<ui::RectTransform>());

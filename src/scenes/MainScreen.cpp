@@ -162,13 +162,14 @@ void BuildOptionMenu(UIoperationConnect& c, GameObject* canvas) {
     auto* selectGroup = select->AddComponent<ui::CanvasGroup>();
     c.selectMuseum = Ref(selectGroup);
 
-    // The branch list slides in from the left to x = 1100 (its right edge), 400 up.
+    // The branch list slides in from the left to x = 1100 (its right edge), 400 up. It is made where it
+    // shows, as is the close button below: a first run opens the menu without sliding them in.
     auto* regionAnchor = Node("RegionAnchor", select, Vector2(0, 0), Vector2(0, 0), Vector2(-40, 0));
     auto* region = GameObject::Create("RegionList", regionAnchor->transform());
     auto* regionRect = region->AddComponent<ui::RectTransform>();
     regionRect->Place(Vector2(0, 0), Vector2(1000, 1000), Vector2(0, 0));
     regionRect->pivot = Vector2(1, 0);
-    region->transform()->SetLocalPosition(Vector3(-1100, 400, 0));
+    region->transform()->SetLocalPosition(Vector3(1100, 400, 0));
     c.tweenUIs[3] = Ref(region->transform());
     auto* group = region->AddComponent<ui::ToggleGroup>();
     group->allowSwitchOff = true;
@@ -188,7 +189,7 @@ void BuildOptionMenu(UIoperationConnect& c, GameObject* canvas) {
     // The close button slides with its strip from the right to the top left.
     auto* backAnchor = Node("BackAnchor", select, Vector2(0, 0), Vector2(0, 0), Vector2(1894, 870));
     auto* back = Node("BackButtons", backAnchor, Vector2(0.5f, 0.5f), Vector2(200, 150));
-    back->transform()->SetLocalPosition(Vector3(-390, 950, 0));
+    back->transform()->SetLocalPosition(Vector3(-1794, 950, 0));
     c.tweenUIs[4] = Ref(back->transform());
     c.optionCommonButtons[0] = Ref(MakeButton("CloseButton", back, Vector2(0.5f, 0.5f), Vector2(150, 150),
                                               Vector2(0, 0), kAccent, "✕", 70));
@@ -215,15 +216,17 @@ void BuildPopup(UIoperationConnect& c, GameObject* canvas) {
     c.selectCompletionMenu = Ref(completion);
     GameObject* root = completion->gameObject();
     TapSurface(root, kDim);
+    // Offsets move the edge at the anchor (the pivot): the question under the top, the buttons over the
+    // bottom.
     auto* popup = Node("Popup", root, Vector2(0.5f, 0.5f), Vector2(900, 620));
     Fill(popup, kLight);
     popup->transform()->SetLocalPosition(Vector3(0, -1500, 0));
     c.tweenUIs[2] = Ref(popup->transform());
-    auto* question = Node("Question", popup, Vector2(0.5f, 1), Vector2(800, 330), Vector2(0, -190));
+    auto* question = Node("Question", popup, Vector2(0.5f, 1), Vector2(800, 330), Vector2(0, -40));
     c.selectionCompletionQuest = Ref(Label(question, "", 54, kDark));
     auto* yes =
-        MakeButton("YesButton", popup, Vector2(0.5f, 0), Vector2(360, 140), Vector2(-200, 110), kAccent);
-    auto* no = MakeButton("NoButton", popup, Vector2(0.5f, 0), Vector2(360, 140), Vector2(200, 110), kDark);
+        MakeButton("YesButton", popup, Vector2(0.5f, 0), Vector2(360, 140), Vector2(-200, 50), kAccent);
+    auto* no = MakeButton("NoButton", popup, Vector2(0.5f, 0), Vector2(360, 140), Vector2(200, 50), kDark);
     c.selectCompletionButtons[0] = Ref(yes);
     c.selectCompletionButtons[1] = Ref(no);
     c.selectCompletionLabel[0] = Ref(Label(yes->gameObject(), "Yes", 52, kLight));
@@ -237,11 +240,11 @@ void BuildPermissionPanel(UIoperationConnect& c, GameObject* canvas) {
     TapSurface(root, kDim);
     auto* box = Node("PermissionPanel", root, Vector2(0.5f, 0.5f), Vector2(940, 720));
     Fill(box, kLight);
-    auto* quest = Node("PermissionQuest", box, Vector2(0.5f, 1), Vector2(840, 440), Vector2(0, -260));
+    auto* quest = Node("PermissionQuest", box, Vector2(0.5f, 1), Vector2(840, 440), Vector2(0, -40));
     auto* questText = Label(quest, "", 48, kDark);
     c.permissionQuest = Ref(questText);
     auto* button = MakeButton("PermissionCloseButton", box, Vector2(0.5f, 0), Vector2(420, 140),
-                              Vector2(0, 110), kAccent);
+                              Vector2(0, 50), kAccent);
     c.permissionCloseButton = Ref(button);
     c.permissionExplainClose = Ref(Label(button->gameObject(), "OK", 52, kLight));
 }

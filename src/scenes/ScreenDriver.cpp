@@ -8,6 +8,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/services/Input.h"
+#include "engine/services/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasUpdate.h"
@@ -38,6 +39,10 @@ bool Ready(const UIoperationConnect& ui) {
 bool TapObject(const engine::GameObject* object, std::string* error) {
     auto point = ScreenDriver::ScreenPointOf(object);
     if (!point) return Fail(error, object->name() + " has no rectangle on the screen");
+    // A visitor cannot reach what has slid out of view, and neither may a scenario.
+    if (point->x < 0 || point->y < 0 || point->x >= float(engine::Screen::width()) ||
+        point->y >= float(engine::Screen::height()))
+        return Fail(error, object->name() + " is off the screen");
     ScreenDriver::TapPoint(*point);
     return true;
 }

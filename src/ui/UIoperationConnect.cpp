@@ -224,6 +224,12 @@ void UIoperationConnect::SetButtonEnabled(engine::ui::Button* button, bool enabl
     if (!button) return;
     button->SetInteractable(enabled);
     if (auto* image = button->gameObject()->GetComponent<engine::ui::Image>()) image->SetEnabled(enabled);
+    // Its icon too (a glyph on this screen, not part of the button's image).
+    engine::Transform* t = button->transform();
+    for (int i = 0; i < t->childCount(); ++i) {
+        if (auto* icon = t->GetChild(i)->gameObject()->GetComponent<engine::ui::Graphic>())
+            icon->SetEnabled(enabled);
+    }
 }
 
 void UIoperationConnect::ApplyARRestoreRule() {

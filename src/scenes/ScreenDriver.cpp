@@ -1,7 +1,10 @@
 #include "scenes/ScreenDriver.h"
 
+#include <algorithm>
 #include <functional>
 
+#include "ar/EasyARController.h"
+#include "capture/ARCameraShot.h"
 #include "core/UserSettingController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
@@ -17,6 +20,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "scenes/SceneNames.h"
+#include "sdk/gallery/NativeGallery.h"
 #include "ui/UIoperationConnect.h"
 
 namespace vellora::scenes {
@@ -25,6 +29,7 @@ namespace {
 
 constexpr double kSettle = 1.0;  // longer than any panel transition
 constexpr double kGiveUp = 10.0;
+constexpr int kShutterAttempts = 3;
 
 bool Fail(std::string* error, const std::string& why) {
     if (error) *error = why;
@@ -62,8 +67,8 @@ engine::Routine AwaitScreen(engine::Ref<UIoperationConnect> self,
     if (!ok()) Fail(error, why);
 }
 
-// The shutter pressed in that mode, once the screen shows the camera controls (the mode switched first
-// when it shows the other one). Failure reasons go to *error.
+// The shutter pressed in that mode, once the screen shows the camera controls and no content is being
+// placed (the mode switched first when it shows the other one). Failure reasons go to *error.
 engine::Routine PressShutter(UIoperationConnect::CameraMode mode, std::string* error) {
     UIoperationConnect* ui = ScreenDriver::Controller();
     if (!ui || !ui->cameraButton || !ui->cameramodeButton) {
@@ -72,9 +77,14 @@ engine::Routine PressShutter(UIoperationConnect::CameraMode mode, std::string* e
     }
     engine::Ref<UIoperationConnect> self(ui);
     std::string why;
+    // The camera refuses while a content is being placed; a visitor waits for it to appear.
     engine::Routine shown = AwaitScreen(
-        self, [](UIoperationConnect& c) { return ScreenDriver::IsShown(c.mainMenu.get()); },
-        "the camera controls are not on the screen", &why);
+        self,
+        [](UIoperationConnect& c) {
+            return ScreenDriver::IsShown(c.mainMenu.get()) &&
+                   !(c.easyARController && c.easyARController->IsProgressARObjectSpawn());
+        },
+        "the camera controls are not on the screen, or a content is still being placed", &why);
     co_await std::move(shown);
     if (!why.empty() || !self) {
         Fail(error, why.empty() ? "the screen has gone" : why);
@@ -224,35 +234,56 @@ engine::Routine ScreenDriver::ChooseLanguage(int index, std::string* error) {
 }
 
 engine::Routine ScreenDriver::TakePhoto(std::string* error) {
-    std::string why;
-    engine::Routine press = PressShutter(UIoperationConnect::CameraMode::Capture, &why);
-    co_await std::move(press);
-    engine::Ref<UIoperationConnect> self(Controller());
-    if (!self || !why.empty()) {
-        Fail(error, why.empty() ? "the screen has gone" : why);
-        co_return;
+    using sdk::gallery::NativeGallery;
+    // The camera refuses while a content is being placed, and a press can reach it just as a found marker
+    // starts one: as a visitor would, press again once it is placed.
+    for (int attempt = 0; attempt < kShutterAttempts; ++attempt) {
+        const std::size_t before = NativeGallery::Files(ARCameraShot::kImagesAlbum).size();
+        std::string why;
+        engine::Routine press = PressShutter(UIoperationConnect::CameraMode::Capture, &why);
+        co_await std::move(press);
+        engine::Ref<UIoperationConnect> self(Controller());
+        if (!self || !why.empty()) {
+            Fail(error, why.empty() ? "the screen has gone" : why);
+            co_return;
+        }
+        // The screen hides for the picture and comes back once it is saved.
+        const double deadline = engine::Player::Current().time().unscaledTime + kGiveUp;
+        co_await engine::WaitForSeconds{0.2};
+        engine::WaitUntil back{[self, deadline] {
+            return !self || IsShown(self->mainMenu.get()) ||
+                   engine::Player::Current().time().unscaledTime > deadline;
+        }};
+        co_await back;
+        if (self && !IsShown(self->mainMenu.get())) {
+            Fail(error, "the screen did not come back after the photo");
+            co_return;
+        }
+        if (NativeGallery::Files(ARCameraShot::kImagesAlbum).size() > before) co_return;
     }
-    // The screen hides for the picture and comes back once it is saved.
-    const double deadline = engine::Player::Current().time().unscaledTime + kGiveUp;
-    co_await engine::WaitForSeconds{0.2};
-    engine::WaitUntil back{[self, deadline] {
-        return !self || IsShown(self->mainMenu.get()) ||
-               engine::Player::Current().time().unscaledTime > deadline;
-    }};
-    co_await back;
-    if (self && !IsShown(self->mainMenu.get())) Fail(error, "the screen did not come back after the photo");
+    Fail(error, "the shutter took no photo");
 }
 
 engine::Routine ScreenDriver::RecordVideo(double seconds, std::string* error) {
-    std::string why;
-    engine::Routine press = PressShutter(UIoperationConnect::CameraMode::Record, &why);
-    co_await std::move(press);
-    engine::Ref<UIoperationConnect> self(Controller());
-    if (!self || !why.empty()) {
-        Fail(error, why.empty() ? "the screen has gone" : why);
-        co_return;
+    engine::Ref<UIoperationConnect> self;
+    for (int attempt = 0; attempt < kShutterAttempts; ++attempt) {
+        std::string why;
+        engine::Routine press = PressShutter(UIoperationConnect::CameraMode::Record, &why);
+        co_await std::move(press);
+        self = engine::Ref<UIoperationConnect>(Controller());
+        if (!self || !why.empty()) {
+            Fail(error, why.empty() ? "the screen has gone" : why);
+            co_return;
+        }
+        co_await engine::WaitForSeconds{0.2};
+        const auto* shot = engine::Player::Current().FindObjectOfType<ARCameraShot>();
+        if (shot && shot->IsRecording()) break;
+        if (attempt + 1 == kShutterAttempts) {
+            Fail(error, "the shutter started no recording");
+            co_return;
+        }
     }
-    co_await engine::WaitForSeconds{seconds};
+    co_await engine::WaitForSeconds{std::max(0.0, seconds - 0.2)};
     if (!self) co_return;
     // Gone already when the recording reached its length limit and stopped on its own.
     engine::ui::Button* stop = self->recordStopButton.get();

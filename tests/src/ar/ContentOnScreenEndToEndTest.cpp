@@ -20,6 +20,7 @@
 #include "sdk/ar/camera/VirtualCamera.h"
 #include "sdk/ar/session/ARSession.h"
 #include "sdk/ar/session/ImageTracker.h"
+#include "tests/src/ar/VirtualWalkFixture.h"
 #include "tests/src/cloud/CloudDataFixture.h"
 #include "ui/UIoperationConnect.h"
 
@@ -28,38 +29,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ContentOnScreenTest : public cloud_data_test::CloudDataTest {
-protected:
-    ContentOnScreenTest() : CloudDataTest(fs::path(VELLORA_SAMPLE_DATA_DIR) / "cloud") {}
-    void TearDown() override { scenes::SetMainSceneOptions({}); }
-};
+using ContentOnScreenTest = ar_test::VirtualWalkTest;
 
 TEST_F(ContentOnScreenTest, TheScreenshotShowsTheContentOnItsMarkerAndTheCameraPictureElsewhere) {
-    const fs::path packaged = fs::path(VELLORA_SAMPLE_DATA_DIR) / "packaged";
-    player().application().streamingAssetsPath = packaged;
     scenes::Scenario walk;
     walk.name = "past m-sg-58";  // the showcase exhibit: plate, model, particles, shadow, relief
     walk.secondsPerTarget = 4;
     walk.walk = {{2, {"m-sg-58"}}};
-    std::string error;
-    auto camera = scenes::MakeScenarioCamera(walk, packaged, &error);
-    ASSERT_NE(camera, nullptr) << error;
-    scenes::MainSceneOptions options;
-    options.camera = [camera] { return camera; };
-    options.lockstepTracking = true;
-    scenes::SetMainSceneOptions(options);
-    scenes::RegisterAppScenes(player());
-    player().LoadSceneNow(scenes::kMain);
-    auto* controller = player().FindObjectOfType<EasyARController>();
+    EasyARController* controller = StartWalk(walk, 2);
     ASSERT_NE(controller, nullptr);
-    // The UI chooses the branch and enables tracking; this test drives the controller itself.
-    player().FindObjectOfType<UIoperationConnect>()->gameObject()->SetActive(false);
-    controller->SetEnabled(true);
-    ASSERT_TRUE(TickUntil([&] { return log_.Contains("[AssetBundleMarker] Start UpdateMarkerData"); }));
-    ASSERT_TRUE(TickUntil([&] { return controller->Session->imageTracker()->pendingLoads() == 0; }));
-    player().RunFrames(1);
-    controller->SetRegionIndex(2);
-    controller->SetIsAROn(true);
     engine::Transform* node = DataManager::Instance()->toggleableObjects[2]->transform()->Find("m-sg-58");
     ASSERT_NE(node, nullptr);
     ASSERT_TRUE(TickUntil([&] { return node->childCount() > 0 && node->gameObject()->activeInHierarchy(); }));

@@ -20,6 +20,7 @@
 #include "sdk/ar/session/ARSession.h"
 #include "sdk/ar/session/ImageTargetController.h"
 #include "sdk/ar/session/ImageTracker.h"
+#include "tests/src/ar/VirtualWalkFixture.h"
 #include "tests/src/cloud/CloudDataFixture.h"
 #include "ui/UIoperationConnect.h"
 
@@ -28,44 +29,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SpawnEndToEndTest : public cloud_data_test::CloudDataTest {
-protected:
-    SpawnEndToEndTest() : CloudDataTest(fs::path(VELLORA_SAMPLE_DATA_DIR) / "cloud") {}
-    void TearDown() override { scenes::SetMainSceneOptions({}); }
-};
+using SpawnEndToEndTest = ar_test::VirtualWalkTest;
 
 TEST_F(SpawnEndToEndTest, AFilmedMarkerBringsItsPlacedContentOnceAndHidesItWhenOutOfView) {
-    const fs::path packaged = fs::path(VELLORA_SAMPLE_DATA_DIR) / "packaged";
-    player().application().streamingAssetsPath = packaged;
     // m-bs-03 has stored transform data (its children at version 1) and a "default_Bundle" list entry.
     scenes::Scenario walk;
     walk.name = "past m-bs-03 twice";
     walk.secondsPerTarget = 2.5;
     walk.walk = {{0, {"m-bs-03", "m-bs-03"}}};
-    std::string error;
-    auto camera = scenes::MakeScenarioCamera(walk, packaged, &error);
-    ASSERT_NE(camera, nullptr) << error;
-    const auto& visits = camera->path().visits;
-    ASSERT_EQ(visits.size(), 2u);
-
-    scenes::MainSceneOptions options;
-    options.camera = [camera] { return camera; };
-    options.lockstepTracking = true;
-    scenes::SetMainSceneOptions(options);
-    scenes::RegisterAppScenes(player());
-    player().LoadSceneNow(scenes::kMain);
-    auto* controller = player().FindObjectOfType<EasyARController>();
+    EasyARController* controller = StartWalk(walk, 0);
     ASSERT_NE(controller, nullptr);
-    // The UI chooses the branch and enables tracking; this test drives the controller itself.
-    player().FindObjectOfType<UIoperationConnect>()->gameObject()->SetActive(false);
-    controller->SetEnabled(true);
-    // Targets load from the packaged images and the refreshed ones before the walk starts.
-    ASSERT_TRUE(TickUntil([&] { return log_.Contains("[AssetBundleMarker] Start UpdateMarkerData"); }));
-    auto* tracker = controller->Session->imageTracker();
-    ASSERT_TRUE(TickUntil([&] { return tracker->pendingLoads() == 0; }));
-    player().RunFrames(1);
-    controller->SetRegionIndex(0);
-    controller->SetIsAROn(true);
+    const auto& visits = camera().path().visits;
+    ASSERT_EQ(visits.size(), 2u);
     const double start = player().time().unscaledTime;
     auto walkTime = [&] { return player().time().unscaledTime - start; };
 
@@ -127,34 +102,13 @@ TEST_F(SpawnEndToEndTest,
     Seed("AssetBundles/BS/2020_1_17/android/m-bs-08.assetbundle", deepBundle);
     Seed("TransformData/android/BS/m-bs-09.json", "\x01garbage{{{");
 
-    const fs::path packaged = fs::path(VELLORA_SAMPLE_DATA_DIR) / "packaged";
-    player().application().streamingAssetsPath = packaged;
     scenes::Scenario walk;
     walk.name = "past a deep bundle, a garbage document and a good marker";
     walk.secondsPerTarget = 2.5;
     walk.walk = {{0, {"m-bs-08", "m-bs-09", "m-bs-03"}}};
-    std::string error;
-    auto camera = scenes::MakeScenarioCamera(walk, packaged, &error);
-    ASSERT_NE(camera, nullptr) << error;
-    const auto visits = camera->path().visits;
+    ASSERT_NE(StartWalk(walk, 0), nullptr);
+    const auto visits = camera().path().visits;
     ASSERT_EQ(visits.size(), 3u);
-    scenes::MainSceneOptions options;
-    options.camera = [camera] { return camera; };
-    options.lockstepTracking = true;
-    scenes::SetMainSceneOptions(options);
-    scenes::RegisterAppScenes(player());
-    player().LoadSceneNow(scenes::kMain);
-    auto* controller = player().FindObjectOfType<EasyARController>();
-    ASSERT_NE(controller, nullptr);
-    // The UI chooses the branch and enables tracking; this test drives the controller itself.
-    player().FindObjectOfType<UIoperationConnect>()->gameObject()->SetActive(false);
-    controller->SetEnabled(true);
-    ASSERT_TRUE(TickUntil([&] { return log_.Contains("[AssetBundleMarker] Start UpdateMarkerData"); }));
-    auto* tracker = controller->Session->imageTracker();
-    ASSERT_TRUE(TickUntil([&] { return tracker->pendingLoads() == 0; }));
-    player().RunFrames(1);
-    controller->SetRegionIndex(0);
-    controller->SetIsAROn(true);
     const double start = player().time().unscaledTime;
     engine::Transform* group = DataManager::Instance()->toggleableObjects[0]->transform();
     engine::Transform* good = group->Find("m-bs-03");

@@ -44,7 +44,8 @@ TEST_F(MainScreenTest, AFirstRunForcesTheBranchMenuAndPhuketChosenThroughItIsSto
     EXPECT_TRUE(Shown(ui->optionMenu));
     EXPECT_FALSE(Shown(ui->mainMenu));
     EXPECT_FALSE(ui->optionCommonButtons[0]->IsInteractable()) << "no way out before a branch is chosen";
-    const auto* closeIcon = ui->optionCommonButtons[0]->gameObject()->GetComponentInChildren<engine::ui::Text>();
+    const auto* closeIcon =
+        ui->optionCommonButtons[0]->gameObject()->GetComponentInChildren<engine::ui::Text>();
     ASSERT_NE(closeIcon, nullptr);
     EXPECT_FALSE(closeIcon->enabled()) << "a close button that cannot close is not shown";
     for (const auto& t : ui->selectMuseumButtons) EXPECT_FALSE(t->isOn());

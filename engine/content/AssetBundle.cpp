@@ -17,9 +17,11 @@
 #include <set>
 #include <stdexcept>
 
+#include "engine/animation/Animator.h"
 #include "engine/audio/AudioDecoder.h"
 #include "engine/rendering/MeshFilter.h"
 #include "engine/rendering/Renderer.h"
+#include "engine/rendering/SkinnedMeshRenderer.h"
 
 namespace engine {
 
@@ -1172,6 +1174,183 @@ struct BundleImporter {
         return material;
     }
 
+    // glTF (right-handed, column-major) -> engine: S M S with S mirroring z.
+    static Matrix4x4 MirroredMatrix(const float* m) {
+        Matrix4x4 out;
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) {
+                const float sign = (r == 2) != (c == 2) ? -1.0f : 1.0f;
+                out[c * 4 + r] = m[c * 4 + r] * sign;
+            }
+        return out;
+    }
+
+    // A skinned mesh: the joints' objects as bones, the skin's inverse bind matrices as bind poses (one
+    // mesh copy per skin, since a mesh can be bound to more than one); also a mesh with morph targets.
+    void AddSkinnedRenderer(GameObject& go, const tinygltf::Node& node, std::shared_ptr<Mesh> mesh,
+                            std::vector<std::shared_ptr<Material>> materials,
+                            const std::map<int, GameObject*>& objects, const std::string& at) {
+        auto* renderer = go.AddComponent<SkinnedMeshRenderer>();
+        if (node.skin >= 0) {
+            if (static_cast<std::size_t>(node.skin) >= model.skins.size())
+                throw BundleError(at + ": no skin " + std::to_string(node.skin));
+            const tinygltf::Skin& skin = model.skins[static_cast<std::size_t>(node.skin)];
+            const std::string where = at + ", skin " + std::to_string(node.skin);
+            if (skin.joints.empty()) throw BundleError(where + ": no joints");
+            for (int joint : skin.joints) {
+                auto it = objects.find(joint);
+                if (it == objects.end())
+                    throw BundleError(where + ": joint node " + std::to_string(joint) +
+                                      " is not in the scene");
+                renderer->bones.emplace_back(it->second->transform());
+            }
+            std::vector<Matrix4x4> bindposes(skin.joints.size(), Matrix4x4::identity());
+            if (skin.inverseBindMatrices >= 0) {
+                const std::vector<float> m =
+                    ReadFloats(model, skin.inverseBindMatrices, TINYGLTF_TYPE_MAT4,
+                               where + " inverseBindMatrices", {TINYGLTF_COMPONENT_TYPE_FLOAT});
+                if (m.size() < bindposes.size() * 16)
+                    throw BundleError(where + ": fewer inverse bind matrices than joints");
+                for (std::size_t j = 0; j < bindposes.size(); ++j)
+                    bindposes[j] = MirroredMatrix(m.data() + j * 16);
+            }
+            for (const BoneWeight& w : mesh->boneWeights) {
+                for (int b : {w.boneIndex0, w.boneIndex1, w.boneIndex2, w.boneIndex3}) {
+                    if (b < 0 || static_cast<std::size_t>(b) >= bindposes.size())
+                        throw BundleError(at + ": joint index " + std::to_string(b) + " past skin " +
+                                          std::to_string(node.skin) + "'s " +
+                                          std::to_string(bindposes.size()) + " joints");
+                }
+            }
+            auto& copy = skinnedMeshes[{node.mesh, node.skin}];
+            if (!copy) {
+                copy = std::make_shared<Mesh>(*mesh);
+                copy->bindposes = std::move(bindposes);
+            }
+            mesh = copy;
+            const int skeleton = skin.skeleton >= 0 ? skin.skeleton : skin.joints.front();
+            if (auto it = objects.find(skeleton); it != objects.end())
+                renderer->rootBone = it->second->transform();
+        }
+        const auto& source = model.meshes[static_cast<std::size_t>(node.mesh)];
+        const auto& weights = !node.weights.empty() ? node.weights : source.weights;
+        for (double w : weights) renderer->blendShapeWeights.push_back(static_cast<float>(w));
+        renderer->sharedMesh = std::move(mesh);
+        renderer->localBounds = renderer->sharedMesh->bounds;
+        renderer->SetSharedMaterials(std::move(materials));
+    }
+
+    // The glTF animations that move this scene's nodes: clips on an Animator at the asset's root. A root
+    // that already has an Animator (a bundle's controller) keeps it; otherwise every clip is a looping
+    // state of a new controller, the first one playing.
+    void AddAnimations(GameObject& root, const std::map<int, GameObject*>& objects, const std::string& what) {
+        std::vector<AnimatorState> states;
+        for (std::size_t a = 0; a < model.animations.size(); ++a) {
+            const tinygltf::Animation& anim = model.animations[a];
+            const std::string at = what + ", animation " + std::to_string(a) + " '" + anim.name + "'";
+            auto clip = std::make_shared<AnimationClip>();
+            clip->name = anim.name.empty() ? "animation " + std::to_string(a) : anim.name;
+            for (std::size_t c = 0; c < anim.channels.size(); ++c) {
+                const tinygltf::AnimationChannel& channel = anim.channels[c];
+                const std::string label = at + " channel " + std::to_string(c);
+                auto object = objects.find(channel.target_node);
+                if (object == objects.end()) continue;  // another scene's node
+                if (channel.sampler < 0 || static_cast<std::size_t>(channel.sampler) >= anim.samplers.size())
+                    throw BundleError(label + ": no sampler " + std::to_string(channel.sampler));
+                const tinygltf::AnimationSampler& sampler =
+                    anim.samplers[static_cast<std::size_t>(channel.sampler)];
+                AnimationTrack track;
+                using P = AnimationTrack::Path;
+                int type = TINYGLTF_TYPE_VEC3;
+                if (channel.target_path == "translation") {
+                    track.path = P::Translation;
+                } else if (channel.target_path == "rotation") {
+                    track.path = P::Rotation;
+                    type = TINYGLTF_TYPE_VEC4;
+                    track.width = 4;
+                } else if (channel.target_path == "scale") {
+                    track.path = P::Scale;
+                } else if (channel.target_path == "weights") {
+                    track.path = P::Weights;
+                    type = TINYGLTF_TYPE_SCALAR;
+                } else {
+                    throw BundleError(label + ": unknown target path '" + channel.target_path + "'");
+                }
+                using I = AnimationTrack::Interpolation;
+                if (sampler.interpolation == "STEP") {
+                    track.interpolation = I::Step;
+                } else if (sampler.interpolation == "CUBICSPLINE") {
+                    track.interpolation = I::CubicSpline;
+                } else if (sampler.interpolation.empty() || sampler.interpolation == "LINEAR") {
+                    track.interpolation = I::Linear;
+                } else {
+                    throw BundleError(label + ": unknown interpolation '" + sampler.interpolation + "'");
+                }
+                track.times = ReadFloats(model, sampler.input, TINYGLTF_TYPE_SCALAR, label + " input",
+                                         {TINYGLTF_COMPONENT_TYPE_FLOAT});
+                for (std::size_t k = 1; k < track.times.size(); ++k)
+                    if (track.times[k] < track.times[k - 1])
+                        throw BundleError(label + ": key times go backwards at key " + std::to_string(k));
+                track.values = ReadFloats(model, sampler.output, type, label + " output");
+                const std::size_t perKey = track.interpolation == I::CubicSpline ? 3 : 1;
+                if (track.path == P::Weights) {
+                    if (track.times.empty() || track.values.size() % (track.times.size() * perKey) != 0)
+                        throw BundleError(label + ": the weights do not fill the keys");
+                    track.width = static_cast<int>(track.values.size() / (track.times.size() * perKey));
+                } else if (track.values.size() !=
+                           track.times.size() * perKey * static_cast<std::size_t>(track.width)) {
+                    throw BundleError(
+                        label + ": " + std::to_string(track.times.size()) + " keys but " +
+                        std::to_string(track.values.size() / static_cast<std::size_t>(track.width)) +
+                        " values");
+                }
+                // Into engine space, tangents alike (the mirror is linear).
+                const auto w = static_cast<std::size_t>(track.width);
+                for (std::size_t v = 0; v + w <= track.values.size(); v += w) {
+                    if (track.path == P::Translation) track.values[v + 2] = -track.values[v + 2];
+                    if (track.path == P::Rotation) {
+                        track.values[v] = -track.values[v];
+                        track.values[v + 1] = -track.values[v + 1];
+                    }
+                }
+                // The route of child indices from the asset's root.
+                for (Transform* t = object->second->transform(); t && t != root.transform(); t = t->parent())
+                    track.route.insert(track.route.begin(), t->GetSiblingIndex());
+                if (!track.times.empty()) clip->length = std::max(clip->length, track.times.back());
+                clip->tracks.push_back(std::move(track));
+            }
+            if (clip->tracks.empty()) continue;
+            AnimatorState state;
+            state.name = clip->name;
+            state.length = clip->length > 0 ? clip->length : 1.0f;
+            state.loop = true;
+            // Animation events ride in the animation's extras: {"events": [{"time", "functionName"}]}.
+            if (Json extras = ExtrasOf(anim.extras_json_string, at);
+                extras.is_object() && extras.contains("events")) {
+                if (!extras["events"].is_array()) throw BundleError(at + ": extras.events must be an array");
+                for (const Json& e : extras["events"]) {
+                    if (!e.is_object() || !e.contains("time") || !e["time"].is_number() ||
+                        !e.contains("functionName") || !e["functionName"].is_string())
+                        throw BundleError(at + ": an event needs a time and a functionName");
+                    AnimationEvent event;
+                    event.time = e["time"].get<float>();
+                    event.functionName = e["functionName"].get<std::string>();
+                    state.events.push_back(std::move(event));
+                }
+            }
+            state.clip = std::move(clip);
+            bundle.clips_.push_back(state.clip);
+            states.push_back(std::move(state));
+        }
+        if (states.empty() || root.GetComponent<Animator>()) return;
+        auto controller = std::make_shared<AnimatorController>();
+        controller->name = root.name();
+        controller->states = std::move(states);
+        root.AddComponent<Animator>()->SetController(std::move(controller));
+    }
+
+    std::map<std::pair<int, int>, std::shared_ptr<Mesh>> skinnedMeshes;  // (mesh, skin) -> bound copy
+
     std::unique_ptr<GameObject> BuildScene(const tinygltf::Scene& scene, const std::string& what) {
         std::map<int, GameObject*> objects;  // node index -> object of this scene
         std::vector<int> order;              // nodes in creation order
@@ -1225,11 +1404,15 @@ struct BundleImporter {
             if (node.mesh >= 0) {
                 auto mesh = At(bundle.meshes_, node.mesh);
                 if (!mesh) throw BundleError(at + ": no mesh " + std::to_string(node.mesh));
-                go->AddComponent<MeshFilter>()->sharedMesh = mesh;
                 std::vector<std::shared_ptr<Material>> materials;
                 for (const auto& prim : model.meshes[static_cast<std::size_t>(node.mesh)].primitives)
                     materials.push_back(PrimitiveMaterial(prim, at));
-                go->AddComponent<MeshRenderer>()->SetSharedMaterials(std::move(materials));
+                if (node.skin >= 0 || !mesh->blendShapes.empty()) {
+                    AddSkinnedRenderer(*go, node, mesh, std::move(materials), objects, at);
+                } else {
+                    go->AddComponent<MeshFilter>()->sharedMesh = mesh;
+                    go->AddComponent<MeshRenderer>()->SetSharedMaterials(std::move(materials));
+                }
             }
             Json extras = ExtrasOf(node.extras_json_string, at);
             if (extras.is_null()) continue;
@@ -1261,6 +1444,7 @@ struct BundleImporter {
             go->SetTag(tag);
             activity.emplace_back(go, active);
         }
+        AddAnimations(*root, objects, what);
         if (std::string error = links.Resolve(); !error.empty()) throw BundleError(what + ": " + error);
         for (auto& [go, active] : activity) go->SetActive(active);
         return root;
@@ -1330,7 +1514,7 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string_view bytes,
         if (model.asset.version.rfind("2.", 0) != 0)
             return fail("unsupported glTF version '" + model.asset.version + "' (2.x expected)");
         std::shared_ptr<AssetBundle> bundle(new AssetBundle());
-        BundleImporter importer{model, registry, *bundle, {}, std::string(nameWhenUnnamed), {}};
+        BundleImporter importer{model, registry, *bundle, {}, std::string(nameWhenUnnamed), {}, {}};
         importer.Run();
         return bundle;
     } catch (const std::exception& e) {

@@ -59,6 +59,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/animation/AnimationClip.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 
@@ -110,6 +111,8 @@ public:
     const std::vector<std::shared_ptr<Mesh>>& meshes() const { return meshes_; }
     const std::vector<std::shared_ptr<Material>>& materials() const { return materials_; }
     const std::vector<std::shared_ptr<Texture2D>>& textures() const { return textures_; }
+    // The glTF animations, as the clips of the Animators made for them.
+    const std::vector<std::shared_ptr<const AnimationClip>>& animationClips() const { return clips_; }
     // What the importer left out without refusing the file (points and lines, joints past the fourth).
     const std::vector<std::string>& warnings() const { return warnings_; }
     const std::vector<std::shared_ptr<AudioClip>>& audioClips() const { return audioClips_; }
@@ -132,6 +135,7 @@ private:
     std::vector<std::shared_ptr<Texture2D>> textures_;  // by glTF texture
     std::vector<std::shared_ptr<AudioClip>> audioClips_;
     std::vector<std::shared_ptr<const AnimatorController>> controllers_;
+    std::vector<std::shared_ptr<const AnimationClip>> clips_;
     std::vector<std::string> warnings_;
     bool unloaded_ = false;
 };

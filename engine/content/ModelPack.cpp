@@ -75,7 +75,8 @@ Resource ReadUri(const std::string& uri, const std::filesystem::path& folder, co
         const std::string header = uri.substr(5, comma - 5);
         if (header.find(";base64") == std::string::npos)
             throw PackError(what + ": only base64 data URIs are read");
-        return {Base64Decode(std::string_view(uri).substr(comma + 1), what), header.substr(0, header.find(';'))};
+        return {Base64Decode(std::string_view(uri).substr(comma + 1), what),
+                header.substr(0, header.find(';'))};
     }
     if (uri.find("://") != std::string::npos) throw PackError(what + ": '" + uri + "' is not a local file");
     const std::filesystem::path relative(PercentDecode(uri));
@@ -209,7 +210,8 @@ std::string Pack(std::string_view bytes, const std::filesystem::path& folder) {
             Resource r = ReadUri(uri, folder, what);
             Align(bin, '\0');
             if (!gltf.contains("bufferViews")) gltf["bufferViews"] = Json::array();
-            gltf["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", bin.size()}, {"byteLength", r.bytes.size()}});
+            gltf["bufferViews"].push_back(
+                {{"buffer", 0}, {"byteOffset", bin.size()}, {"byteLength", r.bytes.size()}});
             image.erase("uri");
             image["bufferView"] = gltf["bufferViews"].size() - 1;
             image["mimeType"] = r.mimeType.empty() ? MimeTypeOf(uri, r.bytes) : r.mimeType;
@@ -242,7 +244,8 @@ std::optional<std::string> PackModelFile(const std::filesystem::path& path, std:
         if (error) *error = "cannot read " + path.string();
         return std::nullopt;
     }
-    return PackModel(*bytes, path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path(), error);
+    return PackModel(*bytes, path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path(),
+                     error);
 }
 
 }  // namespace engine

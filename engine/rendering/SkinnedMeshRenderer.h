@@ -21,6 +21,7 @@ public:
     Ref<Transform> rootBone;
     Bounds localBounds;
     bool updateWhenOffscreen = false;
+    std::vector<float> blendShapeWeights;  // per blend shape of the mesh, 0..1 (missing ones are 0)
 
     static const FieldTable& Fields();  // see FieldTable.h
 

@@ -88,8 +88,11 @@ TEST_F(GltfImportTest, SampleModelsOpenOrAreRefusedWithTheirReason) {
         {"2CylinderEngine-glTF-Binary/2CylinderEngine.glb", "",
          [](const AssetBundle& b) { EXPECT_EQ(b.meshes().size(), 29u); }},
         {"TestNoRootNode/SceneWithoutNodes.gltf", "",
-         [](const AssetBundle& b) { EXPECT_EQ(b.GetAllAssetNames(), std::vector<std::string>{"SceneWithoutNodes"}); }},
-        {"TestNoRootNode/NoScene.gltf", "", [](const AssetBundle& b) { EXPECT_TRUE(b.GetAllAssetNames().empty()); }},
+         [](const AssetBundle& b) {
+             EXPECT_EQ(b.GetAllAssetNames(), std::vector<std::string>{"SceneWithoutNodes"});
+         }},
+        {"TestNoRootNode/NoScene.gltf", "",
+         [](const AssetBundle& b) { EXPECT_TRUE(b.GetAllAssetNames().empty()); }},
         {"textureTransform/TextureTransformTest.gltf", "",
          [](const AssetBundle& b) {
              const auto& offsetU = *b.materials().at(0);
@@ -133,15 +136,22 @@ TEST_F(GltfImportTest, SampleModelsOpenOrAreRefusedWithTheirReason) {
              EXPECT_TRUE(OnlyMesh(b).triangles.empty());
          }},
         // The broken ones.
-        {"IndexOutOfRange/IndexOutOfRange.gltf", "mesh 0 'Mesh' primitive 0: index 255 past the vertices", {}},
-        {"IndexOutOfRange/AllIndicesOutOfRange.gltf", "mesh 0 'Mesh' primitive 0: index 65535 past the vertices",
+        {"IndexOutOfRange/IndexOutOfRange.gltf",
+         "mesh 0 'Mesh' primitive 0: index 255 past the vertices",
+         {}},
+        {"IndexOutOfRange/AllIndicesOutOfRange.gltf",
+         "mesh 0 'Mesh' primitive 0: index 65535 past the vertices",
          {}},
         {"BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb", "POSITION: a value is not a finite number", {}},
         {"RecursiveNodes/RecursiveNodes.gltf", "node 0 appears twice in the tree", {}},
-        {"MissingBin/BoxTextured.gltf", "buffer 0: the file 'BoxTextured0.bin' is missing beside the model", {}},
+        {"MissingBin/BoxTextured.gltf",
+         "buffer 0: the file 'BoxTextured0.bin' is missing beside the model",
+         {}},
         {"IncorrectVertexArrays/Cube.gltf", "the index count is not a multiple of 3", {}},
         {"draco/2CylinderEngine.gltf", "the meshes are compressed (KHR_draco_mesh_compression)", {}},
-        {"BoxTextured-glTF-techniqueWebGL/BoxTextured.gltf", "requires the extension KHR_technique_webgl", {}},
+        {"BoxTextured-glTF-techniqueWebGL/BoxTextured.gltf",
+         "requires the extension KHR_technique_webgl",
+         {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
@@ -157,7 +167,8 @@ TEST_F(GltfImportTest, SampleModelsOpenOrAreRefusedWithTheirReason) {
 }
 
 TEST_F(GltfImportTest, StripsAndFansFaceAsTheTriangleList) {
-    const Imported list = Import(kModels / "glTF-Asset-Generator/Mesh_PrimitiveMode/Mesh_PrimitiveMode_06.gltf");
+    const Imported list =
+        Import(kModels / "glTF-Asset-Generator/Mesh_PrimitiveMode/Mesh_PrimitiveMode_06.gltf");
     ASSERT_TRUE(list.bundle) << list.error;
     const Vector3 facing = FirstFace(OnlyMesh(*list.bundle));
     for (const char* file : {"Mesh_PrimitiveMode_04.gltf", "Mesh_PrimitiveMode_05.gltf",
@@ -182,8 +193,8 @@ std::string Base64(const std::string& bytes) {
     std::string out;
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        const auto n = (std::uint32_t(std::uint8_t(bytes[i])) << 16) | (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) |
-                       std::uint8_t(bytes[i + 2]);
+        const auto n = (std::uint32_t(std::uint8_t(bytes[i])) << 16) |
+                       (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) | std::uint8_t(bytes[i + 2]);
         for (int s : {18, 12, 6, 0}) out += k[(n >> s) & 63];
     }
     if (i + 1 == bytes.size()) {
@@ -192,7 +203,8 @@ std::string Base64(const std::string& bytes) {
         out += k[(n >> 12) & 63];
         out += "==";
     } else if (i + 2 == bytes.size()) {
-        const auto n = (std::uint32_t(std::uint8_t(bytes[i])) << 16) | (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8);
+        const auto n =
+            (std::uint32_t(std::uint8_t(bytes[i])) << 16) | (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8);
         for (int s : {18, 12, 6}) out += k[(n >> s) & 63];
         out += "=";
     }
@@ -229,7 +241,8 @@ Imported ImportJson(Json gltf, const std::string& bin) {
     Imported out;
     auto glb = engine::PackModel(gltf.dump(), {}, &out.error);
     if (!glb) return out;
-    out.bundle = AssetBundle::LoadFromMemory(*glb, AssetBundle::DefaultComponentRegistry(), &out.error, "made");
+    out.bundle =
+        AssetBundle::LoadFromMemory(*glb, AssetBundle::DefaultComponentRegistry(), &out.error, "made");
     return out;
 }
 
@@ -266,7 +279,8 @@ TEST_F(GltfImportTest, QuantizedAndSparseAccessorsReadAsFloats) {
     badBin[24] = 7;
     got = ImportJson(sparse, badBin);
     EXPECT_FALSE(got.bundle);
-    EXPECT_NE(got.error.find("(accessor 0): sparse index 7 past the 3 elements"), std::string::npos) << got.error;
+    EXPECT_NE(got.error.find("(accessor 0): sparse index 7 past the 3 elements"), std::string::npos)
+        << got.error;
 }
 
 TEST_F(GltfImportTest, PackingReadsOnlyFilesBesideTheModel) {

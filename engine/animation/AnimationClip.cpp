@@ -50,14 +50,16 @@ void AnimationTrack::Evaluate(float time, float* out) const {
             for (std::size_t i = 0; i < w; ++i) out[i] = a[i] + (b[i] - a[i]) * t;
             return;
         case Interpolation::CubicSpline: {
-            const float* outTangent = a + w;                 // of key k0
-            const float* inTangent = b - w;                  // of key k1
+            const float* outTangent = a + w;  // of key k0
+            const float* inTangent = b - w;   // of key k1
             const float t2 = t * t, t3 = t2 * t;
-            const float h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
+            const float h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2,
+                        h11 = t3 - t2;
             for (std::size_t i = 0; i < w; ++i)
                 out[i] = h00 * a[i] + h10 * dt * outTangent[i] + h01 * b[i] + h11 * dt * inTangent[i];
             if (path == Path::Rotation) {
-                const float len = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2] + out[3] * out[3]);
+                const float len =
+                    std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2] + out[3] * out[3]);
                 if (len > 0)
                     for (std::size_t i = 0; i < 4; ++i) out[i] /= len;
             }

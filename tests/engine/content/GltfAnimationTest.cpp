@@ -52,7 +52,9 @@ constexpr float kHalf = 0.70710678f;  // sin 45 = cos 45
 // cubic spline and doubles its scale after 0.25 s (STEP).
 std::string RigModel() {
     std::string bin;
-    auto view = [&](std::size_t start) { return Json{{"buffer", 0}, {"byteOffset", start}, {"byteLength", bin.size() - start}}; };
+    auto view = [&](std::size_t start) {
+        return Json{{"buffer", 0}, {"byteOffset", start}, {"byteLength", bin.size() - start}};
+    };
     Json views = Json::array();
     std::size_t at = bin.size();
     Put<float>(bin, {0, 1, 0.5f, 0.1f, 1, 0.5f, 0, 1.1f, 0.5f});  // 0 positions
@@ -94,8 +96,10 @@ std::string RigModel() {
                                {{"name", "Hand"}, {"translation", {0, 1, 0.5}}},
                                {{"name", "Body"}, {"mesh", 0}, {"skin", 0}},
                                {{"name", "Rig"}, {"children", {0, 2}}}})},
-        {"meshes", Json::array({{{"primitives", Json::array({{{"attributes",
-                                                                {{"POSITION", 0}, {"JOINTS_0", 1}, {"WEIGHTS_0", 2}}}}})}}})},
+        {"meshes",
+         Json::array(
+             {{{"primitives",
+                Json::array({{{"attributes", {{"POSITION", 0}, {"JOINTS_0", 1}, {"WEIGHTS_0", 2}}}}})}}})},
         {"skins", Json::array({{{"joints", {0, 1}}, {"inverseBindMatrices", 3}}})},
         {"accessors", Json::array({accessor(0, 5126, 3, "VEC3"), accessor(1, 5121, 3, "VEC4"),
                                    accessor(2, 5126, 3, "VEC4"), accessor(3, 5126, 2, "MAT4"),
@@ -103,15 +107,17 @@ std::string RigModel() {
                                    accessor(6, 5126, 6, "VEC3"), accessor(7, 5126, 2, "SCALAR"),
                                    accessor(8, 5126, 2, "VEC3")})},
         {"animations",
-         Json::array({{{"name", "Wave"},
-                       {"samplers", Json::array({{{"input", 4}, {"output", 5}, {"interpolation", "LINEAR"}}})},
-                       {"channels", Json::array({{{"sampler", 0}, {"target", {{"node", 0}, {"path", "rotation"}}}}})},
-                       {"extras", {{"events", Json::array({{{"time", 0.5}, {"functionName", "Ping"}}})}}}},
-                      {{"name", "Hop"},
-                       {"samplers", Json::array({{{"input", 4}, {"output", 6}, {"interpolation", "CUBICSPLINE"}},
-                                                 {{"input", 7}, {"output", 8}, {"interpolation", "STEP"}}})},
-                       {"channels", Json::array({{{"sampler", 0}, {"target", {{"node", 0}, {"path", "translation"}}}},
-                                                 {{"sampler", 1}, {"target", {{"node", 0}, {"path", "scale"}}}}})}}})},
+         Json::array(
+             {{{"name", "Wave"},
+               {"samplers", Json::array({{{"input", 4}, {"output", 5}, {"interpolation", "LINEAR"}}})},
+               {"channels", Json::array({{{"sampler", 0}, {"target", {{"node", 0}, {"path", "rotation"}}}}})},
+               {"extras", {{"events", Json::array({{{"time", 0.5}, {"functionName", "Ping"}}})}}}},
+              {{"name", "Hop"},
+               {"samplers", Json::array({{{"input", 4}, {"output", 6}, {"interpolation", "CUBICSPLINE"}},
+                                         {{"input", 7}, {"output", 8}, {"interpolation", "STEP"}}})},
+               {"channels",
+                Json::array({{{"sampler", 0}, {"target", {{"node", 0}, {"path", "translation"}}}},
+                             {{"sampler", 1}, {"target", {{"node", 0}, {"path", "scale"}}}}})}}})},
         {"bufferViews", views},
         {"buffers", Json::array({{{"byteLength", bin.size()},
                                   {"uri", "data:application/octet-stream;base64," + Base64(bin)}}})}};
@@ -147,7 +153,8 @@ class GltfAnimationTest : public testing_support::EngineTest {};
 
 TEST_F(GltfAnimationTest, TheFirstClipLoopsAndJointsLandWhereTheHandPoseSays) {
     std::string error;
-    auto bundle = AssetBundle::LoadFromMemory(RigModel(), AssetBundle::DefaultComponentRegistry(), &error, "rig");
+    auto bundle =
+        AssetBundle::LoadFromMemory(RigModel(), AssetBundle::DefaultComponentRegistry(), &error, "rig");
     ASSERT_TRUE(bundle) << error;
     ASSERT_EQ(bundle->GetAllAssetNames(), std::vector<std::string>{"Rig"});
     GameObject* rig = engine::Instantiate(bundle->LoadAsset("Rig"));
@@ -176,7 +183,8 @@ TEST_F(GltfAnimationTest, TheFirstClipLoopsAndJointsLandWhereTheHandPoseSays) {
     EXPECT_EQ(body->bones[1].get(), hand);
     const auto& mesh = *body->sharedMesh;
     ASSERT_EQ(mesh.bindposes.size(), 2u);
-    const Vector3 skinned = (hand->localToWorldMatrix() * mesh.bindposes[1]).MultiplyPoint3x4(mesh.vertices[0]);
+    const Vector3 skinned =
+        (hand->localToWorldMatrix() * mesh.bindposes[1]).MultiplyPoint3x4(mesh.vertices[0]);
     ExpectNear(skinned, hand->position());
 
     // The other clip by name: a cubic-spline lift and a step in scale.
@@ -211,11 +219,15 @@ TEST_F(GltfAnimationTest, BadAnimationsAndSkinsAreRefusedByName) {
     const std::vector<Case> cases = {
         {"joint index past the skin", [](Json& g) { g["skins"][0]["joints"] = {0}; },
          "joint index 1 past skin 0's 1 joints"},
-        {"joint outside the scene", [](Json& g) { g["skins"][0]["joints"] = {0, 5}; },
+        {"joint outside the scene",
+         [](Json& g) {
+             g["skins"][0]["joints"] = {0, 5};
+         },
          "skin 0: joint node 5 is not in the scene"},
         {"times going backwards", [](Json& g) { g["animations"][0]["samplers"][0]["input"] = 6; },
          "animation 0 'Wave' channel 0"},
-        {"an unknown interpolation", [](Json& g) { g["animations"][0]["samplers"][0]["interpolation"] = "SMOOTH"; },
+        {"an unknown interpolation",
+         [](Json& g) { g["animations"][0]["samplers"][0]["interpolation"] = "SMOOTH"; },
          "unknown interpolation 'SMOOTH'"},
         {"too few values", [](Json& g) { g["animations"][1]["samplers"][1]["output"] = 4; },
          "animation 1 'Hop' channel 1"},

@@ -16,7 +16,9 @@ CLI::App* AddPreviewCommand(CLI::App& app, PreviewOptions& options) {
     CLI::App* preview = app.add_subcommand("preview", "Draw a bundle's or a model's first asset into a PNG");
     preview->add_option("input", options.input, "A content bundle, or a .glb/.gltf model")->required();
     preview->add_option("--out", options.out, "The PNG to write")->required();
-    preview->add_option("--size", options.size, "Pixels a side")->check(CLI::Range(16, 4096))->capture_default_str();
+    preview->add_option("--size", options.size, "Pixels a side")
+        ->check(CLI::Range(16, 4096))
+        ->capture_default_str();
     preview->add_option("--time", options.time, "Seconds into the animations")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
@@ -36,15 +38,16 @@ int RunPreview(const PreviewOptions& options) {
     const std::filesystem::path input(options.input);
     auto glb = engine::PackModelFile(input, &error);
     if (!glb) return fail(options.input + ": " + error);
-    auto bundle = engine::AssetBundle::LoadFromMemory(*glb, engine::AssetBundle::DefaultComponentRegistry(), &error,
-                                                      input.stem().string());
+    auto bundle = engine::AssetBundle::LoadFromMemory(*glb, engine::AssetBundle::DefaultComponentRegistry(),
+                                                      &error, input.stem().string());
     if (!bundle) return fail(options.input + ": " + error);
     const auto names = bundle->GetAllAssetNames();
     if (names.empty()) return fail(options.input + ": no asset to draw");
     engine::render::AssetPreviewOptions preview;
     preview.size = options.size;
     preview.time = options.time;
-    auto picture = engine::render::RenderAssetPreview(player, *bundle->LoadAsset(names.front()), preview, &error);
+    auto picture =
+        engine::render::RenderAssetPreview(player, *bundle->LoadAsset(names.front()), preview, &error);
     if (!picture) return fail(options.input + ": " + error);
     if (!engine::WriteFileAtomically(options.out, picture->EncodeToPNG(), &error)) return fail(error);
     std::printf("vellora-content preview: %s (%s) at %.2f s -> %s (%dx%d)\n", options.input.c_str(),

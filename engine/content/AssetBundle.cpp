@@ -727,9 +727,8 @@ struct BundleImporter {
         for (const std::string& name : model.extensionsRequired) {
             if (kRead.count(name)) continue;
             if (name == "KHR_draco_mesh_compression" || name == "EXT_meshopt_compression")
-                throw BundleError(
-                    "the meshes are compressed (" + name +
-                    "), which bundles do not decode: export the model without mesh compression");
+                throw BundleError("the meshes are compressed (" + name +
+                                  "), which bundles do not decode: pack the model first, which decodes it");
             if (name == "KHR_texture_basisu" || name == "EXT_texture_webp" || name == "MSFT_texture_dds")
                 throw BundleError("the textures need " + name +
                                   ", which bundles do not read: export PNG or JPEG textures");
@@ -1506,7 +1505,7 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string_view bytes,
             for (const char* compressed : {"KHR_draco_mesh_compression", "EXT_meshopt_compression"}) {
                 if (json.find(compressed) != std::string_view::npos)
                     return fail(std::string("the meshes are compressed (") + compressed +
-                                "), which bundles do not decode: export the model without mesh compression");
+                                "), which bundles do not decode: pack the model first, which decodes it");
             }
             return fail("not a readable glTF binary: " + Trimmed(err.empty() ? warn : err));
         }

@@ -30,8 +30,8 @@
 //   KHR_materials_emissive_strength)/"_EmissionMap", "_Mode" 0 opaque / 1 cutout ("_Cutoff") / 3
 //   transparent, double-sided as the CullOff shader; KHR_texture_transform as the slot's scale and offset
 //   ("<slot>_Rotation", "<slot>_UVSet" when used); KHR_materials_unlit as the unlit shaders.
-// - extensionsRequired other than those four are refused by name (Draco and meshopt compression
-//   included).
+// - extensionsRequired other than those four are refused by name. Compressed meshes (Draco, meshopt) are
+//   decoded by ModelPack when a model is packed; a bundle that still has them is refused.
 // - Textures: images embedded in the binary chunk (bufferView + mimeType image/png or image/jpeg), one
 //   Texture2D per image; texture i of the glTF is "texture i" for components. No external files are read.
 // - Node `extras`: {"active": bool, "layer": int, "tag": string, "components": [entry, ...]}, each entry a

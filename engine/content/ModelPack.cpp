@@ -1,5 +1,8 @@
 #include "engine/content/ModelPack.h"
 
+#include <draco/compression/decode.h>
+#include <meshoptimizer.h>
+
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -131,6 +134,207 @@ std::string Glb(const Json& gltf, const std::string& bin) {
     return out;
 }
 
+// Drops a decoded extension from extensionsUsed and extensionsRequired.
+void Forget(Json& gltf, const char* extension) {
+    for (const char* list : {"extensionsUsed", "extensionsRequired"}) {
+        if (!gltf.contains(list) || !gltf[list].is_array()) continue;
+        Json kept = Json::array();
+        for (const Json& name : gltf[list])
+            if (name != extension) kept.push_back(name);
+        if (kept.empty())
+            gltf.erase(list);
+        else
+            gltf[list] = kept;
+    }
+}
+
+std::size_t Number(const Json& object, const char* key, const std::string& what) {
+    if (!object.contains(key) || !object[key].is_number_unsigned()) throw PackError(what + ": needs " + key);
+    return object[key].get<std::size_t>();
+}
+
+// EXT_meshopt_compression: each compressed bufferView decoded with meshoptimizer into plain bytes.
+void DecodeMeshopt(Json& gltf, std::string& bin, const std::vector<std::size_t>& offsets) {
+    if (!gltf.contains("bufferViews")) return;
+    bool any = false;
+    for (std::size_t i = 0; i < gltf["bufferViews"].size(); ++i) {
+        Json& view = gltf["bufferViews"][i];
+        if (!view.contains("extensions") || !view["extensions"].contains("EXT_meshopt_compression")) continue;
+        const std::string what = "bufferView " + std::to_string(i) + " (EXT_meshopt_compression)";
+        const Json& ext = view["extensions"]["EXT_meshopt_compression"];
+        const std::size_t buffer = Number(ext, "buffer", what), count = Number(ext, "count", what),
+                          stride = Number(ext, "byteStride", what), length = Number(ext, "byteLength", what);
+        const std::size_t offset = ext.contains("byteOffset") ? Number(ext, "byteOffset", what) : 0;
+        if (buffer >= offsets.size()) throw PackError(what + ": no buffer " + std::to_string(buffer));
+        const std::size_t start = offsets[buffer] + offset;
+        if (start > bin.size() || length > bin.size() - start)
+            throw PackError(what + ": runs past its buffer");
+        if (stride == 0 || stride > 256 || count > (std::size_t{1} << 28) / stride)
+            throw PackError(what + ": an impossible size");
+        const std::string mode = ext.value("mode", "ATTRIBUTES"), filter = ext.value("filter", "NONE");
+        std::string out(count * stride, '\0');
+        const auto* src = reinterpret_cast<const unsigned char*>(bin.data() + start);
+        int rc = -1;
+        if (mode == "ATTRIBUTES") {
+            rc = meshopt_decodeVertexBuffer(out.data(), count, stride, src, length);
+        } else if (mode == "TRIANGLES" && (stride == 2 || stride == 4)) {
+            rc = meshopt_decodeIndexBuffer(out.data(), count, stride, src, length);
+        } else if (mode == "INDICES" && (stride == 2 || stride == 4)) {
+            rc = meshopt_decodeIndexSequence(out.data(), count, stride, src, length);
+        } else {
+            throw PackError(what + ": unknown mode '" + mode + "'");
+        }
+        if (rc != 0) throw PackError(what + ": the compressed data does not decode");
+        if (filter == "OCTAHEDRAL" && (stride == 4 || stride == 8)) {
+            meshopt_decodeFilterOct(out.data(), count, stride);
+        } else if (filter == "QUATERNION" && stride == 8) {
+            meshopt_decodeFilterQuat(out.data(), count, stride);
+        } else if (filter == "EXPONENTIAL" && stride % 4 == 0) {
+            meshopt_decodeFilterExp(out.data(), count, stride);
+        } else if (filter != "NONE") {
+            throw PackError(what + ": filter '" + filter + "' does not fit a stride of " +
+                            std::to_string(stride));
+        }
+        Align(bin, '\0');
+        view["buffer"] = 0;
+        view["byteOffset"] = bin.size();
+        view["byteLength"] = out.size();
+        view["byteStride"] = stride;
+        if (mode != "ATTRIBUTES") view.erase("byteStride");
+        view["extensions"].erase("EXT_meshopt_compression");
+        if (view["extensions"].empty()) view.erase("extensions");
+        bin += out;
+        any = true;
+    }
+    if (any) Forget(gltf, "EXT_meshopt_compression");
+}
+
+template <typename T>
+void AppendValues(const draco::PointAttribute& attribute, std::size_t points, int components,
+                  std::string& bin) {
+    std::vector<T> value(static_cast<std::size_t>(components));
+    for (std::size_t p = 0; p < points; ++p) {
+        const auto index = attribute.mapped_index(draco::PointIndex(static_cast<std::uint32_t>(p)));
+        if (!attribute.ConvertValue<T>(index, static_cast<std::int8_t>(components), value.data()))
+            throw PackError("a value does not convert");
+        bin.append(reinterpret_cast<const char*>(value.data()), value.size() * sizeof(T));
+    }
+}
+
+int ComponentsOf(const std::string& type) {
+    if (type == "SCALAR") return 1;
+    if (type == "VEC2") return 2;
+    if (type == "VEC3") return 3;
+    if (type == "VEC4") return 4;
+    return 0;
+}
+
+// KHR_draco_mesh_compression: each compressed primitive decoded with Draco into plain accessors.
+void DecodeDraco(Json& gltf, std::string& bin) {
+    if (!gltf.contains("meshes") || !gltf["meshes"].is_array()) return;
+    bool any = false;
+    auto& accessors = gltf["accessors"];
+    auto newView = [&](std::size_t start) {
+        gltf["bufferViews"].push_back(
+            {{"buffer", 0}, {"byteOffset", start}, {"byteLength", bin.size() - start}});
+        return gltf["bufferViews"].size() - 1;
+    };
+    for (std::size_t m = 0; m < gltf["meshes"].size(); ++m) {
+        Json& mesh = gltf["meshes"][m];
+        if (!mesh.contains("primitives") || !mesh["primitives"].is_array()) continue;
+        for (std::size_t p = 0; p < mesh["primitives"].size(); ++p) {
+            Json& prim = mesh["primitives"][p];
+            if (!prim.contains("extensions") || !prim["extensions"].contains("KHR_draco_mesh_compression"))
+                continue;
+            const std::string what = "mesh " + std::to_string(m) + " primitive " + std::to_string(p) +
+                                     " (KHR_draco_mesh_compression)";
+            const Json& ext = prim["extensions"]["KHR_draco_mesh_compression"];
+            const std::size_t viewIndex = Number(ext, "bufferView", what);
+            if (!gltf.contains("bufferViews") || viewIndex >= gltf["bufferViews"].size())
+                throw PackError(what + ": no bufferView " + std::to_string(viewIndex));
+            const Json& view = gltf["bufferViews"][viewIndex];
+            const std::size_t start = view.value("byteOffset", std::size_t{0}),
+                              length = Number(view, "byteLength", what);
+            if (start > bin.size() || length > bin.size() - start)
+                throw PackError(what + ": runs past its buffer");
+            draco::DecoderBuffer buffer;
+            buffer.Init(bin.data() + start, length);
+            draco::Decoder decoder;
+            auto decoded = decoder.DecodeMeshFromBuffer(&buffer);
+            if (!decoded.ok()) throw PackError(what + ": " + decoded.status().error_msg_string());
+            const std::unique_ptr<draco::Mesh> dm = std::move(decoded).value();
+            if (!dm) throw PackError(what + ": no mesh decoded");
+            const std::size_t points = dm->num_points();
+            if (!ext.contains("attributes") || !ext["attributes"].is_object())
+                throw PackError(what + ": needs attributes");
+            for (auto it = ext["attributes"].begin(); it != ext["attributes"].end(); ++it) {
+                const std::string label = what + " " + it.key();
+                if (!it->is_number_unsigned()) throw PackError(label + ": expected an attribute id");
+                const draco::PointAttribute* attribute = dm->GetAttributeByUniqueId(it->get<std::uint32_t>());
+                if (!attribute) throw PackError(label + ": no such attribute in the compressed data");
+                if (!prim.contains("attributes") || !prim["attributes"].contains(it.key()))
+                    throw PackError(label + ": the primitive has no accessor for it");
+                const std::size_t a = Number(prim["attributes"], it.key().c_str(), label);
+                if (a >= accessors.size()) throw PackError(label + ": no accessor " + std::to_string(a));
+                Json& accessor = accessors[a];
+                const int components = ComponentsOf(accessor.value("type", ""));
+                if (components == 0) throw PackError(label + ": an accessor type Draco cannot fill");
+                Align(bin, '\0');
+                const std::size_t at = bin.size();
+                try {
+                    switch (accessor.value("componentType", 5126)) {
+                        case 5120:
+                            AppendValues<std::int8_t>(*attribute, points, components, bin);
+                            break;
+                        case 5121:
+                            AppendValues<std::uint8_t>(*attribute, points, components, bin);
+                            break;
+                        case 5122:
+                            AppendValues<std::int16_t>(*attribute, points, components, bin);
+                            break;
+                        case 5123:
+                            AppendValues<std::uint16_t>(*attribute, points, components, bin);
+                            break;
+                        case 5125:
+                            AppendValues<std::uint32_t>(*attribute, points, components, bin);
+                            break;
+                        default:
+                            AppendValues<float>(*attribute, points, components, bin);
+                            accessor["componentType"] = 5126;
+                            break;
+                    }
+                } catch (const PackError& e) {
+                    throw PackError(label + ": " + e.what());
+                }
+                accessor["bufferView"] = newView(at);
+                accessor["count"] = points;
+                accessor.erase("byteOffset");
+            }
+            if (prim.contains("indices")) {
+                const std::size_t a = Number(prim, "indices", what);
+                if (a >= accessors.size()) throw PackError(what + ": no accessor " + std::to_string(a));
+                Align(bin, '\0');
+                const std::size_t at = bin.size();
+                for (draco::FaceIndex f(0); f < dm->num_faces(); ++f) {
+                    for (int k = 0; k < 3; ++k) {
+                        const std::uint32_t v = dm->face(f)[k].value();
+                        bin.append(reinterpret_cast<const char*>(&v), 4);
+                    }
+                }
+                Json& accessor = accessors[a];
+                accessor["bufferView"] = newView(at);
+                accessor["componentType"] = 5125;
+                accessor["count"] = std::size_t{dm->num_faces()} * 3;
+                accessor.erase("byteOffset");
+            }
+            prim["extensions"].erase("KHR_draco_mesh_compression");
+            if (prim["extensions"].empty()) prim.erase("extensions");
+            any = true;
+        }
+    }
+    if (any) Forget(gltf, "KHR_draco_mesh_compression");
+}
+
 std::string Pack(std::string_view bytes, const std::filesystem::path& folder) {
     std::string_view jsonText = bytes;
     std::string_view glbBin;
@@ -154,14 +358,6 @@ std::string Pack(std::string_view bytes, const std::filesystem::path& folder) {
     auto parsed = ParseJson(jsonText, &reason);
     if (!parsed || !parsed->is_object()) throw PackError("the model's glTF JSON does not parse: " + reason);
     Json gltf = std::move(*parsed);
-    if (gltf.contains("extensionsRequired") && gltf["extensionsRequired"].is_array()) {
-        for (const Json& name : gltf["extensionsRequired"]) {
-            if (name == "KHR_draco_mesh_compression" || name == "EXT_meshopt_compression")
-                throw PackError("the meshes are compressed (" + name.get<std::string>() +
-                                "), which bundles do not decode: export the model without mesh compression");
-        }
-    }
-
     std::string bin;
     std::vector<std::size_t> offsets;
     if (gltf.contains("buffers")) {
@@ -182,6 +378,9 @@ std::string Pack(std::string_view bytes, const std::filesystem::path& folder) {
                 bin += r.bytes;
             } else if (i == 0 && hasGlbBin) {
                 bin += glbBin;
+            } else if (buffer.contains("extensions") &&
+                       buffer["extensions"].contains("EXT_meshopt_compression")) {
+                // A fallback buffer: its views are all compressed, and decoded below.
             } else {
                 throw PackError(what + ": no uri and no binary chunk to take its bytes from");
             }
@@ -200,6 +399,8 @@ std::string Pack(std::string_view bytes, const std::filesystem::path& folder) {
             view["byteOffset"] = view.value("byteOffset", std::uint64_t{0}) + offsets[b];
         }
     }
+    DecodeMeshopt(gltf, bin, offsets);
+    DecodeDraco(gltf, bin);
     if (gltf.contains("images") && gltf["images"].is_array()) {
         for (std::size_t i = 0; i < gltf["images"].size(); ++i) {
             Json& image = gltf["images"][i];

@@ -9,9 +9,10 @@
 //   auto bundle = engine::AssetBundle::LoadFromMemory(*glb, registry, &error, "Fox");
 //
 // Every buffer becomes part of the one binary chunk (views re-pointed), every image a bufferView with its
-// MIME type. URIs are read only from the model's folder and below: an absolute path or one that climbs
-// out with ".." is refused, so a model file cannot make the packer read elsewhere.
-// Thread safety: any thread (no shared state).
+// MIME type. Compressed meshes are decoded here, so bundles never carry them: KHR_draco_mesh_compression
+// with Draco, EXT_meshopt_compression (and its filters) with meshoptimizer. URIs are read only from the
+// model's folder and below: an absolute path or one that climbs out with ".." is refused, so a model file
+// cannot make the packer read elsewhere. Thread safety: any thread (no shared state).
 
 #include <filesystem>
 #include <optional>

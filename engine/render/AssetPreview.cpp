@@ -51,7 +51,8 @@ std::shared_ptr<Texture2D> RenderAssetPreview(Player& player, const GameObject& 
     // The sphere of the asset as imported, so pictures at two times share one framing.
     Vector3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
     for (MeshFilter* filter : copy->GetComponentsInChildren<MeshFilter>(false)) {
-        if (filter->sharedMesh) Grow(filter->sharedMesh->bounds, filter->transform()->localToWorldMatrix(), lo, hi);
+        if (filter->sharedMesh)
+            Grow(filter->sharedMesh->bounds, filter->transform()->localToWorldMatrix(), lo, hi);
     }
     for (SkinnedMeshRenderer* skinned : copy->GetComponentsInChildren<SkinnedMeshRenderer>(false)) {
         if (!skinned->sharedMesh) continue;
@@ -69,7 +70,8 @@ std::shared_ptr<Texture2D> RenderAssetPreview(Player& player, const GameObject& 
     const Vector3 centre = (lo + hi) * 0.5f;
     const float radius = std::max((hi - lo).magnitude() * 0.5f, 1e-4f);
 
-    for (Animator* animator : copy->GetComponentsInChildren<Animator>(false)) animator->SetPlaybackTime(options.time);
+    for (Animator* animator : copy->GetComponentsInChildren<Animator>(false))
+        animator->SetPlaybackTime(options.time);
 
     constexpr float kFov = 45.0f;
     const float distance = radius / std::sin(kFov * 0.5f * Mathf::Deg2Rad);

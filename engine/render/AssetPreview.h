@@ -29,6 +29,7 @@ struct AssetPreviewOptions {
 
 // The picture, or null with a reason in error (no GL, nothing to draw).
 std::shared_ptr<Texture2D> RenderAssetPreview(Player& player, const GameObject& asset,
-                                              const AssetPreviewOptions& options, std::string* error = nullptr);
+                                              const AssetPreviewOptions& options,
+                                              std::string* error = nullptr);
 
 }  // namespace engine::render

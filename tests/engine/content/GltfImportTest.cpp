@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "engine/content/AssetBundle.h"
 #include "engine/content/ModelPack.h"
+#include "engine/io/Files.h"
 #include "engine/json/Json.h"
 #include "engine/rendering/Material.h"
 #include "engine/rendering/Mesh.h"
@@ -148,7 +150,6 @@ TEST_F(GltfImportTest, SampleModelsOpenOrAreRefusedWithTheirReason) {
          "buffer 0: the file 'BoxTextured0.bin' is missing beside the model",
          {}},
         {"IncorrectVertexArrays/Cube.gltf", "the index count is not a multiple of 3", {}},
-        {"draco/2CylinderEngine.gltf", "the meshes are compressed (KHR_draco_mesh_compression)", {}},
         {"BoxTextured-glTF-techniqueWebGL/BoxTextured.gltf",
          "requires the extension KHR_technique_webgl",
          {}},
@@ -164,6 +165,68 @@ TEST_F(GltfImportTest, SampleModelsOpenOrAreRefusedWithTheirReason) {
             EXPECT_NE(got.error.find(row.refusal), std::string::npos) << got.error;
         }
     }
+}
+
+// Triangles with some area (compressors drop the degenerate ones).
+std::size_t Triangles(const AssetBundle& b) {
+    std::size_t n = 0;
+    for (const auto& m : b.meshes()) {
+        const auto& v = m->vertices;
+        const auto& t = m->triangles;
+        for (std::size_t k = 0; k + 2 < t.size(); k += 3)
+            if (Vector3::Cross(v[t[k + 1]] - v[t[k]], v[t[k + 2]] - v[t[k]]).sqrMagnitude() > 1e-12f) ++n;
+    }
+    return n;
+}
+
+// The world-space box of every mesh vertex of the first asset.
+std::pair<Vector3, Vector3> WorldBounds(const AssetBundle& b) {
+    Vector3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+    const engine::GameObject* asset = b.LoadAsset(b.GetAllAssetNames().at(0));
+    for (const auto* filter : asset->GetComponentsInChildren<engine::MeshFilter>(true)) {
+        const auto m = filter->transform()->localToWorldMatrix();
+        for (const Vector3& v : filter->sharedMesh->vertices) {
+            const Vector3 w = m.MultiplyPoint3x4(v);
+            lo = Vector3::Min(lo, w);
+            hi = Vector3::Max(hi, w);
+        }
+    }
+    return {lo, hi};
+}
+
+// The same engine compressed with Draco (from the package) and with meshopt and quantization (gltfpack,
+// run here): decoded when packed, the same geometry as the plain file.
+TEST_F(GltfImportTest, CompressedMeshesAreDecodedWhenPacked) {
+    const Imported plain = Import(kModels / "2CylinderEngine-glTF-Binary/2CylinderEngine.glb");
+    ASSERT_TRUE(plain.bundle) << plain.error;
+    const Imported draco = Import(kModels / "draco/2CylinderEngine.gltf");
+    ASSERT_TRUE(draco.bundle) << draco.error;
+    // Quantizing makes a few slivers degenerate: within 0.1% of the plain count.
+    const double want = static_cast<double>(Triangles(*plain.bundle));
+    EXPECT_NEAR(static_cast<double>(Triangles(*draco.bundle)), want, want * 0.001);
+    ASSERT_EQ(draco.bundle->meshes().size(), plain.bundle->meshes().size());
+    const auto [plainLo, plainHi] = WorldBounds(*plain.bundle);
+    const float size = (plainHi - plainLo).magnitude();
+    EXPECT_LT((WorldBounds(*draco.bundle).first - plainLo).magnitude(), size * 0.01f);
+
+    testing_support::TempDir dir;
+    const auto packed = dir.path() / "engine-meshopt.glb";
+    const std::string command = "gltfpack -c -i '" +
+                                (kModels / "2CylinderEngine-glTF-Binary/2CylinderEngine.glb").string() +
+                                "' -o '" + packed.string() + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "gltfpack failed (scripts/install-deps installs it)";
+    auto bytes = engine::ReadFileBytes(packed);
+    ASSERT_TRUE(bytes);
+    ASSERT_NE(bytes->find("EXT_meshopt_compression"), std::string::npos);
+    ASSERT_NE(bytes->find("KHR_mesh_quantization"), std::string::npos);
+    const Imported meshopt = Import(packed);
+    ASSERT_TRUE(meshopt.bundle) << meshopt.error;
+    EXPECT_NEAR(static_cast<double>(Triangles(*meshopt.bundle)), want, want * 0.001);
+    // Quantized positions, scaled back by their nodes, fill the same space (to gltfpack's 14 bits).
+    const auto [lo, hi] = WorldBounds(*meshopt.bundle);
+    EXPECT_GT(size, 1.0f);
+    EXPECT_LT((lo - plainLo).magnitude(), size * 0.01f);
+    EXPECT_LT((hi - plainHi).magnitude(), size * 0.01f);
 }
 
 TEST_F(GltfImportTest, StripsAndFansFaceAsTheTriangleList) {

@@ -29,8 +29,8 @@ TEST_F(AssetPreviewTest, PicturesDifferWhereTheModelMovesAndMatchInTheSamePose) 
     std::string error;
     auto glb = engine::PackModelFile("/usr/share/assimp/models/glTF2/simple_skin/simple_skin.gltf", &error);
     ASSERT_TRUE(glb) << error << " (scripts/install-deps installs assimp-testmodels)";
-    auto bundle =
-        engine::AssetBundle::LoadFromMemory(*glb, engine::AssetBundle::DefaultComponentRegistry(), &error, "skin");
+    auto bundle = engine::AssetBundle::LoadFromMemory(*glb, engine::AssetBundle::DefaultComponentRegistry(),
+                                                      &error, "skin");
     ASSERT_TRUE(bundle) << error;
     const engine::GameObject& asset = *bundle->LoadAsset(bundle->GetAllAssetNames().at(0));
     auto at = [&](float time) {

@@ -3,6 +3,7 @@
 //   vellora-content build --out DIR [--markers N] [--seed S] [--cloud-seed DIR] [--check]
 //   vellora-content score IMAGE_OR_FOLDER...
 //   vellora-content preview BUNDLE|MODEL --out PNG [--size N] [--time T]
+//   vellora-content pack MODEL|FOLDER [--poster IMAGE --name m-xx-NN] [--platform P] --out DIR [--force]
 //
 // Writes DIR/cloud (an emulator data folder: serve it with `vellora-cloud --data DIR/cloud`) and
 // DIR/packaged (the target images and image target list packed with the app), then prints a summary.
@@ -14,6 +15,7 @@
 #include <iostream>
 
 #include "ContentBuilder.h"
+#include "PackCommand.h"
 #include "PreviewCommand.h"
 #include "ScoreCommand.h"
 
@@ -47,7 +49,10 @@ int main(int argc, char** argv) {
     CLI::App* score = vellora::content::AddScoreCommand(app, scoreImages);
     vellora::content::PreviewOptions previewOptions;
     CLI::App* preview = vellora::content::AddPreviewCommand(app, previewOptions);
+    vellora::content::PackOptions packOptions;
+    CLI::App* pack = vellora::content::AddPackCommand(app, packOptions);
     CLI11_PARSE(app, argc, argv);
+    if (pack->parsed()) return vellora::content::RunPack(packOptions);
     if (score->parsed()) return vellora::content::RunScore(scoreImages);
     if (preview->parsed()) return vellora::content::RunPreview(previewOptions);
 

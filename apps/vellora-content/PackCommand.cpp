@@ -74,10 +74,10 @@ Outcome PackOne(const Job& job, const PackOptions& options, Json& manifest, Json
                     " (--force packs it anyway)");
     }
 
-    auto glb = engine::PackModelFile(job.model, &error);
+    // Unnamed scenes named now: the guide opens the bundle without knowing the file's name.
+    auto glb = engine::PackModelFile(job.model, &error, job.name);
     if (!glb) return fail(job.model.string() + ": " + error);
-    auto bundle = engine::AssetBundle::LoadFromMemory(*glb, engine::AssetBundle::DefaultComponentRegistry(),
-                                                      &error, job.name);
+    auto bundle = engine::AssetBundle::LoadFromMemory(*glb, &error);
     if (!bundle) return fail(job.model.string() + ": " + error);
     const auto assets = bundle->GetAllAssetNames();
     if (assets.empty()) return fail(job.model.string() + ": the model has nothing to show (no scene)");
@@ -85,8 +85,10 @@ Outcome PackOne(const Job& job, const PackOptions& options, Json& manifest, Json
 
     const fs::path storage = fs::path(options.out) / "storage" / options.bucket;
     std::vector<std::string> platforms;
-    if (options.platform == "both") platforms = {"android", "ios"};
-    else platforms = {options.platform};
+    if (options.platform == "both")
+        platforms = {"android", "ios"};
+    else
+        platforms = {options.platform};
     Json written = Json::array();
     auto write = [&](const std::string& object, std::string_view bytes) {
         std::string reason;
@@ -117,16 +119,18 @@ Outcome PackOne(const Job& job, const PackOptions& options, Json& manifest, Json
     for (const auto& mesh : bundle->meshes()) triangles += mesh->triangles.size() / 3;
     std::string clips;
     for (const auto& clip : bundle->animationClips()) clips += (clips.empty() ? "" : ", ") + clip->name;
-    manifest["markers"].push_back({{"name", job.name},
-                                   {"target", {{"name", job.name}, {"filePath", markerImage}, {"assetBundleName", assets.front()}}},
-                                   {"markerVersion", options.markerVersion},
-                                   {"objects", written},
-                                   {"posterScore", quality.score}});
+    manifest["markers"].push_back(
+        {{"name", job.name},
+         {"target", {{"name", job.name}, {"filePath", markerImage}, {"assetBundleName", assets.front()}}},
+         {"markerVersion", options.markerVersion},
+         {"objects", written},
+         {"posterScore", quality.score}});
     char line[512];
-    std::snprintf(line, sizeof line, "%s: %.1f KB bundle, %zu triangles, %zu textures, %zu clips%s%s, poster %d/100",
+    std::snprintf(line, sizeof line,
+                  "%s: %.1f KB bundle, %zu triangles, %zu textures, %zu clips%s%s, poster %d/100",
                   job.name.c_str(), double(glb->size()) / 1024.0, triangles, bundle->textures().size(),
-                  bundle->animationClips().size(), clips.empty() ? "" : " (", clips.empty() ? "" : (clips + ")").c_str(),
-                  quality.score);
+                  bundle->animationClips().size(), clips.empty() ? "" : " (",
+                  clips.empty() ? "" : (clips + ")").c_str(), quality.score);
     std::string text = line;
     for (const auto& warning : bundle->warnings()) text += "\n  note: " + warning;
     if (quality.score < options.minScore) text += "\n  note: weak poster packed with --force: " + advice;
@@ -145,7 +149,8 @@ std::optional<fs::path> PosterBeside(const fs::path& model) {
 }  // namespace
 
 CLI::App* AddPackCommand(CLI::App& app, PackOptions& options) {
-    CLI::App* pack = app.add_subcommand("pack", "Make a model and its poster into a marker with content, in the cloud's layout");
+    CLI::App* pack = app.add_subcommand(
+        "pack", "Make a model and its poster into a marker with content, in the cloud's layout");
     pack->add_option("model", options.input, "A .glb or .gltf model, or a folder of them")->required();
     pack->add_option("--poster", options.poster, "The printed poster that becomes the marker image");
     pack->add_option("--name", options.name, "The marker name, as m-hd-120");
@@ -173,15 +178,17 @@ int RunPack(const PackOptions& options) {
     const fs::path input(options.input);
     if (fs::is_directory(input, ec)) {
         if (!options.name.empty() || !options.poster.empty()) {
-            std::cerr << "vellora-content pack: a folder takes no --name or --poster: each model is named after "
-                         "its file and its poster lies beside it\n";
+            std::cerr
+                << "vellora-content pack: a folder takes no --name or --poster: each model is named after "
+                   "its file and its poster lies beside it\n";
             return 1;
         }
         std::vector<fs::path> models;
         for (const auto& e : fs::directory_iterator(input, ec))
             if (e.is_regular_file(ec) && IsModel(e.path())) models.push_back(e.path());
         std::sort(models.begin(), models.end());
-        for (const auto& m : models) jobs.push_back({m, PosterBeside(m).value_or(fs::path()), m.stem().string()});
+        for (const auto& m : models)
+            jobs.push_back({m, PosterBeside(m).value_or(fs::path()), m.stem().string()});
         if (jobs.empty()) {
             std::cerr << "vellora-content pack: no .glb or .gltf models in " << input.string() << "\n";
             return 1;
@@ -213,11 +220,12 @@ int RunPack(const PackOptions& options) {
             if (m.value("name", "") != job.name) kept.push_back(m);
         manifest["markers"] = kept;
         Outcome outcome = job.poster.empty() ? Outcome{false, job.name + ": no poster beside the model (" +
-                                                                   job.name + ".jpg, .jpeg or .png)"}
+                                                                  job.name + ".jpg, .jpeg or .png)"}
                                              : PackOne(job, options, manifest, database);
         if (jobs.size() > 1) {
             const int filled = static_cast<int>(20 * (i + 1) / jobs.size());
-            std::fprintf(stderr, "[%s%s] %zu/%zu\n", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+            std::fprintf(stderr, "[%s%s] %zu/%zu\n",
+                         std::string(static_cast<std::size_t>(filled), '#').c_str(),
                          std::string(static_cast<std::size_t>(20 - filled), ' ').c_str(), i + 1, jobs.size());
         }
         if (outcome.ok) {
@@ -233,8 +241,8 @@ int RunPack(const PackOptions& options) {
         std::cerr << "vellora-content pack: " << error << "\n";
         return 1;
     }
-    std::printf("vellora-content pack: %zu of %zu packed -> %s\n", jobs.size() - static_cast<std::size_t>(failed),
-                jobs.size(), options.out.c_str());
+    std::printf("vellora-content pack: %zu of %zu packed -> %s\n",
+                jobs.size() - static_cast<std::size_t>(failed), jobs.size(), options.out.c_str());
     return failed > 0 ? 1 : 0;
 }
 

@@ -436,30 +436,31 @@ bool FlippedTriangles(const unsigned char* data, std::size_t stride, std::size_t
     std::uint32_t good = 0x80000000u;
     std::size_t k = 0;
     if (stride == sizeof(Index)) {
-        // Packed: four triangles per block, a fixed shuffle the compiler vectorizes.
+        // Packed: four triangles per block, three lanes in and out, the winding flip as two-vector
+        // shuffles: [a0 b0 c0 a1] [b1 c1 a2 b2] [c2 a3 b3 c3] -> [a0 c0 b0 a1] [c1 b1 a2 c2] [b2 a3 c3 b3].
         constexpr std::size_t kBlock = 12;
-        constexpr std::array<std::size_t, kBlock> kFlip = {0, 2, 1, 3, 5, 4, 6, 8, 7, 9, 11, 10};
         const Lanes vertices = {vertexCount, vertexCount, vertexCount, vertexCount};
         const Lanes offset = {std::uint32_t(base), std::uint32_t(base), std::uint32_t(base),
                               std::uint32_t(base)};
         Lanes goodLanes = {good, good, good, good};
         for (; k + kBlock <= count; k += kBlock) {
-            std::uint32_t in[kBlock];
+            Lanes v[3];
             if constexpr (sizeof(Index) == 4) {
-                std::memcpy(in, data + k * 4, sizeof in);
+                std::memcpy(v, data + k * 4, sizeof v);
             } else {
                 Index narrow[kBlock];
                 std::memcpy(narrow, data + k * sizeof(Index), sizeof narrow);
-                for (std::size_t j = 0; j < kBlock; ++j) in[j] = narrow[j];
+                std::uint32_t wide[kBlock];
+                for (std::size_t j = 0; j < kBlock; ++j) wide[j] = narrow[j];
+                std::memcpy(v, wide, sizeof v);
             }
-            std::uint32_t flipped[kBlock];
-            for (std::size_t j = 0; j < kBlock; ++j) flipped[j] = in[kFlip[j]];
-            for (std::size_t v = 0; v < kBlock / 4; ++v) {
-                Lanes x;
-                std::memcpy(&x, flipped + v * 4, sizeof x);
-                goodLanes &= (x - vertices) & ~x;
-                x += offset;
-                std::memcpy(out + k + v * 4, &x, sizeof x);
+            const Lanes o[3] = {__builtin_shufflevector(v[0], v[0], 0, 2, 1, 3),
+                                __builtin_shufflevector(v[1], v[2], 1, 0, 2, 4),
+                                __builtin_shufflevector(v[1], v[2], 3, 5, 7, 6)};
+            for (int q = 0; q < 3; ++q) {
+                goodLanes &= (o[q] - vertices) & ~o[q];
+                const Lanes placed = o[q] + offset;
+                std::memcpy(out + k + static_cast<std::size_t>(q) * 4, &placed, sizeof placed);
             }
         }
         good &= goodLanes[0] & goodLanes[1] & goodLanes[2] & goodLanes[3];

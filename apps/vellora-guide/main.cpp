@@ -97,6 +97,8 @@ int RunFixedSteps(engine::Player& player, double maxSeconds, bool fast) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A peer that resets a socket (ours, or the embedded cloud's) costs that connection, never the guide.
+    std::signal(SIGPIPE, SIG_IGN);
     CLI::App cli{"Vellora Guide: the museum augmented-reality guide, running on this desktop."};
     std::string dataDir;
     std::string packagedDir = VELLORA_DEFAULT_PACKAGED_DIR;

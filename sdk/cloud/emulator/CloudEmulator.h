@@ -58,6 +58,12 @@ struct EmulatorOptions {
     // sign-ups get QUOTA_EXCEEDED.
     std::chrono::seconds anonymousAccountLifetime{std::chrono::hours(24 * 30)};
     size_t maxAnonymousAccounts = 100'000;
+    // Sign-ups per client address: a token bucket of signUpBurst, refilled at signUpsPerHour (the
+    // service's own quota); past it TOO_MANY_ATTEMPTS_TRY_LATER. 0 per hour: no limit.
+    double signUpsPerHour = 100;
+    size_t signUpBurst = 100;
+    // auth.log is folded into auth.json once it is at least this large and larger than auth.json.
+    size_t accountLogCompactBytes = size_t(1) << 20;
     std::function<std::chrono::system_clock::time_point()> clock;  // empty: the system clock
     size_t maxPayloadBytes = size_t(256) << 20;                    // larger request bodies get 413
     size_t maxHeaderBytes = size_t(64) << 10;       // request line and headers together; larger get 431

@@ -129,9 +129,14 @@ private:
     std::optional<nlohmann::json> RecordLocked(const std::string& bucket, const std::string& name, int fd,
                                                const struct stat& st, bool ensureToken);
     void Remember(const std::string& bucket, const std::string& name, const nlohmann::json& record);
-    // The record for an open object file, from memory or refreshed.
+    // The record for an open object file, from memory or refreshed; nullopt and *stale when the file was
+    // replaced since it was opened.
     std::optional<Cached> Describe(const std::string& bucket, const std::string& name, int fd,
-                                   bool ensureToken);
+                                   bool ensureToken, bool* stale = nullptr);
+    // The object opened into `file` with its record, opened again while the file opened was replaced
+    // (file.fd < 0 with errno when it cannot be opened).
+    std::optional<Cached> OpenDescribed(const std::string& bucket, const std::string& name, bool ensureToken,
+                                        FileBody& file);
 
     HttpReply Download(const HttpRequest& request, const Caller& caller, const AccessRules& rules,
                        const std::string& bucket, const std::string& name);

@@ -25,6 +25,7 @@ struct HttpRequest {
     std::multimap<std::string, std::string> query;        // decoded
     std::function<std::string(std::string_view)> header;  // "" when absent; names case-insensitive
     std::string_view body;
+    std::string remoteAddress;  // the client's IP address, as text
 
     std::string Query(const std::string& name) const {
         const auto it = query.find(name);

@@ -152,7 +152,8 @@ struct Connection {
     enum class Waiting { Idle, Head, Body };
 
     int fd = -1;
-    std::string in;  // received and not yet consumed
+    std::string peer;  // the client's address
+    std::string in;    // received and not yet consumed
     HttpRequestParser parser;
     Waiting waiting = Waiting::Idle;
     Clock::time_point deadline;
@@ -370,7 +371,9 @@ bool HttpServer::Impl::Listen(std::string* error) {
 
 void HttpServer::Impl::Accept() {
     for (;;) {
-        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_storage from{};
+        socklen_t fromLength = sizeof from;
+        const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&from), &fromLength, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;  // EAGAIN, or out of descriptors: try again on the next wake
@@ -384,6 +387,13 @@ void HttpServer::Impl::Accept() {
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send);
         auto connection = std::make_shared<Connection>(settings.limits);
         connection->fd = fd;
+        char text[INET6_ADDRSTRLEN] = "";
+        if (from.ss_family == AF_INET) {
+            ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&from)->sin_addr, text, sizeof text);
+        } else if (from.ss_family == AF_INET6) {
+            ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&from)->sin6_addr, text, sizeof text);
+        }
+        connection->peer = text;
         {
             std::lock_guard lock(connectionsMutex);
             if (connections.size() >= settings.maxConnections) {
@@ -595,6 +605,7 @@ void HttpServer::Impl::Serve(const std::shared_ptr<Connection>& connection) {
         }
         request.header = [&parser](std::string_view name) { return parser.Header(name); };
         request.body = parser.Body(c.in);
+        request.remoteAddress = c.peer;
 
         HttpReply reply;
         try {

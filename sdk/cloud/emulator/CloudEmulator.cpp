@@ -140,6 +140,8 @@ bool CloudEmulator::Impl::Open(std::string* error) {
     emulator_detail::EmulatorStorage::ResumableLimits resumable;
     resumable.maxTotalBytes = options.maxResumableBytes;
     resumable.lifetime = options.resumableLifetime;
+    resumable.maxSessionsPerUser = options.maxResumableSessionsPerUser;
+    resumable.maxSessions = options.maxResumableSessions;
     storage = std::make_unique<emulator_detail::EmulatorStorage>(*store, options.bucket, options.clock,
                                                                  options.maxPayloadBytes, resumable);
     return auth->Load(error) && database->Load(error) && storage->Open(error);

@@ -79,6 +79,10 @@ struct EmulatorOptions {
     // Unfinished resumable uploads are spooled to DIR/tmp/uploads: at most this much in all, each
     // session dropped this long after it started.
     uint64_t maxResumableBytes = uint64_t(1) << 30;
+    // A user's own oldest unfinished session makes room for its next one past the first cap; past the
+    // second, in all, new sessions get 503 (nobody's is dropped for another's).
+    size_t maxResumableSessionsPerUser = 8;
+    size_t maxResumableSessions = 1024;
     std::chrono::seconds resumableLifetime{3600};
     bool logRequests = false;                   // one line per request: method, path (no query), status
     std::function<void(std::string_view)> log;  // empty: stderr lines prefixed "[vellora-cloud]"

@@ -94,7 +94,7 @@ TEST_F(EmulatorExhaustion, ASignUpTheDiskTookOnlyInPartIsRefusedAndTheNextOneSur
         EXPECT_EQ(SignUpStatus(&message), 507);
         EXPECT_NE(message.find("INTERNAL_ERROR"), std::string::npos) << message;
         EXPECT_EQ(fs::file_size(DataDir() / "auth.log"), logSize);  // the fragment is cut back off
-        EXPECT_EQ(SignUpStatus(), 507);                              // nothing fits now
+        EXPECT_EQ(SignUpStatus(), 507);                             // nothing fits now
     }
     // Room again: the next sign-up is acknowledged, so it must be there after a restart.
     const Session after = SignUp();
@@ -137,8 +137,8 @@ TEST_F(EmulatorExhaustion, TheUsersFileIsOwnerOnlyAndFoldedInOnlyOnceTheLogOutgr
     httplib::Client client = Client();
     client.set_keep_alive(true);
     const auto signUp = [&] {
-        auto result = client.Post("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k", "{}",
-                                  "application/json");
+        auto result =
+            client.Post("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k", "{}", "application/json");
         return result && result->status == 200;
     };
     // The first fold at the floor's size...

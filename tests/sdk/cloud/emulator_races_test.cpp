@@ -74,5 +74,57 @@ TEST_F(EmulatorRaces, AGenerationNamesOneStoredVersionUnderWritersAndReaders) {
     EXPECT_EQ(Md5Base64(bytes->body), meta["md5Hash"]);
 }
 
+class EmulatorUploadSessions : public EmulatorRaces {
+protected:
+    EmulatorOptions Options() override {
+        EmulatorOptions options = EmulatorRaces::Options();
+        options.maxResumableSessionsPerUser = 3;
+        options.maxResumableSessions = 5;
+        return options;
+    }
+    // The session's upload URL (path and query), or the status that refused it.
+    std::string StartUpload(const Session& user, const std::string& name, int* status = nullptr) {
+        httplib::Headers headers = Auth(user);
+        headers.emplace("X-Goog-Upload-Protocol", "resumable");
+        headers.emplace("X-Goog-Upload-Command", "start");
+        auto started = Client().Post(UploadPath(name), headers, "{}", "application/json");
+        if (status) *status = started ? started->status : 0;
+        if (!started || started->status != 200) return {};
+        return started->get_header_value("X-Goog-Upload-URL").substr(emulator->baseUrl().size());
+    }
+    int Finish(const std::string& url, const std::string& bytes) {
+        auto result =
+            Client().Post(url, {{"X-Goog-Upload-Command", "upload, finalize"}, {"X-Goog-Upload-Offset", "0"}},
+                          bytes, "application/octet-stream");
+        return result ? result->status : 0;
+    }
+};
+
+TEST_F(EmulatorUploadSessions, NobodyEvictsAnotherUsersUnfinishedUpload) {
+    const Session victim = SignUp();
+    const Session writer = SignUp();
+    const std::string kept = StartUpload(victim, "TransformData/victim.bin");
+    ASSERT_FALSE(kept.empty());
+    // The writer's own cap makes room from its own sessions; past the total it is refused, not served by
+    // dropping the victim's.
+    std::vector<std::string> own;
+    for (int i = 0; i < 10; ++i) {
+        int status = 0;
+        const std::string url = StartUpload(writer, "TransformData/w" + std::to_string(i) + ".bin", &status);
+        EXPECT_EQ(status, 200) << i;
+        own.push_back(url);
+    }
+    EXPECT_EQ(Finish(own.front(), "old"), 404);  // its oldest made room for its newer ones
+    EXPECT_EQ(Finish(own.back(), "new"), 200);
+    const Session third = SignUp();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(StartUpload(third, "TransformData/t" + std::to_string(i)).empty());
+    int status = 0;
+    EXPECT_TRUE(StartUpload(third, "TransformData/t2", &status).empty());
+    EXPECT_EQ(status, 503);
+    EXPECT_EQ(Finish(kept, "mine"), 200);
+    EXPECT_EQ(emulator->ReadObject("TransformData/victim.bin"), "mine");
+}
+
 }  // namespace
 }  // namespace sdk::cloud::emulator_testing

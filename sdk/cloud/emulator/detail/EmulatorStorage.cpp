@@ -753,19 +753,29 @@ HttpReply EmulatorStorage::Upload(const HttpRequest& request, const Caller& call
         if (fd < 0)
             return StorageError(500, "Cannot spool the upload: " + std::string(std::strerror(errno)) + ".");
         ::close(fd);
+        const std::string owner = caller.admin        ? std::string("admin")
+                                  : caller.signedIn() ? "user:" + caller.uid
+                                                      : "address:" + request.remoteAddress;
         std::lock_guard lock(sessionsMutex_);
         ExpireSessionsLocked();
-        while (sessions_.size() >= std::max<size_t>(resumable_.maxSessions, 1)) {
+        for (;;) {
+            size_t own = 0;
             auto oldest = sessions_.end();
             for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+                if (it->second.owner != owner) continue;
+                ++own;
                 if (!it->second.busy &&
                     (oldest == sessions_.end() || it->second.started < oldest->second.started))
                     oldest = it;
             }
-            if (oldest == sessions_.end()) break;
+            if (own < std::max<size_t>(resumable_.maxSessionsPerUser, 1) || oldest == sessions_.end()) break;
             DropSessionLocked(oldest);
         }
-        ResumableSession session{bucket, name, contentType, custom, spool, 0, clock_(), false};
+        if (sessions_.size() >= std::max<size_t>(resumable_.maxSessions, 1)) {
+            ::unlink(spool.c_str());
+            return StorageError(503, "Too many unfinished uploads; try again later.");
+        }
+        ResumableSession session{owner, bucket, name, contentType, custom, spool, 0, clock_(), false};
         sessions_.emplace(uploadId, std::move(session));
     }
     HttpReply reply;

@@ -293,8 +293,9 @@ int main(int argc, char** argv) {
         const double walkSeconds = virtualCamera ? virtualCamera->path().duration() : 0;
         std::vector<sdk::ar::TargetVisit> visits;
         if (virtualCamera) visits = virtualCamera->path().visits;
-        player.sceneLoaded.Add([scenario = *scenario, visits, walkSeconds, walkClock, &display](
-                                   engine::Scene* scene, engine::LoadSceneMode) {
+        player.sceneLoaded.Add([scenario = *scenario, visits, walkSeconds, walkClock, &display,
+                                dataFolder = app.persistentDataPath](engine::Scene* scene,
+                                                                     engine::LoadSceneMode) {
             if (scene->name() != vellora::scenes::kMain) return;
             auto* runner =
                 engine::GameObject::Create("ScenarioRunner")->AddComponent<vellora::scenes::ScenarioRunner>();
@@ -303,12 +304,14 @@ int main(int argc, char** argv) {
             runner->walkSeconds = walkSeconds;
             runner->walkClock = walkClock;
             runner->report = Say;
-            runner->screenshot = [&display](const std::string& file, std::string* error) {
+            // Inside the data folder, like every other file the guide writes; the scenario's path is
+            // checked to be relative and without "..".
+            runner->screenshot = [&display, dataFolder](const std::string& file, std::string* error) {
                 if (!display) {
                     if (error) *error = "no display";
                     return false;
                 }
-                display->QueueScreenshot(file);
+                display->QueueScreenshot(dataFolder / file);
                 return true;
             };
         });

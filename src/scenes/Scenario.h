@@ -27,7 +27,8 @@
 //   {"do": "ar", "on": false}                                  taps the AR toggle when it differs
 //   {"do": "focus", "on": false}                               the app losing or gaining focus
 //   {"do": "permission", "name": "android.permission.CAMERA", "state": "granted"|"denied"|"never"}
-//   {"do": "screenshot", "file": "shot.png"}                   the screen as drawn (needs the renderer)
+//   {"do": "screenshot", "file": "shot.png"}                   the screen as drawn (needs the renderer), to
+//                                                              a relative path inside the data folder
 //   {"do": "expect", "text": "..."}                            a log line or a visible label containing
 //                                                              the text; the run fails when absent
 //   {"do": "wait", "seconds": 2}
@@ -51,6 +52,9 @@
 #include <vector>
 
 namespace vellora::scenes {
+
+// Scenario files are a few KB; a larger one (or a device) is refused unread.
+inline constexpr std::size_t kMaxScenarioBytes = std::size_t(1) << 20;
 
 struct ScenarioLeg {
     int branch = 0;

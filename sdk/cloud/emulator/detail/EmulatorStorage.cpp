@@ -659,6 +659,24 @@ HttpReply EmulatorStorage::Download(const HttpRequest& request, const Caller& ca
     body->size = uint64_t(cached->size);
     HttpReply reply;
     reply.contentType = cached->contentType;
+    // One byte range, as the service serves media; several ranges (rare, multipart) get the whole object.
+    const std::string range = request.header("Range");
+    if (!range.empty()) {
+        const auto wanted = ParseByteRange(range, body->size);
+        if (wanted && wanted->first > wanted->second) {
+            reply = StorageError(416, "The requested range is not satisfiable.");
+            reply.headers.emplace_back("Content-Range", "bytes */" + std::to_string(body->size));
+            return reply;
+        }
+        if (wanted) {
+            reply.status = 206;
+            reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(wanted->first) + "-" +
+                                                            std::to_string(wanted->second) + "/" +
+                                                            std::to_string(body->size));
+            body->offset = wanted->first;
+            body->size = wanted->second - wanted->first + 1;
+        }
+    }
     reply.file = std::move(body);
     return reply;
 }

@@ -37,7 +37,8 @@ struct HttpRequest {
 // A file answered in pieces rather than read into memory; closes its descriptor when dropped.
 struct FileBody {
     int fd = -1;
-    uint64_t size = 0;
+    uint64_t size = 0;    // bytes to send
+    uint64_t offset = 0;  // where they start in the file (a range)
     FileBody() = default;
     FileBody(const FileBody&) = delete;
     FileBody& operator=(const FileBody&) = delete;

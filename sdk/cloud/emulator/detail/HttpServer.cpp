@@ -562,8 +562,8 @@ bool HttpServer::Impl::Answer(Connection& connection, HttpReply& reply, bool hea
         wire.resize(headSize + size);
         size_t have = 0;
         while (have < size) {
-            const ssize_t got =
-                ::pread(reply.file->fd, wire.data() + headSize + have, size - have, off_t(have));
+            const ssize_t got = ::pread(reply.file->fd, wire.data() + headSize + have, size - have,
+                                        off_t(reply.file->offset + have));
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) return false;  // the file shrank under us: the client sees a short body
             have += size_t(got);
@@ -571,10 +571,11 @@ bool HttpServer::Impl::Answer(Connection& connection, HttpReply& reply, bool hea
         return SendAll(connection.fd, wire, deadline);
     }
     if (!SendAll(connection.fd, wire, deadline, MSG_MORE)) return false;
-    off_t offset = 0;
-    while (uint64_t(offset) < size) {
+    off_t offset = off_t(reply.file->offset);
+    const uint64_t end = reply.file->offset + size;
+    while (uint64_t(offset) < end) {
         const ssize_t sent =
-            ::sendfile(connection.fd, reply.file->fd, &offset, size_t(size - uint64_t(offset)));
+            ::sendfile(connection.fd, reply.file->fd, &offset, size_t(end - uint64_t(offset)));
         if (sent > 0) continue;
         if (sent < 0 &&
             (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && Clock::now() < deadline)))

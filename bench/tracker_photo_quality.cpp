@@ -678,7 +678,6 @@ int main(int argc, char** argv) {
                                                   {"targetFeatures", &options.targetFeatures},
                                                   {"upscaleFeatures", &options.upscaleFeatures},
                                                   {"upscaleLevels", &options.upscaleLevels},
-                                                  {"upscaleOverlap", &options.upscaleOverlap},
                                                   {"simulatedRotations", &options.simulatedRotations},
                                                   {"simulatedFeatures", &options.simulatedFeatures},
                                                   {"lshTables", &options.lshTables},

@@ -37,12 +37,11 @@ struct TrackingOptions {
     int frameFeatures = 1000;
     int frameLevels = 6;
     int frameGrid = 1;  // cells per side the frame's features are spread over (1: strongest anywhere)
-    // A frame where nothing is found has one part of it searched once more, enlarged by upscaleFactor, at
-    // its upscaleLevels finest levels: markers below ~75 px wide on screen. The parts (the centre, then the
-    // quarters, each upscaleOverlap px larger than half the frame) take turns from frame to frame.
+    // A frame where nothing is found is searched once more, whole, enlarged by upscaleFactor, at its
+    // upscaleLevels finest levels: markers below ~75 px wide on screen. Whole, so that a single frame's
+    // result never depends on the frames before it.
     float upscaleFactor = 2.0f;  // <= 1: no second search
-    int upscaleOverlap = 96;
-    int upscaleFeatures = 500;
+    int upscaleFeatures = 1000;
     int upscaleLevels = 1;
 
     // --- retrieval: multi-probe LSH over all targets' descriptors ---

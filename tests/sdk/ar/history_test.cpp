@@ -49,7 +49,8 @@ TEST_F(ArTest, TheBoxInItsSceneIsFoundTheSameByAFreshRecogniserAndOneThatRanMany
     const GrayImage empty = MakeBackground(11);
     for (int round = 0; round < 7; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        for (int k = 0; k <= round % 3; ++k) used.Recognize(k % 2 ? empty : ViewOf(k, {2.0f, 10, 5}, 3).frame);
+        for (int k = 0; k <= round % 3; ++k)
+            used.Recognize(k % 2 ? empty : ViewOf(k, {2.0f, 10, 5}, 3).frame);
         const auto again = used.Recognize(scene);
         const Detection* d = FindNamed(again, "box");
         ASSERT_NE(d, nullptr);

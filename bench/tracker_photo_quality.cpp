@@ -42,6 +42,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "TrackerBaseline.h"
@@ -434,13 +435,20 @@ struct Seen {
 using Reports = std::vector<Seen>;
 using TrackerRun = std::function<Reports(const GrayImage&)>;
 
+// Why a recognition reported what it did: each rejected candidate's reason, and per search the targets
+// voted for (name, votes; most first), where the tracker tells.
+struct Why {
+    std::vector<std::string> rejections;
+    std::vector<std::vector<std::pair<std::string, int>>> votes;
+};
+
 // This build's tracker, or the baseline commit's built beside it: one database and ONE recogniser reused
 // over the whole run, as the app holds them.
 struct Subject {
     std::string label;
-    std::function<Reports(const GrayImage&, std::vector<std::string>*)> recognize;  // the reused recogniser
-    std::function<Reports(const GrayImage&)> recognizeFresh;                        // a new one, first call
-    std::function<TrackerRun()> newTracker;                                         // a persistent tracker
+    std::function<Reports(const GrayImage&, Why*)> recognize;  // the reused recogniser
+    std::function<Reports(const GrayImage&)> recognizeFresh;   // a new one, first call
+    std::function<TrackerRun()> newTracker;                    // a persistent tracker
     std::size_t bytesPerTarget = 0;
 };
 
@@ -448,12 +456,20 @@ Subject Current(const TargetDatabase& db) {
     Subject s;
     s.label = "this build";
     auto recognizer = std::make_shared<Recognizer>(db);
-    s.recognize = [recognizer](const GrayImage& frame, std::vector<std::string>* rejections) {
+    std::map<int, std::string> names;
+    for (const auto& t : db.Targets()) names[t.id] = t.name;
+    s.recognize = [recognizer, names](const GrayImage& frame, Why* why) {
         RecognitionStats stats;
         Reports out;
-        for (const auto& d : recognizer->Recognize(frame, {}, &stats))
+        for (const auto& d : recognizer->Recognize(frame, {}, why ? &stats : nullptr))
             out.push_back({d.name, d.corners, d.agreement, d.coverage, false});
-        if (rejections) *rejections = std::move(stats.rejections);
+        if (why) {
+            why->rejections = std::move(stats.rejections);
+            for (const auto& search : stats.votes) {
+                auto& named = why->votes.emplace_back();
+                for (const auto& [id, votes] : search) named.emplace_back(names.at(id), votes);
+            }
+        }
         return out;
     };
     s.recognizeFresh = [&db](const GrayImage& frame) {
@@ -493,8 +509,8 @@ Reports FromBaseline(const std::vector<bench_baseline::Found>& found) {
 Subject Baseline(bench_baseline::Baseline& b) {
     Subject s;
     s.label = std::string("baseline ") + bench_baseline::Commit();
-    s.recognize = [&b](const GrayImage& frame, std::vector<std::string>* rejections) {
-        return FromBaseline(b.Recognize(AsFrame(frame), rejections));
+    s.recognize = [&b](const GrayImage& frame, Why* why) {
+        return FromBaseline(b.Recognize(AsFrame(frame), why ? &why->rejections : nullptr));
     };
     s.recognizeFresh = [&b](const GrayImage& frame) {
         return FromBaseline(b.RecognizeFresh(AsFrame(frame)));
@@ -664,6 +680,7 @@ int main(int argc, char** argv) {
                                                       {"denseBelowNcc", &options.denseBelowNcc},
                                                       {"upscaleFactor", &options.upscaleFactor},
                                                       {"simulatedTilt", &options.simulatedTilt},
+                                                      {"simulatedSteepTilt", &options.simulatedSteepTilt},
                                                       {"lshMaxBucketShare", &options.lshMaxBucketShare}};
         const std::map<std::string, int*> ints = {{"frameFeatures", &options.frameFeatures},
                                                   {"maxCandidates", &options.maxCandidates},
@@ -680,6 +697,7 @@ int main(int argc, char** argv) {
                                                   {"upscaleLevels", &options.upscaleLevels},
                                                   {"simulatedRotations", &options.simulatedRotations},
                                                   {"simulatedFeatures", &options.simulatedFeatures},
+                                                  {"simulatedSteepFeatures", &options.simulatedSteepFeatures},
                                                   {"lshTables", &options.lshTables},
                                                   {"lshKeyBits", &options.lshKeyBits},
                                                   {"lshMaxBucket", &options.lshMaxBucket}};
@@ -761,9 +779,9 @@ int main(int argc, char** argv) {
             const cv::Matx33d& h = block[i - begin].h;
             const GrayImage gray = ToGray(frame);
             for (std::size_t s = 0; s < nSubjects; ++s) {
-                std::vector<std::string> rejections;
+                Why why;
                 const auto t0 = std::chrono::steady_clock::now();
-                const Reports reports = subjects[s].recognize(gray, &rejections);
+                const Reports reports = subjects[s].recognize(gray, &why);
                 Outcome& o = outcomes[s][i];
                 o.ms =
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -781,10 +799,27 @@ int main(int argc, char** argv) {
                 }
                 if (m && !o.right) {
                     o.why = "not among the candidates";
-                    for (const auto& why : rejections) {
-                        if (why.rfind(m->name + ": ", 0) != 0) continue;
-                        o.why = why.substr(m->name.size() + 2);
+                    for (const auto& reason : why.rejections) {
+                        if (reason.rfind(m->name + ": ", 0) != 0) continue;
+                        o.why = reason.substr(m->name.size() + 2);
                         o.why = o.why.substr(0, o.why.find(" ("));
+                    }
+                    // Not verified: where it stood in the votes of each search.
+                    if (o.why == "not among the candidates" && !why.votes.empty()) {
+                        std::string where;
+                        for (const auto& search : why.votes) {
+                            int rank = -1, votes = 0;
+                            for (std::size_t k = 0; k < search.size(); ++k) {
+                                if (search[k].first == m->name) rank = int(k), votes = search[k].second;
+                            }
+                            where += where.empty() ? "" : " / ";
+                            where += rank < 0    ? "no votes"
+                                     : votes < 8 ? "under 8 votes"
+                                     : rank < 8  ? "ranked 5-8"
+                                     : rank < 16 ? "ranked 9-16"
+                                                 : "ranked below 16";
+                        }
+                        o.why += " (" + where + ")";
                     }
                 }
                 if (s == 0 && opt.calibrate && o.right && o.error > 10) {
@@ -1087,8 +1122,10 @@ int main(int argc, char** argv) {
     addSequences(Kind::ZoomOut, std::max(4, 16 / opt.scale), 150);
     struct Run {
         int frames = 0, reported = 0, within2 = 0, within5 = 0, losses = 0, falsePositives = 0;
-        int firstFull = -1, found = -1;  // Enter: frames
-        int longestWrong = 0;            // frames in a row with the right marker's outline > 10 px off
+        int firstFull = -1, found = -1;         // Enter: frames
+        int longestWrong = 0;                   // frames in a row with the right marker's outline > 10 px off
+        int wrongFrom = -1;                     // where that run began
+        double wrongError = 0, wrongWidth = 0;  // its first frame's corner error and marker width on screen
         double trackMs = 0;
         int trackFrames = 0;
     };
@@ -1104,6 +1141,7 @@ int main(int argc, char** argv) {
                 std::vector<TrackerRun> trackers;
                 for (const auto& s : subjects) trackers.push_back(s.newTracker());
                 std::vector<int> wrongRun(nSubjects, 0);
+                std::vector<std::tuple<int, double, double>> wrongStart(nSubjects);
                 cv::Point2d wobble(0, 0);
                 double rollWobble = 0, tiltWobble = 0;
                 for (int f = 0; f < q.length; ++f) {
@@ -1155,6 +1193,7 @@ int main(int argc, char** argv) {
                         ++run.frames;
                         if (full && run.firstFull < 0) run.firstFull = f;
                         bool seen = false, off = false;
+                        double error = 0;
                         for (const auto& t : reports) {
                             if (t.name != m.name) {
                                 run.falsePositives += !t.lost;
@@ -1166,6 +1205,7 @@ int main(int argc, char** argv) {
                             }
                             seen = true;
                             const double e = CornerError(t.corners, truth);
+                            error = e;
                             run.within2 += e <= 2;
                             run.within5 += e <= 5;
                             off = e > 10;
@@ -1177,7 +1217,13 @@ int main(int argc, char** argv) {
                         }
                         run.reported += seen;
                         wrongRun[s] = off ? wrongRun[s] + 1 : 0;
-                        run.longestWrong = std::max(run.longestWrong, wrongRun[s]);
+                        if (wrongRun[s] == 1)
+                            wrongStart[s] = {f, error,
+                                             std::hypot(truth[1].x - truth[0].x, truth[1].y - truth[0].y)};
+                        if (wrongRun[s] > run.longestWrong) {
+                            run.longestWrong = wrongRun[s];
+                            std::tie(run.wrongFrom, run.wrongError, run.wrongWidth) = wrongStart[s];
+                        }
                     }
                 }
             }
@@ -1218,6 +1264,13 @@ int main(int argc, char** argv) {
                 "       outline > 10 px off for more than 5 frames in a row: %d sequences (longest run %d "
                 "frames)   0  %s\n",
                 drifting, worstRun, drifting == 0 ? "met" : "NOT MET");
+            for (std::size_t k = 0; k < sequences.size(); ++k) {
+                const Run& r1 = runs[k][s];
+                if (sequences[k].kind != kind || r1.longestWrong <= 5) continue;
+                std::printf("         %s: %d frames off from frame %d (%.1f px off, %.0f px wide)\n",
+                            markers[std::size_t(sequences[k].marker)].name.c_str(), r1.longestWrong,
+                            r1.wrongFrom, r1.wrongError, r1.wrongWidth);
+            }
             if (kind == Kind::Enter) {
                 const double worst = delays.empty() ? 0 : *std::max_element(delays.begin(), delays.end());
                 const int late =

@@ -317,6 +317,14 @@ std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::
             if (votes[s] >= o.minVotes) candidates.push_back(s);
         }
         std::sort(candidates.begin(), candidates.end(), [&](auto a, auto b) { return votes[a] > votes[b]; });
+        if (stats) {
+            auto& voted = st.votes.emplace_back();
+            for (std::uint32_t s = 0; s < votes.size(); ++s) {
+                if (votes[s] > 0) voted.emplace_back(store.slots[s]->info.id, votes[s]);
+            }
+            std::sort(voted.begin(), voted.end(),
+                      [](const auto& a, const auto& b) { return a.second > b.second; });
+        }
         if (static_cast<int>(candidates.size()) > o.maxCandidates)
             candidates.resize(std::size_t(std::max(0, o.maxCandidates)));
         st.candidates += static_cast<int>(candidates.size());

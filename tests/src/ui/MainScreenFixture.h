@@ -84,7 +84,10 @@ protected:
             },
             120);
         EXPECT_TRUE(ready) << "the screen never finished its start-up";
-        return vellora::scenes::ScreenDriver::Controller();
+        // And until its first panel has come in: a visitor taps what is shown.
+        auto* ui = vellora::scenes::ScreenDriver::Controller();
+        if (ui) RunUntil([ui] { return Shown(ui->mainMenu) || Shown(ui->optionMenu); }, 3);
+        return ui;
     }
     void Tap(const std::string& path) {
         std::string error;

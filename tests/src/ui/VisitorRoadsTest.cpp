@@ -34,7 +34,8 @@ using testing_support::MainScreenTest;
 using vellora::scenes::ScreenDriver;
 
 constexpr const char* kRegionList = "Canvas/OptionMenu/MenuPanel/SelectMuseum/RegionAnchor/RegionList/";
-constexpr const char* kCloseMenu = "Canvas/OptionMenu/MenuPanel/SelectMuseum/BackAnchor/BackButtons/CloseButton";
+constexpr const char* kCloseMenu =
+    "Canvas/OptionMenu/MenuPanel/SelectMuseum/BackAnchor/BackButtons/CloseButton";
 constexpr const char* kYes = "Canvas/SelectCompletionMenu/Popup/YesButton";
 constexpr const char* kShutter = "Canvas/MainMenu/BottomBar/CameraButton";
 constexpr const char* kVideoSide = "Canvas/MainMenu/BottomBar/CameraMode/VideoSide";
@@ -172,7 +173,8 @@ TEST_F(MainScreenTest, AClipThatEndsSaysTheCameraStoppedInTheVisitorsLanguage) {
     ASSERT_EQ(copied, 2);
     sdk::ar::ImageFolderOptions options;
     options.fps = 1;
-    std::shared_ptr<sdk::ar::FrameSource> source = std::make_shared<sdk::ar::ImageFolderSource>(clip.path().string(), options);
+    std::shared_ptr<sdk::ar::FrameSource> source =
+        std::make_shared<sdk::ar::ImageFolderSource>(clip.path().string(), options);
     vellora::scenes::MainSceneOptions sceneOptions;
     sceneOptions.camera = [source] { return source; };
     vellora::scenes::SetMainSceneOptions(sceneOptions);
@@ -237,11 +239,12 @@ TEST_F(RenderedMainScreenTest, PhotosAndVideosTheGalleryRefusesAreNeverCalledSav
             if (ui->toastPanel->gameObject()->activeSelf()) toasts.insert(ui->toastText->text);
             return log_.ContainsSubstring("NativeGallery: video not saved") && Shown(ui->mainMenu);
         },
-        30)) << [&] {
-        std::string all;
-        for (const auto& m : log_.messages()) all += m + "\n";
-        return all;
-    }();
+        30))
+        << [&] {
+               std::string all;
+               for (const auto& m : log_.messages()) all += m + "\n";
+               return all;
+           }();
     for (const std::string& more : ToastsDuring(*this, ui, 1, [this] { Frame(); })) toasts.insert(more);
     EXPECT_EQ(toasts, std::set<std::string>{"The video could not be saved."});
 }

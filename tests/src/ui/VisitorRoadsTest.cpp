@@ -9,8 +9,6 @@
 
 #include "capture/ARCameraShot.h"
 #include "engine/core/Player.h"
-#include "engine/render/RenderDevice.h"
-#include "engine/render/SceneRenderer.h"
 #include "engine/services/Input.h"
 #include "engine/services/Screen.h"
 #include "engine/ui/Button.h"
@@ -31,6 +29,7 @@ using sdk::android::PermissionState;
 using sdk::gallery::NativeGallery;
 using testing_support::DevelopModeTest;
 using testing_support::MainScreenTest;
+using testing_support::RenderedMainScreenTest;
 using vellora::scenes::ScreenDriver;
 
 constexpr const char* kRegionList = "Canvas/OptionMenu/MenuPanel/SelectMuseum/RegionAnchor/RegionList/";
@@ -187,31 +186,6 @@ TEST_F(MainScreenTest, AClipThatEndsSaysTheCameraStoppedInTheVisitorsLanguage) {
     EXPECT_TRUE(ScreenDriver::IsLabelVisible("카메라가 멈췄습니다."));
     vellora::scenes::SetMainSceneOptions({});
 }
-
-// The main screen drawn by the real headless renderer, so photos and videos have pictures.
-class RenderedMainScreenTest : public MainScreenTest {
-protected:
-    void SetUp() override {
-        std::string error;
-        device_ = engine::render::CreateHeadlessDevice(64, 64, &error);
-        ASSERT_TRUE(device_) << error;
-        renderer_ = std::make_unique<engine::render::SceneRenderer>(*device_);
-        ASSERT_TRUE(renderer_->valid()) << renderer_->error();
-        renderer_->Install();
-        engine::Screen::SetResolution(270, 480);
-        // Captures follow the simulated clock (a recording's length among them).
-        vellora::scenes::MainSceneOptions options;
-        options.simulatedTime = true;
-        vellora::scenes::SetMainSceneOptions(options);
-    }
-    void TearDown() override {
-        vellora::scenes::SetMainSceneOptions({});
-        renderer_.reset();
-        device_.reset();
-    }
-    std::unique_ptr<engine::render::RenderDevice> device_;
-    std::unique_ptr<engine::render::SceneRenderer> renderer_;
-};
 
 TEST_F(RenderedMainScreenTest, PhotosAndVideosTheGalleryRefusesAreNeverCalledSaved) {
     WriteSettings(R"({"localization":1,"country":0,"region":1})");

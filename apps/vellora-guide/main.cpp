@@ -99,6 +99,7 @@ int RunFixedSteps(engine::Player& player, double maxSeconds, bool fast) {
 int main(int argc, char** argv) {
     // A peer that resets a socket (ours, or the embedded cloud's) costs that connection, never the guide.
     std::signal(SIGPIPE, SIG_IGN);
+    const auto wallStart = std::chrono::steady_clock::now();
     CLI::App cli{"Vellora Guide: the museum augmented-reality guide, running on this desktop."};
     std::string dataDir;
     std::string packagedDir = VELLORA_DEFAULT_PACKAGED_DIR;
@@ -203,6 +204,22 @@ int main(int argc, char** argv) {
             return Fail("unknown language '" + systemLanguage + "'");
     }
     std::error_code ec;
+    // Without its markers the guide would run and find nothing, and say so only in the debug log.
+    if (!std::filesystem::is_directory(packagedDir, ec))
+        return Fail("--packaged-dir " + packagedDir + ": no such folder");
+    // A clip, a folder or a device is opened once before anything starts, so one that is not there or
+    // cannot be read stops the start with its reason instead of a session that never films.
+    std::shared_ptr<sdk::ar::FrameSource> recordedCamera;
+    if (!camera.empty() && camera != "virtual") {
+        sdk::ar::FrameSourceOptions sourceOptions;
+        sourceOptions.video.fovDegrees = cameraFov;
+        sourceOptions.live.fovDegrees = cameraFov;
+        sourceOptions.folder.fovDegrees = cameraFov;
+        auto made = sdk::ar::OpenFrameSource(camera, sourceOptions);
+        if (!made) return Fail("camera " + camera + ": " + made.error);
+        (*made.value)->Close();
+        recordedCamera = std::shared_ptr<sdk::ar::FrameSource>(std::move(*made.value));
+    }
     std::filesystem::create_directories(app.persistentDataPath, ec);
     if (ec) return Fail("cannot create data folder " + app.persistentDataPath.string() + ": " + ec.message());
     if (debugLog) engine::PlayerPrefs::SetInt("DebugLog", *debugLog ? 1 : 0);
@@ -261,13 +278,7 @@ int main(int argc, char** argv) {
         walkClock = std::make_shared<vellora::scenes::WalkClock>();
         frameSource = std::make_shared<vellora::scenes::WalkClockSource>(virtualCamera, walkClock);
     } else if (!camera.empty()) {
-        sdk::ar::FrameSourceOptions sourceOptions;
-        sourceOptions.video.fovDegrees = cameraFov;
-        sourceOptions.live.fovDegrees = cameraFov;
-        sourceOptions.folder.fovDegrees = cameraFov;
-        auto made = sdk::ar::MakeFrameSource(camera, sourceOptions);
-        if (!made) return Fail("camera " + camera + ": " + made.error);
-        frameSource = std::shared_ptr<sdk::ar::FrameSource>(std::move(*made.value));
+        frameSource = std::move(recordedCamera);
     }
     vellora::scenes::MainSceneOptions sceneOptions;
     sceneOptions.camera = [frameSource] { return frameSource; };
@@ -360,6 +371,11 @@ int main(int argc, char** argv) {
     // The mixer goes before the player's scenes: a recording still running lets go of it first.
     for (auto* capture : player.FindObjectsOfType<vellora::ARCameraShot>(true)) capture->CleanUpRecorder();
     sdk::cloud::CloudServices::SetDefault(nullptr);
-    std::printf("vellora-guide: stopped after %.1f s\n", player.time().unscaledTime);
+    // The guide's clock is simulated in a fast run (it counts the start-up and every branch choice),
+    // so both are said.
+    const double wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    std::printf("vellora-guide: stopped after %.1f s of the guide's time (%.1f s on the wall clock)\n",
+                player.time().unscaledTime, wallSeconds);
     return code;
 }

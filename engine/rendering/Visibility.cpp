@@ -94,22 +94,37 @@ bool Visibility::IsInFrustum(const Camera& camera, const Bounds& bounds) {
     return true;
 }
 
-void Visibility::Update(Player& player) {
-    const std::vector<Camera*> cameras = Camera::allCameras();
-    for (Renderer* renderer : player.FindObjectsOfType<Renderer>(true)) {
-        bool visible = false;
-        if (renderer->enabled() && renderer->gameObject()->activeInHierarchy()) {
-            if (const auto bounds = WorldBounds(*renderer)) {
-                for (const Camera* camera : cameras) {
-                    if (camera->gameObject()->activeInHierarchy() && IsInFrustum(*camera, *bounds)) {
-                        visible = true;
-                        break;
-                    }
+Visibility::Visibility(Player& player) : player_(player) {
+    player.AddFrameHook(
+        FramePhase::Visibility, [this] { Update(); }, "visibility");
+}
+
+bool Visibility::Sees(const Camera& camera, const Renderer& renderer, const Bounds& bounds) {
+    return (camera.cullingMask & (1 << renderer.gameObject()->layer())) != 0 && IsInFrustum(camera, bounds);
+}
+
+void Visibility::Update() {
+    const std::vector<Camera*> cameras = player_.Components<Camera>().Snapshot<Camera>();
+    std::vector<Ref<Renderer>> visible;
+    player_.Components<Renderer>().ForEach<Renderer>([&](Renderer& renderer) {
+        bool seen = false;
+        if (const auto bounds = WorldBounds(renderer)) {
+            for (const Camera* camera : cameras) {
+                if (Sees(*camera, renderer, *bounds)) {
+                    seen = true;
+                    break;
                 }
             }
         }
-        if (visible != renderer->isVisible) Notify(*renderer, visible);
+        if (seen) visible.emplace_back(&renderer);
+        if (seen != renderer.isVisible) Notify(renderer, seen);
+    });
+    // Renderers that left the list (disabled, deactivated) since they were last seen.
+    for (Ref<Renderer>& was : visible_) {
+        Renderer* renderer = was.get();
+        if (renderer && renderer->isVisible && !renderer->listed()) Notify(*renderer, false);
     }
+    visible_ = std::move(visible);
 }
 
 }  // namespace engine

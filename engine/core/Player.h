@@ -42,11 +42,11 @@
 #include <vector>
 
 #include "engine/core/ComponentList.h"
-#include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/services/Event.h"
 #include "engine/services/ServiceSlot.h"
 
 namespace engine {

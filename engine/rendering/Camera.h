@@ -13,8 +13,8 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/ComponentList.h"
 #include "engine/math/Color.h"
+#include "engine/math/Ray.h"
 #include "engine/math/Vector2.h"
-#include "engine/physics/Physics.h"
 #include "engine/rendering/Texture2D.h"
 
 namespace engine {

@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
+#include "engine/rendering/MeshFilter.h"
 #include "engine/rendering/Visibility.h"
 
 namespace engine {
@@ -40,6 +41,12 @@ const FieldTable& Renderer::Fields() {
 const FieldTable& MeshRenderer::Fields() {
     static const FieldTable table = FieldTable::Of<MeshRenderer>("MeshRenderer", &Renderer::Fields(), {});
     return table;
+}
+
+std::optional<Renderer::LocalBox> Renderer::BoundingBox() const {
+    auto* filter = gameObject()->GetComponent<MeshFilter>();
+    if (!filter || !filter->sharedMesh) return std::nullopt;
+    return LocalBox{filter->sharedMesh->bounds, transform()};
 }
 
 void Renderer::SetEnabled(bool enabled) {

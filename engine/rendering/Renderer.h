@@ -14,14 +14,18 @@
 // Thread safety: main thread only.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/ComponentList.h"
+#include "engine/rendering/Bounds.h"
 #include "engine/rendering/Material.h"
 
 namespace engine {
+
+class Transform;
 
 enum class ShadowCastingMode { Off, On, TwoSided, ShadowsOnly };
 
@@ -58,6 +62,14 @@ public:
     // in its view). Written by Visibility alone, which raises OnBecameVisible / OnBecameInvisible once per
     // change; content code only reads it.
     bool isVisible = false;
+
+    // What visibility bounds: a box and the transform it is local to; none for nothing to bound. By
+    // default the mesh filter's mesh in this object's frame.
+    struct LocalBox {
+        Bounds bounds;
+        const Transform* frame = nullptr;
+    };
+    virtual std::optional<LocalBox> BoundingBox() const;
 
     // A copy shares the original's current materials (none of them its own) and its property block.
     static const FieldTable& Fields();  // see FieldTable.h

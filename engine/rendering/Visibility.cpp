@@ -5,11 +5,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Player.h"
-#include "engine/effects/ParticleSystemRenderer.h"
 #include "engine/rendering/Camera.h"
-#include "engine/rendering/MeshFilter.h"
 #include "engine/rendering/Renderer.h"
-#include "engine/rendering/SkinnedMeshRenderer.h"
 #include "engine/services/Debug.h"
 #include "engine/services/Screen.h"
 
@@ -48,18 +45,9 @@ void Notify(Renderer& renderer, bool visible) {
 }  // namespace
 
 std::optional<Bounds> Visibility::WorldBounds(const Renderer& renderer) {
-    const Transform& t = *renderer.transform();
-    if (auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(&renderer)) {
-        Bounds local = skinned->localBounds;
-        if (local.size == Vector3::zero() && skinned->sharedMesh) local = skinned->sharedMesh->bounds;
-        const Transform* frame = skinned->rootBone ? skinned->rootBone.get() : &t;
-        return Transformed(*frame, local);
-    }
-    if (dynamic_cast<const ParticleSystemRenderer*>(&renderer))
-        return Transformed(t, {Vector3::zero(), Vector3::one()});
-    if (auto* filter = renderer.gameObject()->GetComponent<MeshFilter>(); filter && filter->sharedMesh)
-        return Transformed(t, filter->sharedMesh->bounds);
-    return std::nullopt;
+    const auto box = renderer.BoundingBox();
+    if (!box || !box->frame) return std::nullopt;
+    return Transformed(*box->frame, box->bounds);
 }
 
 bool Visibility::IsInFrustum(const Camera& camera, const Bounds& bounds) {

@@ -19,7 +19,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "scenes/SceneNames.h"
+#include "core/SceneNames.h"
 #include "sdk/gallery/NativeGallery.h"
 #include "ui/UIoperationConnect.h"
 

@@ -11,7 +11,7 @@
 #include "engine/Engine.h"
 #include "engine/web/HttpTransport.h"
 #include "scenes/AppScenes.h"
-#include "scenes/SceneNames.h"
+#include "core/SceneNames.h"
 #include "scenes/ScreenDriver.h"
 #include "sdk/cloud/client/CloudReachability.h"
 #include "sdk/cloud/client/CloudServices.h"

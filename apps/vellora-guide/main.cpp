@@ -34,7 +34,7 @@
 #include "scenes/Scenario.h"
 #include "scenes/ScenarioCamera.h"
 #include "scenes/ScenarioRunner.h"
-#include "scenes/SceneNames.h"
+#include "core/SceneNames.h"
 #include "scenes/StartUpWatch.h"
 #include "scenes/WalkClockSource.h"
 #include "sdk/android/AndroidPlatform.h"

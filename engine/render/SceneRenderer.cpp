@@ -137,8 +137,8 @@ struct Light3 {
 
 Light3 MainLight() {
     Light3 out;
-    for (Light* l : FindObjectsOfType<Light>()) {
-        if (!l->enabled() || l->type != LightType::Directional) continue;
+    for (Light* l : Player::Current().Components<Light>().Snapshot<Light>()) {
+        if (l->type != LightType::Directional) continue;
         out.dir = l->transform()->forward();
         out.color = l->color * l->intensity;
         out.light = l;
@@ -420,26 +420,26 @@ struct CameraPass {
             return rend.enabled() && go->activeInHierarchy() &&
                    (camera.cullingMask & (1 << go->layer())) != 0;
         };
-        for (MeshRenderer* mr : FindObjectsOfType<MeshRenderer>()) {
-            if (!visible(*mr)) continue;
-            auto* filter = mr->gameObject()->GetComponent<MeshFilter>();
-            if (filter && filter->sharedMesh) AddMeshRenderer(*mr, filter->sharedMesh, *mr->transform());
-        }
-        for (SkinnedMeshRenderer* sr : FindObjectsOfType<SkinnedMeshRenderer>()) {
-            if (!visible(*sr) || !sr->sharedMesh) continue;
-            if (!AddSkinned(*sr)) AddMeshRenderer(*sr, sr->sharedMesh, *sr->transform());
-        }
-        for (ParticleSystemRenderer* pr : FindObjectsOfType<ParticleSystemRenderer>()) {
-            if (!visible(*pr)) continue;
-            if (auto* ps = pr->gameObject()->GetComponent<ParticleSystem>()) AddParticles(*pr, *ps);
-        }
-        // Culling: renderers wholly outside the view are skipped and read as invisible.
+        // The player's live, enabled renderers, in the order they were enabled.
+        Player::Current().Components<Renderer>().ForEach<Renderer>([&](Renderer& renderer) {
+            if (!visible(renderer)) return;
+            if (auto* mr = dynamic_cast<MeshRenderer*>(&renderer)) {
+                auto* filter = mr->gameObject()->GetComponent<MeshFilter>();
+                if (filter && filter->sharedMesh) AddMeshRenderer(*mr, filter->sharedMesh, *mr->transform());
+            } else if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(&renderer)) {
+                if (sr->sharedMesh && !AddSkinned(*sr))
+                    AddMeshRenderer(*sr, sr->sharedMesh, *sr->transform());
+            } else if (auto* pr = dynamic_cast<ParticleSystemRenderer*>(&renderer)) {
+                if (auto* ps = pr->gameObject()->GetComponent<ParticleSystem>()) AddParticles(*pr, *ps);
+            }
+        });
+        // Culling: renderers wholly outside the view are skipped (Visibility, not this pass, says what
+        // is seen).
         std::erase_if(items, [&](const DrawItem& item) {
             const bool in = InFrustum(view.viewProj, item.center, item.radius);
             if (!in) ++r.stats.renderersCulled;
             return !in;
         });
-        for (DrawItem& item : items) item.owner->isVisible = true;
     }
 
     void Sort() {
@@ -702,8 +702,6 @@ void SceneRenderer::RenderFrame() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
-    // Visible: inside the view of at least one camera this frame.
-    for (Renderer* renderer : FindObjectsOfType<Renderer>()) renderer->isVisible = false;
     for (Camera* camera : cameras) {
         if (camera->gameObject()->activeInHierarchy()) RenderCamera(*camera);
     }

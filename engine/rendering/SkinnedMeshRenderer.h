@@ -22,6 +22,13 @@ public:
     Bounds localBounds;
     bool updateWhenOffscreen = false;
 
+    // Its local bounds (else its mesh's) in the root bone's frame (else its own).
+    std::optional<LocalBox> BoundingBox() const override {
+        Bounds local = localBounds;
+        if (local.size == Vector3::zero() && sharedMesh) local = sharedMesh->bounds;
+        return LocalBox{local, rootBone ? rootBone.get() : transform()};
+    }
+
     static const FieldTable& Fields();  // see FieldTable.h
 
 protected:

@@ -22,6 +22,7 @@
 #include "engine/rendering/RenderTexture.h"
 #include "engine/rendering/Renderer.h"
 #include "engine/rendering/SkinnedMeshRenderer.h"
+#include "engine/services/Debug.h"
 #include "engine/services/Layers.h"
 
 namespace engine::render {
@@ -150,6 +151,22 @@ Light3 MainLight() {
 }  // namespace
 
 // ---- set-up -------------------------------------------------------------------------------------------
+
+void SceneRenderer::Impl::ReportUnknown(const Material& material, ShaderFamily family) {
+    const std::string shader = material.shader()->name();
+    if (!reported.emplace(&material, shader).second) return;
+    const std::string what = "[SceneRenderer] material '" + material.name() + "'" +
+                             (material.origin().empty() ? "" : " from bundle '" + material.origin() + "'");
+    if (family == ShaderFamily::Error) {
+        Debug::LogWarning(what + ": shader '" + shader +
+                          "' is not one the renderer draws: drawn in the error colour");
+    }
+    const std::vector<std::string> unread = UnreadProperties(material);
+    if (unread.empty()) return;
+    std::string names;
+    for (const std::string& n : unread) names += (names.empty() ? "'" : ", '") + n + "'";
+    Debug::Log(what + " (shader '" + shader + "'): the renderer reads no property " + names);
+}
 
 SceneRenderer::SceneRenderer(RenderDevice& device, RenderOptions options)
     : device_(device), impl_(std::make_unique<Impl>()) {
@@ -283,6 +300,7 @@ struct CameraPass {
         DrawItem item;
         item.block = renderer.HasPropertyBlock() ? &PropertyBlockOf(renderer) : nullptr;
         item.pass = ResolvePassState(material, item.block);
+        r.ReportUnknown(material, item.pass.family);
         item.material = &material;
         item.vao = vao;
         item.indexStart = start;

@@ -151,6 +151,7 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
             s.blur = c.value("blur", s.blur);
             s.noise = c.value("noise", s.noise);
             s.gamma = c.value("gamma", s.gamma);
+            s.fps = c.value("fps", s.fps);
         }
         s.tailSeconds = json.value("tailSeconds", s.tailSeconds);
         const engine::Json noWalk = engine::Json::array();
@@ -201,6 +202,7 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
             return fail("secondsPerTarget or fill out of range");
         if (s.gamma < 0.25f || s.gamma > 4 || s.blur < 0 || s.noise < 0)
             return fail("camera effects out of range");
+        if (!(s.fps >= 1 && s.fps <= 240)) return fail("camera fps out of range (1..240)");
         return s;
     } catch (const std::exception& e) {
         return fail(e.what());

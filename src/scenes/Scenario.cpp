@@ -223,7 +223,8 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
                 !ReadOptional(c, "fill", "camera.fill", 0, 1, s.fill, &reason) ||
                 !ReadOptional(c, "blur", "camera.blur", 0, 100, s.blur, &reason) ||
                 !ReadOptional(c, "noise", "camera.noise", 0, 255, s.noise, &reason) ||
-                !ReadOptional(c, "gamma", "camera.gamma", 0.25, 4, s.gamma, &reason)) {
+                !ReadOptional(c, "gamma", "camera.gamma", 0.25, 4, s.gamma, &reason) ||
+                !ReadOptional(c, "fps", "camera.fps", 1, 240, s.fps, &reason)) {
                 return fail(reason);
             }
         }
@@ -284,6 +285,7 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
             return fail("secondsPerTarget or fill out of range");
         if (s.gamma < 0.25f || s.gamma > 4 || s.blur < 0 || s.noise < 0)
             return fail("camera effects out of range");
+        if (!(s.fps >= 1 && s.fps <= 240)) return fail("camera fps out of range (1..240)");
         return s;
     } catch (const std::exception& e) {
         return fail(e.what());

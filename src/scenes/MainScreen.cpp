@@ -247,6 +247,9 @@ void BuildOptionMenu(UIoperationConnect& c, GameObject* canvas) {
         Ref(Label(Node("Title", heading, Vector2(0.5f, 1), Vector2(700, 100)), "", 56, kLight));
     c.selectMuseumHint = Ref(Label(Node("Hint", heading, Vector2(0.5f, 0), Vector2(700, 70)), "", 38,
                                    Color(0.85f, 0.87f, 0.9f, 1)));
+    // Words, not controls: taps go to what lies under them (the staff's hidden button among them).
+    c.selectMuseumTitle->raycastTarget = false;
+    c.selectMuseumHint->raycastTarget = false;
 
     // The close button slides with its strip from the right to the top left.
     auto* backAnchor = Node("BackAnchor", select, Vector2(0, 0), Vector2(0, 0), Vector2(1894, 870));

@@ -6,13 +6,13 @@
 #include <fstream>
 #include <set>
 
+#include "ar/EasyARController.h"
 #include "engine/rendering/Sprite.h"
 #include "engine/rendering/Texture2D.h"
-#include "ar/EasyARController.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "scenes/MainScene.h"
@@ -36,7 +36,8 @@ protected:
     PlainWallTest() {
         engine::Texture2D wall(320, 240, engine::TextureFormat::RGB24);
         for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x) wall.SetPixel(x, y, engine::Color32(uint8_t(x / 2), 120, uint8_t(y), 255));
+            for (int x = 0; x < 320; ++x)
+                wall.SetPixel(x, y, engine::Color32(uint8_t(x / 2), 120, uint8_t(y), 255));
         std::ofstream(frames_.path() / "wall.png", std::ios::binary) << wall.EncodeToPNG();
         sdk::ar::ImageFolderOptions options;
         options.loop = true;
@@ -113,8 +114,9 @@ TEST_F(MainScreenTest, TheOfflineNoticeSpeaksTheVisitorsLanguage) {
     player().LoadSceneNow(vellora::scenes::kStartUp);
     ASSERT_TRUE(RunUntil([] { return engine::GameObject::Find("Canvas/InternetLostPanel") != nullptr; }, 10));
     EXPECT_TRUE(ScreenDriver::IsLabelVisible("インターネットに接続されていません"));
-    const char* expected[] = {"인터넷에 연결되어 있지 않습니다", "No internet connection", "没有网络连接",
-                              "ไม่มีการเชื่อมต่ออินเทอร์เน็ต",    "Sin conexión a internet", "インターネットに接続されていません"};
+    const char* expected[] = {
+        "인터넷에 연결되어 있지 않습니다", "No internet connection",  "没有网络连接",
+        "ไม่มีการเชื่อมต่ออินเทอร์เน็ต",           "Sin conexión a internet", "インターネットに接続されていません"};
     for (int language = 0; language < 6; ++language)
         EXPECT_EQ(vellora::OfflineNotice::TextFor(language), expected[language]);
 }
@@ -142,7 +144,8 @@ TEST_F(MainScreenTest, TheFirstRunMenuSaysWhatToDoAndItsBranchNamesCanBeRead) {
     EXPECT_TRUE(ScreenDriver::IsLabelVisible("방문할 박물관을 선택하세요"));
     EXPECT_TRUE(ScreenDriver::IsLabelVisible("지금 계신 박물관을 누르세요."));
     // Each name, off and on, on its toggle over the menu's panel over a black camera picture.
-    const auto* panel = engine::GameObject::Find("Canvas/OptionMenu/MenuPanel")->GetComponent<engine::ui::Image>();
+    const auto* panel =
+        engine::GameObject::Find("Canvas/OptionMenu/MenuPanel")->GetComponent<engine::ui::Image>();
     for (const auto& toggle : ui->selectMuseumButtons) {
         const auto* colours = toggle->gameObject()->GetComponent<vellora::ToggleEvent>();
         const auto* back = toggle->gameObject()->GetComponent<engine::ui::Image>();

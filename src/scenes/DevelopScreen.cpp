@@ -80,7 +80,7 @@ Ref<ui::Slider> MakeSlider(const std::string& name, GameObject* parent, float y)
     slider->fillRect = Ref(fill->GetComponent<ui::RectTransform>());
     slider->handleRect = Ref(handle->GetComponent<ui::RectTransform>());
     // A child of the bar, so it shows and hides with its slider.
-    auto* value = Node("Value", bar, Vector2(1, 0.5f), Vector2(170, 70), Vector2(-190, 0));
+    auto* value = Node("Value", bar, Vector2(1, 0.5f), Vector2(170, 70), Vector2(190, 0));
     auto* shown = value->AddComponent<SliderValueLabel>();
     shown->slider = Ref(slider);
     shown->label = Ref(Label(value, "", 38, kLight, ui::TextAnchor::MiddleRight));

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/core/Event.h"
+#include "engine/services/Event.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 

@@ -2,7 +2,7 @@
 // ICameraOperator: what the UI asks of the capture object (photos, videos, the camera, the gallery),
 // and the four events it reports back with. Exactly one capture object lives in the AR scene.
 
-#include "engine/core/Event.h"
+#include "engine/services/Event.h"
 
 namespace vellora {
 

@@ -20,7 +20,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "scenes/SceneNames.h"
+#include "core/SceneNames.h"
 #include "sdk/gallery/NativeGallery.h"
 #include "ui/UIoperationConnect.h"
 

@@ -35,7 +35,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "scenes/SceneNames.h"
+#include "core/SceneNames.h"
 #include "sdk/android/AndroidPlatform.h"
 
 namespace vellora {

@@ -8,7 +8,7 @@
 #include "engine/services/PlayerPrefs.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
-#include "scenes/SceneNames.h"
+#include "core/SceneNames.h"
 #include "tests/src/devmode/DevelopModeFixture.h"
 
 namespace {

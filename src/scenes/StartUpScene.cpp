@@ -5,11 +5,11 @@
 #include "core/DataManager.h"
 #include "core/LocalizationEventSetting.h"
 #include "core/SceneLoading.h"
+#include "core/SceneNames.h"
 #include "core/UserSettingController.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "scenes/BootBanner.h"
-#include "core/SceneNames.h"
 
 namespace vellora::scenes {
 

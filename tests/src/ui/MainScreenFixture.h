@@ -7,11 +7,11 @@
 #include <sstream>
 #include <thread>
 
+#include "core/SceneNames.h"
 #include "core/UserSettingController.h"
 #include "engine/Engine.h"
 #include "engine/web/HttpTransport.h"
 #include "scenes/AppScenes.h"
-#include "core/SceneNames.h"
 #include "scenes/ScreenDriver.h"
 #include "sdk/cloud/client/CloudReachability.h"
 #include "sdk/cloud/client/CloudServices.h"

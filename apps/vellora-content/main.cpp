@@ -2,6 +2,7 @@
 //
 //   vellora-content build --out DIR [--markers N] [--seed S] [--cloud-seed DIR] [--check]
 //   vellora-content score IMAGE_OR_FOLDER...
+//   vellora-content preview BUNDLE|MODEL --out PNG [--size N] [--time T]
 //
 // Writes DIR/cloud (an emulator data folder: serve it with `vellora-cloud --data DIR/cloud`) and
 // DIR/packaged (the target images and image target list packed with the app), then prints a summary.
@@ -13,6 +14,7 @@
 #include <iostream>
 
 #include "ContentBuilder.h"
+#include "PreviewCommand.h"
 #include "ScoreCommand.h"
 
 #ifndef VELLORA_DEFAULT_CLOUD_SEED
@@ -43,8 +45,11 @@ int main(int argc, char** argv) {
     build->add_option("--bucket", options.bucket, "Storage bucket folder")->capture_default_str();
     std::vector<std::string> scoreImages;
     CLI::App* score = vellora::content::AddScoreCommand(app, scoreImages);
+    vellora::content::PreviewOptions previewOptions;
+    CLI::App* preview = vellora::content::AddPreviewCommand(app, previewOptions);
     CLI11_PARSE(app, argc, argv);
     if (score->parsed()) return vellora::content::RunScore(scoreImages);
+    if (preview->parsed()) return vellora::content::RunPreview(previewOptions);
 
     options.out = out;
     options.seedDir = seedDir;

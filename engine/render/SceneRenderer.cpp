@@ -22,6 +22,7 @@
 #include "engine/rendering/RenderTexture.h"
 #include "engine/rendering/Renderer.h"
 #include "engine/rendering/SkinnedMeshRenderer.h"
+#include "engine/services/Debug.h"
 #include "engine/services/Layers.h"
 
 namespace engine::render {
@@ -150,6 +151,22 @@ Light3 MainLight() {
 }  // namespace
 
 // ---- set-up -------------------------------------------------------------------------------------------
+
+void SceneRenderer::Impl::ReportUnknown(const Material& material, ShaderFamily family) {
+    const std::string shader = material.shader()->name();
+    if (!reported.emplace(&material, shader).second) return;
+    const std::string what = "[SceneRenderer] material '" + material.name() + "'" +
+                             (material.origin().empty() ? "" : " from bundle '" + material.origin() + "'");
+    if (family == ShaderFamily::Error) {
+        Debug::LogWarning(what + ": shader '" + shader +
+                          "' is not one the renderer draws: drawn in the error colour");
+    }
+    const std::vector<std::string> unread = UnreadProperties(material);
+    if (unread.empty()) return;
+    std::string names;
+    for (const std::string& n : unread) names += (names.empty() ? "'" : ", '") + n + "'";
+    Debug::Log(what + " (shader '" + shader + "'): the renderer reads no property " + names);
+}
 
 SceneRenderer::SceneRenderer(RenderDevice& device, RenderOptions options)
     : device_(device), impl_(std::make_unique<Impl>()) {
@@ -283,6 +300,7 @@ struct CameraPass {
         DrawItem item;
         item.block = renderer.HasPropertyBlock() ? &PropertyBlockOf(renderer) : nullptr;
         item.pass = ResolvePassState(material, item.block);
+        r.ReportUnknown(material, item.pass.family);
         item.material = &material;
         item.vao = vao;
         item.indexStart = start;
@@ -362,29 +380,55 @@ struct CameraPass {
     // the camera's stream in world space. False when the mesh carries no skin the bones can drive.
     bool AddSkinned(SkinnedMeshRenderer& renderer) {
         const Mesh& mesh = *renderer.sharedMesh;
-        if (mesh.boneWeights.size() != mesh.vertices.size() || mesh.bindposes.empty() ||
-            renderer.bones.size() < mesh.bindposes.size() || mesh.triangles.empty()) {
-            return false;
-        }
-        std::vector<Matrix4x4> joints(mesh.bindposes.size());
+        const bool skinned = mesh.boneWeights.size() == mesh.vertices.size() && !mesh.bindposes.empty() &&
+                             renderer.bones.size() >= mesh.bindposes.size();
+        bool morphed = false;
+        for (float w : renderer.blendShapeWeights) morphed = morphed || w != 0;
+        morphed = morphed && !mesh.blendShapes.empty();
+        if ((!skinned && !morphed) || mesh.triangles.empty()) return false;
+        std::vector<Matrix4x4> joints(skinned ? mesh.bindposes.size() : 0);
         for (std::size_t b = 0; b < joints.size(); ++b) {
             const Transform* bone = renderer.bones[b].get();
             joints[b] = (bone ? bone->localToWorldMatrix() : renderer.transform()->localToWorldMatrix()) *
                         mesh.bindposes[b];
         }
+        // Morph targets first, in mesh space.
+        std::vector<Vector3> positions, normals;
+        if (morphed) {
+            positions = mesh.vertices;
+            normals = mesh.normals;
+            for (std::size_t s = 0; s < mesh.blendShapes.size() && s < renderer.blendShapeWeights.size();
+                 ++s) {
+                const float weight = renderer.blendShapeWeights[s];
+                const BlendShape& shape = mesh.blendShapes[s];
+                if (weight == 0) continue;
+                for (std::size_t i = 0; i < positions.size() && i < shape.deltaVertices.size(); ++i)
+                    positions[i] += shape.deltaVertices[i] * weight;
+                for (std::size_t i = 0; i < normals.size() && i < shape.deltaNormals.size(); ++i)
+                    normals[i] += shape.deltaNormals[i] * weight;
+            }
+        }
+        const std::vector<Vector3>& sourcePositions = morphed ? positions : mesh.vertices;
+        const std::vector<Vector3>& sourceNormals = morphed ? normals : mesh.normals;
+        const Matrix4x4 toWorld = renderer.transform()->localToWorldMatrix();
         const auto base = static_cast<std::uint32_t>(streamVertices.size());
         const int bones = static_cast<int>(joints.size());
         Vector3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
         for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
-            const BoneWeight& w = mesh.boneWeights[i];
-            const int index[4] = {w.boneIndex0, w.boneIndex1, w.boneIndex2, w.boneIndex3};
-            const float weight[4] = {w.weight0, w.weight1, w.weight2, w.weight3};
             Vector3 p, n;
-            for (int k = 0; k < 4; ++k) {
-                if (weight[k] <= 0 || index[k] < 0 || index[k] >= bones) continue;
-                const Matrix4x4& m = joints[static_cast<std::size_t>(index[k])];
-                p += m.MultiplyPoint3x4(mesh.vertices[i]) * weight[k];
-                if (i < mesh.normals.size()) n += m.MultiplyVector(mesh.normals[i]) * weight[k];
+            if (!skinned) {
+                p = toWorld.MultiplyPoint3x4(sourcePositions[i]);
+                if (i < sourceNormals.size()) n = toWorld.MultiplyVector(sourceNormals[i]);
+            } else {
+                const BoneWeight& w = mesh.boneWeights[i];
+                const int index[4] = {w.boneIndex0, w.boneIndex1, w.boneIndex2, w.boneIndex3};
+                const float weight[4] = {w.weight0, w.weight1, w.weight2, w.weight3};
+                for (int k = 0; k < 4; ++k) {
+                    if (weight[k] <= 0 || index[k] < 0 || index[k] >= bones) continue;
+                    const Matrix4x4& m = joints[static_cast<std::size_t>(index[k])];
+                    p += m.MultiplyPoint3x4(sourcePositions[i]) * weight[k];
+                    if (i < sourceNormals.size()) n += m.MultiplyVector(sourceNormals[i]) * weight[k];
+                }
             }
             const Vector2 uv = i < mesh.uv.size() ? mesh.uv[i] : Vector2(0, 0);
             const Color c = i < mesh.colors.size() ? mesh.colors[i] : Color::white();

@@ -63,6 +63,7 @@ const std::array kRows = {
                     Blended(F::Particle, B::Premultiplied, false, "_TintColor")},
     ShaderFamilyRow{"Particles/Additive(Soft+Mult)",
                     Blended(F::Particle, B::Premultiplied, false, "_TintColor")},
+    ShaderFamilyRow{"Unlit/Texture", Opaque(F::Unlit)},
     ShaderFamilyRow{"Unlit/Transparent", Blended(F::Unlit, B::Alpha)},
     ShaderFamilyRow{"Unlit/Transparent_Culloff", Blended(F::Unlit, B::Alpha, false)},
     ShaderFamilyRow{"Unlit/Transparent_Culloff_IOS", Blended(F::Unlit, B::Alpha, false)},
@@ -158,6 +159,46 @@ PassState ResolvePassState(const Material& material, const PropertyValues* block
         }
     }
     return s;
+}
+
+bool IsReadProperty(std::string_view property) {
+    static constexpr std::string_view kRead[] = {"_Color",
+                                                 "_MainTex",
+                                                 "_Cutoff",
+                                                 "_EmissionColor",
+                                                 "_EmissionMap",
+                                                 "_Mode",
+                                                 "_TintColor",
+                                                 "_EmisColor",
+                                                 "_Stencil",
+                                                 "_StencilRef",
+                                                 "Opacity",
+                                                 "_Metallic",
+                                                 "_Glossiness",
+                                                 "_Smoothness",
+                                                 "_GlossMapScale",
+                                                 "_MetallicGlossMap",
+                                                 "_SmoothnessTextureChannel",
+                                                 "_MetallicRoughnessMap",
+                                                 "_BumpMap",
+                                                 "_BumpScale",
+                                                 "_OcclusionMap",
+                                                 "_OcclusionStrength",
+                                                 "_Cull"};
+    return std::find(std::begin(kRead), std::end(kRead), property) != std::end(kRead);
+}
+
+std::vector<std::string> UnreadProperties(const Material& material) {
+    std::vector<std::string> out;
+    auto check = [&](const std::string& name) {
+        if (!IsReadProperty(name) && !material.shader()->HasProperty(name)) out.push_back(name);
+    };
+    const PropertyValues& v = material.values();
+    for (const auto& [name, value] : v.floats()) check(name);
+    for (const auto& [name, value] : v.vectors()) check(name);
+    for (const auto& [name, value] : v.textures()) check(name);
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 const char* ToString(ShaderFamily family) {

@@ -21,6 +21,7 @@ public:
     Ref<Transform> rootBone;
     Bounds localBounds;
     bool updateWhenOffscreen = false;
+    std::vector<float> blendShapeWeights;  // per blend shape of the mesh, 0..1 (missing ones are 0)
 
     // Its local bounds (else its mesh's) in the root bone's frame (else its own).
     std::optional<LocalBox> BoundingBox() const override {

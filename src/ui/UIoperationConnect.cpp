@@ -248,6 +248,10 @@ std::optional<std::string> UIoperationConnect::LocalizedText(const std::string& 
     return row->second[column];
 }
 
+std::string UIoperationConnect::NoticeText(const ScreenTextKeys::Key& key) const {
+    return LocalizedText(key.key).value_or(key.fallback);
+}
+
 void UIoperationConnect::SetLabel(engine::ui::Text* label, const std::string& key) {
     if (!label) return;
     // A missing key or column leaves the label as it was.
@@ -546,7 +550,9 @@ engine::Routine UIoperationConnect::GetHomepageLink() {
 // ---- back key, overlay, progress ----
 
 void UIoperationConnect::Update() {
-    if (!setupDone_ || !engine::Input::GetKey(engine::KeyCode::Escape)) return;
+    // Once per press: a held key would repeat the action every frame, and a press released within one
+    // frame is still a press.
+    if (!setupDone_ || !engine::Input::GetKeyDown(engine::KeyCode::Escape)) return;
     ICameraOperator* capture = Capture();
     if (capture && capture->IsSave()) {
         capture->SetIsSave(false);

@@ -3,6 +3,7 @@
 // engine/render internal.
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ struct SceneRenderer::Impl {
     text::TextCache text;
     UiSource uiSource;
     std::vector<UiCommand> uiCommands;
+    // Materials already reported for a shader or properties no program draws (once each).
+    std::set<std::pair<const Material*, std::string>> reported;
+
+    // Logs, once per material, a shader drawn in the error colour or values no program reads.
+    void ReportUnknown(const Material& material, ShaderFamily family);
 
     void UseProgram(const detail::Program& p) {
         if (options.plain || boundProgram != p.id) {

@@ -91,15 +91,27 @@ TEST_F(RenderPixelTest, AShadowCatcherDarkensTheCameraPictureUnderContentOnly) {
     EXPECT_LT(shadowed.r, lit.r / 2) << "under the caster's shadow the picture darkens";
 }
 
-TEST_F(RenderPixelTest, UnknownShadersDrawMagentaWithoutFailing) {
+TEST_F(RenderPixelTest, UnknownShadersDrawMagentaWithoutFailingAndAreLoggedOncePerMaterial) {
     MakeCamera();
     auto detached = std::make_shared<engine::Material>(
         engine::Shader::CreateDetached("Custom/Never Heard Of").get(), "Odd");
+    detached->SetOrigin("m-xx-01");
+    detached->SetFloat("_Sparkle", 2);
     MakeQuad("Odd", detached, 5.0f, 0.5f, Vector3(-0.6f, 0, 0));
     MakeQuad("Error", Mat("Hidden/InternalErrorShader", Color::green()), 5.0f, 0.5f, Vector3(0.6f, 0, 0));
     auto shot = Frame();
     EXPECT_TRUE(Near(shot->GetPixel(26, 32), 255, 0, 255));
     EXPECT_TRUE(Near(shot->GetPixel(38, 32), 255, 0, 255));
+    Frame();
+    const std::string odd =
+        "[SceneRenderer] material 'Odd' from bundle 'm-xx-01': shader 'Custom/Never Heard Of' "
+        "is not one the renderer draws: drawn in the error colour";
+    EXPECT_EQ(log_.Count(odd), 1u) << "once, over two frames";
+    EXPECT_EQ(
+        log_.Count("[SceneRenderer] material 'Odd' from bundle 'm-xx-01' (shader 'Custom/Never Heard Of'): "
+                   "the renderer reads no property '_Sparkle'"),
+        1u);
+    EXPECT_TRUE(log_.ContainsSubstring("shader 'Hidden/InternalErrorShader' is not one the renderer draws"));
 }
 
 TEST_F(RenderPixelTest, LayersOutsideTheCullingMaskAndDisabledRenderersAreNotDrawn) {

@@ -2,6 +2,7 @@
 //
 //   vellora-content build --out DIR [--markers N] [--seed S] [--cloud-seed DIR] [--check]
 //   vellora-content score IMAGE_OR_FOLDER...
+//   vellora-content sheet OUT.png IMAGE... [--columns N]
 //
 // Writes DIR/cloud (an emulator data folder: serve it with `vellora-cloud --data DIR/cloud`) and
 // DIR/packaged (the target images and image target list packed with the app), then prints a summary.
@@ -14,6 +15,7 @@
 
 #include "ContentBuilder.h"
 #include "ScoreCommand.h"
+#include "SheetCommand.h"
 
 #ifndef VELLORA_DEFAULT_CLOUD_SEED
 #define VELLORA_DEFAULT_CLOUD_SEED ""
@@ -43,8 +45,11 @@ int main(int argc, char** argv) {
     build->add_option("--bucket", options.bucket, "Storage bucket folder")->capture_default_str();
     std::vector<std::string> scoreImages;
     CLI::App* score = vellora::content::AddScoreCommand(app, scoreImages);
+    vellora::content::SheetOptions sheetOptions;
+    CLI::App* sheet = vellora::content::AddSheetCommand(app, sheetOptions);
     CLI11_PARSE(app, argc, argv);
     if (score->parsed()) return vellora::content::RunScore(scoreImages);
+    if (sheet->parsed()) return vellora::content::RunSheet(sheetOptions);
 
     options.out = out;
     options.seedDir = seedDir;

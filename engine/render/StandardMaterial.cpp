@@ -14,7 +14,9 @@ struct Reader {
     const Material& m;
     const PropertyValues* block;
 
-    bool HasFloat(std::string_view n) const { return (block && block->HasFloat(n)) || m.values().HasFloat(n); }
+    bool HasFloat(std::string_view n) const {
+        return (block && block->HasFloat(n)) || m.values().HasFloat(n);
+    }
     float Float(std::string_view n, float fallback) const {
         if (block && block->HasFloat(n)) return block->GetFloat(n);
         return m.values().HasFloat(n) ? m.GetFloat(n) : fallback;
@@ -53,9 +55,8 @@ StandardMaterial ReadStandardMaterial(const Material& material, const PropertyVa
     s.baseColor = SrgbToLinear(r.ColorOf("_Color", Color::white()));
     s.baseMap = r.Texture("_MainTex");
     s.metallic = std::clamp(r.Float("_Metallic", 0.0f), 0.0f, 1.0f);
-    s.smoothness =
-        std::clamp(r.HasFloat("_Glossiness") ? r.Float("_Glossiness", 0.5f) : r.Float("_Smoothness", 0.5f), 0.0f,
-                   1.0f);
+    s.smoothness = std::clamp(
+        r.HasFloat("_Glossiness") ? r.Float("_Glossiness", 0.5f) : r.Float("_Smoothness", 0.5f), 0.0f, 1.0f);
     s.metallicGlossMap = r.Texture("_MetallicGlossMap");
     s.glossMapScale = r.Float("_GlossMapScale", 1.0f);
     s.smoothnessFromBaseAlpha = std::lround(r.Float("_SmoothnessTextureChannel", 0.0f)) == 1;
@@ -64,7 +65,8 @@ StandardMaterial ReadStandardMaterial(const Material& material, const PropertyVa
     s.normalScale = r.Float("_BumpScale", 1.0f);
     s.occlusionMap = r.Texture("_OcclusionMap");
     s.occlusionStrength = std::clamp(r.Float("_OcclusionStrength", 1.0f), 0.0f, 1.0f);
-    if (r.HasColor("_EmissionColor")) s.emission = SrgbToLinear(r.ColorOf("_EmissionColor", Color(0, 0, 0, 0)));
+    if (r.HasColor("_EmissionColor"))
+        s.emission = SrgbToLinear(r.ColorOf("_EmissionColor", Color(0, 0, 0, 0)));
     s.emissionMap = r.Texture("_EmissionMap");
     return s;
 }

@@ -20,7 +20,7 @@ struct StandardMaterial {
     std::shared_ptr<Texture2D> baseMap;
     float metallic = 0;
     float smoothness = 0.5f;
-    std::shared_ptr<Texture2D> metallicGlossMap;      // R metalness, A smoothness
+    std::shared_ptr<Texture2D> metallicGlossMap;  // R metalness, A smoothness
     float glossMapScale = 1;
     bool smoothnessFromBaseAlpha = false;             // _SmoothnessTextureChannel 1
     std::shared_ptr<Texture2D> metallicRoughnessMap;  // glTF: G roughness, B metalness

@@ -25,7 +25,8 @@ std::shared_ptr<engine::Mesh> Sphere() {
         const float theta = 3.14159265f * float(j) / kRings;
         for (int i = 0; i <= kSegments; ++i) {
             const float phi = 2 * 3.14159265f * float(i) / kSegments;
-            const Vector3 n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+            const Vector3 n(std::sin(theta) * std::cos(phi), std::cos(theta),
+                            std::sin(theta) * std::sin(phi));
             mesh->vertices.push_back(n * 0.5f);
             mesh->normals.push_back(n);
             mesh->uv.emplace_back(float(i) / kSegments, float(j) / kRings);
@@ -77,8 +78,8 @@ TEST_F(StandardFamilyTest, AMetallicSphereLitFromOneSideIsBrighterOnThatSide) {
     ball->GetComponent<engine::MeshFilter>()->sharedMesh = Sphere();
     auto shot = Frame();
     const Color32 left = shot->GetPixel(22, 32), right = shot->GetPixel(42, 32);
-    EXPECT_GT(Brightness(left), Brightness(right) + 60) << "lit side " << Brightness(left) << ", far side "
-                                                         << Brightness(right);
+    EXPECT_GT(Brightness(left), Brightness(right) + 60)
+        << "lit side " << Brightness(left) << ", far side " << Brightness(right);
     EXPECT_GT(left.r, left.b) << "a metal's reflection takes its base colour";
 }
 
@@ -102,7 +103,8 @@ TEST_F(StandardFamilyTest, ACutOutLeavesHolesWhereTheAlphaIsBelowTheCutoff) {
     cut->SetFloat("_Mode", 1);
     cut->SetFloat("_Cutoff", 0.5f);
     // The left half of the texture is transparent.
-    cut->SetTexture("_MainTex", Filled(8, 8, [](int x, int) { return Color32(255, 255, 255, x < 4 ? 0 : 255); }));
+    cut->SetTexture("_MainTex",
+                    Filled(8, 8, [](int x, int) { return Color32(255, 255, 255, x < 4 ? 0 : 255); }));
     MakeQuad("Cut", cut, 2.0f, 1.0f);
     auto shot = Frame();
     EXPECT_TRUE(Near(shot->GetPixel(24, 32), 0, 0, 255)) << "a hole: the clear colour shows";

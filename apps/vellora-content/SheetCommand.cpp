@@ -34,11 +34,13 @@ int RunSheet(const SheetOptions& options) {
     const int rows = (int(pictures.size()) + columns - 1) / columns;
     constexpr int kGap = 8;
     engine::Texture2D sheet(columns * cellW + (columns + 1) * kGap, rows * cellH + (rows + 1) * kGap);
-    std::vector<engine::Color32> fill(std::size_t(sheet.width()) * sheet.height(), engine::Color32(24, 24, 28, 255));
+    std::vector<engine::Color32> fill(std::size_t(sheet.width()) * sheet.height(),
+                                      engine::Color32(24, 24, 28, 255));
     sheet.SetPixels32(fill);
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const engine::Texture2D& p = pictures[i];
-        const int ox = kGap + int(i) % columns * (cellW + kGap), oy = kGap + int(i) / columns * (cellH + kGap);
+        const int ox = kGap + int(i) % columns * (cellW + kGap),
+                  oy = kGap + int(i) / columns * (cellH + kGap);
         for (int y = 0; y < cellH; ++y) {
             for (int x = 0; x < cellW; ++x) {
                 sheet.SetPixel(ox + x, oy + y, p.GetPixel(x * p.width() / cellW, y * p.height() / cellH));

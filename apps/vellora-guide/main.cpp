@@ -305,9 +305,12 @@ int main(int argc, char** argv) {
     std::unique_ptr<engine::render::Display> display;
     if (scenario) {
         // Photos, videos and screenshots need pictures drawn, headless too.
-        displayOptions.renderer = std::any_of(
-            scenario->actions.begin(), scenario->actions.end(),
-            [](const auto& a) { return a.kind == "photo" || a.kind == "record" || a.kind == "screenshot"; });
+        displayOptions.renderer =
+            std::any_of(scenario->actions.begin(), scenario->actions.end(),
+                        [](const auto& a) {
+                            return a.kind == "photo" || a.kind == "record" || a.kind == "screenshot";
+                        }) ||
+            !scenario->shots.empty();
         const double walkSeconds = virtualCamera ? virtualCamera->path().duration() : 0;
         std::vector<sdk::ar::TargetVisit> visits;
         if (virtualCamera) visits = virtualCamera->path().visits;

@@ -7,7 +7,6 @@
 #include <regex>
 #include <vector>
 
-#include "ar/EasyARController.h"
 #include "cloud/BundleTransformData.h"
 #include "cloud/CloudDataSupport.h"
 #include "core/Constants.h"
@@ -135,14 +134,14 @@ Outcome PackOne(const Job& job, const PackOptions& options, Json& manifest, Json
         // The marker image is always a JPEG, as the guide's list names it.
         write(std::string(Constants::GFirebase::storage_Marker) + markerImage, poster.EncodeToJPG(92));
         // The placement as modelled, scaled so the model's largest side is --fit of the marker's width
-        // (tools export in metres, markers are 20 units wide); the guide's editor moves it from there.
+        // (content under a target is laid out in units of its width; tools export in metres, or
+        // millimetres); the guide's editor moves it from there.
         engine::GameObject* copy = engine::Instantiate(asset, nullptr, {.inactive = true});
         BundleTransformData placement(copy->transform(), markerImage);
         if (options.fit > 0) {
             const float extent = LargestExtent(*copy);
             if (extent > 0) {
-                const float scale =
-                    options.fit * static_cast<float>(EasyARController::SetImageFileSize(job.name)) / extent;
+                const float scale = options.fit / extent;
                 engine::Transform* root = copy->transform();
                 // Version 1: the published placement wins over the one captured at spawn (version 0).
                 placement.RootData.emplace(root->name(), markerImage, root->localPosition(),

@@ -74,6 +74,16 @@ Json ExtrasOf(const std::string& jsonText, const std::string& what) {
     return *parsed;
 }
 
+// Linear light -> the sRGB encoding colour properties take (alpha as is; HDR values past 1 follow the
+// same curve).
+float SrgbComponent(float v) {
+    if (v <= 0.0031308f) return std::max(0.0f, v * 12.92f);
+    return 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+}
+Color SrgbOf(const Color& c) {
+    return Color(SrgbComponent(c.r), SrgbComponent(c.g), SrgbComponent(c.b), c.a);
+}
+
 // Extensions as JSON (null when absent).
 Json JsonOf(const std::string& jsonText, const std::string& what) {
     if (jsonText.empty()) return Json();
@@ -860,8 +870,8 @@ struct BundleImporter {
                    pbr.baseColorTexture.extensions_json_string, what);
         material.SetFloat("_Metallic", static_cast<float>(pbr.metallicFactor));
         material.SetFloat("_Glossiness", 1.0f - static_cast<float>(pbr.roughnessFactor));
-        // Kept in glTF's layout: roughness in green, metalness in blue.
-        MapTexture(material, "_MetallicGlossMap", pbr.metallicRoughnessTexture.index,
+        // glTF's layout (G roughness, B metalness), which the Standard family reads under its own name.
+        MapTexture(material, "_MetallicRoughnessMap", pbr.metallicRoughnessTexture.index,
                    pbr.metallicRoughnessTexture.texCoord, pbr.metallicRoughnessTexture.extensions_json_string,
                    what);
         if (m.normalTexture.index >= 0) {
@@ -892,7 +902,7 @@ struct BundleImporter {
                        m.emissiveTexture.extensions_json_string, what);
         }
         if (emission.r > 0 || emission.g > 0 || emission.b > 0) {
-            material.SetColor("_EmissionColor", emission);
+            material.SetColor("_EmissionColor", SrgbOf(emission));
             material.EnableKeyword("_EMISSION");
         }
     }
@@ -926,8 +936,10 @@ struct BundleImporter {
             if (!material) throw BundleError(what + ": " + reason);
             const auto& c = m.pbrMetallicRoughness.baseColorFactor;
             if (c.size() == 4) {
-                material->SetColor("_Color", Color(static_cast<float>(c[0]), static_cast<float>(c[1]),
-                                                   static_cast<float>(c[2]), static_cast<float>(c[3])));
+                const Color factor(static_cast<float>(c[0]), static_cast<float>(c[1]),
+                                   static_cast<float>(c[2]), static_cast<float>(c[3]));
+                // Colour properties are sRGB, glTF's factors linear; our own bundles store them as set.
+                material->SetColor("_Color", foreign ? SrgbOf(factor) : factor);
             }
             if (!foreign) {
                 const int texture = m.pbrMetallicRoughness.baseColorTexture.index;
@@ -949,10 +961,8 @@ struct BundleImporter {
                     material->SetFloat("_Cutoff", static_cast<float>(m.alphaCutoff));
                     material->SetRenderQueue(2450);
                 } else if (blend) {
-                    material->SetFloat("_Mode", 3);
-                    material->SetFloat("_SrcBlend", 1);
-                    material->SetFloat("_DstBlend", 10);
-                    material->SetFloat("_ZWrite", 0);
+                    // Fade: glTF's blending fades the whole surface, reflections too.
+                    material->SetFloat("_Mode", 2);
                     material->SetRenderQueue(Shader::kTransparentQueue);
                 } else if (!unlit) {
                     material->SetFloat("_Mode", 0);

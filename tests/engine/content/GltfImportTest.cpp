@@ -346,6 +346,38 @@ TEST_F(GltfImportTest, QuantizedAndSparseAccessorsReadAsFloats) {
         << got.error;
 }
 
+// A tool's materials in the Standard family's terms (engine/render/README.md).
+TEST_F(GltfImportTest, MetallicRoughnessMaterialsMapOntoTheStandardFamily) {
+    std::string bin;
+    Json gltf = QuantizedTriangle(&bin);
+    gltf["extensionsUsed"] = {"KHR_mesh_quantization", "KHR_materials_emissive_strength",
+                              "KHR_materials_unlit"};
+    gltf["materials"] = Json::parse(R"([
+      {"name": "Gold", "pbrMetallicRoughness": {"baseColorFactor": [0.5, 0.5, 0.5, 1], "metallicFactor": 0.9,
+                                                "roughnessFactor": 0.25},
+       "emissiveFactor": [0.25, 0, 0], "extensions": {"KHR_materials_emissive_strength": {"emissiveStrength": 4}}},
+      {"name": "Leaves", "alphaMode": "MASK", "alphaCutoff": 0.3, "doubleSided": true},
+      {"name": "Glass", "alphaMode": "BLEND"},
+      {"name": "Sign", "extensions": {"KHR_materials_unlit": {}}}])");
+    const Imported got = ImportJson(gltf, bin);
+    ASSERT_TRUE(got.bundle) << got.error;
+    const auto& m = got.bundle->materials();
+    ASSERT_EQ(m.size(), 4u);
+    EXPECT_EQ(m[0]->shader()->name(), "Standard");
+    EXPECT_NEAR(m[0]->GetColor("_Color").r, 0.7354f, 1e-3f);  // linear 0.5 in sRGB
+    EXPECT_NEAR(m[0]->GetFloat("_Metallic"), 0.9f, 1e-6f);
+    EXPECT_NEAR(m[0]->GetFloat("_Glossiness"), 0.75f, 1e-6f);
+    EXPECT_NEAR(m[0]->GetColor("_EmissionColor").r, 1.0f, 1e-5f);  // 0.25 x 4
+    EXPECT_EQ(m[0]->GetFloat("_Mode"), 0.0f);
+    EXPECT_EQ(m[1]->shader()->name(), "Standard_CullOff");
+    EXPECT_EQ(m[1]->GetFloat("_Mode"), 1.0f);
+    EXPECT_NEAR(m[1]->GetFloat("_Cutoff"), 0.3f, 1e-6f);
+    EXPECT_EQ(m[1]->GetFloat("_Cull"), 0.0f);
+    EXPECT_EQ(m[2]->GetFloat("_Mode"), 2.0f);
+    EXPECT_GE(m[2]->renderQueue(), 3000);
+    EXPECT_EQ(m[3]->shader()->name(), "Mobile/Unlit (Supports Lightmap)");
+}
+
 TEST_F(GltfImportTest, PackingReadsOnlyFilesBesideTheModel) {
     testing_support::TempDir dir;
     std::string bin;

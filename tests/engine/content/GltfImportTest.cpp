@@ -19,12 +19,14 @@
 #include "engine/rendering/Mesh.h"
 #include "engine/rendering/MeshFilter.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/GltfBytes.h"
 
 namespace {
 
 using engine::AssetBundle;
 using engine::Json;
 using engine::Vector3;
+using testing_support::Put;
 
 const std::filesystem::path kModels = "/usr/share/assimp/models/glTF2";
 
@@ -251,34 +253,6 @@ TEST_F(GltfImportTest, StripsAndFansFaceAsTheTriangleList) {
 
 // ---- small files made here ------------------------------------------------------------------------
 
-std::string Base64(const std::string& bytes) {
-    static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const auto n = (std::uint32_t(std::uint8_t(bytes[i])) << 16) |
-                       (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) | std::uint8_t(bytes[i + 2]);
-        for (int s : {18, 12, 6, 0}) out += k[(n >> s) & 63];
-    }
-    if (i + 1 == bytes.size()) {
-        const auto n = std::uint32_t(std::uint8_t(bytes[i])) << 16;
-        out += k[(n >> 18) & 63];
-        out += k[(n >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == bytes.size()) {
-        const auto n =
-            (std::uint32_t(std::uint8_t(bytes[i])) << 16) | (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8);
-        for (int s : {18, 12, 6}) out += k[(n >> s) & 63];
-        out += "=";
-    }
-    return out;
-}
-
-template <typename T>
-void Put(std::string& bin, std::initializer_list<T> values) {
-    for (T v : values) bin.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-
 // One triangle: positions as normalized shorts (KHR_mesh_quantization), indices as bytes.
 Json QuantizedTriangle(std::string* binOut) {
     std::string bin;
@@ -300,7 +274,7 @@ Json QuantizedTriangle(std::string* binOut) {
 }
 
 Imported ImportJson(Json gltf, const std::string& bin) {
-    gltf["buffers"][0]["uri"] = "data:application/octet-stream;base64," + Base64(bin);
+    gltf["buffers"][0]["uri"] = testing_support::DataUri(bin);
     Imported out;
     auto glb = engine::PackModel(gltf.dump(), {}, &out.error);
     if (!glb) return out;

@@ -335,3 +335,35 @@ TEST_F(RenderPixelTest, AStripBentByItsJointDrawsWhereTheJointPutsItOnTheGpuAsOn
 }
 
 }  // namespace
+
+namespace {
+
+// The shadow pass skins as well: a quad whose one joint carries it from the renderer's origin to in front of
+// the camera casts its shadow from there.
+TEST_F(RenderPixelTest, ASkinnedCasterCastsItsShadowFromWhereItsJointPutsIt) {
+    MakeCamera(Color(0.5f, 0.5f, 0.5f, 1));
+    auto* sun = engine::GameObject::Create("Sun");
+    sun->transform()->SetRotation(engine::Quaternion::Euler(0, 45, 0));  // shines along +X+Z
+    auto* light = sun->AddComponent<engine::Light>();
+    light->type = engine::LightType::Directional;
+    light->shadows = engine::LightShadows::Hard;
+    auto mesh = std::make_shared<engine::Mesh>(*render_test::FrontQuad());
+    mesh->boneWeights.assign(mesh->vertices.size(), engine::BoneWeight{});
+    mesh->bindposes = {engine::Matrix4x4::identity()};
+    auto* root = engine::GameObject::Create("Skinned");
+    auto* joint = engine::GameObject::Create("Joint", root->transform());
+    joint->transform()->SetLocalPosition(Vector3(-1, 0, 4));
+    auto* skin = root->AddComponent<engine::SkinnedMeshRenderer>();
+    skin->sharedMesh = mesh;
+    skin->bones = {engine::Ref<engine::Transform>(joint->transform())};
+    skin->SetSharedMaterial(Mat("Standard", Color::white()));
+    MakeQuad("Catcher", Mat("KADRO/AR/ARShadow_Fixed", Color::white()), 6.0f, 8.0f);
+    auto shot = Frame();
+    ASSERT_EQ(renderer_->stats().skinnedOnGpu, 1);
+    // As the plain caster at (-1, 0, 4) does: the shadow falls at world x = +1 on the catcher at z = 6.
+    const Color32 shadowed = shot->GetPixel(41, 32), lit = shot->GetPixel(54, 32);
+    EXPECT_TRUE(Near(lit, 128, 128, 128, 4));
+    EXPECT_LT(shadowed.r, lit.r / 2) << "the skinned caster's shadow";
+}
+
+}  // namespace

@@ -242,6 +242,12 @@ Verdict Verify(const detail::Target& target, const detail::Features& features, c
                           std::to_string(check.cells) + " cells agree)";
             return v;
         }
+        if (coverage < o.lowInlierCoverage && inliers < o.lowCoverageMinInliers &&
+            check.share() < o.lowCoverageMinAgreeing) {
+            v.rejection = "inliers cover little and the pixels agree too little (" +
+                          std::to_string(check.agreeing) + " of " + std::to_string(check.cells) + " cells)";
+            return v;
+        }
         det.agreement = check.share();
     }
     det.inliers = inliers;

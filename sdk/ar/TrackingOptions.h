@@ -70,6 +70,12 @@ struct TrackingOptions {
     // The inliers' convex hull must cover this share of the target: a homography fitted on one small part
     // of it puts the far corners anywhere.
     float minInlierCoverage = 0.1f;
+    // And below this, unless lowCoverageMinInliers or more back it, the photometric check must find at least
+    // lowCoverageMinAgreeing of the cells agreeing: an outline extrapolated from a corner of the target on a
+    // few inliers is most often a little off.
+    float lowInlierCoverage = 0.2f;
+    int lowCoverageMinInliers = 40;
+    float lowCoverageMinAgreeing = 0.9f;
     int maxDetections = 4;         // per recognition
     bool refine = true;            // sharpen each homography by optical flow from the warped target
     int refinePoints = 150;        // target keypoints followed for that, spread over the target

@@ -695,6 +695,7 @@ int main(int argc, char** argv) {
         const std::map<std::string, int*> ints = {{"frameFeatures", &options.frameFeatures},
                                                   {"maxCandidates", &options.maxCandidates},
                                                   {"minInliers", &options.minInliers},
+                                                  {"trackRecheckInterval", &options.trackRecheckInterval},
                                                   {"lowCoverageMinInliers", &options.lowCoverageMinInliers},
                                                   {"minVotes", &options.minVotes},
                                                   {"denseMaxSide", &options.denseMaxSide},

@@ -86,7 +86,8 @@ private:
         std::filesystem::path spool;
         uint64_t received = 0;
         std::chrono::system_clock::time_point started;
-        bool busy = false;  // a request is appending to it or committing it
+        bool busy = false;      // a request is appending to it or committing it
+        uint64_t sequence = 0;  // order of creation: the oldest of a user goes first
     };
     void DropSessionLocked(std::map<std::string, ResumableSession>::iterator it);
     void ExpireSessionsLocked();
@@ -163,6 +164,7 @@ private:
     std::mutex sessionsMutex_;
     std::map<std::string, ResumableSession> sessions_;  // by upload id
     uint64_t spooledBytes_ = 0;                         // received by every session in sessions_
+    uint64_t sessionsMade_ = 0;
 };
 
 }  // namespace sdk::cloud::emulator_detail

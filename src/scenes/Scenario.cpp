@@ -223,7 +223,8 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
                 !ReadOptional(c, "fill", "camera.fill", 0, 1, s.fill, &reason) ||
                 !ReadOptional(c, "blur", "camera.blur", 0, 100, s.blur, &reason) ||
                 !ReadOptional(c, "noise", "camera.noise", 0, 255, s.noise, &reason) ||
-                !ReadOptional(c, "gamma", "camera.gamma", 0.25, 4, s.gamma, &reason)) {
+                !ReadOptional(c, "gamma", "camera.gamma", 0.25, 4, s.gamma, &reason) ||
+                !ReadOptional(c, "fps", "camera.fps", 1, 240, s.fps, &reason)) {
                 return fail(reason);
             }
         }
@@ -264,6 +265,20 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
                 s.taps.push_back(std::move(t));
             }
         }
+        if (json.contains("shots")) {
+            const auto markers = s.Markers();
+            for (const auto& shot : json.at("shots")) {
+                ScenarioShot t;
+                t.marker = shot.at("marker").get<std::string>();
+                t.after = shot.value("after", t.after);
+                t.file = shot.at("file").get<std::string>();
+                if (std::find(markers.begin(), markers.end(), t.marker) == markers.end())
+                    return fail("a shot names " + t.marker + ", which the walk does not pass");
+                if (t.after < 0) return fail("a shot's \"after\" is negative");
+                if (t.file.empty()) return fail("a shot has no \"file\"");
+                s.shots.push_back(std::move(t));
+            }
+        }
         if (json.contains("actions")) {
             const auto& list = json.at("actions");
             if (!list.is_array()) return fail("actions must be a list");
@@ -284,6 +299,7 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
             return fail("secondsPerTarget or fill out of range");
         if (s.gamma < 0.25f || s.gamma > 4 || s.blur < 0 || s.noise < 0)
             return fail("camera effects out of range");
+        if (!(s.fps >= 1 && s.fps <= 240)) return fail("camera fps out of range (1..240)");
         return s;
     } catch (const std::exception& e) {
         return fail(e.what());

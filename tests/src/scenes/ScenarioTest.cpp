@@ -1,5 +1,6 @@
 // Scenario files: the shipped walk is playable (every marker has a packaged image and is shown in the
-// branch the walk is in), and broken files are refused with a reason.
+// branch the walk is in), and broken files are refused with a reason; the walk's camera films on the
+// walk's own beat.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "ar/EasyARController.h"
 #include "scenes/Scenario.h"
 #include "scenes/ScenarioCamera.h"
+#include "scenes/WalkClockSource.h"
 #include "sdk/ar/camera/VirtualCamera.h"
 #include "tests/support/EngineFixture.h"
 
@@ -35,6 +37,39 @@ TEST(ScenarioTest, TheShippedWalkVisitsEveryBranchWithMarkersShownThere) {
     auto camera = MakeScenarioCamera(*scenario, fs::path(VELLORA_SAMPLE_DATA_DIR) / "packaged", &error);
     ASSERT_NE(camera, nullptr) << error;
     EXPECT_EQ(camera->path().visits.size(), scenario->Markers().size());
+    // Filmed at a phone camera's rate unless the file says otherwise.
+    EXPECT_DOUBLE_EQ(camera->options().fps, 30);
+    const auto faster = ParseScenario(
+        R"({"camera": {"fps": 60}, "walk": [{"branch": 2, "markers": ["m-sg-58"]}]})", "x", &error);
+    ASSERT_TRUE(faster) << error;
+    EXPECT_DOUBLE_EQ(faster->fps, 60);
+    auto camera60 = MakeScenarioCamera(*faster, fs::path(VELLORA_SAMPLE_DATA_DIR) / "packaged", &error);
+    ASSERT_NE(camera60, nullptr) << error;
+    auto opened = camera60->Open();
+    ASSERT_TRUE(opened) << opened.error;
+    EXPECT_DOUBLE_EQ(opened->fps, 60);
+}
+
+TEST(ScenarioTest, TheWalksCameraFilmsItsFramesOnTheWalksClockAndNoneWhileTheWalkIsHeld) {
+    std::string error;
+    const auto scenario =
+        ParseScenario(R"({"walk": [{"branch": 2, "markers": ["m-sg-58"]}]})", "look", &error);
+    ASSERT_TRUE(scenario) << error;
+    auto camera = MakeScenarioCamera(*scenario, fs::path(VELLORA_SAMPLE_DATA_DIR) / "packaged", &error);
+    ASSERT_NE(camera, nullptr) << error;
+    auto clock = std::make_shared<WalkClock>();
+    WalkClockSource source(camera, clock);
+    ASSERT_TRUE(source.Open());
+    // Whatever time the session asks for, the frame is the walk's: at 30 a second, its frame's own time.
+    clock->seconds = 0.05;
+    EXPECT_EQ(source.FrameNumberAt(7.0), 1);
+    auto frame = source.Read(7.0);
+    ASSERT_TRUE(frame) << frame.error;
+    EXPECT_DOUBLE_EQ(frame->timestamp, 1.0 / 30);
+    // A held walk brings no new frame however long the session runs.
+    EXPECT_EQ(source.FrameNumberAt(9.0), 1);
+    clock->seconds = 1.0;
+    EXPECT_EQ(source.FrameNumberAt(9.0), 30);
 }
 
 TEST(ScenarioTest, ActionsReadWithTheirFieldsAndAWalkIsOptionalWithThem) {
@@ -72,6 +107,9 @@ TEST(ScenarioTest, BrokenFilesAreRefusedWithAReason) {
          "\"camera.width\" is 10"},
         {R"({"camera": {"gamma": 9}, "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})",
          "\"camera.gamma\" is 9"},
+        {R"({"camera": {"fps": 0}, "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})", "\"camera.fps\" is 0"},
+        {R"({"camera": {"fps": 500}, "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})",
+         "\"camera.fps\" is 500"},
         {R"({"actions": [{"do": "dance"}]})", "unknown \"do\" 'dance'"},
         {R"({"actions": [{"at": 1, "do": "tap"}]})", "action 0: tap needs"},
         {R"({"actions": [{"do": "back"}, {"do": "choose-branch", "branch": 7}]})",
@@ -101,6 +139,10 @@ TEST(ScenarioTest, BrokenFilesAreRefusedWithAReason) {
          "not a relative path inside"},
         {R"({"actions": [{"do": "screenshot", "file": "/tmp/x.png"}]})", "not a relative path inside"},
         {R"({"actions": {"do": "back"}})", "must be a list"},
+        {R"({"walk": [{"branch": 0, "markers": ["m-bs-17"]}], "shots": [{"marker": "m-bs-09", "file": "a.png"}]})",
+         "the walk does not pass"},
+        {R"({"walk": [{"branch": 0, "markers": ["m-bs-17"]}], "shots": [{"marker": "m-bs-17", "file": ""}]})",
+         "no \"file\""},
         {R"(["walk"])", "expected a JSON object"},
         {R"({"walk": )" + std::string(100000, '[') + std::string(100000, ']') + "}", "nested deeper"},
     };
@@ -117,6 +159,12 @@ TEST(ScenarioTest, BrokenFilesAreRefusedWithAReason) {
         ParseScenario(R"({"walk": [{"branch": 2, "markers": ["m-sg-58"]}]})", "unnamed", &error);
     ASSERT_TRUE(parsed) << error;
     EXPECT_EQ(parsed->name, "unnamed");
+    const auto tour = LoadScenario(fs::path(VELLORA_SOURCE_DIR) / "data/scenarios/museum-tour.json", &error);
+    ASSERT_TRUE(tour) << error;
+    ASSERT_EQ(tour->shots.size(), 7u);
+    EXPECT_EQ(tour->shots[2].marker, "m-sg-66");
+    EXPECT_EQ(tour->shots[2].after, 2.0);
+    EXPECT_EQ(tour->shots[2].file, "museum-3-sg.png");
     EXPECT_FALSE(ParseScenario("{", "x", &error));
     EXPECT_EQ(error.find("x:"), std::string::npos) << error;
     EXPECT_FALSE(LoadScenario(dir.path() / "missing.json", &error));

@@ -794,7 +794,7 @@ HttpReply EmulatorStorage::Upload(const HttpRequest& request, const Caller& call
             return StorageError(503, "Too many unfinished uploads; try again later.");
         }
         ResumableSession session{owner, bucket, name,     contentType, custom,
-                                 spool, 0,      clock_(), false,       ++sessionsMade_};
+                                 spool, 0,      clock_(), false,       ++sessionsStarted_};
         sessions_.emplace(uploadId, std::move(session));
     }
     HttpReply reply;

@@ -37,6 +37,8 @@ using Clock = std::chrono::steady_clock;
 // that an idle connection does not hold a thread.
 constexpr auto kLinger = std::chrono::milliseconds(2);
 constexpr auto kSweepEvery = std::chrono::milliseconds(50);
+// Requests a worker answers in a row on one connection while others wait for a worker.
+constexpr size_t kTurn = 8;
 // Bodies up to this size are copied behind the headers and sent in one write; larger files go by sendfile.
 constexpr uint64_t kInlineFileBytes = 256 * 1024;
 
@@ -187,6 +189,7 @@ struct HttpServer::Impl {
     std::mutex queueMutex;
     std::condition_variable queueSignal;
     std::deque<std::shared_ptr<Connection>> queue;
+    std::atomic<size_t> queued{0};  // queue.size(), read without the lock
     std::vector<std::thread> workers;
     size_t idleWorkers = 0;
 
@@ -557,6 +560,7 @@ void HttpServer::Impl::ReadLoop() {
 void HttpServer::Impl::Dispatch(std::shared_ptr<Connection> connection) {
     std::unique_lock lock(queueMutex);
     queue.push_back(std::move(connection));
+    queued.store(queue.size(), std::memory_order_relaxed);
     if (idleWorkers == 0 && workers.size() < settings.maxWorkers) {
         workers.emplace_back([this] { Work(); });
     }
@@ -576,6 +580,7 @@ void HttpServer::Impl::Work() {
             if (queue.empty()) return;
             connection = std::move(queue.front());
             queue.pop_front();
+            queued.store(queue.size(), std::memory_order_relaxed);
         }
         if (stopping.load()) {
             Close(*connection);
@@ -639,6 +644,7 @@ bool HttpServer::Impl::Answer(Connection& connection, HttpReply& reply, bool hea
 
 void HttpServer::Impl::Serve(const std::shared_ptr<Connection>& connection) {
     Connection& c = *connection;
+    size_t turn = 0;
     for (;;) {
         if (c.refuse != 0) {
             RefuseLingering(c);
@@ -696,8 +702,16 @@ void HttpServer::Impl::Serve(const std::shared_ptr<Connection>& connection) {
         // The next request: already here (pipelined), or about to be; otherwise the connection waits in
         // epoll.
         Next next = c.in.empty() ? Next::Wait : Advance(c, true);
+        // Others waiting for a worker go first once this one has had a turn: it queues again behind them
+        // (its next request already here) or waits in epoll, rather than keep the worker while its client
+        // sends more.
+        const bool othersWaiting = ++turn >= kTurn && queued.load(std::memory_order_relaxed) > 0;
+        if (othersWaiting && next == Next::Ready) {
+            Dispatch(connection);
+            return;
+        }
         if (next == Next::Wait) {
-            const ssize_t got = ReadSome(c, 0);
+            const ssize_t got = ReadSome(c, othersWaiting ? MSG_DONTWAIT : 0);
             if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
                 Close(c);
                 return;

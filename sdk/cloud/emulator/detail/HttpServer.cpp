@@ -743,6 +743,7 @@ std::unique_ptr<HttpServer> HttpServer::Start(HttpServerSettings settings, Handl
     impl->handler = std::move(handler);
     impl->log = log ? std::move(log) : Log([](std::string_view) {});
     if (!impl->Listen(error)) return nullptr;
+    if (impl->settings.onListening) impl->settings.onListening(impl->port);
     Impl* raw = impl.get();
     impl->reader = std::thread([raw] { raw->ReadLoop(); });
     return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));

@@ -289,14 +289,16 @@ Result<TargetDatabase::Prepared> TargetDatabase::Prepare(const std::string& name
                                           options_.targetGrid, cv::Mat(), options_.targetEdge);
     const int count = static_cast<int>(target->features.points.size());
     // Steep views: the same image's features as seen from the side, from a few directions.
-    if (options_.simulatedTilt > 1 && count >= kMinTargetFeatures) {
+    const std::pair<float, int> tilts[] = {{options_.simulatedTilt, options_.simulatedFeatures},
+                                           {options_.simulatedSteepTilt, options_.simulatedSteepFeatures}};
+    for (const auto& [tilt, perView] : tilts) {
+        if (tilt <= 1 || count < kMinTargetFeatures) continue;
         for (int k = 0; k < options_.simulatedRotations; ++k) {
             auto& f = target->features;
             const int room = int(detail::LshIndex::kMaxFeatures) - static_cast<int>(f.points.size());
             if (room <= 0) break;
-            const auto view =
-                SimulatedView(work, options_.simulatedTilt, 180.0 * k / options_.simulatedRotations,
-                              std::min(room, options_.simulatedFeatures), options_);
+            const auto view = SimulatedView(work, tilt, 180.0 * k / options_.simulatedRotations,
+                                            std::min(room, perView), options_);
             f.points.insert(f.points.end(), view.points.begin(), view.points.end());
             f.descriptors.insert(f.descriptors.end(), view.descriptors.begin(), view.descriptors.end());
         }

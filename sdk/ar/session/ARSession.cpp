@@ -162,6 +162,9 @@ void ARSession::Apply(detail::FrameResult& result) {
     for (const auto& s : seen) {
         seenNow.insert(s.controller);
         ImageTargetController& c = *s.controller;
+        // The node is as wide as the printed target, as the platform's target nodes are: content laid out
+        // for a target one unit wide covers it whatever its scale.
+        c.transform()->SetLocalScale(engine::Vector3::one() * c.scale);
         // A centre target that was already tracked holds still; everything else follows the camera.
         if (&s != centreSeen || !c.isTracked()) {
             c.transform()->SetPositionAndRotation(cameraPosition + cameraRotation * s.pose->pose.position,

@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Event.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Object.h"
+#include "engine/services/Event.h"
 #include "sdk/ar/camera/FrameSource.h"
 
 namespace engine {

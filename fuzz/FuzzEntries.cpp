@@ -13,6 +13,7 @@ void LocalizationCsv(std::string_view input);
 void ScenarioFile(std::string_view input);
 void CloudConfigFile(std::string_view input);
 void ContentBundle(std::string_view input);
+void Model(std::string_view input);
 void Image(std::string_view input);
 void PlayerPrefsFile(std::string_view input);
 void EmulatorRequest(std::string_view input);
@@ -30,6 +31,7 @@ constexpr FuzzEntry kEntries[] = {
     {"scenario", ScenarioFile},
     {"cloud_config", CloudConfigFile},
     {"bundle", ContentBundle},
+    {"model", Model},
     {"image", Image},
     {"player_prefs", PlayerPrefsFile},
     {"emulator_request", EmulatorRequest},

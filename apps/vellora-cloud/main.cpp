@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // A client that resets a download costs its connection, never the server.
+    std::signal(SIGPIPE, SIG_IGN);
 
     std::string error;
     auto emulator = sdk::cloud::CloudEmulator::Start(options, &error);

@@ -2,6 +2,7 @@
 //
 //   vellora-content build --out DIR [--markers N] [--seed S] [--cloud-seed DIR] [--check]
 //   vellora-content score IMAGE_OR_FOLDER...
+//   vellora-content preview BUNDLE|MODEL --out PNG [--size N] [--time T]
 //   vellora-content sheet OUT.png IMAGE... [--columns N]
 //
 // Writes DIR/cloud (an emulator data folder: serve it with `vellora-cloud --data DIR/cloud`) and
@@ -14,6 +15,7 @@
 #include <iostream>
 
 #include "ContentBuilder.h"
+#include "PreviewCommand.h"
 #include "ScoreCommand.h"
 #include "SheetCommand.h"
 
@@ -45,10 +47,13 @@ int main(int argc, char** argv) {
     build->add_option("--bucket", options.bucket, "Storage bucket folder")->capture_default_str();
     std::vector<std::string> scoreImages;
     CLI::App* score = vellora::content::AddScoreCommand(app, scoreImages);
+    vellora::content::PreviewOptions previewOptions;
+    CLI::App* preview = vellora::content::AddPreviewCommand(app, previewOptions);
     vellora::content::SheetOptions sheetOptions;
     CLI::App* sheet = vellora::content::AddSheetCommand(app, sheetOptions);
     CLI11_PARSE(app, argc, argv);
     if (score->parsed()) return vellora::content::RunScore(scoreImages);
+    if (preview->parsed()) return vellora::content::RunPreview(previewOptions);
     if (sheet->parsed()) return vellora::content::RunSheet(sheetOptions);
 
     options.out = out;

@@ -163,8 +163,8 @@ void EstimateLight(const Texture2D& picture, float* intensity, Color* tint) {
 
 Light3 MainLight() {
     Light3 out;
-    for (Light* l : FindObjectsOfType<Light>()) {
-        if (!l->enabled() || l->type != LightType::Directional) continue;
+    for (Light* l : Player::Current().Components<Light>().Snapshot<Light>()) {
+        if (l->type != LightType::Directional) continue;
         out.dir = l->transform()->forward();
         out.color = l->color * l->intensity;
         out.light = l;
@@ -440,29 +440,55 @@ struct CameraPass {
     // the camera's stream in world space. False when the mesh carries no skin the bones can drive.
     bool AddSkinned(SkinnedMeshRenderer& renderer) {
         const Mesh& mesh = *renderer.sharedMesh;
-        if (mesh.boneWeights.size() != mesh.vertices.size() || mesh.bindposes.empty() ||
-            renderer.bones.size() < mesh.bindposes.size() || mesh.triangles.empty()) {
-            return false;
-        }
-        std::vector<Matrix4x4> joints(mesh.bindposes.size());
+        const bool skinned = mesh.boneWeights.size() == mesh.vertices.size() && !mesh.bindposes.empty() &&
+                             renderer.bones.size() >= mesh.bindposes.size();
+        bool morphed = false;
+        for (float w : renderer.blendShapeWeights) morphed = morphed || w != 0;
+        morphed = morphed && !mesh.blendShapes.empty();
+        if ((!skinned && !morphed) || mesh.triangles.empty()) return false;
+        std::vector<Matrix4x4> joints(skinned ? mesh.bindposes.size() : 0);
         for (std::size_t b = 0; b < joints.size(); ++b) {
             const Transform* bone = renderer.bones[b].get();
             joints[b] = (bone ? bone->localToWorldMatrix() : renderer.transform()->localToWorldMatrix()) *
                         mesh.bindposes[b];
         }
+        // Morph targets first, in mesh space.
+        std::vector<Vector3> positions, normals;
+        if (morphed) {
+            positions = mesh.vertices;
+            normals = mesh.normals;
+            for (std::size_t s = 0; s < mesh.blendShapes.size() && s < renderer.blendShapeWeights.size();
+                 ++s) {
+                const float weight = renderer.blendShapeWeights[s];
+                const BlendShape& shape = mesh.blendShapes[s];
+                if (weight == 0) continue;
+                for (std::size_t i = 0; i < positions.size() && i < shape.deltaVertices.size(); ++i)
+                    positions[i] += shape.deltaVertices[i] * weight;
+                for (std::size_t i = 0; i < normals.size() && i < shape.deltaNormals.size(); ++i)
+                    normals[i] += shape.deltaNormals[i] * weight;
+            }
+        }
+        const std::vector<Vector3>& sourcePositions = morphed ? positions : mesh.vertices;
+        const std::vector<Vector3>& sourceNormals = morphed ? normals : mesh.normals;
+        const Matrix4x4 toWorld = renderer.transform()->localToWorldMatrix();
         const auto base = static_cast<std::uint32_t>(streamVertices.size());
         const int bones = static_cast<int>(joints.size());
         Vector3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
         for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
-            const BoneWeight& w = mesh.boneWeights[i];
-            const int index[4] = {w.boneIndex0, w.boneIndex1, w.boneIndex2, w.boneIndex3};
-            const float weight[4] = {w.weight0, w.weight1, w.weight2, w.weight3};
             Vector3 p, n;
-            for (int k = 0; k < 4; ++k) {
-                if (weight[k] <= 0 || index[k] < 0 || index[k] >= bones) continue;
-                const Matrix4x4& m = joints[static_cast<std::size_t>(index[k])];
-                p += m.MultiplyPoint3x4(mesh.vertices[i]) * weight[k];
-                if (i < mesh.normals.size()) n += m.MultiplyVector(mesh.normals[i]) * weight[k];
+            if (!skinned) {
+                p = toWorld.MultiplyPoint3x4(sourcePositions[i]);
+                if (i < sourceNormals.size()) n = toWorld.MultiplyVector(sourceNormals[i]);
+            } else {
+                const BoneWeight& w = mesh.boneWeights[i];
+                const int index[4] = {w.boneIndex0, w.boneIndex1, w.boneIndex2, w.boneIndex3};
+                const float weight[4] = {w.weight0, w.weight1, w.weight2, w.weight3};
+                for (int k = 0; k < 4; ++k) {
+                    if (weight[k] <= 0 || index[k] < 0 || index[k] >= bones) continue;
+                    const Matrix4x4& m = joints[static_cast<std::size_t>(index[k])];
+                    p += m.MultiplyPoint3x4(sourcePositions[i]) * weight[k];
+                    if (i < sourceNormals.size()) n += m.MultiplyVector(sourceNormals[i]) * weight[k];
+                }
             }
             const Vector2 uv = i < mesh.uv.size() ? mesh.uv[i] : Vector2(0, 0);
             const Color c = i < mesh.colors.size() ? mesh.colors[i] : Color::white();
@@ -498,26 +524,26 @@ struct CameraPass {
             return rend.enabled() && go->activeInHierarchy() &&
                    (camera.cullingMask & (1 << go->layer())) != 0;
         };
-        for (MeshRenderer* mr : FindObjectsOfType<MeshRenderer>()) {
-            if (!visible(*mr)) continue;
-            auto* filter = mr->gameObject()->GetComponent<MeshFilter>();
-            if (filter && filter->sharedMesh) AddMeshRenderer(*mr, filter->sharedMesh, *mr->transform());
-        }
-        for (SkinnedMeshRenderer* sr : FindObjectsOfType<SkinnedMeshRenderer>()) {
-            if (!visible(*sr) || !sr->sharedMesh) continue;
-            if (!AddSkinned(*sr)) AddMeshRenderer(*sr, sr->sharedMesh, *sr->transform());
-        }
-        for (ParticleSystemRenderer* pr : FindObjectsOfType<ParticleSystemRenderer>()) {
-            if (!visible(*pr)) continue;
-            if (auto* ps = pr->gameObject()->GetComponent<ParticleSystem>()) AddParticles(*pr, *ps);
-        }
-        // Culling: renderers wholly outside the view are skipped and read as invisible.
+        // The player's live, enabled renderers, in the order they were enabled.
+        Player::Current().Components<Renderer>().ForEach<Renderer>([&](Renderer& renderer) {
+            if (!visible(renderer)) return;
+            if (auto* mr = dynamic_cast<MeshRenderer*>(&renderer)) {
+                auto* filter = mr->gameObject()->GetComponent<MeshFilter>();
+                if (filter && filter->sharedMesh) AddMeshRenderer(*mr, filter->sharedMesh, *mr->transform());
+            } else if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(&renderer)) {
+                if (sr->sharedMesh && !AddSkinned(*sr))
+                    AddMeshRenderer(*sr, sr->sharedMesh, *sr->transform());
+            } else if (auto* pr = dynamic_cast<ParticleSystemRenderer*>(&renderer)) {
+                if (auto* ps = pr->gameObject()->GetComponent<ParticleSystem>()) AddParticles(*pr, *ps);
+            }
+        });
+        // Culling: renderers wholly outside the view are skipped (Visibility, not this pass, says what
+        // is seen).
         std::erase_if(items, [&](const DrawItem& item) {
             const bool in = InFrustum(view.viewProj, item.center, item.radius);
             if (!in) ++r.stats.renderersCulled;
             return !in;
         });
-        for (DrawItem& item : items) item.owner->isVisible = true;
     }
 
     void Sort() {
@@ -802,8 +828,6 @@ void SceneRenderer::RenderFrame() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
-    // Visible: inside the view of at least one camera this frame.
-    for (Renderer* renderer : FindObjectsOfType<Renderer>()) renderer->isVisible = false;
     for (Camera* camera : cameras) {
         if (camera->gameObject()->activeInHierarchy()) RenderCamera(*camera);
     }

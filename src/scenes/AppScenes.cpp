@@ -4,7 +4,7 @@
 #include "exhibits/ExhibitSupport.h"
 #include "scenes/MainScene.h"
 #include "scenes/MainScreen.h"
-#include "scenes/SceneNames.h"
+#include "core/SceneNames.h"
 #include "scenes/StartUpScene.h"
 
 namespace vellora::scenes {

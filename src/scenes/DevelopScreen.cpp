@@ -78,6 +78,7 @@ void BuildPasswordPanel(DevelopModeController& editor, GameObject* canvas, const
     field->targetGraphic = Ref<ui::Graphic>(inputImage);
     field->textComponent = Ref(Label(input, "", 56, kDark));
     field->characterLimit = 16;
+    field->inputType = ui::InputField::InputType::Password;
     auto* error = Label(Node("ErrorMessage", box, Vector2(0.5f, 1), Vector2(800, 60), Vector2(0, -340)), "",
                         40, Color(1, 0.35f, 0.35f, 1));
     auto* controller = panel->AddComponent<PasswordPanelController>();

@@ -101,7 +101,7 @@ void BuildMainScene(engine::Scene&) {
     controller->SetEnabled(false);
 
     engine::GameObject* offlineNotice = nullptr;
-    UIoperationConnect* screen = BuildMainScreen(controller, &offlineNotice);
+    UIoperationConnect* screen = BuildMainScreen(controller, &offlineNotice, session);
     if (screen) BuildDevelopScreen(*screen, options.developerAccessCode);
     // Offline, link requests complete empty behind the notice instead of failing on the network.
     reader->objInternetLost = engine::Ref(offlineNotice);

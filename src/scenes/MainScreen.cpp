@@ -17,6 +17,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "scenes/ScreenWidgets.h"
+#include "sdk/ar/session/ARSession.h"
+#include "ui/ScreenNotices.h"
 #include "ui/ToggleEvent.h"
 #include "ui/UIoperationConnect.h"
 
@@ -268,9 +270,30 @@ GameObject* BuildOfflineNotice(GameObject* canvas) {
     return notice;
 }
 
+void BuildScreenNotices(UIoperationConnect& c, GameObject* canvas, sdk::ar::ARSession* session) {
+    auto* notices = canvas->AddComponent<ScreenNotices>();
+    notices->screen = Ref(&c);
+    notices->session = Ref(session);
+    // Over the camera picture, under every panel: the menus and popups still work over it.
+    auto* stopped = Node("CameraStoppedNotice", canvas, Vector2(0.5f, 0.5f), Vector2(900, 260));
+    Fill(stopped, kLight)->raycastTarget = false;
+    notices->cameraStoppedText = Ref(Label(stopped, "", 52, kDark));
+    stopped->SetActive(false);
+    notices->cameraStoppedNotice = Ref(stopped);
+    auto* hint = Node("FindHint", canvas, Vector2(0.5f, 0), Vector2(900, 130), Vector2(0, 470));
+    Fill(hint, Color(0, 0, 0, 0.7f))->raycastTarget = false;
+    notices->hintText = Ref(Label(hint, "", 44, kLight));
+    hint->SetActive(false);
+    notices->hint = Ref(hint);
+    // Drawn first: the panels built after them cover them.
+    stopped->transform()->SetSiblingIndex(0);
+    hint->transform()->SetSiblingIndex(0);
+}
+
 }  // namespace
 
-UIoperationConnect* BuildMainScreen(EasyARController* controller, GameObject** offlineNotice) {
+UIoperationConnect* BuildMainScreen(EasyARController* controller, GameObject** offlineNotice,
+                                    sdk::ar::ARSession* session) {
     GameObject::Create("EventSystem")->AddComponent<ui::EventSystem>();
     auto* canvas = GameObject::Create(kCanvasName);
     canvas->AddComponent<ui::RectTransform>();
@@ -289,6 +312,7 @@ UIoperationConnect* BuildMainScreen(EasyARController* controller, GameObject** o
     BuildPopup(*c, canvas);
     BuildPermissionPanel(*c, canvas);
     BuildToast(*c, canvas);
+    if (session) BuildScreenNotices(*c, canvas, session);
     GameObject* notice = BuildOfflineNotice(canvas);
     if (offlineNotice) *offlineNotice = notice;
     return c;

@@ -6,7 +6,8 @@
 // File (JSON):
 //   {"name": "...",
 //    "camera": {"width": 640, "height": 480, "secondsPerTarget": 4, "fill": 0.5,
-//               "blur": 0, "noise": 2, "gamma": 1},                      (all optional)
+//               "blur": 0, "noise": 2, "gamma": 1, "fps": 30},           (all optional; fps: frames a
+//                                                                         second it films, 1..240)
 //    "walk": [{"branch": 0, "markers": ["m-bs-17", "m-bs-09"]}, ...],     (branch: region index 0..6)
 //    "tailSeconds": 2,                                                    (after the last marker)
 //    "taps": [{"marker": "m-sg-58", "after": 3.5, "at": [540, 960]}]}    (optional: a tap at a screen point,
@@ -30,7 +31,8 @@
 //   {"do": "ar", "on": false}                                  taps the AR toggle when it differs
 //   {"do": "focus", "on": false}                               the app losing or gaining focus
 //   {"do": "permission", "name": "android.permission.CAMERA", "state": "granted"|"denied"|"never"}
-//   {"do": "screenshot", "file": "shot.png"}                   the screen as drawn (needs the renderer)
+//   {"do": "screenshot", "file": "shot.png"}                   the screen as drawn (needs the renderer), to
+//                                                              a relative path inside the data folder
 //   {"do": "expect", "text": "..."}                            a log line or a visible label containing
 //                                                              the text; the run fails when absent
 //   {"do": "wait", "seconds": 2}
@@ -54,6 +56,9 @@
 #include <vector>
 
 namespace vellora::scenes {
+
+// Scenario files are a few KB; a larger one (or a device) is refused unread.
+inline constexpr std::size_t kMaxScenarioBytes = std::size_t(1) << 20;
 
 struct ScenarioLeg {
     int branch = 0;
@@ -98,6 +103,7 @@ struct Scenario {
     float blur = 0;
     float noise = 2;
     float gamma = 1;
+    double fps = 30;
     std::vector<ScenarioLeg> walk;
     std::vector<ScenarioAction> actions;  // in file order (each waits for the one before)
     double tailSeconds = 2;

@@ -9,7 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "scenes/BootBanner.h"
-#include "scenes/SceneNames.h"
+#include "core/SceneNames.h"
 
 namespace vellora::scenes {
 

@@ -6,7 +6,7 @@
 #include "core/LocalizationEventSetting.h"
 #include "engine/core/Player.h"
 #include "engine/services/Application.h"
-#include "scenes/SceneNames.h"
+#include "core/SceneNames.h"
 
 namespace vellora::scenes {
 

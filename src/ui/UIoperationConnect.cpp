@@ -35,7 +35,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "scenes/SceneNames.h"
+#include "core/SceneNames.h"
 #include "sdk/android/AndroidPlatform.h"
 
 namespace vellora {
@@ -246,6 +246,10 @@ std::optional<std::string> UIoperationConnect::LocalizedText(const std::string& 
     const auto column = static_cast<std::size_t>(UserSettingController::Instance()->Language());
     if (column >= row->second.size()) return std::nullopt;
     return row->second[column];
+}
+
+std::string UIoperationConnect::NoticeText(const ScreenTextKeys::Key& key) const {
+    return LocalizedText(key.key).value_or(key.fallback);
 }
 
 void UIoperationConnect::SetLabel(engine::ui::Text* label, const std::string& key) {
@@ -546,7 +550,9 @@ engine::Routine UIoperationConnect::GetHomepageLink() {
 // ---- back key, overlay, progress ----
 
 void UIoperationConnect::Update() {
-    if (!setupDone_ || !engine::Input::GetKey(engine::KeyCode::Escape)) return;
+    // Once per press: a held key would repeat the action every frame, and a press released within one
+    // frame is still a press.
+    if (!setupDone_ || !engine::Input::GetKeyDown(engine::KeyCode::Escape)) return;
     ICameraOperator* capture = Capture();
     if (capture && capture->IsSave()) {
         capture->SetIsSave(false);

@@ -30,6 +30,7 @@
 #include "engine/tasks/Task.h"
 #include "engine/tween/Tween.h"
 #include "ui/PermissionType.h"
+#include "ui/ScreenTextKeys.h"
 
 namespace engine {
 class Sprite;
@@ -175,6 +176,8 @@ public:
 
     // The text of a table key in the stored language; none when the key or its column is missing.
     std::optional<std::string> LocalizedText(const std::string& key) const;
+    // A notice of the screen's own, in the stored language, or its English fallback.
+    std::string NoticeText(const ScreenTextKeys::Key& key) const;
     bool started() const { return setupDone_; }  // SetMainUI has finished
 
     // ---- hooks ----

@@ -13,9 +13,9 @@
 
 #include <string>
 
-#include "engine/core/Event.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Object.h"
+#include "engine/services/Event.h"
 
 namespace sdk::ar {
 

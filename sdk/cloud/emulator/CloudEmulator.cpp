@@ -16,6 +16,7 @@
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 
@@ -129,6 +130,9 @@ bool CloudEmulator::Impl::Open(std::string* error) {
     emulator_detail::EmulatorAuth::AccountLimits accounts;
     accounts.maxAccounts = std::max<size_t>(options.maxAnonymousAccounts, 1);
     accounts.lifetime = options.anonymousAccountLifetime;
+    accounts.signUpsPerHour = options.signUpsPerHour;
+    accounts.signUpBurst = std::max<size_t>(options.signUpBurst, 1);
+    accounts.compactLogBytes = options.accountLogCompactBytes;
     auth = std::make_unique<emulator_detail::EmulatorAuth>(*store, options.projectId, options.tokenLifetime,
                                                            options.clock, accounts);
     database = std::make_unique<emulator_detail::EmulatorDatabase>(*store, options.databaseNamespaces,
@@ -136,6 +140,8 @@ bool CloudEmulator::Impl::Open(std::string* error) {
     emulator_detail::EmulatorStorage::ResumableLimits resumable;
     resumable.maxTotalBytes = options.maxResumableBytes;
     resumable.lifetime = options.resumableLifetime;
+    resumable.maxSessionsPerUser = options.maxResumableSessionsPerUser;
+    resumable.maxSessions = options.maxResumableSessions;
     storage = std::make_unique<emulator_detail::EmulatorStorage>(*store, options.bucket, options.clock,
                                                                  options.maxPayloadBytes, resumable);
     return auth->Load(error) && database->Load(error) && storage->Open(error);
@@ -319,6 +325,12 @@ CloudEmulator::~CloudEmulator() {
 }
 
 std::unique_ptr<CloudEmulator> CloudEmulator::Start(EmulatorOptions options, std::string* error) {
+    // A peer that resets a connection mid-answer raises SIGPIPE in sendfile (no MSG_NOSIGNAL there); it must
+    // cost that connection only. A handler the program installed itself is kept.
+    struct sigaction current {};
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        std::signal(SIGPIPE, SIG_IGN);
+    }
     auto impl = std::make_unique<Impl>();
     impl->options = std::move(options);
     if (!impl->options.clock) impl->options.clock = [] { return std::chrono::system_clock::now(); };

@@ -128,9 +128,31 @@ TEST_F(RenderPixelTest, LayersOutsideTheCullingMaskAndDisabledRenderersAreNotDra
     auto shot = Frame();
     EXPECT_TRUE(Near(shot->GetPixel(26, 32), 0, 0, 0));
     EXPECT_TRUE(Near(shot->GetPixel(38, 32), 0, 0, 0));
-    EXPECT_TRUE(seen->GetComponent<engine::MeshRenderer>()->isVisible);
-    EXPECT_FALSE(behind->GetComponent<engine::MeshRenderer>()->isVisible) << "culled: behind the camera";
     EXPECT_GE(renderer_->stats().renderersCulled, 1);
+    player().RunFrames(1);  // visibility is the frame's
+    EXPECT_TRUE(seen->GetComponent<engine::MeshRenderer>()->isVisible);
+    EXPECT_FALSE(behind->GetComponent<engine::MeshRenderer>()->isVisible) << "behind the camera";
+}
+
+struct VisibilityCounter : engine::MonoBehaviour {
+    int calls = 0;
+    void OnBecameVisible() override { ++calls; }
+    void OnBecameInvisible() override { ++calls; }
+};
+
+TEST_F(RenderPixelTest, AnObjectOnALayerTheCameraSkipsGetsNoVisibilityCallWhileFramesAreDrawn) {
+    MakeCamera()->cullingMask = ~(1 << 9);
+    auto* skipped = MakeQuad("Skipped", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), 5.0f, 0.5f);
+    skipped->SetLayer(9);
+    auto* skippedCount = skipped->AddComponent<VisibilityCounter>();
+    auto* seenCount = MakeQuad("Seen", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), 5.0f, 0.2f)
+                          ->AddComponent<VisibilityCounter>();
+    player().AddFrameHook(
+        engine::FramePhase::Render, [this] { renderer_->RenderFrame(); }, "renderer");
+    player().RunFrames(10);
+    EXPECT_EQ(skippedCount->calls, 0);
+    EXPECT_EQ(seenCount->calls, 1);
+    EXPECT_GT(renderer_->stats().drawCalls, 0);
 }
 
 TEST_F(RenderPixelTest, PropertyBlocksAndInstanceMaterialsChangeOneRendererOnly) {

@@ -18,76 +18,6 @@
 namespace sdk::cloud::emulator_testing {
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
-// A plain TCP client, for requests no HTTP library would send.
-class RawClient {
-public:
-    explicit RawClient(uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~RawClient() { ::close(fd_); }
-    RawClient(const RawClient&) = delete;
-    RawClient& operator=(const RawClient&) = delete;
-
-    bool connected() const { return connected_; }
-    bool Send(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (sent <= 0) return false;
-            bytes.remove_prefix(size_t(sent));
-        }
-        return true;
-    }
-    // Everything the server sends until it closes or `wait` passes; `closed` says which.
-    std::string ReadUntilClosed(std::chrono::milliseconds wait, bool* closed = nullptr) {
-        std::string out;
-        const auto until = SteadyClock::now() + wait;
-        if (closed) *closed = false;
-        while (SteadyClock::now() < until) {
-            pollfd p{fd_, POLLIN, 0};
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(until - SteadyClock::now());
-            if (::poll(&p, 1, int(std::max<int64_t>(left.count(), 1))) <= 0) continue;
-            char buffer[65536];
-            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                if (closed) *closed = true;
-                break;
-            }
-            out.append(buffer, size_t(got));
-        }
-        return out;
-    }
-    // The status of the first answer, once its head has arrived; 0 when none came within `wait`.
-    int ReadStatus(std::chrono::milliseconds wait) {
-        std::string text;
-        const auto until = SteadyClock::now() + wait;
-        while (text.find("\r\n") == std::string::npos && SteadyClock::now() < until) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 10) <= 0) continue;
-            char buffer[4096];
-            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (got <= 0) break;
-            text.append(buffer, size_t(got));
-        }
-        return text.starts_with("HTTP/1.1 ") && text.size() >= 12 ? std::stoi(text.substr(9, 3)) : 0;
-    }
-
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
-
-int StatusOf(const std::string& response) {
-    return response.starts_with("HTTP/1.1 ") && response.size() >= 12 ? std::stoi(response.substr(9, 3)) : 0;
-}
-
 // A gzip member whose deflate stream (fixed Huffman codes: one zero literal, then matches of 258 at
 // distance 1) inflates to `inflated` zero bytes, about 160 times its size. The trailer's CRC is left 0:
 // an inflater has done all the work before it checks it.
@@ -469,6 +399,7 @@ protected:
         options.logRequests = false;
         options.anonymousAccountLifetime = std::chrono::hours(24 * 30);
         options.maxAnonymousAccounts = 2000;
+        options.accountLogCompactBytes = 32 * 1024;
         return options;
     }
     Session SignUpOn(httplib::Client& client) {
@@ -498,13 +429,14 @@ TEST_F(EmulatorAccountStore, SignUpsAppendALineInsteadOfRewritingTheUsersFile) {
     EXPECT_LT(log.size(), 10u * 256);
     EXPECT_EQ(log.find(users[0].refreshToken), std::string::npos);  // digests only
 
-    // At the compaction point the log folds into the snapshot; every account survives a restart.
-    for (size_t i = users.size(); i < emulator_detail::EmulatorAuth::kCompactEvery + 5; ++i) {
+    // Once folded into the snapshot, every account survives a restart.
+    while (!fs::exists(DataDir() / "auth.json") && users.size() < 1000) {
         users.push_back(SignUpOn(client));
-        ASSERT_FALSE(users.back().localId.empty()) << i;
+        ASSERT_FALSE(users.back().localId.empty()) << users.size();
     }
-    EXPECT_EQ(json::parse(ReadText(DataDir() / "auth.json"))["users"].size(),
-              emulator_detail::EmulatorAuth::kCompactEvery);
+    ASSERT_TRUE(fs::exists(DataDir() / "auth.json"));
+    EXPECT_EQ(json::parse(ReadText(DataDir() / "auth.json"))["users"].size(), users.size());
+    for (int i = 0; i < 5; ++i) users.push_back(SignUpOn(client));
     const std::string folded = ReadText(DataDir() / "auth.log");
     EXPECT_EQ(std::count(folded.begin(), folded.end(), '\n'), 5);
     // A crash mid-append leaves a torn last line: it is cut off, the rest is kept.
@@ -513,7 +445,8 @@ TEST_F(EmulatorAccountStore, SignUpsAppendALineInsteadOfRewritingTheUsersFile) {
         torn << R"({"op":"add","localId":"torn)";
     }
     Restart();
-    for (const Session* user : {&users.front(), &users[999], &users.back()}) EXPECT_EQ(Refresh(*user), 200);
+    for (const Session* user : {&users.front(), &users[users.size() / 2], &users.back()})
+        EXPECT_EQ(Refresh(*user), 200);
     EXPECT_FALSE(SignUp().localId.empty());
 }
 

@@ -18,7 +18,7 @@
 #include "exhibits/BaseArContent.h"
 #include "scenes/AppScenes.h"
 #include "scenes/MainScene.h"
-#include "scenes/SceneNames.h"
+#include "core/SceneNames.h"
 #include "sdk/ar/session/ARSession.h"
 #include "sdk/ar/session/ImageTargetController.h"
 #include "sdk/ar/session/ImageTracker.h"

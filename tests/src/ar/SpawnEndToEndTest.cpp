@@ -15,7 +15,7 @@
 #include "scenes/MainScene.h"
 #include "scenes/ScenarioCamera.h"
 #include "scenes/ScenarioRunner.h"
-#include "scenes/SceneNames.h"
+#include "core/SceneNames.h"
 #include "sdk/ar/camera/VirtualCamera.h"
 #include "sdk/ar/session/ARSession.h"
 #include "sdk/ar/session/ImageTargetController.h"

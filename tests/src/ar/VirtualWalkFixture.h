@@ -13,7 +13,7 @@
 #include "scenes/AppScenes.h"
 #include "scenes/MainScene.h"
 #include "scenes/ScenarioCamera.h"
-#include "scenes/SceneNames.h"
+#include "core/SceneNames.h"
 #include "sdk/ar/camera/VirtualCamera.h"
 #include "sdk/ar/session/ARSession.h"
 #include "sdk/ar/session/ImageTracker.h"

@@ -15,7 +15,7 @@
 #include "engine/json/Json.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Slider.h"
-#include "scenes/SceneNames.h"
+#include "core/SceneNames.h"
 #include "tests/src/devmode/DevelopModeFixture.h"
 
 namespace {

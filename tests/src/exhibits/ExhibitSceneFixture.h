@@ -19,7 +19,7 @@
 #include "exhibits/ExhibitRegistry.h"
 #include "scenes/AppScenes.h"
 #include "scenes/MainScene.h"
-#include "scenes/SceneNames.h"
+#include "core/SceneNames.h"
 #include "sdk/ar/session/ImageTargetController.h"
 #include "tests/src/cloud/CloudDataFixture.h"
 

@@ -8,7 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/web/HttpTransport.h"
 #include "scenes/AppScenes.h"
-#include "scenes/SceneNames.h"
+#include "core/SceneNames.h"
 #include "scenes/StartUpWatch.h"
 #include "sdk/cloud/client/CloudReachability.h"
 #include "sdk/cloud/client/CloudServices.h"

@@ -18,6 +18,7 @@ constexpr size_t kLocalIdLength = 28;
 constexpr size_t kRefreshTokenLength = 64;
 constexpr int64_t kSeenResolutionMs = int64_t(24) * 3600 * 1000;  // a refresh is noted at most daily
 constexpr int64_t kExpiryEveryMs = int64_t(60) * 1000;
+constexpr size_t kMaxBuckets = 65'536;  // client addresses followed at once
 
 std::optional<json> ParseJsonObject(std::string_view body) {
     if (body.empty()) return json::object();
@@ -82,6 +83,11 @@ bool EmulatorAuth::Load(std::string* error) {
         }
     }
     logFd_ = ::open(store_.AuthLogFile().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    logBytes_ = complete;
+    logTorn_ = false;
+    std::error_code sizeError;
+    const auto snapshotSize = std::filesystem::file_size(store_.AuthFile(), sizeError);
+    snapshotBytes_ = sizeError ? 0 : size_t(snapshotSize);
     if (logFd_ < 0 || ::ftruncate(logFd_, off_t(complete)) != 0) {
         if (error) *error = "cannot open " + store_.AuthLogFile().string() + ": " + std::strerror(errno);
         return false;
@@ -146,19 +152,45 @@ bool EmulatorAuth::SaveLocked(std::string* error) const {
                          {"refreshTokenSha256", digests.count(id) ? digests[id] : json::array()}});
     }
     lock.unlock();
-    return store_.WriteAtomic(store_.AuthFile(), json{{"users", users}}.dump(2) + "\n", error);
-}
-
-bool EmulatorAuth::AppendLocked(const json& entry, std::string* error) {
-    const std::string line = entry.dump() + "\n";
-    // One write of a whole line: a crash leaves the line whole or torn off at the end.
-    if (::write(logFd_, line.data(), line.size()) != ssize_t(line.size())) {
-        if (error) *error = "cannot append to " + store_.AuthLogFile().string() + ": " + std::strerror(errno);
+    const std::string text = json{{"users", users}}.dump() + "\n";
+    // Refresh-token digests are as good as the tokens to a brute-force search: owner only, like auth.log.
+    if (!store_.WriteAtomic(store_.AuthFile(), text, error,
+                            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)) {
         return false;
     }
-    if (++logLines_ >= kCompactEvery) {
+    snapshotBytes_ = text.size();
+    return true;
+}
+
+bool EmulatorAuth::AppendLocked(const json& entry, std::string* error, bool* diskFull) {
+    // A fragment left by a short write that could not be cut off ends on its own line, unreadable and
+    // skipped at load, instead of swallowing this one.
+    const std::string line = (logTorn_ ? "\n" : "") + entry.dump() + "\n";
+    // One write of a whole line: a crash leaves the line whole or torn off at the end.
+    errno = 0;
+    const ssize_t wrote = ::write(logFd_, line.data(), line.size());
+    if (wrote != ssize_t(line.size())) {
+        const int cause = errno;
+        if (diskFull) *diskFull = wrote >= 0 || cause == ENOSPC || cause == EDQUOT || cause == EFBIG;
+        if (error) {
+            *error = "cannot append to " + store_.AuthLogFile().string() + ": " +
+                     (wrote >= 0 ? std::string("the disk is full") : std::strerror(cause));
+        }
+        // A short write is cut back off: the next line must start where this one did.
+        if (wrote > 0) logTorn_ = ::ftruncate(logFd_, off_t(logBytes_)) != 0;
+        return false;
+    }
+    logTorn_ = false;
+    logBytes_ += line.size();
+    ++logLines_;
+    // Folded in once the log outgrows the snapshot, so the rewrites cost a constant share of the appends
+    // however many accounts exist.
+    if (logBytes_ >= std::max(limits_.compactLogBytes, snapshotBytes_)) {
         // The snapshot first: replaying the log over it again after a crash here changes nothing.
-        if (SaveLocked(nullptr) && ::ftruncate(logFd_, 0) == 0) logLines_ = 0;
+        if (SaveLocked(nullptr) && ::ftruncate(logFd_, 0) == 0) {
+            logLines_ = 0;
+            logBytes_ = 0;
+        }
     }
     return true;
 }
@@ -199,8 +231,34 @@ std::string EmulatorAuth::IssueIdToken(const User& user) const {
     return signingInput + "." + Base64UrlEncode(HmacSha256(secret_, signingInput));
 }
 
+bool EmulatorAuth::TakeSignUpToken(const std::string& address, int64_t nowMs) {
+    if (limits_.signUpsPerHour <= 0) return true;
+    const double perMs = limits_.signUpsPerHour / 3.6e6;
+    const double burst = double(limits_.signUpBurst);
+    std::lock_guard lock(bucketsMutex_);
+    if (buckets_.size() >= kMaxBuckets) {
+        // Buckets that have filled up again say nothing a new one would not.
+        std::erase_if(buckets_, [&](const auto& entry) {
+            return entry.second.tokens + double(nowMs - entry.second.atMs) * perMs >= burst;
+        });
+        if (buckets_.size() >= kMaxBuckets) return false;
+    }
+    const auto [it, fresh] = buckets_.try_emplace(address, Bucket{burst, nowMs});
+    Bucket& bucket = it->second;
+    if (!fresh && nowMs > bucket.atMs) {
+        bucket.tokens = std::min(burst, bucket.tokens + double(nowMs - bucket.atMs) * perMs);
+        bucket.atMs = nowMs;
+    }
+    if (bucket.tokens < 1) return false;
+    bucket.tokens -= 1;
+    return true;
+}
+
 HttpReply EmulatorAuth::SignUp(const HttpRequest& request) {
     if (request.Query("key").empty()) return Refuse("API_KEY_INVALID");
+    if (!TakeSignUpToken(request.remoteAddress, MillisSinceEpoch(clock_()))) {
+        return Refuse("TOO_MANY_ATTEMPTS_TRY_LATER");
+    }
     const auto body = ParseJsonObject(request.body);
     if (!body) return Refuse("INVALID_JSON_PAYLOAD");
     // Only anonymous accounts exist here; e-mail sign-up and account linking are not offered.
@@ -227,19 +285,20 @@ HttpReply EmulatorAuth::SignUp(const HttpRequest& request) {
             refreshOwners_[digest] = user.localId;
         }
         std::string error;
+        bool diskFull = false;
         bool stored = AppendLocked({{"op", "add"},
                                     {"localId", user.localId},
                                     {"createdAt", user.createdAtMs},
                                     {"lastLoginAt", user.lastLoginAtMs},
                                     {"refreshTokenSha256", digest}},
-                                   &error);
+                                   &error, &diskFull);
         logLock.unlock();
         stored = stored && SyncLog(&error);
         if (!stored) {
             std::unique_lock lock(mutex_);
             users_.erase(user.localId);
             refreshOwners_.erase(digest);
-            return Refuse("INTERNAL_ERROR: " + error, 500);
+            return Refuse("INTERNAL_ERROR: " + error, diskFull ? 507 : 500);
         }
     }
     return HttpReply::Json(200, {{"kind", "identitytoolkit#SignupNewUserResponse"},

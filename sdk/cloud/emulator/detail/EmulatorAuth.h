@@ -3,10 +3,11 @@
 // and storage request carries. ID tokens are JWTs signed HS256 with a secret kept in the data folder, so
 // they stay valid across restarts; refresh tokens are stored only as SHA-256 digests.
 //
-// Users are kept in auth.json (a snapshot) and auth.log (one JSON line appended and synced per sign-up,
-// folded into the snapshot every kCompactEvery lines), so a sign-up costs one small write however many
-// accounts exist. Accounts unseen (no sign-up or refresh) for the account lifetime are dropped; past the
-// account cap, sign-ups are refused with QUOTA_EXCEEDED.
+// Users are kept in auth.json (a snapshot, 0600) and auth.log (one JSON line appended and synced per
+// sign-up, folded into the snapshot once it is larger than the snapshot), so a sign-up costs one small write
+// and a constant share of a rewrite however many accounts exist. A line the disk took only in part is cut
+// back off, and the sign-up refused with 507. Accounts unseen (no sign-up or refresh) for the account
+// lifetime are dropped; past the account cap, sign-ups are refused with QUOTA_EXCEEDED.
 //
 // Ownership: owned by the emulator's Impl. Thread safety: all methods are thread-safe: a reader-writer lock
 // over the users (token checks share it), and a mutex over the log held across each append and its sync,
@@ -32,8 +33,10 @@ public:
     struct AccountLimits {
         size_t maxAccounts = 100'000;
         std::chrono::seconds lifetime{std::chrono::hours(24 * 30)};
+        double signUpsPerHour = 100;  // per client address; 0: no limit
+        size_t signUpBurst = 100;
+        size_t compactLogBytes = size_t(1) << 20;  // the log is folded in at this size or more
     };
-    static constexpr size_t kCompactEvery = 1000;
 
     EmulatorAuth(const EmulatorStore& store, std::string projectId, std::chrono::seconds tokenLifetime,
                  Clock clock, AccountLimits limits);
@@ -59,11 +62,13 @@ private:
     };
 
     std::string IssueIdToken(const User& user) const;
-    bool SaveLocked(std::string* error) const;                           // log lock held
-    bool AppendLocked(const nlohmann::json& entry, std::string* error);  // log lock held
-    bool SyncLog(std::string* error) const;                              // no lock needed
+    bool SaveLocked(std::string* error) const;  // log lock held
+    // Log lock held. *diskFull: the disk took none or part of the line.
+    bool AppendLocked(const nlohmann::json& entry, std::string* error, bool* diskFull = nullptr);
+    bool SyncLog(std::string* error) const;  // no lock needed
     void ApplyLocked(const nlohmann::json& entry);
     void ExpireLocked(int64_t nowMs);
+    bool TakeSignUpToken(const std::string& address, int64_t nowMs);
 
     const EmulatorStore& store_;
     const std::string projectId_;
@@ -78,7 +83,17 @@ private:
     std::map<std::string, std::string> refreshOwners_;  // SHA-256 hex of a refresh token -> local id
     int logFd_ = -1;                                    // auth.log, appended
     size_t logLines_ = 0;
+    size_t logBytes_ = 0;               // of whole lines in auth.log
+    bool logTorn_ = false;              // a short write's fragment could not be cut off
+    mutable size_t snapshotBytes_ = 0;  // auth.json's size as last written or read
     int64_t lastExpiryMs_ = 0;
+
+    struct Bucket {
+        double tokens = 0;
+        int64_t atMs = 0;
+    };
+    std::mutex bucketsMutex_;
+    std::map<std::string, Bucket> buckets_;  // sign-up tokens by client address
 };
 
 }  // namespace sdk::cloud::emulator_detail

@@ -15,6 +15,7 @@
 #include "content/AssetBundleCont.h"
 #include "core/Constants.h"
 #include "core/LocalizationEventSetting.h"
+#include "core/SceneNames.h"
 #include "core/UserSettingController.h"
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
@@ -35,7 +36,6 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "core/SceneNames.h"
 #include "sdk/android/AndroidPlatform.h"
 
 namespace vellora {
@@ -146,6 +146,8 @@ void UIoperationConnect::OnCloned(const engine::CloneMap& map) {
     for (auto& r : selectMuseumOption) map.RemapInPlace(r);
     for (auto& r : selectCompletionLabel) map.RemapInPlace(r);
     for (auto& r : cameraModeLabel) map.RemapInPlace(r);
+    map.RemapInPlace(selectMuseumTitle);
+    map.RemapInPlace(selectMuseumHint);
     map.RemapInPlace(loadingProgressBar);
     map.RemapInPlace(cameraModeSlider);
     map.RemapInPlace(toastPanel);
@@ -522,6 +524,8 @@ void UIoperationConnect::SetUIText(int localIndex) {
     SetLabel(permissionExplainClose.get(), "CONFIRM_BUTTON");
     SetLabel(cameraModeLabel[0].get(), Constants::LanguageKey::photo_button);
     SetLabel(cameraModeLabel[1].get(), Constants::LanguageKey::video_button);
+    if (selectMuseumTitle) selectMuseumTitle->text = NoticeText(ScreenTextKeys::kChooseBranchTitle);
+    if (selectMuseumHint) selectMuseumHint->text = NoticeText(ScreenTextKeys::kChooseBranchHint);
 }
 
 engine::Routine UIoperationConnect::GetHomepageLink() {

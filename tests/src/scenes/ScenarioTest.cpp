@@ -108,7 +108,8 @@ TEST(ScenarioTest, BrokenFilesAreRefusedWithAReason) {
         {R"({"camera": {"gamma": 9}, "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})",
          "\"camera.gamma\" is 9"},
         {R"({"camera": {"fps": 0}, "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})", "\"camera.fps\" is 0"},
-        {R"({"camera": {"fps": 500}, "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})", "\"camera.fps\" is 500"},
+        {R"({"camera": {"fps": 500}, "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})",
+         "\"camera.fps\" is 500"},
         {R"({"actions": [{"do": "dance"}]})", "unknown \"do\" 'dance'"},
         {R"({"actions": [{"at": 1, "do": "tap"}]})", "action 0: tap needs"},
         {R"({"actions": [{"do": "back"}, {"do": "choose-branch", "branch": 7}]})",
@@ -142,6 +143,8 @@ TEST(ScenarioTest, BrokenFilesAreRefusedWithAReason) {
          "the walk does not pass"},
         {R"({"walk": [{"branch": 0, "markers": ["m-bs-17"]}], "shots": [{"marker": "m-bs-17", "file": ""}]})",
          "no \"file\""},
+        {R"({"walk": [{"branch": 0, "markers": ["m-bs-17"]}], "shots": [{"marker": "m-bs-17", "file": "../a.png"}]})",
+         "not a relative path inside the data folder"},
         {R"(["walk"])", "expected a JSON object"},
         {R"({"walk": )" + std::string(100000, '[') + std::string(100000, ']') + "}", "nested deeper"},
     };

@@ -74,7 +74,8 @@ void VideoPermissionTest::VideoAsksForMediaThenMicrophone(int level, const char*
     RunSeconds(1);
     ASSERT_TRUE(Shown(ui->permissionSelect));
     EXPECT_EQ(ui->permissionMode, 1);
-    EXPECT_EQ(ui->permissionQuest->text, "Access to photos and media is required.\nPlease allow it in Settings.");
+    EXPECT_EQ(ui->permissionQuest->text,
+              "Access to photos and media is required.\nPlease allow it in Settings.");
     AndroidPlatform::SetPermission(missing, PermissionState::Granted);
     vellora::scenes::ScreenDriver::Back();  // presses the prompt's button
     RunSeconds(1);

@@ -60,9 +60,9 @@ TEST_F(PlatformHelpersTest, ThePermissionTableTestsTheMediaPermissionFromApiLeve
         const char* write;
         const char* read;
     };
-    for (const Case c : {Case{32, "android.permission.WRITE_EXTERNAL_STORAGE",
-                              "android.permission.READ_EXTERNAL_STORAGE"},
-                         Case{33, "android.permission.READ_MEDIA_IMAGES", "android.permission.READ_MEDIA_IMAGES"}}) {
+    for (const Case c :
+         {Case{32, "android.permission.WRITE_EXTERNAL_STORAGE", "android.permission.READ_EXTERNAL_STORAGE"},
+          Case{33, "android.permission.READ_MEDIA_IMAGES", "android.permission.READ_MEDIA_IMAGES"}}) {
         AndroidPlatform::SetApiLevel(c.level);
         auto* controller = GameObject::Create("Permissions")->AddComponent<vellora::PermissionController>();
         player().RunFrames(1);
@@ -71,7 +71,8 @@ TEST_F(PlatformHelpersTest, ThePermissionTableTestsTheMediaPermissionFromApiLeve
         EXPECT_EQ(controller->permissionType.at("android.permission.CAMERA"), "android.permission.CAMERA");
         EXPECT_EQ(controller->permissionType.at("android.permission.WRITE_EXTERNAL_STORAGE"), c.write);
         EXPECT_EQ(controller->permissionType.at("android.permission.READ_EXTERNAL_STORAGE"), c.read);
-        EXPECT_EQ(controller->permissionType.at("android.permission.RECORD_AUDIO"), "android.permission.RECORD_AUDIO");
+        EXPECT_EQ(controller->permissionType.at("android.permission.RECORD_AUDIO"),
+                  "android.permission.RECORD_AUDIO");
         EXPECT_EQ(controller->permissionMode.at("android.permission.READ_EXTERNAL_STORAGE"), 2);
 
         // Granted: nothing to ask. Missing: the name tested and its kind.
@@ -122,14 +123,16 @@ TEST_F(PlatformHelpersTest, ADropDownEventMarksTheSelectedItemOfItsListWhite) {
     for (const char* name : {"Item 0: 한국어", "Item 1: English", "Item 2: ไทย"}) {
         auto* item = GameObject::Create(name, list->transform());
         item->AddComponent<engine::ui::Toggle>();
-        labels.push_back(GameObject::Create("Item Label", item->transform())->AddComponent<engine::ui::Text>());
+        labels.push_back(
+            GameObject::Create("Item Label", item->transform())->AddComponent<engine::ui::Text>());
         items.push_back(item);
     }
     // An item without a label is passed over.
     GameObject::Create("Item 3", list->transform())->AddComponent<engine::ui::Toggle>();
     auto* outsider = GameObject::Create("Elsewhere");
     outsider->AddComponent<engine::ui::Toggle>();
-    auto* outsiderLabel = GameObject::Create("Label", outsider->transform())->AddComponent<engine::ui::Text>();
+    auto* outsiderLabel =
+        GameObject::Create("Label", outsider->transform())->AddComponent<engine::ui::Text>();
     outsiderLabel->color = Color(0, 0, 1, 1);
     auto* events = GameObject::Create("DropDown")->AddComponent<vellora::DropDownEvent>();
     player().RunFrames(1);

@@ -10,6 +10,9 @@
 #include <hb.h>
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -124,6 +127,7 @@ struct TextEngine::Impl {
     // characters none of those has.
     std::vector<Face> faces;
     std::map<std::string, std::unique_ptr<icu::BreakIterator>> breakers;  // by language
+    std::map<std::string, int> familyFaces;                               // by family name, -1: none
     std::map<char32_t, int> fallbackFor;  // a character no language face has → its face, or -1
     std::shared_ptr<Texture2D> atlas;
     std::map<GlyphKey, AtlasGlyph> glyphs;
@@ -133,7 +137,15 @@ struct TextEngine::Impl {
     Impl() {
         atlas = std::make_shared<Texture2D>(kAtlasSize, kAtlasSize, TextureFormat::RGBA32, "GlyphAtlas");
         if (FT_Init_FreeType(&library) != 0) return;
-        FcInit();
+        {
+#if defined(__SANITIZE_ADDRESS__)
+            // fontconfig loses a block (288 B) parsing its configuration in FcInit, a bare FcInit() too;
+            // its stack stops inside the library, so no suppression can name it without naming all of
+            // fontconfig (which would hide a pattern we leaked). Only what FcInit allocates is let off.
+            __lsan::ScopedDisabler fontconfigsOwn;
+#endif
+            FcInit();
+        }
         for (const char* lang : kLanguages) {
             Face f;
             f.language = lang;
@@ -191,7 +203,44 @@ struct TextEngine::Impl {
     }
 
     // The face for one character: by script (Han follows the text's language), then any face that has it.
-    int FaceFor(char32_t c, Script script, int hanLanguage) {
+    // The face of a family asked for by name, loaded once; -1 when fontconfig has no such family (its
+    // best match for an unknown name is some other font, which is not what was asked for).
+    int FamilyFace(const std::string& family) {
+        if (family.empty() || !library) return -1;
+        auto [it, fresh] = familyFaces.try_emplace(family, -1);
+        if (!fresh) return it->second;
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        Face f;
+        f.language = family;
+        if (match) {
+            FcChar8* name = nullptr;
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch &&
+                family == reinterpret_cast<char*>(name) &&
+                FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+                f.file = reinterpret_cast<char*>(file);
+                FcPatternGetInteger(match, FC_INDEX, 0, &f.index);
+            }
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+        if (f.file.empty() || FT_New_Face(library, f.file.c_str(), f.index, &f.ft) != 0) {
+            Debug::LogWarning("[Text] no font family '" + family + "'");
+            return -1;
+        }
+        f.hb = hb_ft_font_create_referenced(f.ft);
+        faces.push_back(f);
+        return it->second = static_cast<int>(faces.size()) - 1;
+    }
+
+    int FaceFor(char32_t c, Script script, int hanLanguage, int familyFace = -1) {
+        if (familyFace >= 0 && FT_Get_Char_Index(faces[static_cast<std::size_t>(familyFace)].ft, c) != 0)
+            return familyFace;
         int preferred = 0;
         switch (script) {
             case Script::Hangul:
@@ -303,7 +352,8 @@ struct TextEngine::Impl {
     }
 
     // Shapes one paragraph: runs of one face, each through HarfBuzz.
-    std::vector<Shaped> Shape(const std::vector<char32_t>& text, int px, int hanLanguage, bool* missing) {
+    std::vector<Shaped> Shape(const std::vector<char32_t>& text, int px, int hanLanguage, bool* missing,
+                              int familyFace = -1) {
         std::vector<Shaped> out;
         std::vector<int> faceOf(text.size());
         int last = 0;
@@ -311,7 +361,7 @@ struct TextEngine::Impl {
             const Script s = ScriptOf(text[i]);
             // Spaces, digits and marks stay with the run around them.
             const bool neutral = s == Script::Common || (text[i] >= 0x0300 && text[i] <= 0x036F);
-            int f = neutral && i > 0 ? last : FaceFor(text[i], s, hanLanguage);
+            int f = neutral && i > 0 ? last : FaceFor(text[i], s, hanLanguage, familyFace);
             if (f < 0) {
                 *missing = true;
                 f = last;
@@ -475,7 +525,7 @@ struct TextEngine::Impl {
         std::vector<char32_t> paragraph;
         std::vector<std::pair<std::vector<char32_t>, std::vector<Line>>> paragraphs;
         auto flush = [&] {
-            std::vector<Shaped> shaped = Shape(paragraph, px, han, &r.missingGlyphs);
+            std::vector<Shaped> shaped = Shape(paragraph, px, han, &r.missingGlyphs, FamilyFace(s.family));
             r.shapedGlyphCount += static_cast<int>(shaped.size());
             // ICU's locale is the language without its script ("zh-Hans" is "zh"); its dictionaries
             // serve every script whatever the locale.

@@ -143,6 +143,8 @@ void UIoperationConnect::OnCloned(const engine::CloneMap& map) {
     for (auto& r : selectMuseumOption) map.RemapInPlace(r);
     for (auto& r : selectCompletionLabel) map.RemapInPlace(r);
     for (auto& r : cameraModeLabel) map.RemapInPlace(r);
+    map.RemapInPlace(selectMuseumTitle);
+    map.RemapInPlace(selectMuseumHint);
     map.RemapInPlace(loadingProgressBar);
     map.RemapInPlace(cameraModeSlider);
     map.RemapInPlace(toastPanel);
@@ -512,6 +514,8 @@ void UIoperationConnect::SetUIText(int localIndex) {
     SetLabel(permissionExplainClose.get(), "CONFIRM_BUTTON");
     SetLabel(cameraModeLabel[0].get(), Constants::LanguageKey::photo_button);
     SetLabel(cameraModeLabel[1].get(), Constants::LanguageKey::video_button);
+    if (selectMuseumTitle) selectMuseumTitle->text = NoticeText(ScreenTextKeys::kChooseBranchTitle);
+    if (selectMuseumHint) selectMuseumHint->text = NoticeText(ScreenTextKeys::kChooseBranchHint);
 }
 
 engine::Routine UIoperationConnect::GetHomepageLink() {

@@ -96,6 +96,9 @@ public:
     std::array<TextRef, kMuseumBranchCount> selectMuseumOption;
     std::array<TextRef, 2> selectCompletionLabel;
     std::array<TextRef, 2> cameraModeLabel;
+    // The branch menu's title and its line of what to do (this screen's own labels, beside the twelve of
+    // SetUIText's table).
+    TextRef selectMuseumTitle, selectMuseumHint;
     engine::Ref<engine::ui::Slider> loadingProgressBar, cameraModeSlider;
     std::array<std::shared_ptr<engine::Sprite>, 2> arstateIcon;  // AR on, off
     engine::Ref<engine::ui::Image> toastPanel;

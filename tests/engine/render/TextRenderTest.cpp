@@ -175,6 +175,22 @@ TEST_F(TextRenderTest, KoreanKeepsItsWordsWholeAndChineseBreaksBetweenCharacters
     for (const auto& line : chinese.lines) EXPECT_FALSE(line.empty());
 }
 
+TEST_F(TextRenderTest, AFamilyAskedForByNameDrawsItsGlyphsAndAnUnknownOneFallsBack) {
+    TextSettings s;
+    s.text = "\uE5D2";  // Material Icons' "menu"
+    s.fontSize = 48;
+    s.rectSize = {200, 200};
+    s.family = "Material Icons";
+    const auto icon = TextEngine::Shared().Layout(s);
+    EXPECT_FALSE(icon.missingGlyphs);
+    ASSERT_EQ(icon.glyphs.size(), 1u);
+    EXPECT_GT(icon.glyphs[0].width, 20.0f) << "a whole icon, not a box";
+    s.text = "Menu";
+    EXPECT_FALSE(TextEngine::Shared().Layout(s).missingGlyphs) << "letters the icon font lacks fall back";
+    s.family = "No Such Family 123";
+    EXPECT_FALSE(TextEngine::Shared().Layout(s).missingGlyphs);
+}
+
 TEST_F(TextRenderTest, UnchangedTextIsNotShapedAgain) {
     MakeCamera();
     UiCommand label;

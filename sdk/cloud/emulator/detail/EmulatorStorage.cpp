@@ -783,7 +783,7 @@ HttpReply EmulatorStorage::Upload(const HttpRequest& request, const Caller& call
                 if (it->second.owner != owner) continue;
                 ++own;
                 if (!it->second.busy &&
-                    (oldest == sessions_.end() || it->second.started < oldest->second.started))
+                    (oldest == sessions_.end() || it->second.sequence < oldest->second.sequence))
                     oldest = it;
             }
             if (own < std::max<size_t>(resumable_.maxSessionsPerUser, 1) || oldest == sessions_.end()) break;
@@ -793,7 +793,8 @@ HttpReply EmulatorStorage::Upload(const HttpRequest& request, const Caller& call
             ::unlink(spool.c_str());
             return StorageError(503, "Too many unfinished uploads; try again later.");
         }
-        ResumableSession session{owner, bucket, name, contentType, custom, spool, 0, clock_(), false};
+        ResumableSession session{owner, bucket, name,     contentType, custom,
+                                 spool, 0,      clock_(), false,       ++sessionsStarted_};
         sessions_.emplace(uploadId, std::move(session));
     }
     HttpReply reply;

@@ -23,6 +23,7 @@
 #include "engine/content/AssetBundle.h"
 #include "engine/content/AssetBundleWriter.h"
 #include "engine/io/Files.h"
+#include "src/exhibits/ExhibitSupport.h"
 
 namespace {
 
@@ -176,6 +177,8 @@ std::vector<const std::string*> SampleSet(int which) {
 void BM_SampleBundleOpenLoadInstantiate(benchmark::State& state) {
     engine::Debug::SetStderrEnabled(false);
     engine::Player player;
+    // The guide's registry: sample bundles carry the exhibits' own behaviours (BoxPivot, MovePath...).
+    vellora::ExhibitSupport::Install();
     const auto set = SampleSet(static_cast<int>(state.range(0)));
     if (set.empty()) {
         state.SkipWithError("no sample data: build the sample_data target");

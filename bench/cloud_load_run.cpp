@@ -477,6 +477,7 @@ int main(int argc, char** argv) {
     int status = 1;
     {
         sdk::cloud::EmulatorOptions emulatorOptions;
+        emulatorOptions.signUpsPerHour = 0;  // every client signs up, and again on refusals: load, not abuse
         emulatorOptions.dataDir = fs::path(pattern) / "data";
         emulatorOptions.log = [](std::string_view) {};
         std::string error;

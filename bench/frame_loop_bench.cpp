@@ -1,15 +1,28 @@
 // Frame loop cost: the player's behaviour registry against walking the scene tree every frame (the
-// obvious alternative), and routine resumes against plain per-frame callbacks.
+// obvious alternative), a drawn scene's frame (the player's phases and the renderer, as the app runs
+// them), and routine resumes against plain per-frame callbacks.
 //
-//   build/bench/frame_loop_bench --benchmark_counters_tabular=true
+// all_threads_cpu_ms is the CPU time of every thread per frame, llvmpipe's rasterisers included.
+//
+//   LP_NUM_THREADS=1 taskset -c 0 build/bench/frame_loop_bench --benchmark_counters_tabular=true
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/rendering/Camera.h"
+#include "engine/rendering/Light.h"
+#include "engine/rendering/MeshFilter.h"
+#include "engine/rendering/Renderer.h"
 
 namespace {
 
@@ -76,6 +89,69 @@ void BM_TreeWalkFrame(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TreeWalkFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// 10,000 objects, 500 of them drawn (small quads in a grid before the camera), a directional light:
+// one frame of the player with the renderer in its render phase, like the app's display.
+void BM_DrawnSceneFrame(benchmark::State& state) {
+    const int objects = static_cast<int>(state.range(0));
+    const int drawn = static_cast<int>(state.range(1));
+    World world(objects, 0);
+    std::string error;
+    auto device = engine::render::CreateHeadlessDevice(320, 240, &error);
+    if (!device) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    engine::render::SceneRenderer renderer(*device);
+    auto quad = std::make_shared<engine::Mesh>("Quad");
+    quad->vertices = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+    quad->normals = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+    quad->SetTriangles({0, 3, 2, 0, 2, 1});
+    quad->RecalculateBounds();
+    auto material = std::make_shared<engine::Material>(std::string_view("Standard"), "Standard");
+    auto* cameraObject = engine::GameObject::Create("Camera");
+    cameraObject->SetTag("MainCamera");
+    cameraObject->AddComponent<engine::Camera>()->clearFlags = engine::CameraClearFlags::SolidColor;
+    auto* sun = engine::GameObject::Create("Sun");
+    sun->transform()->SetRotation(engine::Quaternion::Euler(50, -30, 0));
+    sun->AddComponent<engine::Light>()->type = engine::LightType::Directional;
+    // Every (objects / drawn)-th item carries a renderer.
+    int item = 0;
+    const int every = std::max(1, objects / std::max(1, drawn));
+    for (engine::GameObject* root : world.roots) {
+        for (int i = 0; i < root->transform()->childCount(); ++i, ++item) {
+            if (item % every != 0 || item / every >= drawn) continue;
+            const int n = item / every;
+            engine::GameObject* go = root->transform()->GetChild(i)->gameObject();
+            go->transform()->SetPosition(engine::Vector3(static_cast<float>(n % 25) * 0.4f - 5.0f,
+                                                         static_cast<float>(n / 25) * 0.3f - 3.0f, 10.0f));
+            go->transform()->SetLocalScale(engine::Vector3(0.3f, 0.3f, 0.3f));
+            go->AddComponent<engine::MeshFilter>()->sharedMesh = quad;
+            go->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(material);
+        }
+    }
+    world.player.AddFrameHook(
+        engine::FramePhase::Render, [&] { renderer.RenderFrame(); }, "renderer");
+    world.player.Tick(1.0 / 60);  // uploads out of the way
+    device->Finish();
+    auto processCpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    };
+    double draws = 0;
+    const double cpuStart = processCpu();
+    for (auto _ : state) {
+        world.player.Tick(1.0 / 60);
+        device->Finish();
+        draws += renderer.stats().drawCalls;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["all_threads_cpu_ms"] = (processCpu() - cpuStart) / n;
+    state.counters["draws"] = draws / n;
+}
+BENCHMARK(BM_DrawnSceneFrame)->Args({10000, 500})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_RoutineResume(benchmark::State& state) {
     const int routines = static_cast<int>(state.range(0));

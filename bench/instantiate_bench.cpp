@@ -34,7 +34,7 @@ template <typename Filter, typename MeshRenderer, typename Collider, typename Pa
 std::unique_ptr<engine::GameObject> Exhibit() {
     auto root = engine::GameObject::CreateDetached("Exhibit");
     auto controller = std::make_shared<engine::AnimatorController>();
-    controller->states = {{"Idle", 2.0f, 1.0f, true, {}, {}}};
+    controller->states = {{"Idle", 2.0f, 1.0f, true, {}, {}, {}}};
     auto material = std::make_shared<engine::Material>(engine::Shader::Find("Standard"), "Body");
     for (int i = 0; i < 8; ++i) {
         auto* part = engine::GameObject::Create("Part " + std::to_string(i), root->transform());

@@ -15,15 +15,17 @@
 //   pipeline matches every frame against the found targets only.
 // - threads:1 is cv::setNumThreads(1) and no threads of our own; threads:all uses every core through
 //   OpenCV's pool, which the sdk's voting, verification and per-target tracking also run on.
-// - With 1,000 targets the plain pipeline is measured against the first 150 (t77 among them) and scaled
-//   by 1000/150, its cost being per target: those rows say "extrapolated" and have extrapolated=1; their
+// - With more than 150 targets the plain pipeline is measured against the first 150 (t77 among them) and
+//   scaled by N/150, its cost being per target: those rows say "extrapolated" and have extrapolated=1; their
 //   ms_per_frame is the scaled figure, Google Benchmark's Time the measured one.
 //
 // Counters: ms_per_frame; correct (1: the shown targets and nothing else found, nothing on clutter; when
 // tracking, every target followed on every frame); bytes_per_target (what the pipeline keeps per target:
 // for the sdk TargetDatabase::memoryBytes() over the number of targets); candidates (targets verified);
 // corner_px (worst corner error against the ground truth); ms_per_target and max_ms (worst frame) when
-// tracking. Set-up (1,000 targets added on every core) is printed to stderr and not timed.
+// tracking. Set-up (the targets added on every core) is printed to stderr and not timed.
+// --targets=150,1000,2000 sets the loaded-target counts of the recognition rows (default 150,1000).
+// threads:all is every core this process may run on (taskset), on the guide's own OpenCV backend.
 
 #include <benchmark/benchmark.h>
 
@@ -43,6 +45,8 @@
 #include <vector>
 
 #include "SyntheticView.h"
+#include "engine/services/Cores.h"
+#include "sdk/ar/RecognitionThreads.h"
 #include "sdk/ar/Recognizer.h"
 #include "sdk/ar/TargetDatabase.h"
 #include "sdk/ar/Tracker.h"
@@ -432,9 +436,41 @@ void TrackPlain(benchmark::State& state, TrackingCase c) {
 
 // --- main ---
 
+// Loaded-target counts of the recognition rows: 150 and 1,000 unless --targets lists others.
+std::vector<int> recognitionTargets{150, 1000};
+
+// Takes --targets=N,N,... out of argv (before Google Benchmark sees it); false with a reason for a bad list.
+bool TakeTargetsFlag(int& argc, char** argv) {
+    const std::string flag = "--targets=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(flag, 0) != 0) continue;
+        std::vector<int> counts;
+        std::size_t at = flag.size();
+        while (at <= arg.size()) {
+            const std::size_t comma = std::min(arg.find(',', at), arg.size());
+            const std::string item = arg.substr(at, comma - at);
+            char* end = nullptr;
+            const long n = std::strtol(item.c_str(), &end, 10);
+            if (item.empty() || *end != '\0' || n < 1 || n > 60000) {
+                std::fprintf(stderr, "tracker_bench: --targets takes counts 1..60000, not '%s'\n",
+                             item.c_str());
+                return false;
+            }
+            counts.push_back(int(n));
+            at = comma + 1;
+        }
+        recognitionTargets = counts;
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        --i;
+    }
+    return true;
+}
+
 void Register() {
     for (const Resolution* r : {&kVga, &kHd}) {
-        for (int targets : {150, 1000}) {
+        for (int targets : recognitionTargets) {
             for (bool all : {false, true}) {
                 for (bool withTarget : {true, false}) {
                     const RecognitionCase c{r, targets, all, withTarget};
@@ -473,7 +509,10 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    allCores = std::max(1, cv::getNumberOfCPUs());
+    // The product's OpenCV backend (the pool that sleeps when idle), sized per row by UseThreads.
+    ConfigureRecognitionThreads();
+    allCores = std::max(1, engine::UsableCores());
+    if (!TakeTargetsFlag(argc, argv)) return 2;
     benchmark::AddCustomContext("cores", std::to_string(allCores));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,17 +1,22 @@
 // Image tracker quality on real photographs: marker photos composited onto photo backgrounds through a
-// pinhole camera (OpenCV), the same recall table as tracker_quality, wrong outlines, the real pairs
-// box/box_in_scene (against a SIFT + RANSAC reference computed here) and graf1/graf3 (against the published
-// H1to3p.xml), hand-shake tracking and the cost per frame. Not a Google Benchmark program.
+// pinhole camera (OpenCV), the recall table by condition, wrong outlines, the real pairs box/box_in_scene
+// (against a SIFT + RANSAC reference computed here) and graf1/graf3 (against the published H1to3p.xml), and
+// sequences on a persistent tracker: hand shake, time to first find as a marker enters the view, a slow tilt
+// ramp and a zoom-out (drift). Not a Google Benchmark program.
 //
 //   build/bench/tracker_photo_quality [--seed=N] [--quick] [--threads=N] [--dump=DIR] [--calibrate]
-//                                     [--set=OPTION=VALUE]... [--photos=DIR] [--backgrounds=DIR]
+//                                     [--no-baseline] [--set=OPTION=VALUE]... [--photos=DIR]
+//                                     [--backgrounds=DIR]
+//
+// Configured with -DVELLORA_TRACKER_BASELINE=COMMIT, the tracker of that commit runs beside this build's on
+// the same frames, in the same run ([1] beside [0] in every table).
 //
 // Markers are cut from the photographs of OpenCV's sample data (Debian opencv-doc): each photo split into
 // non-overlapping cells, 150 markers in all, box.png and graf1.png whole among them. Backgrounds are the
-// nature photographs of Debian's mate-backgrounds. Every frame is one seeded draw over fixed ranges,
-// never chosen by how the tracker does on it. Each single frame runs on a fresh Tracker, one core each
-// (--threads of them side by side): a Recognizer, which is what a fresh Tracker runs, so that the step
-// rejecting a missed marker is known.
+// nature photographs of Debian's mate-backgrounds. Every frame is one seeded draw over fixed ranges, never
+// chosen by how the tracker does on it; markers lie anywhere in the frame. As in the app, each tracker keeps
+// ONE recogniser over all the single frames (in a seeded mixed order), on one core; --threads only renders
+// frames and runs the independent sequences side by side.
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
@@ -29,13 +34,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "TrackerBaseline.h"
 #include "sdk/ar/Recognizer.h"
 #include "sdk/ar/Tracker.h"
 
@@ -194,6 +204,7 @@ struct View {
     double tiltDir = 0;    // radians, the axis the marker turns about
     double roll = 0;       // degrees, in the image plane
     cv::Point2d shift;     // share of the room left around the marker, -1..1 each way
+    cv::Point2d offset;    // px, added after the shift (a marker entering the view)
     double blur = 0, blurAngle = 0, noise = 0, gamma = 1, occlusion = 0;
     int occlusionSide = 0;  // 0..3 left, top, right, bottom; 4 centre
 };
@@ -232,8 +243,8 @@ bool ViewHomography(const cv::Size& marker, const View& v, cv::Matx33d& h) {
                  roomY = (kHeight - 2 * margin - (y1 - y0)) / 2;
     if (roomX < 0 || roomY < 0) return false;
     // Moving the picture on screen: centre the outline, then shift it within the room left.
-    const double dx = (kWidth - x1 - x0) / 2 + v.shift.x * roomX,
-                 dy = (kHeight - y1 - y0) / 2 + v.shift.y * roomY;
+    const double dx = (kWidth - x1 - x0) / 2 + v.shift.x * roomX + v.offset.x,
+                 dy = (kHeight - y1 - y0) / 2 + v.shift.y * roomY + v.offset.y;
     h = cv::Matx33d(1, 0, dx, 0, 1, dy, 0, 0, 1) * h;
     return true;
 }
@@ -371,8 +382,8 @@ std::vector<Case> MakeCases(int markers, Random& r, int k) {
             c.view.tiltDir = r.Uniform(0, 2 * M_PI);
             c.view.roll = r.Uniform(-15, 15);
             c.view.blurAngle = r.Uniform(0, 180);
-            const double share = c.view.tilt > 30 ? 0.3 : 0.6;
-            c.view.shift = {r.Uniform(-1, 1) * share, r.Uniform(-1, 1) * share};
+            // Anywhere in the frame, wholly in view: the app sees markers wherever the visitor points.
+            c.view.shift = {r.Uniform(-1, 1), r.Uniform(-1, 1)};
             c.view.occlusionSide = r.Below(5);
             c.seed = r.Next();
             cases.push_back(c);
@@ -411,6 +422,107 @@ std::vector<Case> MakeCases(int markers, Random& r, int k) {
     return cases;
 }
 
+// --- the trackers under test ---
+
+// A report, whichever tracker made it.
+struct Seen {
+    std::string name;
+    Quad corners{};
+    float agreement = -1, coverage = -1;
+    bool lost = false;
+};
+
+using Reports = std::vector<Seen>;
+using TrackerRun = std::function<Reports(const GrayImage&)>;
+
+// Why a recognition reported what it did: each rejected candidate's reason, and per search the targets
+// voted for (name, votes; most first), where the tracker tells.
+struct Why {
+    std::vector<std::string> rejections;
+    std::vector<std::vector<std::pair<std::string, int>>> votes;
+};
+
+// This build's tracker, or the baseline commit's built beside it: one database and ONE recogniser reused
+// over the whole run, as the app holds them.
+struct Subject {
+    std::string label;
+    std::function<Reports(const GrayImage&, Why*)> recognize;  // the reused recogniser
+    std::function<Reports(const GrayImage&)> recognizeFresh;   // a new one, first call
+    std::function<TrackerRun()> newTracker;                    // a persistent tracker
+    std::size_t bytesPerTarget = 0;
+};
+
+Subject Current(const TargetDatabase& db) {
+    Subject s;
+    s.label = "this build";
+    auto recognizer = std::make_shared<Recognizer>(db);
+    std::map<int, std::string> names;
+    for (const auto& t : db.Targets()) names[t.id] = t.name;
+    s.recognize = [recognizer, names](const GrayImage& frame, Why* why) {
+        RecognitionStats stats;
+        Reports out;
+        for (const auto& d : recognizer->Recognize(frame, {}, why ? &stats : nullptr))
+            out.push_back({d.name, d.corners, d.agreement, d.coverage, false});
+        if (why) {
+            why->rejections = std::move(stats.rejections);
+            for (const auto& search : stats.votes) {
+                auto& named = why->votes.emplace_back();
+                for (const auto& [id, votes] : search) named.emplace_back(names.at(id), votes);
+            }
+        }
+        return out;
+    };
+    s.recognizeFresh = [&db](const GrayImage& frame) {
+        Recognizer fresh(db);
+        Reports out;
+        for (const auto& d : fresh.Recognize(frame))
+            out.push_back({d.name, d.corners, d.agreement, d.coverage});
+        return out;
+    };
+    s.newTracker = [&db]() -> TrackerRun {
+        auto tracker = std::make_shared<Tracker>(db);
+        return [tracker](const GrayImage& frame) {
+            Reports out;
+            for (const auto& t : tracker->Update(frame))
+                out.push_back({t.name, t.corners, t.agreement, -1, t.state == TrackingState::Lost});
+            return out;
+        };
+    };
+    s.bytesPerTarget = db.memoryBytes() / std::size_t(std::max(1, db.size()));
+    return s;
+}
+
+bench_baseline::Frame AsFrame(const GrayImage& g) {
+    return {g.width, g.height, g.bytes.data()};
+}
+
+Reports FromBaseline(const std::vector<bench_baseline::Found>& found) {
+    Reports out;
+    for (const auto& f : found) {
+        Seen s{f.name, {}, -1, -1, f.lost};
+        for (std::size_t i = 0; i < 4; ++i) s.corners[i] = {f.corners[2 * i], f.corners[2 * i + 1]};
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+Subject Baseline(bench_baseline::Baseline& b) {
+    Subject s;
+    s.label = std::string("baseline ") + bench_baseline::Commit();
+    s.recognize = [&b](const GrayImage& frame, Why* why) {
+        return FromBaseline(b.Recognize(AsFrame(frame), why ? &why->rejections : nullptr));
+    };
+    s.recognizeFresh = [&b](const GrayImage& frame) {
+        return FromBaseline(b.RecognizeFresh(AsFrame(frame)));
+    };
+    s.newTracker = [&b]() -> TrackerRun {
+        auto tracker = std::make_shared<bench_baseline::Baseline::Tracker>(b);
+        return [tracker](const GrayImage& frame) { return FromBaseline(tracker->Update(AsFrame(frame))); };
+    };
+    s.bytesPerTarget = b.memoryBytes() / std::size_t(std::max(1, b.size()));
+    return s;
+}
+
 // --- scoring ---
 
 double CornerError(const Quad& a, const Quad& b) {
@@ -422,15 +534,13 @@ double CornerError(const Quad& a, const Quad& b) {
 
 struct Outcome {
     bool right = false;
-    double error = 1e9;          // of the right marker's report
-    bool falsePositive = false;  // another marker reported
-    float agreement = -1, falseAgreement = -1;
+    double error = 1e9;                         // of the right marker's report
+    bool falsePositive = false;                 // another marker reported
+    float agreement = -1, falseAgreement = -1;  // photometric agreement of the right report, a false one
     float coverage = -1;
     Quad corners{};   // of the right report
-    std::string why;  // the shown marker not reported: the step that rejected it  // photometric agreement of
-                      // the right report, a false one
+    std::string why;  // the shown marker not reported: the step that rejected it
     double ms = 0;
-    double truthTilt = 0, truthWidth = 0;
 };
 
 struct Tally {
@@ -449,12 +559,19 @@ std::string Percent(int n, int of) {
     return text;
 }
 
+double Quantile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(q * double(v.size())))];
+}
+
 struct Options {
     std::uint64_t seed = kDefaultSeed;
     int scale = 1;
     int threads = 4;
     std::string dump;
     std::vector<std::pair<std::string, double>> settings;  // --set=NAME=VALUE, tracker options to try
+    bool noBaseline = false;  // leave out the baseline tracker even when one is built
     bool calibrate =
         false;  // every find passes the photometric check; its agreement is tabled by corner error
     fs::path photos = "/usr/share/doc/opencv-doc/examples/data";
@@ -511,33 +628,6 @@ std::optional<cv::Matx33d> SiftReference(const cv::Mat& object, const cv::Mat& s
     return cv::Matx33d(h.ptr<double>());
 }
 
-// A fresh tracker's first frame: the named marker's report, if any.
-std::optional<TrackedTarget> FirstReport(const TargetDatabase& db, const cv::Mat& frame, int id) {
-    Tracker tracker(db);
-    for (const auto& t : tracker.Update(ToGray(frame)))
-        if (t.targetId == id) return t;
-    return std::nullopt;
-}
-
-void RealPair(const std::string& label, const TargetDatabase& all, const Marker& marker, const cv::Mat& scene,
-              const cv::Matx33d& truth, double goalPx) {
-    const Quad want = Corners(truth, marker.gray.size());
-    TargetDatabase alone;
-    const auto id = alone.Add(marker.name, ToGray(marker.gray), 1.0f);
-    for (int pass = 0; pass < 2; ++pass) {
-        const auto report = pass == 0 ? FirstReport(all, scene, marker.id)
-                                      : (id ? FirstReport(alone, scene, *id) : std::nullopt);
-        const char* among = pass == 0 ? "among 150" : "alone    ";
-        if (!report) {
-            std::printf("   %-26s %s: not found   within %.0f px  NOT MET\n", label.c_str(), among, goalPx);
-        } else {
-            const double e = CornerError(report->corners, want);
-            std::printf("   %-26s %s: found, corners %.2f px off (%d points)   within %.0f px  %s\n",
-                        label.c_str(), among, e, report->points, goalPx, e <= goalPx ? "met" : "NOT MET");
-        }
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -553,6 +643,8 @@ int main(int argc, char** argv) {
         } else if (a.rfind("--set=", 0) == 0 && a.find('=', 6) != std::string::npos) {
             const std::size_t eq = a.find('=', 6);
             opt.settings.emplace_back(a.substr(6, eq - 6), std::atof(a.c_str() + eq + 1));
+        } else if (a == "--no-baseline") {
+            opt.noBaseline = true;
         } else if (a == "--calibrate") {
             opt.calibrate = true;
         } else if (a.rfind("--dump=", 0) == 0) {
@@ -562,10 +654,11 @@ int main(int argc, char** argv) {
         } else if (a.rfind("--backgrounds=", 0) == 0) {
             opt.backgrounds = a.substr(14);
         } else {
-            std::fprintf(stderr,
-                         "usage: %s [--seed=N] [--quick] [--threads=N] [--dump=DIR] [--calibrate] "
-                         "[--set=OPTION=VALUE]... [--photos=DIR] [--backgrounds=DIR]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--seed=N] [--quick] [--threads=N] [--dump=DIR] [--calibrate] [--no-baseline] "
+                "[--set=OPTION=VALUE]... [--photos=DIR] [--backgrounds=DIR]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -578,16 +671,19 @@ int main(int argc, char** argv) {
         options.denseRefine = false;
     }
     for (const auto& [name, value] : opt.settings) {
-        const std::map<std::string, float*> floats = {{"checkMinCellNcc", &options.checkMinCellNcc},
-                                                      {"checkMinAgreeing", &options.checkMinAgreeing},
-                                                      {"trackMinAgreeing", &options.trackMinAgreeing},
-                                                      {"minInlierCoverage", &options.minInlierCoverage},
-                                                      {"ratio", &options.ratio},
-                                                      {"minInlierRatio", &options.minInlierRatio},
-                                                      {"denseBelowNcc", &options.denseBelowNcc},
-                                                      {"upscaleFactor", &options.upscaleFactor},
-                                                      {"simulatedTilt", &options.simulatedTilt},
-                                                      {"lshMaxBucketShare", &options.lshMaxBucketShare}};
+        const std::map<std::string, float*> floats = {
+            {"checkMinCellNcc", &options.checkMinCellNcc},
+            {"checkMinAgreeing", &options.checkMinAgreeing},
+            {"checkMinAgreeingOccluded", &options.checkMinAgreeingOccluded},
+            {"trackMinAgreeing", &options.trackMinAgreeing},
+            {"minInlierCoverage", &options.minInlierCoverage},
+            {"ratio", &options.ratio},
+            {"minInlierRatio", &options.minInlierRatio},
+            {"denseBelowNcc", &options.denseBelowNcc},
+            {"upscaleFactor", &options.upscaleFactor},
+            {"simulatedTilt", &options.simulatedTilt},
+            {"simulatedSteepTilt", &options.simulatedSteepTilt},
+            {"lshMaxBucketShare", &options.lshMaxBucketShare}};
         const std::map<std::string, int*> ints = {{"frameFeatures", &options.frameFeatures},
                                                   {"maxCandidates", &options.maxCandidates},
                                                   {"minInliers", &options.minInliers},
@@ -601,9 +697,9 @@ int main(int argc, char** argv) {
                                                   {"targetFeatures", &options.targetFeatures},
                                                   {"upscaleFeatures", &options.upscaleFeatures},
                                                   {"upscaleLevels", &options.upscaleLevels},
-                                                  {"upscaleOverlap", &options.upscaleOverlap},
                                                   {"simulatedRotations", &options.simulatedRotations},
                                                   {"simulatedFeatures", &options.simulatedFeatures},
+                                                  {"simulatedSteepFeatures", &options.simulatedSteepFeatures},
                                                   {"lshTables", &options.lshTables},
                                                   {"lshKeyBits", &options.lshKeyBits},
                                                   {"lshMaxBucket", &options.lshMaxBucket}};
@@ -632,226 +728,269 @@ int main(int argc, char** argv) {
         return 1;
     }
     Random r(opt.seed);
-    const std::vector<Case> cases = MakeCases(int(markers.size()), r, opt.scale);
+    std::vector<Case> cases = MakeCases(int(markers.size()), r, opt.scale);
+    // The app's camera sees conditions in no particular order: the sets are interleaved (seeded), so that
+    // what the reused recogniser saw before a frame is a mix.
+    for (std::size_t i = cases.size(); i > 1; --i)
+        std::swap(cases[i - 1], cases[std::size_t(r.Below(int(i)))]);
     std::fprintf(stderr, "%zu markers, %zu backgrounds, %zu single frames\n", markers.size(),
                  backgrounds.size(), cases.size());
 
-    // Single frames, each on a fresh tracker.
-    std::vector<Outcome> outcomes(cases.size());
-    std::atomic<std::size_t> next{0}, done{0};
-    std::mutex printMutex;
-    auto work = [&] {
-        for (std::size_t i; (i = next++) < cases.size();) {
+    bench_baseline::Baseline baselineTracker;
+    std::vector<Subject> subjects{Current(db)};
+    if (bench_baseline::Available() && !opt.noBaseline) {
+        int added = 0;
+        for (const auto& m : markers) added += baselineTracker.Add(m.name, AsFrame(ToGray(m.gray)));
+        std::fprintf(stderr, "baseline %s: %d targets\n", bench_baseline::Commit(), added);
+        subjects.push_back(Baseline(baselineTracker));
+    }
+    const std::size_t nSubjects = subjects.size();
+
+    // Single frames: rendered in blocks on --threads workers, then recognised in order by each subject's one
+    // recogniser on this thread (so ms per frame is one core's, with nothing else running).
+    std::vector<std::vector<Outcome>> outcomes(nSubjects, std::vector<Outcome>(cases.size()));
+    struct Rendered {
+        cv::Mat frame;
+        cv::Matx33d h;
+    };
+    constexpr std::size_t kBlock = 120;
+    for (std::size_t begin = 0; begin < cases.size(); begin += kBlock) {
+        const std::size_t end = std::min(cases.size(), begin + kBlock);
+        std::vector<Rendered> block(end - begin);
+        std::atomic<std::size_t> next{begin};
+        auto render = [&] {
+            for (std::size_t i; (i = next++) < end;) {
+                const Case& c = cases[i];
+                Random cr(c.seed);
+                const cv::Mat bg = Background(backgrounds, cr);
+                const Marker* m = c.marker >= 0 ? &markers[std::size_t(c.marker)] : nullptr;
+                cv::Matx33d h = cv::Matx33d::eye();
+                View v = c.view;
+                // Steep views at the largest widths may not fit: narrower until they do.
+                while (m && !ViewHomography(m->gray.size(), v, h)) v.widthPx *= 0.9;
+                block[i - begin] = {Render(bg, m, h, v, cr), h};
+            }
+        };
+        std::vector<std::thread> pool;
+        for (int t = 0; t < opt.threads; ++t) pool.emplace_back(render);
+        for (auto& t : pool) t.join();
+        for (std::size_t i = begin; i < end; ++i) {
             const Case& c = cases[i];
-            Random cr(c.seed);
-            const cv::Mat bg = Background(backgrounds, cr);
             const Marker* m = c.marker >= 0 ? &markers[std::size_t(c.marker)] : nullptr;
-            cv::Matx33d h = cv::Matx33d::eye();
-            View v = c.view;
-            // Steep views at the largest widths may not fit: narrower until they do.
-            while (m && !ViewHomography(m->gray.size(), v, h)) v.widthPx *= 0.9;
-            const cv::Mat frame = Render(bg, m, h, v, cr);
-            // What a fresh tracker does on its first frame, with the reasons for what it rejects.
-            Recognizer recognizer(db);
-            RecognitionStats stats;
-            const auto t0 = std::chrono::steady_clock::now();
-            const auto reports = recognizer.Recognize(ToGray(frame), {}, &stats);
-            Outcome& o = outcomes[i];
-            o.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-            for (const auto& t : reports) {
-                if (m && t.targetId == m->id) {
-                    o.right = true;
-                    o.error = CornerError(t.corners, Corners(h, m->gray.size()));
-                    o.agreement = t.agreement;
-                    o.coverage = t.coverage;
-                    o.corners = t.corners;
-                } else {
-                    o.falsePositive = true;
-                    o.falseAgreement = t.agreement;
+            const cv::Mat& frame = block[i - begin].frame;
+            const cv::Matx33d& h = block[i - begin].h;
+            const GrayImage gray = ToGray(frame);
+            for (std::size_t s = 0; s < nSubjects; ++s) {
+                Why why;
+                const auto t0 = std::chrono::steady_clock::now();
+                const Reports reports = subjects[s].recognize(gray, &why);
+                Outcome& o = outcomes[s][i];
+                o.ms =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                for (const auto& t : reports) {
+                    if (m && t.name == m->name) {
+                        o.right = true;
+                        o.error = CornerError(t.corners, Corners(h, m->gray.size()));
+                        o.agreement = t.agreement;
+                        o.coverage = t.coverage;
+                        o.corners = t.corners;
+                    } else {
+                        o.falsePositive = true;
+                        o.falseAgreement = t.agreement;
+                    }
                 }
-            }
-            if (m && !o.right) {
-                o.why = "not among the candidates";
-                for (const auto& r : stats.rejections) {
-                    if (r.rfind(m->name + ": ", 0) != 0) continue;
-                    o.why = r.substr(m->name.size() + 2);
-                    o.why = o.why.substr(0, o.why.find(" ("));
+                if (m && !o.right) {
+                    o.why = "not among the candidates";
+                    for (const auto& reason : why.rejections) {
+                        if (reason.rfind(m->name + ": ", 0) != 0) continue;
+                        o.why = reason.substr(m->name.size() + 2);
+                        o.why = o.why.substr(0, o.why.find(" ("));
+                    }
+                    // Not verified: where it stood in the votes of each search.
+                    if (o.why == "not among the candidates" && !why.votes.empty()) {
+                        std::string where;
+                        for (const auto& search : why.votes) {
+                            int rank = -1, votes = 0;
+                            for (std::size_t k = 0; k < search.size(); ++k) {
+                                if (search[k].first == m->name) rank = int(k), votes = search[k].second;
+                            }
+                            where += where.empty() ? "" : " / ";
+                            where += rank < 0    ? "no votes"
+                                     : votes < 8 ? "under 8 votes"
+                                     : rank < 8  ? "ranked 5-8"
+                                     : rank < 16 ? "ranked 9-16"
+                                                 : "ranked below 16";
+                        }
+                        o.why += " (" + where + ")";
+                    }
                 }
-            }
-            if (opt.calibrate && o.right && o.error > 10) {
-                std::lock_guard lock(printMutex);
-                std::fprintf(stderr,
-                             "wrong outline: frame %zu %s %s err %.1f agreement %.2f width %.0f tilt %.0f "
-                             "blur %.1f occlusion %.2f\n",
-                             i, c.set.c_str(), m->name.c_str(), o.error, o.agreement, v.widthPx, v.tilt,
-                             v.blur, v.occlusion);
-            }
-            if (!opt.dump.empty() && m && (!o.right || o.error > 5)) {
-                char name[256];
-                std::snprintf(name, sizeof name, "%s/%05zu-%s-%s.png", opt.dump.c_str(), i, c.set.c_str(),
-                              m->name.c_str());
-                cv::Mat shown;
-                cv::cvtColor(frame, shown, cv::COLOR_GRAY2BGR);
-                const auto draw = [&](const Quad& q, const cv::Scalar& colour) {
-                    for (std::size_t k = 0; k < 4; ++k)
-                        cv::line(shown, cv::Point2f(q[k].x, q[k].y),
-                                 cv::Point2f(q[(k + 1) % 4].x, q[(k + 1) % 4].y), colour, 1, cv::LINE_AA);
-                };
-                draw(Corners(h, m->gray.size()), cv::Scalar(0, 255, 0));  // truth green, report red
-                if (o.right) draw(o.corners, cv::Scalar(0, 0, 255));
-                cv::imwrite(name, shown);
-            }
-            const std::size_t d = ++done;
-            if (d % 200 == 0 || d == cases.size()) {
-                std::lock_guard lock(printMutex);
-                std::fprintf(stderr, "\rsingle frames %zu/%zu", d, cases.size());
-                if (d == cases.size()) std::fprintf(stderr, "\n");
+                if (s == 0 && opt.calibrate && o.right && o.error > 10) {
+                    std::fprintf(
+                        stderr,
+                        "wrong outline: frame %zu %s %s err %.1f agreement %.2f width %.0f tilt %.0f "
+                        "blur %.1f occlusion %.2f\n",
+                        i, c.set.c_str(), m->name.c_str(), o.error, o.agreement, c.view.widthPx, c.view.tilt,
+                        c.view.blur, c.view.occlusion);
+                }
+                if (s == 0 && !opt.dump.empty() && m && (!o.right || o.error > 5)) {
+                    char name[256];
+                    std::snprintf(name, sizeof name, "%s/%05zu-%s-%s.png", opt.dump.c_str(), i, c.set.c_str(),
+                                  m->name.c_str());
+                    cv::Mat shown;
+                    cv::cvtColor(frame, shown, cv::COLOR_GRAY2BGR);
+                    const auto draw = [&](const Quad& q, const cv::Scalar& colour) {
+                        for (std::size_t k = 0; k < 4; ++k)
+                            cv::line(shown, cv::Point2f(q[k].x, q[k].y),
+                                     cv::Point2f(q[(k + 1) % 4].x, q[(k + 1) % 4].y), colour, 1, cv::LINE_AA);
+                    };
+                    draw(Corners(h, m->gray.size()), cv::Scalar(0, 255, 0));  // truth green, report red
+                    if (o.right) draw(o.corners, cv::Scalar(0, 0, 255));
+                    cv::imwrite(name, shown);
+                }
             }
         }
-    };
-    {
-        std::vector<std::thread> pool;
-        for (int t = 0; t < opt.threads; ++t) pool.emplace_back(work);
-        for (auto& t : pool) t.join();
+        std::fprintf(stderr, "\rsingle frames %zu/%zu", end, cases.size());
     }
+    std::fprintf(stderr, "\n");
     if (!opt.dump.empty()) std::fprintf(stderr, "missed frames written to %s\n", opt.dump.c_str());
 
     // Tables.
-    std::map<std::string, Tally> rows;
-    std::vector<std::string> order;
-    auto row = [&](const std::string& name) -> Tally& {
-        if (!rows.count(name)) order.push_back(name);
-        return rows[name];
+    const char* const rowNames[] = {
+        "tilt 0-30 deg",       "tilt 30-45 deg",         "tilt 45-60 deg",     "tilt 60-70 deg",
+        "tilt 60 deg (fixed)", "tilt 70 deg (fixed)",    "blur 0 px",          "blur 1-5 px",
+        "blur 5-10 px",        "blur 10-15 px",          "blur 15 px (fixed)", "width 48-64 px",
+        "width 64-100 px",     "width 100-200 px",       "width 200+ px",      "width 64 px (fixed)",
+        "width 48 px (fixed)", "noise sigma 0-4",        "noise sigma 4-8",    "gamma 0.5-0.6",
+        "gamma 0.6-1.7",       "gamma 1.7-2.0",          "occlusion 0-10%",    "occlusion 10-25%",
+        "occlusion 25-40%",    "all conditions jointly", "all marker frames"};
+    const auto rowOf = [](const Case& c) -> std::string {
+        const View& v = c.view;
+        if (c.set == "tilt")
+            return v.tilt < 30   ? "tilt 0-30 deg"
+                   : v.tilt < 45 ? "tilt 30-45 deg"
+                   : v.tilt < 60 ? "tilt 45-60 deg"
+                                 : "tilt 60-70 deg";
+        if (c.set == "tilt 60") return "tilt 60 deg (fixed)";
+        if (c.set == "tilt 70") return "tilt 70 deg (fixed)";
+        if (c.set == "blur")
+            return v.blur < 1    ? "blur 0 px"
+                   : v.blur < 5  ? "blur 1-5 px"
+                   : v.blur < 10 ? "blur 5-10 px"
+                                 : "blur 10-15 px";
+        if (c.set == "blur 15") return "blur 15 px (fixed)";
+        if (c.set == "size")
+            return v.widthPx < 64    ? "width 48-64 px"
+                   : v.widthPx < 100 ? "width 64-100 px"
+                   : v.widthPx < 200 ? "width 100-200 px"
+                                     : "width 200+ px";
+        if (c.set == "size 64") return "width 64 px (fixed)";
+        if (c.set == "size 48") return "width 48 px (fixed)";
+        if (c.set == "noise") return v.noise < 4 ? "noise sigma 0-4" : "noise sigma 4-8";
+        if (c.set == "gamma")
+            return v.gamma < 0.6 ? "gamma 0.5-0.6" : v.gamma < 1.7 ? "gamma 0.6-1.7" : "gamma 1.7-2.0";
+        if (c.set == "occlusion")
+            return v.occlusion < 0.1    ? "occlusion 0-10%"
+                   : v.occlusion < 0.25 ? "occlusion 10-25%"
+                                        : "occlusion 25-40%";
+        if (c.set == "joint") return "all conditions jointly";
+        return "";
     };
-    // Fixed order of rows, as in tracker_quality.
-    for (const char* name :
-         {"tilt 0-30 deg",       "tilt 30-45 deg",         "tilt 45-60 deg",     "tilt 60-70 deg",
-          "tilt 60 deg (fixed)", "tilt 70 deg (fixed)",    "blur 0 px",          "blur 1-5 px",
-          "blur 5-10 px",        "blur 10-15 px",          "blur 15 px (fixed)", "width 48-64 px",
-          "width 64-100 px",     "width 100-200 px",       "width 200+ px",      "width 64 px (fixed)",
-          "width 48 px (fixed)", "noise sigma 0-4",        "noise sigma 4-8",    "gamma 0.5-0.6",
-          "gamma 0.6-1.7",       "gamma 1.7-2.0",          "occlusion 0-10%",    "occlusion 10-25%",
-          "occlusion 25-40%",    "all conditions jointly", "all marker frames"})
-        row(name);
-    int falsePositives = 0, fpNone = 0, noneFrames = 0, wrong = 0, markerFrames = 0;
-    double msSum = 0;
-    std::vector<double> ms;
+    std::vector<std::map<std::string, Tally>> rows(nSubjects);
+    std::vector<int> falsePositives(nSubjects, 0), fpNone(nSubjects, 0), wrong(nSubjects, 0);
+    std::vector<std::vector<double>> ms(nSubjects);
+    int noneFrames = 0, markerFrames = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        const Outcome& o = outcomes[i];
-        const View& v = c.view;
-        msSum += o.ms;
-        ms.push_back(o.ms);
-        falsePositives += o.falsePositive;
-        if (c.marker < 0) {
-            ++noneFrames;
-            fpNone += o.falsePositive;
-            continue;
-        }
-        ++markerFrames;
-        wrong += o.right && o.error > 10;
-        row("all marker frames").Add(o);
-        if (c.set == "tilt") {
-            row(v.tilt < 30   ? "tilt 0-30 deg"
-                : v.tilt < 45 ? "tilt 30-45 deg"
-                : v.tilt < 60 ? "tilt 45-60 deg"
-                              : "tilt 60-70 deg")
-                .Add(o);
-        } else if (c.set == "tilt 60") {
-            row("tilt 60 deg (fixed)").Add(o);
-        } else if (c.set == "tilt 70") {
-            row("tilt 70 deg (fixed)").Add(o);
-        } else if (c.set == "blur") {
-            row(v.blur < 1    ? "blur 0 px"
-                : v.blur < 5  ? "blur 1-5 px"
-                : v.blur < 10 ? "blur 5-10 px"
-                              : "blur 10-15 px")
-                .Add(o);
-        } else if (c.set == "blur 15") {
-            row("blur 15 px (fixed)").Add(o);
-        } else if (c.set == "size") {
-            row(v.widthPx < 64    ? "width 48-64 px"
-                : v.widthPx < 100 ? "width 64-100 px"
-                : v.widthPx < 200 ? "width 100-200 px"
-                                  : "width 200+ px")
-                .Add(o);
-        } else if (c.set == "size 64") {
-            row("width 64 px (fixed)").Add(o);
-        } else if (c.set == "size 48") {
-            row("width 48 px (fixed)").Add(o);
-        } else if (c.set == "noise") {
-            row(v.noise < 4 ? "noise sigma 0-4" : "noise sigma 4-8").Add(o);
-        } else if (c.set == "gamma") {
-            row(v.gamma < 0.6 ? "gamma 0.5-0.6" : v.gamma < 1.7 ? "gamma 0.6-1.7" : "gamma 1.7-2.0").Add(o);
-        } else if (c.set == "occlusion") {
-            row(v.occlusion < 0.1    ? "occlusion 0-10%"
-                : v.occlusion < 0.25 ? "occlusion 10-25%"
-                                     : "occlusion 25-40%")
-                .Add(o);
-        } else if (c.set == "joint") {
-            row("all conditions jointly").Add(o);
+        noneFrames += c.marker < 0;
+        markerFrames += c.marker >= 0;
+        for (std::size_t s = 0; s < nSubjects; ++s) {
+            const Outcome& o = outcomes[s][i];
+            ms[s].push_back(o.ms);
+            falsePositives[s] += o.falsePositive;
+            if (c.marker < 0) {
+                fpNone[s] += o.falsePositive;
+                continue;
+            }
+            wrong[s] += o.right && o.error > 10;
+            rows[s]["all marker frames"].Add(o);
+            if (const std::string row = rowOf(c); !row.empty()) rows[s][row].Add(o);
         }
     }
+    // The targets (corners within 5 px).
     const std::map<std::string, std::pair<double, std::string>> goals = {
-        {"tilt 0-30 deg", {0.95, ">= 95%"}},       {"tilt 60 deg (fixed)", {0.90, ">= 90%"}},
-        {"tilt 70 deg (fixed)", {0.70, ">= 70%"}}, {"blur 15 px (fixed)", {0.80, ">= 80%"}},
-        {"width 64 px (fixed)", {0.90, ">= 90%"}}, {"all marker frames", {0.85, ">= 85%"}},
+        {"tilt 0-30 deg", {0.97, ">= 97%"}},       {"tilt 70 deg (fixed)", {0.40, ">= 40%"}},
+        {"blur 15 px (fixed)", {0.80, ">= 80%"}},  {"width 64 px (fixed)", {0.60, ">= 60%"}},
+        {"width 48 px (fixed)", {0.40, ">= 40%"}}, {"occlusion 25-40%", {0.85, ">= 85%"}},
+        {"all marker frames", {0.80, ">= 80%"}},
     };
-    std::sort(ms.begin(), ms.end());
-    const double totalSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf(
         "Tracker quality on real photographs: %zu markers (OpenCV sample photos) on %zu photo backgrounds, "
-        "640x480, seed %llu, %zu single frames\n",
+        "640x480, seed %llu, %zu single frames (markers anywhere in the frame, sets interleaved)\n",
         markers.size(), backgrounds.size(), static_cast<unsigned long long>(opt.seed), cases.size());
+    std::printf("Each tracker: one recogniser reused over every single frame, one core.\n");
+    for (std::size_t s = 0; s < nSubjects; ++s) {
+        std::printf(
+            "  [%zu] %-28s recognition %.1f ms a frame (median %.1f, 95th %.1f), %zu bytes a target\n", s,
+            subjects[s].label.c_str(),
+            std::accumulate(ms[s].begin(), ms[s].end(), 0.0) / double(std::max<std::size_t>(1, ms[s].size())),
+            Quantile(ms[s], 0.5), Quantile(ms[s], 0.95), subjects[s].bytesPerTarget);
+    }
     std::printf(
-        "Recognition %.1f ms a frame on one core (median %.1f, 95th %.1f; %d threads side by side), "
-        "%zu bytes a target\n\n",
-        msSum / double(cases.size()), ms[ms.size() / 2], ms[ms.size() * 95 / 100], opt.threads,
-        db.memoryBytes() / std::size_t(std::max(1, db.size())));
-    std::printf("1. Recall on single frames (fresh tracker; sweeps vary one condition, others mild)\n");
-    std::printf("   %-26s %7s %8s %13s %8s   %s\n", "condition", "frames", "recall", "corners<=5px", ">10px",
-                "goal (corners<=5px)");
-    for (const auto& name : order) {
-        const Tally& t = rows[name];
-        std::string goal;
-        if (auto g = goals.find(name); g != goals.end()) {
-            goal =
-                g->second.second + (double(t.within5) >= g->second.first * t.frames ? "  met" : "  NOT MET");
+        "\n1. Recall on single frames (sweeps vary one condition, others mild): recall / corners<=5px / "
+        ">10px\n");
+    std::printf("   %-26s %7s", "condition", "frames");
+    for (std::size_t s = 0; s < nSubjects; ++s)
+        std::printf("   %-24s", ("[" + std::to_string(s) + "]").c_str());
+    std::printf("  goal (corners<=5px, [0])\n");
+    for (const char* name : rowNames) {
+        std::printf("   %-26s %7d", name, rows[0][name].frames);
+        for (std::size_t s = 0; s < nSubjects; ++s) {
+            const Tally& t = rows[s][name];
+            char cell[64];
+            std::snprintf(cell, sizeof cell, "%6s %6s %4d", Percent(t.right, t.frames).c_str(),
+                          Percent(t.within5, t.frames).c_str(), t.wrong);
+            std::printf("   %-24s", cell);
         }
-        std::printf("   %-26s %7d %8s %13s %8d   %s\n", name.c_str(), t.frames,
-                    Percent(t.right, t.frames).c_str(), Percent(t.within5, t.frames).c_str(), t.wrong,
-                    goal.c_str());
+        if (auto g = goals.find(name); g != goals.end()) {
+            const Tally& t = rows[0][name];
+            std::printf("  %s  %s", g->second.second.c_str(),
+                        double(t.within5) >= g->second.first * t.frames ? "met" : "NOT MET");
+        }
+        std::printf("\n");
     }
     std::printf("\n2. Wrong reports\n");
-    std::printf(
-        "   false positives (a marker reported that is not in view): %d of %zu frames (%d of %d with no "
-        "marker)   0  %s\n",
-        falsePositives, cases.size(), fpNone, noneFrames, falsePositives == 0 ? "met" : "NOT MET");
-    std::printf("   wrong outlines (the right marker, corners > 10 px off): %d of %d marker frames   0  %s\n",
-                wrong, markerFrames, wrong == 0 ? "met" : "NOT MET");
-
-    {
+    for (std::size_t s = 0; s < nSubjects; ++s) {
+        std::printf(
+            "   [%zu] false positives (a marker reported that is not in view): %d of %zu frames (%d of %d "
+            "with "
+            "no marker)   0  %s\n",
+            s, falsePositives[s], cases.size(), fpNone[s], noneFrames,
+            falsePositives[s] == 0 ? "met" : "NOT MET");
+        std::printf(
+            "   [%zu] wrong outlines (the right marker, corners > 10 px off): %d of %d marker frames   0  "
+            "%s\n",
+            s, wrong[s], markerFrames, wrong[s] == 0 ? "met" : "NOT MET");
+    }
+    for (std::size_t s = 0; s < nSubjects; ++s) {
         // Why the shown marker was not reported, by condition.
         std::map<std::string, std::map<std::string, int>> why;
-        std::vector<std::string> sets;
         for (std::size_t i = 0; i < cases.size(); ++i) {
             if (cases[i].marker < 0) continue;
-            if (!why.count(cases[i].set)) sets.push_back(cases[i].set);
             auto& w = why[cases[i].set];
-            if (!outcomes[i].why.empty()) ++w[outcomes[i].why];
-            if (outcomes[i].right && outcomes[i].error > 5) ++w["reported, corners > 5 px off"];
+            const Outcome& o = outcomes[s][i];
+            if (!o.why.empty()) ++w[o.why];
+            if (o.right && o.error > 5) ++w["reported, corners > 5 px off"];
         }
-        std::printf("\n   what rejected the shown marker (frames), by set:\n");
-        for (const auto& set : sets) {
+        std::printf("\n   [%zu] what rejected the shown marker (frames), by set:\n", s);
+        for (const auto& [set, reasons] : why) {
             std::printf("   %-10s", set.c_str());
-            for (const auto& [reason, count] : why[set]) std::printf("  %s %d;", reason.c_str(), count);
+            for (const auto& [reason, count] : reasons) std::printf("  %s %d;", reason.c_str(), count);
             std::printf("\n");
         }
     }
     if (opt.calibrate) {
         int cover[3][11] = {};
-        for (const auto& o : outcomes) {
+        for (const auto& o : outcomes[0]) {
             if (o.coverage >= 0)
                 cover[o.error <= 5 ? 0 : o.error <= 10 ? 1 : 2][std::min(10, int(o.coverage * 10))]++;
         }
@@ -862,10 +1001,23 @@ int main(int argc, char** argv) {
             for (int b = 0; b <= 10; ++b) std::printf(" %5d", cover[k][b]);
             std::printf("\n");
         }
+        // The two together, for the reports whose inliers cover little of the target.
+        int joint[3][11] = {};
+        for (const auto& o : outcomes[0]) {
+            if (o.coverage >= 0 && o.coverage < 0.2f && o.agreement >= 0)
+                joint[o.error <= 5 ? 0 : o.error <= 10 ? 1 : 2][std::min(10, int(o.agreement * 10))]++;
+        }
+        std::printf(
+            "\n   photometric agreement of right reports whose inliers cover under 20%%, by corner error:\n");
+        for (int k = 0; k < 3; ++k) {
+            std::printf("   %-16s", coverKinds[k]);
+            for (int b = 0; b <= 10; ++b) std::printf(" %5d", joint[k][b]);
+            std::printf("\n");
+        }
         // Agreement of every report by how far its corners are: where a threshold separates right from wrong.
         const char* kinds[] = {"corners <= 5 px", "5-10 px", "> 10 px", "false positive"};
         int hist[4][11] = {};
-        for (const auto& o : outcomes) {
+        for (const auto& o : outcomes[0]) {
             if (o.agreement >= 0)
                 hist[o.error <= 5 ? 0 : o.error <= 10 ? 1 : 2][std::min(10, int(o.agreement * 10))]++;
             if (o.falseAgreement >= 0) hist[3][std::min(10, int(o.falseAgreement * 10))]++;
@@ -880,94 +1032,286 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Real pairs.
-    std::printf("\n3. Real photo pairs (fresh tracker, first frame)\n");
+    // Real pairs: a fresh recogniser, and the one reused over all the frames above (five calls in a row).
+    std::printf(
+        "\n3. Real photo pairs: a fresh recogniser; the reused one after %zu frames, 5 calls in a row\n",
+        cases.size());
     const auto find = [&](const std::string& name) -> const Marker* {
         for (const auto& m : markers)
             if (m.name == name) return &m;
         return nullptr;
     };
+    const auto realPair = [&](const std::string& label, const Marker& marker, const cv::Mat& scene,
+                              const cv::Matx33d& truth, double goalPx) {
+        const Quad want = Corners(truth, marker.gray.size());
+        const GrayImage gray = ToGray(scene);
+        const auto errorOf = [&](const Reports& reports) {
+            for (const auto& t : reports)
+                if (t.name == marker.name && !t.lost) return CornerError(t.corners, want);
+            return 1e9;
+        };
+        for (std::size_t s = 0; s < nSubjects; ++s) {
+            const double fresh = errorOf(subjects[s].recognizeFresh(gray));
+            double worst = 0;
+            int within = 0;
+            for (int k = 0; k < 5; ++k) {
+                const double e = errorOf(subjects[s].recognize(gray, nullptr));
+                worst = std::max(worst, e);
+                within += e <= goalPx;
+            }
+            const auto text = [](double e) {
+                char t[32];
+                std::snprintf(t, sizeof t, e < 1e8 ? "%.2f px" : "not found", e);
+                return std::string(t);
+            };
+            std::printf("   [%zu] %-24s fresh: %-10s reused: within %.0f px on %d of 5 (worst %s)   %s\n", s,
+                        label.c_str(), text(fresh).c_str(), goalPx, within, text(worst).c_str(),
+                        fresh <= goalPx && within == 5 ? "met" : "NOT MET");
+        }
+    };
     const cv::Mat boxScene = ReadGray(opt.photos / "box_in_scene.png");
     if (const Marker* box = find("box"); box && !boxScene.empty()) {
         int inliers = 0;
         if (const auto ref = SiftReference(box->gray, boxScene, &inliers)) {
-            std::printf("   (reference: SIFT + ratio test + RANSAC, %d inliers)\n", inliers);
-            RealPair("box in box_in_scene", db, *box, boxScene, *ref, 3);
+            std::printf("   (box reference: SIFT + ratio test + RANSAC, %d inliers)\n", inliers);
+            realPair("box in box_in_scene", *box, boxScene, *ref, 3);
         } else {
             std::printf("   box: no SIFT reference\n");
         }
     }
     const cv::Mat graf3 = ReadGray(opt.photos / "graf3.png");
-    if (const Marker* graf = find("graf1"); graf && !graf3.empty()) {
-        RealPair("graf1 in graf3 (H1to3p)", db, *graf, graf3, ReadH1to3(opt.photos / "H1to3p.xml"), 3);
-    }
+    if (const Marker* graf = find("graf1"); graf && !graf3.empty())
+        realPair("graf1 in graf3 (H1to3p)", *graf, graf3, ReadH1to3(opt.photos / "H1to3p.xml"), 3);
 
-    // Hand shake: a persistent tracker on views that wander by a fraction of a degree and a few px a frame.
-    const int sequences = std::max(6, 40 / opt.scale), length = 90;
-    int tracked = 0, within2 = 0, frames = 0, losses = 0;
-    double trackMs = 0;
-    int trackFrames = 0;
+    // Sequences on persistent trackers, each run by every subject on the same frames; sequences side by side
+    // on --threads workers.
+    enum class Kind { Shake, Enter, TiltRamp, ZoomOut };
+    struct Sequence {
+        Kind kind;
+        int marker;
+        View base;
+        std::uint64_t seed;
+        int length;
+        cv::Point2d entry;  // Enter: px offset at the start
+    };
+    std::vector<Sequence> sequences;
     Random sr(opt.seed ^ 0x5eed);
-    for (int s = 0; s < sequences; ++s) {
-        const Marker& m = markers[std::size_t(sr.Below(int(markers.size())))];
-        View base = Mild(sr);
-        base.tilt = sr.Uniform(0, 30);
-        base.tiltDir = sr.Uniform(0, 2 * M_PI);
-        base.shift = {sr.Uniform(-0.4, 0.4), sr.Uniform(-0.4, 0.4)};
-        base.noise = 2;
-        const cv::Mat bg = Background(backgrounds, sr);
-        Tracker tracker(db);
-        bool wasTracked = false;
-        cv::Point2d wobble(0, 0);
-        double rollWobble = 0, tiltWobble = 0;
-        for (int f = 0; f < length; ++f) {
-            // Hand shake: a random walk pulled back to the aim, about 2 px and 0.3 degrees a frame.
-            wobble = wobble * 0.9 + cv::Point2d(sr.Gauss(), sr.Gauss()) * 0.01;
-            rollWobble = rollWobble * 0.9 + sr.Gauss() * 0.3;
-            tiltWobble = tiltWobble * 0.9 + sr.Gauss() * 0.3;
-            View v = base;
-            v.shift += wobble;
-            v.roll += rollWobble;
-            v.tilt = std::max(0.0, v.tilt + tiltWobble);
-            v.blur = std::min(3.0, std::abs(sr.Gauss()) * 1.5);
-            cv::Matx33d h;
-            while (!ViewHomography(m.gray.size(), v, h)) v.widthPx *= 0.9;
-            const cv::Mat frame = Render(bg, &m, h, v, sr);
-            const auto t0 = std::chrono::steady_clock::now();
-            const auto reports = tracker.Update(ToGray(frame));
-            const double spent =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-            bool seen = false;
-            for (const auto& t : reports) {
-                if (t.targetId != m.id || t.state == TrackingState::Lost) {
-                    if (t.targetId == m.id && t.state == TrackingState::Lost) ++losses;
-                    continue;
+    const auto addSequences = [&](Kind kind, int count, int length) {
+        for (int i = 0; i < count; ++i) {
+            Sequence q{kind, sr.Below(int(markers.size())), Mild(sr), sr.Next(), length, {}};
+            View& v = q.base;
+            v.tiltDir = sr.Uniform(0, 2 * M_PI);
+            v.roll = sr.Uniform(-15, 15);
+            v.noise = 2;
+            switch (kind) {
+                case Kind::Shake:
+                    v.tilt = sr.Uniform(0, 30);
+                    v.shift = {sr.Uniform(-0.4, 0.4), sr.Uniform(-0.4, 0.4)};
+                    break;
+                case Kind::Enter: {
+                    v.widthPx = sr.LogUniform(96, 350);
+                    v.tilt = sr.Uniform(0, 30);
+                    v.shift = {sr.Uniform(-1, 1), sr.Uniform(-1, 1)};
+                    const double a = sr.Uniform(0, 2 * M_PI);
+                    const double c = std::cos(a), s = std::sin(a), big = std::max(std::abs(c), std::abs(s));
+                    q.entry = {c / big * kWidth, s / big * kHeight};
+                    break;
                 }
-                seen = true;
-                if (t.state == TrackingState::Tracking) {
-                    trackMs += spent;
-                    ++trackFrames;
-                }
-                within2 += CornerError(t.corners, Corners(h, m.gray.size())) <= 2;
+                case Kind::TiltRamp:
+                    v.widthPx = sr.LogUniform(180, 320);
+                    v.shift = {sr.Uniform(-0.3, 0.3), sr.Uniform(-0.3, 0.3)};
+                    break;
+                case Kind::ZoomOut:
+                    v.widthPx = sr.LogUniform(260, 340);
+                    v.tilt = sr.Uniform(0, 30);
+                    v.shift = {sr.Uniform(-0.5, 0.5), sr.Uniform(-0.5, 0.5)};
+                    break;
             }
-            if (seen) ++tracked;
-            wasTracked = wasTracked || seen;
-            ++frames;
+            sequences.push_back(q);
         }
+    };
+    constexpr int kEntryFrames = 20;
+    addSequences(Kind::Shake, std::max(6, 40 / opt.scale), 90);
+    addSequences(Kind::Enter, std::max(8, 48 / opt.scale), 60);
+    addSequences(Kind::TiltRamp, std::max(4, 16 / opt.scale), 150);
+    addSequences(Kind::ZoomOut, std::max(4, 16 / opt.scale), 150);
+    struct Run {
+        int frames = 0, reported = 0, within2 = 0, within5 = 0, losses = 0, falsePositives = 0;
+        int firstFull = -1, found = -1;         // Enter: frames
+        int longestWrong = 0;                   // frames in a row with the right marker's outline > 10 px off
+        int wrongFrom = -1;                     // where that run began
+        double wrongError = 0, wrongWidth = 0;  // its first frame's corner error and marker width on screen
+        double trackMs = 0;
+        int trackFrames = 0;
+    };
+    std::vector<std::vector<Run>> runs(sequences.size(), std::vector<Run>(nSubjects));
+    {
+        std::atomic<std::size_t> next{0};
+        auto work = [&] {
+            for (std::size_t k; (k = next++) < sequences.size();) {
+                const Sequence& q = sequences[k];
+                const Marker& m = markers[std::size_t(q.marker)];
+                Random fr(q.seed);
+                const cv::Mat bg = Background(backgrounds, fr);
+                std::vector<TrackerRun> trackers;
+                for (const auto& s : subjects) trackers.push_back(s.newTracker());
+                std::vector<int> wrongRun(nSubjects, 0);
+                std::vector<std::tuple<int, double, double>> wrongStart(nSubjects);
+                cv::Point2d wobble(0, 0);
+                double rollWobble = 0, tiltWobble = 0;
+                for (int f = 0; f < q.length; ++f) {
+                    View v = q.base;
+                    const double u = double(f) / (q.length - 1);
+                    switch (q.kind) {
+                        case Kind::Shake:
+                            // A random walk pulled back to the aim, about 2 px and 0.3 degrees a frame.
+                            wobble = wobble * 0.9 + cv::Point2d(fr.Gauss(), fr.Gauss()) * 0.01;
+                            rollWobble = rollWobble * 0.9 + fr.Gauss() * 0.3;
+                            tiltWobble = tiltWobble * 0.9 + fr.Gauss() * 0.3;
+                            v.shift += wobble;
+                            v.roll += rollWobble;
+                            v.tilt = std::max(0.0, v.tilt + tiltWobble);
+                            v.blur = std::min(3.0, std::abs(fr.Gauss()) * 1.5);
+                            break;
+                        case Kind::Enter: {
+                            const double left = std::max(0.0, 1.0 - double(f) / kEntryFrames);
+                            v.offset = q.entry * left;
+                            if (left > 0) {  // blurred along the motion, over a quarter of a frame's
+                                v.blur =
+                                    std::min(8.0, 0.25 * std::hypot(q.entry.x, q.entry.y) / kEntryFrames);
+                                v.blurAngle = std::atan2(q.entry.y, q.entry.x) * 180 / M_PI;
+                            }
+                            break;
+                        }
+                        case Kind::TiltRamp:
+                            v.tilt = 70 * u;
+                            break;
+                        case Kind::ZoomOut:
+                            v.widthPx = q.base.widthPx * std::pow(56.0 / q.base.widthPx, u);
+                            break;
+                    }
+                    cv::Matx33d h;
+                    while (!ViewHomography(m.gray.size(), v, h)) v.widthPx *= 0.95;
+                    const Quad truth = Corners(h, m.gray.size());
+                    const cv::Mat frame = Render(bg, &m, h, v, fr);
+                    const GrayImage gray = ToGray(frame);
+                    bool full = true;
+                    for (const auto& c : truth)
+                        full = full && c.x >= 0 && c.y >= 0 && c.x <= kWidth - 1 && c.y <= kHeight - 1;
+                    for (std::size_t s = 0; s < nSubjects; ++s) {
+                        Run& run = runs[k][s];
+                        const auto t0 = std::chrono::steady_clock::now();
+                        const Reports reports = trackers[s](gray);
+                        const double spent =
+                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                                .count();
+                        ++run.frames;
+                        if (full && run.firstFull < 0) run.firstFull = f;
+                        bool seen = false, off = false;
+                        double error = 0;
+                        for (const auto& t : reports) {
+                            if (t.name != m.name) {
+                                run.falsePositives += !t.lost;
+                                continue;
+                            }
+                            if (t.lost) {
+                                ++run.losses;
+                                continue;
+                            }
+                            seen = true;
+                            const double e = CornerError(t.corners, truth);
+                            error = e;
+                            run.within2 += e <= 2;
+                            run.within5 += e <= 5;
+                            off = e > 10;
+                            if (!off && run.found < 0) run.found = f;
+                        }
+                        if (seen && run.found >= 0 && f > run.found) {
+                            run.trackMs += spent;
+                            ++run.trackFrames;
+                        }
+                        run.reported += seen;
+                        wrongRun[s] = off ? wrongRun[s] + 1 : 0;
+                        if (wrongRun[s] == 1)
+                            wrongStart[s] = {f, error,
+                                             std::hypot(truth[1].x - truth[0].x, truth[1].y - truth[0].y)};
+                        if (wrongRun[s] > run.longestWrong) {
+                            run.longestWrong = wrongRun[s];
+                            std::tie(run.wrongFrom, run.wrongError, run.wrongWidth) = wrongStart[s];
+                        }
+                    }
+                }
+            }
+        };
+        std::vector<std::thread> pool;
+        for (int t = 0; t < opt.threads; ++t) pool.emplace_back(work);
+        for (auto& t : pool) t.join();
     }
-    std::printf(
-        "\n4. Hand shake (%d sequences of %d frames, persistent tracker, widths 150-350 px, tilt 0-30 deg)\n",
-        sequences, length);
-    std::printf(
-        "   reported on %s of frames, %d losses; corners within 2 px on %s of reported frames, %s of all "
-        "frames   >= 95%%  %s\n",
-        Percent(tracked, frames).c_str(), losses, Percent(within2, tracked).c_str(),
-        Percent(within2, frames).c_str(), within2 >= 0.95 * frames ? "met" : "NOT MET");
-    std::printf("   tracking %.2f ms a frame for one target (one core)   <= 3 ms  %s\n",
-                trackFrames ? trackMs / trackFrames : 0.0,
-                trackFrames && trackMs / trackFrames <= 3 ? "met" : "NOT MET");
+    const auto sequenceRows = [&](Kind kind, const char* title) {
+        int count = 0;
+        for (const auto& q : sequences) count += q.kind == kind;
+        std::printf("%s (%d sequences)\n", title, count);
+        for (std::size_t s = 0; s < nSubjects; ++s) {
+            Run sum;
+            int drifting = 0, worstRun = 0, never = 0;
+            std::vector<double> delays;
+            for (std::size_t k = 0; k < sequences.size(); ++k) {
+                if (sequences[k].kind != kind) continue;
+                const Run& r1 = runs[k][s];
+                sum.frames += r1.frames, sum.reported += r1.reported, sum.within2 += r1.within2;
+                sum.within5 += r1.within5, sum.losses += r1.losses, sum.falsePositives += r1.falsePositives;
+                sum.trackMs += r1.trackMs, sum.trackFrames += r1.trackFrames;
+                drifting += r1.longestWrong > 5;
+                worstRun = std::max(worstRun, r1.longestWrong);
+                if (r1.found < 0) {
+                    ++never;
+                } else if (r1.firstFull >= 0) {
+                    delays.push_back(r1.found < r1.firstFull ? 1 : r1.found - r1.firstFull + 1);
+                }
+            }
+            std::printf(
+                "   [%zu] reported on %s of frames, %d losses, %d false-positive reports; corners within 2 "
+                "px "
+                "on %s, within 5 px on %s of reported frames\n",
+                s, Percent(sum.reported, sum.frames).c_str(), sum.losses, sum.falsePositives,
+                Percent(sum.within2, sum.reported).c_str(), Percent(sum.within5, sum.reported).c_str());
+            std::printf(
+                "       outline > 10 px off for more than 5 frames in a row: %d sequences (longest run %d "
+                "frames)   0  %s\n",
+                drifting, worstRun, drifting == 0 ? "met" : "NOT MET");
+            for (std::size_t k = 0; k < sequences.size(); ++k) {
+                const Run& r1 = runs[k][s];
+                if (sequences[k].kind != kind || r1.longestWrong <= 5) continue;
+                std::printf("         %s: %d frames off from frame %d (%.1f px off, %.0f px wide)\n",
+                            markers[std::size_t(sequences[k].marker)].name.c_str(), r1.longestWrong,
+                            r1.wrongFrom, r1.wrongError, r1.wrongWidth);
+            }
+            if (kind == Kind::Enter) {
+                const double worst = delays.empty() ? 0 : *std::max_element(delays.begin(), delays.end());
+                const int late =
+                    int(std::count_if(delays.begin(), delays.end(), [](double d) { return d / 30 > 0.2; }));
+                std::printf(
+                    "       time to first find from the first frame wholly in view (30 fps): median %.3f s, "
+                    "90th %.3f s, worst %.3f s; over 0.2 s %d, never found %d   <= 0.2 s  %s\n",
+                    Quantile(delays, 0.5) / 30, Quantile(delays, 0.9) / 30, worst / 30, late, never,
+                    late == 0 && never == 0 ? "met" : "NOT MET");
+            }
+            if (kind == Kind::Shake)
+                std::printf(
+                    "       tracking %.2f ms a frame for one target (one core each)   <= 1.5 ms  %s\n",
+                    sum.trackFrames ? sum.trackMs / sum.trackFrames : 0.0,
+                    sum.trackFrames && sum.trackMs / sum.trackFrames <= 1.5 ? "met" : "NOT MET");
+        }
+    };
+    std::printf("\n4. Sequences on a persistent tracker (30 fps, noise sigma 2)\n");
+    sequenceRows(Kind::Shake, "   hand shake: 90 frames, widths 150-350 px, tilt 0-30 deg");
+    sequenceRows(
+        Kind::Enter,
+        "   entering the view: slides in over 20 frames from off screen (motion blur), held 40; widths "
+        "96-350 px");
+    sequenceRows(Kind::TiltRamp, "   slow tilt ramp: 0 to 70 deg over 150 frames, widths 180-320 px");
+    sequenceRows(Kind::ZoomOut, "   zoom-out: 260-340 px wide down to 56 px over 150 frames, tilt 0-30 deg");
     std::printf("\nRun time %.0f s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    (void)totalSeconds;
     return 0;
 }

@@ -3,7 +3,6 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Component.h"
-#include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Instantiate.h"
 #include "engine/core/MonoBehaviour.h"
@@ -19,6 +18,7 @@
 #include "engine/routines/RoutineScheduler.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
+#include "engine/services/Event.h"
 #include "engine/services/Input.h"
 #include "engine/services/Layers.h"
 #include "engine/services/PlayerPrefs.h"

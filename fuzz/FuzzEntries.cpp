@@ -13,11 +13,13 @@ void LocalizationCsv(std::string_view input);
 void ScenarioFile(std::string_view input);
 void CloudConfigFile(std::string_view input);
 void ContentBundle(std::string_view input);
+void Model(std::string_view input);
 void Image(std::string_view input);
 void PlayerPrefsFile(std::string_view input);
 void EmulatorRequest(std::string_view input);
 void EmulatorMultipart(std::string_view input);
 void EmulatorHttpParser(std::string_view input);
+void EmulatorRange(std::string_view input);
 
 namespace {
 
@@ -30,11 +32,13 @@ constexpr FuzzEntry kEntries[] = {
     {"scenario", ScenarioFile},
     {"cloud_config", CloudConfigFile},
     {"bundle", ContentBundle},
+    {"model", Model},
     {"image", Image},
     {"player_prefs", PlayerPrefsFile},
     {"emulator_request", EmulatorRequest},
     {"emulator_multipart", EmulatorMultipart},
     {"emulator_http_parser", EmulatorHttpParser},
+    {"emulator_range", EmulatorRange},
 };
 
 }  // namespace

@@ -67,7 +67,8 @@ AssetBundleWriter::MeshData Grid(std::string name, int material, int cells, Heig
             const float dz = (height(x, z + step) - height(x, z - step)) / (2 * step);
             mesh.positions.push_back(Vector3(x, y, z));
             mesh.normals.push_back(Vector3(-dx, 1, -dz).normalized());
-            mesh.uvs.push_back(Vector2(float(i) * step, 1.0f - float(j) * step));
+            mesh.uvs.push_back(
+                Vector2(float(i) * step, float(j) * step));  // the picture upright once stood up
         }
     }
     for (int j = 0; j < cells; ++j) {
@@ -174,7 +175,10 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
     const int plate = writer.AddMesh(Quad(spec.name + "_Quad", unlit));
     const int shadowQuad = writer.AddMesh(Quad(spec.name + "_ShadowQuad", shadow));
 
-    const int root = tree.Add(spec.name, -1, Vector3(0, 0, 0), Quaternion::identity(), Vector3(1, 1, 1));
+    // Parts are laid out with Y up on an XZ ground; the marker lies in its node's XY plane and faces -Z.
+    // Turning the root stands that ground on the marker: Y comes out of it towards the visitor.
+    const int root =
+        tree.Add(spec.name, -1, Vector3(0, 0, 0), Quaternion::Euler(-90, 0, 0), Vector3(1, 1, 1));
 
     // Component holders: their entries are written through the components' field tables.
     const auto holder = engine::GameObject::CreateDetached("Model");
@@ -231,7 +235,7 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
             return 0.04f * std::sin(ka * x) * std::cos(kb * z) + 0.015f * std::sin(3 * ka * (x + z));
         }));
         const int node =
-            tree.Add("Relief", root, Vector3(0, 0.01f, 0), Quaternion::identity(), Vector3(1, 1, 1));
+            tree.Add("Relief", root, Vector3(0, 0.01f, 0), Quaternion::identity(), Vector3(1, 1, 0.75f));
         writer.SetMesh(node, relief);
     }
 

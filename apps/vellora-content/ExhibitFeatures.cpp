@@ -1,5 +1,6 @@
 #include "ExhibitFeatures.h"
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <utility>
@@ -19,6 +20,8 @@ using engine::Vector2;
 using engine::Vector3;
 
 constexpr int kWaterLayer = 4;  // a layer the set-ups move content out of
+const engine::Color kBalloonColours[] = {
+    {0.9f, 0.2f, 0.2f, 1}, {0.2f, 0.5f, 0.95f, 1}, {0.95f, 0.8f, 0.15f, 1}};
 
 // The building blocks of a marker's features.
 class Kit {
@@ -59,6 +62,13 @@ public:
         renderer["type"] = "MeshRenderer";
         renderer["materials"] = materials;
         return Json::array({{{"type", "MeshFilter"}, {"mesh", cube_}}, renderer});
+    }
+    // A mesh other than the cube: a sphere of this radius, made once per radius.
+    Json Ball(float radius, std::vector<int> materials) {
+        int& mesh = spheres_[radius];
+        if (mesh == 0) mesh = tree_.writer.AddMesh(SphereMesh(radius)) + 1;
+        Json renderer = {{"type", "MeshRenderer"}, {"materials", materials}};
+        return Json::array({{{"type", "MeshFilter"}, {"mesh", mesh - 1}}, renderer});
     }
     Json Skinned(int material, Json renderer = Json::object()) const {
         renderer["type"] = "SkinnedMeshRenderer";
@@ -162,6 +172,30 @@ private:
                             random.Range(-reach, reach));
     }
 
+    static engine::AssetBundleWriter::MeshData SphereMesh(float radius) {
+        engine::AssetBundleWriter::MeshData mesh;
+        mesh.name = "FeatureSphere" + std::to_string(int(radius * 1000));
+        constexpr int kRings = 12, kSegments = 16;
+        for (int j = 0; j <= kRings; ++j) {
+            const float theta = 3.14159265f * float(j) / kRings;
+            for (int i = 0; i <= kSegments; ++i) {
+                const float phi = 2 * 3.14159265f * float(i) / kSegments;
+                const Vector3 n(std::sin(theta) * std::cos(phi), std::cos(theta),
+                                std::sin(theta) * std::sin(phi));
+                mesh.positions.push_back(n * radius);
+                mesh.normals.push_back(n);
+                mesh.uvs.push_back(Vector2(float(i) / kSegments, 1 - float(j) / kRings));
+            }
+        }
+        for (int j = 0; j < kRings; ++j) {
+            for (int i = 0; i < kSegments; ++i) {
+                const int a = j * (kSegments + 1) + i, b = a + 1, c = a + kSegments + 1, d = c + 1;
+                for (int k : {a, b, d, a, d, c}) mesh.indices.push_back(k);
+            }
+        }
+        return mesh;
+    }
+
     static engine::AssetBundleWriter::MeshData CubeMesh() {
         engine::AssetBundleWriter::MeshData mesh;
         mesh.name = "FeatureCube";
@@ -185,6 +219,7 @@ private:
     std::set<int> drawn_;  // nodes with a mesh
     int texture_ = -1;
     int materials_ = 0;
+    std::map<float, int> spheres_;  // radius -> mesh index + 1
 };
 
 using Feature = void (*)(Kit&);
@@ -248,7 +283,12 @@ const std::map<std::string, Feature, std::less<>>& Features() {
              k.Node("star", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
          }},
         // ---- Seoul ----
-        {"m-hd-81", [](Kit& k) { k.Node("Painting", -1, k.Mesh({k.Mat("Custom/HD81 Paint")})); }},
+        {"m-hd-81",
+         [](Kit& k) {
+             k.Node("Painting", -1,
+                    k.Mesh({k.Mat("Unlit/Texture", -1, {{"textures", {{"_MainTex", k.Texture()}}}},
+                                  engine::Color(1, 1, 1, 1))}));
+         }},
         {"m-hd-87",
          [](Kit& k) {
              const int models = k.Node("GiraffeContenstModels");
@@ -336,7 +376,7 @@ const std::map<std::string, Feature, std::less<>>& Features() {
                                    {{{"to", "Rise"},
                                      {"conditions", {{{"parameter", "Restart"}, {"mode", "If"}}}}}}}})}}});
              const int template_ = k.Node("Balloon", box, balloon, {0.05f, 0, 0}, {1, 1, 1}, Active(false));
-             k.Node("Body", template_, k.Mesh({k.Mat("Standard")}), {}, {0.03f, 0.04f, 0.03f});
+             k.Node("Body", template_, k.Ball(0.04f, {k.Mat("Standard")}), {}, {1, 1.2f, 1});
              k.Node("BoxPivot", box,
                     Json::array(
                         {{{"type", "BoxPivot"},
@@ -398,7 +438,10 @@ const std::map<std::string, Feature, std::less<>>& Features() {
         {"m-jj-46",
          [](Kit& k) {
              for (int i = 0; i < 10; ++i)
-                 k.Node("Plane", -1, k.Mesh({k.Mat("Custom/JJ46 Glass")}), {0.05f * float(i), 0, 0});
+                 k.Node("Plane", -1,
+                        k.Mesh({k.Mat("Unlit/Transparent", -1, Json::object(),
+                                      engine::Color(0.7f, 0.9f, 1, 0.35f))}),
+                        {0.05f * float(i), 0, 0});
              k.Node("Glint", -1, k.Particle(k.Mat("KriptoFX/Glint")));
          }},
         {"m-jj-55",
@@ -423,15 +466,20 @@ const std::map<std::string, Feature, std::less<>>& Features() {
              k.Node("comet_trail", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")), {}, {1, 1, 1},
                     Active(false));
          }},
-        {"m-jj-71", [](Kit& k) { k.Node("Stone", -1, k.Mesh({k.Mat("Custom/JJ71 Stone")})); }},
+        {"m-jj-71",
+         [](Kit& k) {
+             k.Node("Stone", -1,
+                    k.Mesh({k.Mat("Standard", -1, Json::object(), engine::Color(0.55f, 0.52f, 0.48f, 1))}));
+         }},
         // ---- Kimcheon ----
         {"m-kc-00",
          [](Kit& k) {
              k.Node("Plane", -1, k.Mesh({k.Mat("Matte Shadow Mask", 2500)}));
              k.Node("Plane (1)", -1, k.Mesh({k.Mat("Standard")}));
              k.Node("Plane (2)", -1, k.Mesh({k.Mat("Standard", 2200)}));
-             k.Node("Temple_LOD0", -1, k.Mesh({k.Mat("Custom/KC00 Roof")}), {}, {1, 1, 1},
-                    OnLayer(kWaterLayer));
+             k.Node("Temple_LOD0", -1,
+                    k.Mesh({k.Mat("Standard", -1, Json::object(), engine::Color(0.45f, 0.3f, 0.22f, 1))}), {},
+                    {1, 1, 1}, OnLayer(kWaterLayer));
              k.Node("ShadowCatcher", -1, k.Mesh({k.Mat("Matte Shadow Mask", 2500)}));
          }},
         {"m-kc-12",
@@ -605,7 +653,8 @@ const std::map<std::string, Feature, std::less<>>& Features() {
          [](Kit& k) {
              k.Node("MattePaint", -1,
                     k.Mesh({k.Mat("Custom/MattePaint", 2400, {{"textures", {{"_Texture", k.Texture()}}}})}));
-             k.Node("Frame", -1, k.Mesh({k.Mat("Custom/Frame")}));
+             k.Node("Frame", -1,
+                    k.Mesh({k.Mat("Standard", -1, Json::object(), engine::Color(0.6f, 0.45f, 0.2f, 1))}));
              k.Reacting("Painter", -1, "BrushSound");
              k.Hints({"PaintHint"});
          }},
@@ -626,7 +675,8 @@ const std::map<std::string, Feature, std::less<>>& Features() {
              k.Node("Ani", -1, {}, {}, {1, 1, 1}, Active(false));
              for (const char* name : {"Boom_Particle", "Boom_Particle_2", "Boom_Particle"})
                  k.Node(name, -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
-             const int sky = k.Node("BalloonSky");
+             // In front of the model, so a tap on a balloon reaches it first.
+             const int sky = k.Node("BalloonSky", -1, {}, {0, 0.6f, 0});
              k.Node("Pop", sky, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")), {}, {1, 1, 1},
                     Active(false));
              const int spawn = k.Node("SpawnPoint", sky);
@@ -635,12 +685,11 @@ const std::map<std::string, Feature, std::less<>>& Features() {
              const int end = k.Node("EndPoint", sky);
              k.Node("End0", end, {}, {0, 0, 2});
              for (int i = 0; i < 3; ++i) {
-                 Json balloon = k.Mesh({k.Mat("Standard")});
+                 Json balloon = k.Ball(0.5f, {k.Mat("Standard", -1, Json::object(), kBalloonColours[i])});
                  balloon.push_back({{"type", "BoxCollider"}, {"size", {1, 1, 1}}});
                  balloon.push_back({{"type", "EventTrigger"}, {"triggers", {"PointerClick"}}});
-                 // Forward is up: the balloons rise.
-                 k.Node("Balloon" + std::to_string(i), sky, balloon, {}, {0.05f, 0.05f, 0.05f},
-                        Json::object(), Quaternion::Euler(-90, 0, 0));
+                 // Forward is up the wall the marker hangs on: the balloons rise along it.
+                 k.Node("Balloon" + std::to_string(i), sky, balloon, {}, {0.05f, 0.06f, 0.05f});
              }
              k.Node("PopSound", -1,
                     Json::array(
@@ -668,10 +717,22 @@ const std::map<std::string, Feature, std::less<>>& Features() {
              k.Reacting("Queen", -1, "QueenLaugh");
              k.Hints({"CardHint"});
          }},
-        {"m-sg-72", [](Kit& k) { k.Node("Lion", -1, k.Mesh({k.Mat("Custom/SG72 Fur")})); }},
+        {"m-sg-72",
+         [](Kit& k) {
+             k.Node("Lion", -1,
+                    k.Mesh({k.Mat("Standard", -1, Json::object(), engine::Color(0.85f, 0.62f, 0.3f, 1))}));
+         }},
         {"m-sg-73", [](Kit& k) { k.Node("ARShadow", -1, k.Mesh({k.Mat("Standard")})); }},
-        {"m-sg-74", [](Kit& k) { k.Node("Lion", -1, k.Mesh({k.Mat("Custom/SG74 Fur")})); }},
-        {"m-sg-75", [](Kit& k) { k.Node("Lion", -1, k.Mesh({k.Mat("Custom/SG75 Fur")})); }},
+        {"m-sg-74",
+         [](Kit& k) {
+             k.Node("Lion", -1,
+                    k.Mesh({k.Mat("Standard", -1, Json::object(), engine::Color(0.85f, 0.62f, 0.3f, 1))}));
+         }},
+        {"m-sg-75",
+         [](Kit& k) {
+             k.Node("Lion", -1,
+                    k.Mesh({k.Mat("Standard", -1, Json::object(), engine::Color(0.85f, 0.62f, 0.3f, 1))}));
+         }},
         {"m-sg-76",
          [](Kit& k) {
              k.Node("Particle System", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));

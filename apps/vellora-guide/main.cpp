@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "capture/ARCameraShot.h"
+#include "core/SceneNames.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/core/GameObject.h"
@@ -34,7 +35,6 @@
 #include "scenes/Scenario.h"
 #include "scenes/ScenarioCamera.h"
 #include "scenes/ScenarioRunner.h"
-#include "scenes/SceneNames.h"
 #include "scenes/StartUpWatch.h"
 #include "scenes/WalkClockSource.h"
 #include "sdk/android/AndroidPlatform.h"
@@ -64,19 +64,24 @@ void Say(const std::string& line) {
     std::fflush(stdout);
 }
 
-// Whether the guide waits on work outside the frame: downloads in flight, marker images decoding.
-bool WaitingOutsideTheFrame() {
-    if (engine::HttpTransport::Shared().inFlight() > 0) return true;
+bool DownloadsInFlight() {
+    return engine::HttpTransport::Shared().inFlight() > 0;
+}
+
+// Marker images decode on the loader's threads, which the frames cannot hurry: while no download is under
+// way, wait for the images themselves rather than stepping frames (or sleeping them) meanwhile.
+void WaitForMarkerImages() {
     for (const auto* tracker : engine::FindObjectsOfType<sdk::ar::ImageTracker>(true)) {
-        if (tracker->pendingLoads() > 0) return true;
+        while (!DownloadsInFlight() && tracker->WaitForLoadProgress(0.05)) {
+        }
     }
-    return false;
 }
 
 // A virtual walk is replayed in fixed steps at the target rate, so both clocks film the same frames.
-// With the real clock each frame waits for its time; with --fast it waits only while the guide waits on
-// outside work, so a download or an image decode takes the frames it takes in real time and the run
-// tells the same story, only without sleeping through the rest.
+// With the real clock each frame waits for its time; with --fast a frame waits only while a download is
+// in flight, and only until it is answered, so a download takes the frames it takes in real time and the
+// run tells the same story, only without sleeping through the rest; marker images are waited for without
+// stepping.
 int RunFixedSteps(engine::Player& player, double maxSeconds, bool fast) {
     using Clock = std::chrono::steady_clock;
     engine::ApplicationState& app = player.application();
@@ -86,9 +91,15 @@ int RunFixedSteps(engine::Player& player, double maxSeconds, bool fast) {
         const auto frameStart = Clock::now();
         player.Tick(frameLength.count());
         if (maxSeconds > 0 && player.time().unscaledTime + 1e-9 >= maxSeconds) break;
-        if (!fast || WaitingOutsideTheFrame()) {
-            std::this_thread::sleep_until(frameStart +
-                                          std::chrono::duration_cast<Clock::duration>(frameLength));
+        const auto frameEnd = frameStart + std::chrono::duration_cast<Clock::duration>(frameLength);
+        if (!fast) {
+            std::this_thread::sleep_until(frameEnd);
+        } else {
+            WaitForMarkerImages();
+            // A download is waited for until its answer is in, at most until the frame's end: the next
+            // frame then hands it on, so it takes no fewer frames than on the real clock, and no sleep is
+            // spent after it came.
+            if (DownloadsInFlight()) engine::HttpTransport::Shared().WaitUntilIdle(frameEnd);
         }
     }
     return app.quitRequested ? app.exitCode : 0;
@@ -97,6 +108,9 @@ int RunFixedSteps(engine::Player& player, double maxSeconds, bool fast) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A peer that resets a socket (ours, or the embedded cloud's) costs that connection, never the guide.
+    std::signal(SIGPIPE, SIG_IGN);
+    const auto wallStart = std::chrono::steady_clock::now();
     CLI::App cli{"Vellora Guide: the museum augmented-reality guide, running on this desktop."};
     std::string dataDir;
     std::string packagedDir = VELLORA_DEFAULT_PACKAGED_DIR;
@@ -201,6 +215,22 @@ int main(int argc, char** argv) {
             return Fail("unknown language '" + systemLanguage + "'");
     }
     std::error_code ec;
+    // Without its markers the guide would run and find nothing, and say so only in the debug log.
+    if (!std::filesystem::is_directory(packagedDir, ec))
+        return Fail("--packaged-dir " + packagedDir + ": no such folder");
+    // A clip, a folder or a device is opened once before anything starts, so one that is not there or
+    // cannot be read stops the start with its reason instead of a session that never films.
+    std::shared_ptr<sdk::ar::FrameSource> recordedCamera;
+    if (!camera.empty() && camera != "virtual") {
+        sdk::ar::FrameSourceOptions sourceOptions;
+        sourceOptions.video.fovDegrees = cameraFov;
+        sourceOptions.live.fovDegrees = cameraFov;
+        sourceOptions.folder.fovDegrees = cameraFov;
+        auto made = sdk::ar::OpenFrameSource(camera, sourceOptions);
+        if (!made) return Fail("camera " + camera + ": " + made.error);
+        (*made.value)->Close();
+        recordedCamera = std::shared_ptr<sdk::ar::FrameSource>(std::move(*made.value));
+    }
     std::filesystem::create_directories(app.persistentDataPath, ec);
     if (ec) return Fail("cannot create data folder " + app.persistentDataPath.string() + ": " + ec.message());
     if (debugLog) engine::PlayerPrefs::SetInt("DebugLog", *debugLog ? 1 : 0);
@@ -259,20 +289,16 @@ int main(int argc, char** argv) {
         walkClock = std::make_shared<vellora::scenes::WalkClock>();
         frameSource = std::make_shared<vellora::scenes::WalkClockSource>(virtualCamera, walkClock);
     } else if (!camera.empty()) {
-        sdk::ar::FrameSourceOptions sourceOptions;
-        sourceOptions.video.fovDegrees = cameraFov;
-        sourceOptions.live.fovDegrees = cameraFov;
-        sourceOptions.folder.fovDegrees = cameraFov;
-        auto made = sdk::ar::MakeFrameSource(camera, sourceOptions);
-        if (!made) return Fail("camera " + camera + ": " + made.error);
-        frameSource = std::shared_ptr<sdk::ar::FrameSource>(std::move(*made.value));
+        frameSource = std::move(recordedCamera);
     }
     vellora::scenes::MainSceneOptions sceneOptions;
     sceneOptions.camera = [frameSource] { return frameSource; };
-    // A virtual walk is replayed frame by frame, so every run of a scenario tells the same story.
-    sceneOptions.lockstepTracking = virtualCamera != nullptr;
     // Frames stepped without waiting for the clock: captures follow the player's time instead.
     const bool unpaced = virtualCamera ? fast.value_or(!window) : fast.value_or(false);
+    // A virtual walk in simulated time is a replay: each camera frame's result is waited for, so every
+    // run of a scenario tells the same story. On the real clock (a window, --real-clock) the virtual
+    // camera is like a real one: the frame loop never waits for the tracker.
+    sceneOptions.lockstepTracking = virtualCamera != nullptr && unpaced;
     sceneOptions.simulatedTime = unpaced;
     // From the environment, not the command line: arguments are visible to every user of the machine.
     if (const char* code = std::getenv("VELLORA_DEVELOPER_CODE"); code && *code)
@@ -285,14 +311,18 @@ int main(int argc, char** argv) {
     std::unique_ptr<engine::render::Display> display;
     if (scenario) {
         // Photos, videos and screenshots need pictures drawn, headless too.
-        displayOptions.renderer = std::any_of(
-            scenario->actions.begin(), scenario->actions.end(),
-            [](const auto& a) { return a.kind == "photo" || a.kind == "record" || a.kind == "screenshot"; });
+        displayOptions.renderer =
+            std::any_of(scenario->actions.begin(), scenario->actions.end(),
+                        [](const auto& a) {
+                            return a.kind == "photo" || a.kind == "record" || a.kind == "screenshot";
+                        }) ||
+            !scenario->shots.empty();
         const double walkSeconds = virtualCamera ? virtualCamera->path().duration() : 0;
         std::vector<sdk::ar::TargetVisit> visits;
         if (virtualCamera) visits = virtualCamera->path().visits;
-        player.sceneLoaded.Add([scenario = *scenario, visits, walkSeconds, walkClock, &display](
-                                   engine::Scene* scene, engine::LoadSceneMode) {
+        player.sceneLoaded.Add([scenario = *scenario, visits, walkSeconds, walkClock, &display,
+                                dataFolder = app.persistentDataPath](engine::Scene* scene,
+                                                                     engine::LoadSceneMode) {
             if (scene->name() != vellora::scenes::kMain) return;
             auto* runner =
                 engine::GameObject::Create("ScenarioRunner")->AddComponent<vellora::scenes::ScenarioRunner>();
@@ -301,12 +331,14 @@ int main(int argc, char** argv) {
             runner->walkSeconds = walkSeconds;
             runner->walkClock = walkClock;
             runner->report = Say;
-            runner->screenshot = [&display](const std::string& file, std::string* error) {
+            // Inside the data folder, like every other file the guide writes; the scenario's path is
+            // checked to be relative and without "..".
+            runner->screenshot = [&display, dataFolder](const std::string& file, std::string* error) {
                 if (!display) {
                     if (error) *error = "no display";
                     return false;
                 }
-                display->QueueScreenshot(file);
+                display->QueueScreenshot(dataFolder / file);
                 return true;
             };
         });
@@ -355,6 +387,11 @@ int main(int argc, char** argv) {
     // The mixer goes before the player's scenes: a recording still running lets go of it first.
     for (auto* capture : player.FindObjectsOfType<vellora::ARCameraShot>(true)) capture->CleanUpRecorder();
     sdk::cloud::CloudServices::SetDefault(nullptr);
-    std::printf("vellora-guide: stopped after %.1f s\n", player.time().unscaledTime);
+    // The guide's clock is simulated in a fast run (it counts the start-up and every branch choice),
+    // so both are said.
+    const double wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    std::printf("vellora-guide: stopped after %.1f s of the guide's time (%.1f s on the wall clock)\n",
+                player.time().unscaledTime, wallSeconds);
     return code;
 }

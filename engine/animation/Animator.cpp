@@ -203,9 +203,10 @@ void Animator::FireEvents(const AnimatorState& state, float from, float to) {
 }
 
 void Animator::ApplyCurves(const AnimatorState& state) {
-    if (state.curves.empty()) return;
+    if (state.curves.empty() && !state.clip) return;
     const float length = state.length > 0 ? state.length : 1.0f;
     const float time = state.loop ? std::fmod(stateTime_, length) : std::min(stateTime_, length);
+    if (state.clip) state.clip->Sample(*transform(), time);
     for (const TransformCurve& curve : state.curves) {
         Transform* target = curve.path.empty() ? transform() : transform()->Find(curve.path);
         if (!target) continue;

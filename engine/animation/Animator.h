@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/animation/AnimationClip.h"
 #include "engine/animation/AnimationEvent.h"
 #include "engine/core/MonoBehaviour.h"
 
@@ -48,8 +49,9 @@ struct AnimatorState {
     float length = 1.0f;  // seconds of one pass
     float speed = 1.0f;
     bool loop = false;
-    std::vector<AnimationEvent> events;  // fired as the state's time passes them, every pass
-    std::vector<TransformCurve> curves;  // applied at the state's time every step
+    std::vector<AnimationEvent> events;         // fired as the state's time passes them, every pass
+    std::vector<TransformCurve> curves;         // applied at the state's time every step
+    std::shared_ptr<const AnimationClip> clip;  // keyframed poses (a glTF animation), sampled likewise
 };
 
 enum class AnimatorConditionMode { If, IfNot, Greater, Less, Equals, NotEqual };

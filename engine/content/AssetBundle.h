@@ -6,18 +6,32 @@
 //   if (!bundle) { ... error ... }
 //   if (GameObject* prefab = bundle->LoadAsset("Exhibit")) Instantiate(prefab);
 //
-// Bundle format (what the importer reads and AssetBundleWriter writes):
-// - Each glTF scene is one asset named by the scene's name (names must be present and unique). A scene
-//   with exactly one root node gives that node's object as the asset; otherwise the asset is an object
-//   named after the scene holding the root nodes in order.
+// Bundle format (what the importer reads and AssetBundleWriter writes; ModelPack makes a tool's .gltf or
+// .glb into one):
+// - Each glTF scene is one asset named by the scene's name (unique when present). An unnamed scene takes
+//   its one root node's name, else nameWhenUnnamed (the file's name), made unique with " 2", " 3"...;
+//   a file without scenes makes one of its root nodes. A scene with exactly one root node gives that
+//   node's object as the asset; otherwise the asset is an object named after the scene holding the root
+//   nodes in order.
 // - Nodes become GameObjects: name, children, local pose. glTF is right-handed, the engine left-handed:
 //   translation (x, y, -z), rotation (-x, -y, z, w), scale as is; a node matrix is decomposed first.
 // - A node's mesh adds a MeshFilter and a MeshRenderer with one material per primitive (one submesh per
-//   primitive, TRIANGLES only). Positions and normals get z negated and every triangle's winding is
-//   flipped; TEXCOORD_0 is kept as stored.
-// - Materials: name, pbrMetallicRoughness.baseColorFactor as "_Color", baseColorTexture as "_MainTex";
-//   the material's `extras`, when present, in MaterialFromJson's form ({"shader", "renderQueue",
-//   "floats", ...}; shader "Standard" when absent).
+//   primitive). Triangles, strips and fans become triangle lists; points and lines give an empty submesh
+//   and a warning. Positions, normals and tangents get z negated (tangent w too), every triangle's
+//   winding is flipped; TEXCOORD_0/1 are kept as stored; COLOR_0 gives vertex colours. Accessors of any
+//   component type (normalized integers, KHR_mesh_quantization) and sparse accessors are read. Tangents
+//   are made for normal-mapped primitives that have none. JOINTS_0/WEIGHTS_0 become bone weights, morph
+//   targets blend shapes (named by the mesh's extras.targetNames).
+// - Materials of our own bundles (extras with a "shader"): extras in MaterialFromJson's form plus
+//   baseColorFactor as "_Color" and baseColorTexture as "_MainTex". A tool's material (no such extras):
+//   metallic-roughness in the Standard family's names: "_Color", "_MainTex", "_Metallic",
+//   "_Glossiness" (1 - roughness), "_MetallicGlossMap" (glTF's layout: G roughness, B metalness),
+//   "_BumpMap"/"_BumpScale", "_OcclusionMap"/"_OcclusionStrength", "_EmissionColor" (times
+//   KHR_materials_emissive_strength)/"_EmissionMap", "_Mode" 0 opaque / 1 cutout ("_Cutoff") / 3
+//   transparent, double-sided as the CullOff shader; KHR_texture_transform as the slot's scale and offset
+//   ("<slot>_Rotation", "<slot>_UVSet" when used); KHR_materials_unlit as the unlit shaders.
+// - extensionsRequired other than those four are refused by name. Compressed meshes (Draco, meshopt) are
+//   decoded by ModelPack when a model is packed; a bundle that still has them is refused.
 // - Textures: images embedded in the binary chunk (bufferView + mimeType image/png or image/jpeg), one
 //   Texture2D per image; texture i of the glTF is "texture i" for components. No external files are read.
 // - Node `extras`: {"active": bool, "layer": int, "tag": string, "components": [entry, ...]}, each entry a
@@ -45,6 +59,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/animation/AnimationClip.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 
@@ -61,6 +76,10 @@ public:
     static std::shared_ptr<AssetBundle> LoadFromMemory(std::string_view bytes,
                                                        const ComponentRegistry& registry,
                                                        std::string* error = nullptr);
+    // nameWhenUnnamed names an unnamed scene that has no single named root node (the file's name).
+    static std::shared_ptr<AssetBundle> LoadFromMemory(std::string_view bytes,
+                                                       const ComponentRegistry& registry, std::string* error,
+                                                       std::string_view nameWhenUnnamed);
 
     ~AssetBundle() override;
 
@@ -92,6 +111,10 @@ public:
     const std::vector<std::shared_ptr<Mesh>>& meshes() const { return meshes_; }
     const std::vector<std::shared_ptr<Material>>& materials() const { return materials_; }
     const std::vector<std::shared_ptr<Texture2D>>& textures() const { return textures_; }
+    // The glTF animations, as the clips of the Animators made for them.
+    const std::vector<std::shared_ptr<const AnimationClip>>& animationClips() const { return clips_; }
+    // What the importer left out without refusing the file (points and lines, joints past the fourth).
+    const std::vector<std::string>& warnings() const { return warnings_; }
     const std::vector<std::shared_ptr<AudioClip>>& audioClips() const { return audioClips_; }
     const std::vector<std::shared_ptr<const AnimatorController>>& animatorControllers() const {
         return controllers_;
@@ -112,6 +135,8 @@ private:
     std::vector<std::shared_ptr<Texture2D>> textures_;  // by glTF texture
     std::vector<std::shared_ptr<AudioClip>> audioClips_;
     std::vector<std::shared_ptr<const AnimatorController>> controllers_;
+    std::vector<std::shared_ptr<const AnimationClip>> clips_;
+    std::vector<std::string> warnings_;
     bool unloaded_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/core/detail/Lifecycle.h"
 
 namespace engine {
 
@@ -21,6 +22,10 @@ void Component::DestroyNow() {
     } else {
         MarkDestroyed();
     }
+}
+
+bool Component::IsLiveNow() const {
+    return IsAlive() && gameObject_ && Lifecycle::IsLive(*gameObject_);
 }
 
 bool Component::CompareTag(const std::string& tag) const {

@@ -71,12 +71,18 @@ protected:
 
     // After Instantiate copied the whole tree: re-point references held by this copy.
     virtual void OnCloned(const CloneMap& map) { (void)map; }
+    // The object became live (active in a running scene) or stopped being live, or this component is
+    // going: components that per-frame passes read join or leave their player list here (ComponentList.h).
+    virtual void OnLiveChanged(bool live) { (void)live; }
+    // Whether the object is live now (for a change of an enabled flag).
+    bool IsLiveNow() const;
 
     void DestroyNow() override;
 
 private:
     friend class GameObject;
     friend struct Cloning;
+    friend struct Lifecycle;
     using Cloner = std::unique_ptr<Component> (*)(const Component&);
 
     GameObject* gameObject_ = nullptr;

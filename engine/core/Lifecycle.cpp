@@ -59,7 +59,10 @@ void Lifecycle::Disable(MonoBehaviour& behaviour) {
 
 void Lifecycle::Activate(Component& component) {
     auto* behaviour = dynamic_cast<MonoBehaviour*>(&component);
-    if (!behaviour) return;
+    if (!behaviour) {
+        component.OnLiveChanged(true);
+        return;
+    }
     Ref<MonoBehaviour> alive(behaviour);
     Awaken(*behaviour);
     // Awake may have deactivated or destroyed the object.
@@ -86,6 +89,8 @@ void Lifecycle::DeactivateTree(GameObject& go) {
         if (auto* behaviour = dynamic_cast<MonoBehaviour*>(c.get())) {
             behaviour->StopAllCoroutines();
             Disable(*behaviour);
+        } else if (c) {
+            c->OnLiveChanged(false);
         }
     }
     // Inactive children are walked too: a hook above may have just switched one off while its own
@@ -111,6 +116,8 @@ void Lifecycle::RunDestroyHooks(Component& component) {
             Guard(*behaviour, "OnDestroy", [&] { behaviour->OnDestroy(); });
         }
         behaviour->state_ = BehaviourState::Destroyed;
+    } else {
+        component.OnLiveChanged(false);
     }
 }
 

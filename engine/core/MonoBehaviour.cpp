@@ -29,7 +29,9 @@ Coroutine MonoBehaviour::StartCoroutine(std::string name, Routine routine) {
         auto r = weak.lock();
         return !r || r->finished;
     });
-    Coroutine handle = Player::Current().routines().Start(this, std::move(name), std::move(routine));
+    Coroutine handle = Player::Current().routines().Start(this, std::move(name), std::move(routine), [this] {
+        return gameObject() ? gameObject()->name() : std::string("?");
+    });
     if (auto record = handle.record().lock(); record && !record->finished) routines_.push_back(record);
     return handle;
 }

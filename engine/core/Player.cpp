@@ -1,6 +1,7 @@
 #include "engine/core/Player.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <cstdlib>
@@ -8,7 +9,6 @@
 
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/detail/Lifecycle.h"
-#include "engine/rendering/Visibility.h"
 #include "engine/routines/RoutineScheduler.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
@@ -16,7 +16,6 @@
 #include "engine/services/PlayerPrefs.h"
 #include "engine/tasks/MainThread.h"
 #include "engine/tasks/TaskScheduler.h"
-#include "engine/tween/TweenManager.h"
 
 namespace engine {
 
@@ -39,7 +38,6 @@ Player::Player(PlayerOptions options)
       application_(std::make_unique<ApplicationState>()),
       input_(std::make_unique<InputState>()),
       prefs_(std::make_unique<PlayerPrefsStore>()),
-      tweens_(std::make_unique<tween::TweenManager>()),
       tasks_(std::make_unique<TaskScheduler>()) {
     time_.fixedDeltaTime = options.fixedDeltaTime;
     application_->persistentDataPath = DefaultDataPath(options.applicationName);
@@ -61,6 +59,8 @@ Player::~Player() {
     MainThread::DiscardPending();
     tasks_->DestroyAll();  // every task still waiting; what they awaited is abandoned
     MainThread::DiscardPending();
+    auto extensions = std::move(extensions_);
+    extensions.clear();
     routines_.reset();
     if (currentPlayer == this) currentPlayer = previous_;
 }
@@ -84,22 +84,49 @@ void Player::Tick(double dt) {
     time_.realtimeSinceStartup += dt;
 
     MainThread::RunPending();
-    input_->ApplyQueued();
+    for (const InputState::Event& e : input_->ApplyQueued())
+        DeliverApplicationEvent(e.kind == InputState::EventKind::Focus, e.flag);
     RunFixedSteps();
     RunStarts();
     RunUpdates(&MonoBehaviour::Update, "Update");
     routines_->ResumeFrame();
     RunHooks(FramePhase::AR);
     RunUpdates(&MonoBehaviour::LateUpdate, "LateUpdate");
-    tweens_->Advance(time_);
-    Visibility::Update(*this);
     RunHooks(FramePhase::Tweens);
+    RunHooks(FramePhase::Visibility);
     RunHooks(FramePhase::Render);
     routines_->ResumeEndOfFrame();
     RunDeferredDestroys();
     tasks_->ReapOrphans();
     CompactRegistry();
+    for (auto& list : lists_) {
+        if (list) list->Compact();
+    }
     inFrame_ = false;
+}
+
+void Player::DeliverApplicationEvent(bool focus, bool flag) {
+    const std::size_t count = behaviours_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        MonoBehaviour* behaviour = behaviours_[i];
+        if (!behaviour || !behaviour->isActiveAndEnabled()) continue;
+        if (focus) {
+            Lifecycle::Guard(*behaviour, "OnApplicationFocus", [&] { behaviour->OnApplicationFocus(flag); });
+        } else {
+            Lifecycle::Guard(*behaviour, "OnApplicationPause", [&] { behaviour->OnApplicationPause(flag); });
+        }
+    }
+}
+
+ComponentList& Player::Components(std::size_t kind) {
+    if (lists_.size() <= kind) lists_.resize(kind + 1);
+    if (!lists_[kind]) lists_[kind] = std::make_unique<ComponentList>();
+    return *lists_[kind];
+}
+
+std::size_t detail::NewExtensionKind() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
 }
 
 void Player::RunFrames(int count, double dt) {

@@ -10,14 +10,21 @@
 //   6. routines: next frame, timed waits, conditions, operations
 //   7. AR phase hooks (FramePhase::AR): tracking results are applied once, so LateUpdate sees them
 //   8. LateUpdate
-//   9. tweens advance (TweenManager), renderer visibility (OnBecameVisible/Invisible), then tween phase
-//      hooks (FramePhase::Tweens)
-//  10. render phase hooks (FramePhase::Render): the renderer draws the frame as the phases left it
-//  11. routines waiting for the end of the frame
-//  12. deferred destroys, then the tasks of objects that died end (TaskScheduler::ReapOrphans)
-// Frame hooks run in the order they were added; one that throws is logged with its name and the frame
-// goes on, the same guard every behaviour hook has. A hook added or removed inside a frame takes part
-// from its next phase.
+//   9. tween phase hooks (FramePhase::Tweens): animation advances
+//  10. visibility phase hooks (FramePhase::Visibility): who sees what, once every pose is final
+//  11. render phase hooks (FramePhase::Render): the frame is drawn as the phases left it
+//  12. routines waiting for the end of the frame
+//  13. deferred destroys, then the tasks of objects that died end (TaskScheduler::ReapOrphans), then the
+//      component lists close their holes
+// The player runs the phases and names none of the machinery in them: each subsystem adds its own hook
+// (the tween manager, visibility, the AR session, the audio mixer, the display). Frame hooks run in the
+// order they were added; one that throws is logged with its name and the frame goes on, the same guard
+// every behaviour hook has. A hook added or removed inside a frame takes part from its next phase.
+// Focus and pause changes from the input phase reach every enabled behaviour at once.
+//
+// Lists, not searches: enabled behaviours, and the live, enabled components that per-frame passes read
+// (Components<T>(), see ComponentList.h), are kept as they come and go; no phase walks the scenes.
+// Extension<T>() is per-player machinery made on first use (T(Player&)), owned by the player.
 // The app ticks with the real clock at Application::targetFrameRate (Run); tests step simulated time
 // (RunFrames, RunFor, RunUntil), so every timed rule is exercised without sleeping.
 //
@@ -34,11 +41,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Event.h"
+#include "engine/core/ComponentList.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/services/Event.h"
 #include "engine/services/ServiceSlot.h"
 
 namespace engine {
@@ -51,12 +59,9 @@ class TaskScheduler;
 class PlayerPrefsStore;
 struct ApplicationState;
 struct InputState;
-namespace tween {
-class TweenManager;
-}
 
 // Where a frame hook runs (see the frame above).
-enum class FramePhase { AR, Tweens, Render };
+enum class FramePhase { AR, Tweens, Visibility, Render };
 
 struct PlayerOptions {
     double fixedDeltaTime = 0.02;
@@ -94,7 +99,16 @@ public:
     TaskScheduler& tasks() { return *tasks_; }
     ApplicationState& application() { return *application_; }
     InputState& input() { return *input_; }
-    tween::TweenManager& tweens() { return *tweens_; }
+
+    // The live, enabled components of a listed kind (ComponentList.h).
+    ComponentList& Components(std::size_t kind);
+    template <typename T>
+    ComponentList& Components() {
+        return Components(ComponentListKind<T>());
+    }
+    // This player's T, made on first use with T(Player&) and kept until the player goes.
+    template <typename T>
+    T& Extension();
 
     // Frame hooks: engine machinery that runs once per frame outside any behaviour (tracking, tweens,
     // the renderer). `name` appears in the log when the hook throws. The id removes it; removing an id
@@ -138,6 +152,7 @@ private:
     void RunStarts();
     void RunUpdates(void (MonoBehaviour::*hook)(), const char* hookName);
     void RunHooks(FramePhase phase);
+    void DeliverApplicationEvent(bool focus, bool flag);
     void RunDeferredDestroys();
     void CompactRegistry();
     void UnloadScene(Scene* scene);
@@ -152,7 +167,6 @@ private:
     std::unique_ptr<ApplicationState> application_;
     std::unique_ptr<InputState> input_;
     std::unique_ptr<PlayerPrefsStore> prefs_;
-    std::unique_ptr<tween::TweenManager> tweens_;
     std::unique_ptr<TaskScheduler> tasks_;
     // Installed after the states they point to, uninstalled before them.
     ServiceSlot<RoutineScheduler>::Install routinesSlot_{*routines_};
@@ -173,7 +187,9 @@ private:
     std::size_t registryHoles_ = 0;
     std::vector<Ref<MonoBehaviour>> pendingStarts_;
     std::vector<Ref<Object>> pendingDestroys_;
-    std::vector<Ref<GameObject>> pendingDontDestroy_;  // marked while their scene was being built
+    std::vector<Ref<GameObject>> pendingDontDestroy_;    // marked while their scene was being built
+    std::vector<std::unique_ptr<ComponentList>> lists_;  // by ComponentListKind
+    std::vector<std::shared_ptr<void>> extensions_;      // by ExtensionKind
 
     struct Hook {
         HookId id;
@@ -187,6 +203,23 @@ private:
     Player* previous_ = nullptr;  // restored as current when this one goes
     std::uint64_t serial_ = 0;
 };
+
+namespace detail {
+std::size_t NewExtensionKind();
+template <typename T>
+std::size_t ExtensionKind() {
+    static const std::size_t kind = NewExtensionKind();
+    return kind;
+}
+}  // namespace detail
+
+template <typename T>
+T& Player::Extension() {
+    const std::size_t kind = detail::ExtensionKind<T>();
+    if (extensions_.size() <= kind) extensions_.resize(kind + 1);
+    if (!extensions_[kind]) extensions_[kind] = std::make_shared<T>(*this);
+    return *static_cast<T*>(extensions_[kind].get());
+}
 
 template <typename T>
 T* FindObjectOfType(bool includeInactive = false) {

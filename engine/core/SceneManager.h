@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Event.h"
 #include "engine/routines/AsyncOperation.h"
+#include "engine/services/Event.h"
 
 namespace engine {
 

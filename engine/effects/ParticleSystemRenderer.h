@@ -20,6 +20,11 @@ public:
     float minParticleSize = 0.0f;
     float maxParticleSize = 0.5f;
 
+    // A unit box about the object: particles are not bounded one by one.
+    std::optional<LocalBox> BoundingBox() const override {
+        return LocalBox{{Vector3::zero(), Vector3::one()}, transform()};
+    }
+
     static const FieldTable& Fields();  // see FieldTable.h
 };
 

@@ -4,6 +4,16 @@
 
 namespace engine {
 
+void Collider::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    listed_.Set(*this, ComponentListKind<Collider>(), enabled_ && IsLiveNow());
+}
+
+void Collider::OnLiveChanged(bool live) {
+    listed_.Set(*this, ComponentListKind<Collider>(), live && enabled_);
+}
+
 const FieldTable& Collider::Fields() {
     static const FieldTable table =
         FieldTable::Of<Collider>("Collider", nullptr,

@@ -39,8 +39,9 @@ std::optional<float> HitBox(const Vector3& origin, const Vector3& direction, con
 
 std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance) {
     std::optional<RaycastHit> best;
-    for (BoxCollider* box : Player::Current().FindObjectsOfType<BoxCollider>()) {
-        if (!box->enabled()) continue;
+    for (Collider* collider : Player::Current().Components<Collider>().Snapshot<Collider>()) {
+        auto* box = dynamic_cast<BoxCollider*>(collider);
+        if (!box) continue;
         const Transform* t = box->transform();
         const Matrix4x4 toLocal = t->worldToLocalMatrix();
         const Vector3 origin = toLocal.MultiplyPoint3x4(ray.origin);

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "engine/math/Ray.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 
@@ -12,12 +13,6 @@ namespace engine {
 
 class BoxCollider;
 class Camera;
-
-struct Ray {
-    Vector3 origin;
-    Vector3 direction;  // unit length
-    Vector3 GetPoint(float distance) const { return origin + direction * distance; }
-};
 
 struct RaycastHit {
     BoxCollider* collider = nullptr;

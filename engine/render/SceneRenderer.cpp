@@ -12,6 +12,7 @@
 #include "engine/effects/ParticleSystem.h"
 #include "engine/effects/ParticleSystemRenderer.h"
 #include "engine/math/Mathf.h"
+#include "engine/render/StandardMaterial.h"
 #include "engine/render/detail/RendererImpl.h"
 #include "engine/rendering/AsyncGPUReadback.h"
 #include "engine/rendering/Camera.h"
@@ -22,6 +23,7 @@
 #include "engine/rendering/RenderTexture.h"
 #include "engine/rendering/Renderer.h"
 #include "engine/rendering/SkinnedMeshRenderer.h"
+#include "engine/services/Debug.h"
 #include "engine/services/Layers.h"
 
 namespace engine::render {
@@ -135,10 +137,34 @@ struct Light3 {
     const Light* light = nullptr;
 };
 
+// The room's brightness and colour from the camera picture, as phone AR platforms estimate them: the mean
+// pixel intensity against mid grey, and the mean colour against its own intensity (held near white).
+void EstimateLight(const Texture2D& picture, float* intensity, Color* tint) {
+    const auto& bytes = picture.GetRawTextureData();
+    const int w = picture.width(), h = picture.height();
+    const int channels = picture.format() == TextureFormat::RGB24 ? 3 : 4;
+    if (w <= 0 || h <= 0 || bytes.size() < std::size_t(w) * h * channels) return;
+    constexpr int kGrid = 24;
+    double sum[3] = {0, 0, 0};
+    for (int j = 0; j < kGrid; ++j) {
+        for (int i = 0; i < kGrid; ++i) {
+            const int x = (2 * i + 1) * w / (2 * kGrid), y = (2 * j + 1) * h / (2 * kGrid);
+            const std::uint8_t* p = &bytes[(std::size_t(y) * w + x) * channels];
+            for (int c = 0; c < 3; ++c) sum[c] += p[c];
+        }
+    }
+    const float n = 255.0f * kGrid * kGrid;
+    const float r = float(sum[0]) / n, g = float(sum[1]) / n, b = float(sum[2]) / n;
+    const float luma = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+    *intensity = std::clamp(luma / 0.466f, 0.05f, 2.0f);
+    auto correct = [&](float c) { return std::clamp(0.5f + 0.5f * c / std::max(luma, 1e-3f), 0.7f, 1.3f); };
+    *tint = Color(correct(r), correct(g), correct(b), 1);
+}
+
 Light3 MainLight() {
     Light3 out;
-    for (Light* l : FindObjectsOfType<Light>()) {
-        if (!l->enabled() || l->type != LightType::Directional) continue;
+    for (Light* l : Player::Current().Components<Light>().Snapshot<Light>()) {
+        if (l->type != LightType::Directional) continue;
         out.dir = l->transform()->forward();
         out.color = l->color * l->intensity;
         out.light = l;
@@ -149,7 +175,58 @@ Light3 MainLight() {
 
 }  // namespace
 
+namespace {
+
+// The Standard program's material values and maps (its base map is already bound on unit 0).
+void BindStandard(SceneRenderer::Impl& r, const detail::Program& p, const StandardMaterial& s, float alpha) {
+    const Color base = s.baseColor;
+    glUniform4f(p.color, base.r, base.g, base.b, alpha);
+    glUniform3f(p.emission, s.emission.r, s.emission.g, s.emission.b);
+    glUniform1f(p.metallic, s.metallic);
+    glUniform1f(p.smoothness, s.smoothness);
+    glUniform1f(p.glossMapScale, s.glossMapScale);
+    glUniform1f(p.normalScale, s.normalScale);
+    glUniform1f(p.occlusionStrength, s.occlusionStrength);
+    int maps = s.smoothnessFromBaseAlpha ? detail::kSmoothnessFromBase : 0;
+    const struct {
+        const std::shared_ptr<Texture2D>& texture;
+        int unit, bit;
+        detail::TextureUse use;
+    } bound[] = {
+        {s.metallicGlossMap, detail::kMetalGlossUnit, detail::kHasMetalGloss, detail::TextureUse::Data},
+        {s.metallicRoughnessMap, detail::kMetalRoughUnit, detail::kHasMetalRough, detail::TextureUse::Data},
+        {s.normalMap, detail::kNormalUnit, detail::kHasNormal, detail::TextureUse::Data},
+        {s.occlusionMap, detail::kOcclusionUnit, detail::kHasOcclusion, detail::TextureUse::Data},
+        {s.emissionMap, detail::kEmissionUnit, detail::kHasEmission, detail::TextureUse::Color}};
+    for (const auto& b : bound) {
+        if (!b.texture || b.texture->width() == 0) continue;
+        glActiveTexture(GL_TEXTURE0 + b.unit);
+        glBindTexture(GL_TEXTURE_2D, r.cache->Texture(b.texture, b.use).id);
+        maps |= b.bit;
+    }
+    glUniform1i(p.maps, maps);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+}  // namespace
+
 // ---- set-up -------------------------------------------------------------------------------------------
+
+void SceneRenderer::Impl::ReportUnknown(const Material& material, ShaderFamily family) {
+    const std::string shader = material.shader()->name();
+    if (!reported.emplace(&material, shader).second) return;
+    const std::string what = "[SceneRenderer] material '" + material.name() + "'" +
+                             (material.origin().empty() ? "" : " from bundle '" + material.origin() + "'");
+    if (family == ShaderFamily::Error) {
+        Debug::LogWarning(what + ": shader '" + shader +
+                          "' is not one the renderer draws: drawn in the error colour");
+    }
+    const std::vector<std::string> unread = UnreadProperties(material);
+    if (unread.empty()) return;
+    std::string names;
+    for (const std::string& n : unread) names += (names.empty() ? "'" : ", '") + n + "'";
+    Debug::Log(what + " (shader '" + shader + "'): the renderer reads no property " + names);
+}
 
 SceneRenderer::SceneRenderer(RenderDevice& device, RenderOptions options)
     : device_(device), impl_(std::make_unique<Impl>()) {
@@ -283,6 +360,7 @@ struct CameraPass {
         DrawItem item;
         item.block = renderer.HasPropertyBlock() ? &PropertyBlockOf(renderer) : nullptr;
         item.pass = ResolvePassState(material, item.block);
+        r.ReportUnknown(material, item.pass.family);
         item.material = &material;
         item.vao = vao;
         item.indexStart = start;
@@ -362,29 +440,55 @@ struct CameraPass {
     // the camera's stream in world space. False when the mesh carries no skin the bones can drive.
     bool AddSkinned(SkinnedMeshRenderer& renderer) {
         const Mesh& mesh = *renderer.sharedMesh;
-        if (mesh.boneWeights.size() != mesh.vertices.size() || mesh.bindposes.empty() ||
-            renderer.bones.size() < mesh.bindposes.size() || mesh.triangles.empty()) {
-            return false;
-        }
-        std::vector<Matrix4x4> joints(mesh.bindposes.size());
+        const bool skinned = mesh.boneWeights.size() == mesh.vertices.size() && !mesh.bindposes.empty() &&
+                             renderer.bones.size() >= mesh.bindposes.size();
+        bool morphed = false;
+        for (float w : renderer.blendShapeWeights) morphed = morphed || w != 0;
+        morphed = morphed && !mesh.blendShapes.empty();
+        if ((!skinned && !morphed) || mesh.triangles.empty()) return false;
+        std::vector<Matrix4x4> joints(skinned ? mesh.bindposes.size() : 0);
         for (std::size_t b = 0; b < joints.size(); ++b) {
             const Transform* bone = renderer.bones[b].get();
             joints[b] = (bone ? bone->localToWorldMatrix() : renderer.transform()->localToWorldMatrix()) *
                         mesh.bindposes[b];
         }
+        // Morph targets first, in mesh space.
+        std::vector<Vector3> positions, normals;
+        if (morphed) {
+            positions = mesh.vertices;
+            normals = mesh.normals;
+            for (std::size_t s = 0; s < mesh.blendShapes.size() && s < renderer.blendShapeWeights.size();
+                 ++s) {
+                const float weight = renderer.blendShapeWeights[s];
+                const BlendShape& shape = mesh.blendShapes[s];
+                if (weight == 0) continue;
+                for (std::size_t i = 0; i < positions.size() && i < shape.deltaVertices.size(); ++i)
+                    positions[i] += shape.deltaVertices[i] * weight;
+                for (std::size_t i = 0; i < normals.size() && i < shape.deltaNormals.size(); ++i)
+                    normals[i] += shape.deltaNormals[i] * weight;
+            }
+        }
+        const std::vector<Vector3>& sourcePositions = morphed ? positions : mesh.vertices;
+        const std::vector<Vector3>& sourceNormals = morphed ? normals : mesh.normals;
+        const Matrix4x4 toWorld = renderer.transform()->localToWorldMatrix();
         const auto base = static_cast<std::uint32_t>(streamVertices.size());
         const int bones = static_cast<int>(joints.size());
         Vector3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
         for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
-            const BoneWeight& w = mesh.boneWeights[i];
-            const int index[4] = {w.boneIndex0, w.boneIndex1, w.boneIndex2, w.boneIndex3};
-            const float weight[4] = {w.weight0, w.weight1, w.weight2, w.weight3};
             Vector3 p, n;
-            for (int k = 0; k < 4; ++k) {
-                if (weight[k] <= 0 || index[k] < 0 || index[k] >= bones) continue;
-                const Matrix4x4& m = joints[static_cast<std::size_t>(index[k])];
-                p += m.MultiplyPoint3x4(mesh.vertices[i]) * weight[k];
-                if (i < mesh.normals.size()) n += m.MultiplyVector(mesh.normals[i]) * weight[k];
+            if (!skinned) {
+                p = toWorld.MultiplyPoint3x4(sourcePositions[i]);
+                if (i < sourceNormals.size()) n = toWorld.MultiplyVector(sourceNormals[i]);
+            } else {
+                const BoneWeight& w = mesh.boneWeights[i];
+                const int index[4] = {w.boneIndex0, w.boneIndex1, w.boneIndex2, w.boneIndex3};
+                const float weight[4] = {w.weight0, w.weight1, w.weight2, w.weight3};
+                for (int k = 0; k < 4; ++k) {
+                    if (weight[k] <= 0 || index[k] < 0 || index[k] >= bones) continue;
+                    const Matrix4x4& m = joints[static_cast<std::size_t>(index[k])];
+                    p += m.MultiplyPoint3x4(sourcePositions[i]) * weight[k];
+                    if (i < sourceNormals.size()) n += m.MultiplyVector(sourceNormals[i]) * weight[k];
+                }
             }
             const Vector2 uv = i < mesh.uv.size() ? mesh.uv[i] : Vector2(0, 0);
             const Color c = i < mesh.colors.size() ? mesh.colors[i] : Color::white();
@@ -420,26 +524,26 @@ struct CameraPass {
             return rend.enabled() && go->activeInHierarchy() &&
                    (camera.cullingMask & (1 << go->layer())) != 0;
         };
-        for (MeshRenderer* mr : FindObjectsOfType<MeshRenderer>()) {
-            if (!visible(*mr)) continue;
-            auto* filter = mr->gameObject()->GetComponent<MeshFilter>();
-            if (filter && filter->sharedMesh) AddMeshRenderer(*mr, filter->sharedMesh, *mr->transform());
-        }
-        for (SkinnedMeshRenderer* sr : FindObjectsOfType<SkinnedMeshRenderer>()) {
-            if (!visible(*sr) || !sr->sharedMesh) continue;
-            if (!AddSkinned(*sr)) AddMeshRenderer(*sr, sr->sharedMesh, *sr->transform());
-        }
-        for (ParticleSystemRenderer* pr : FindObjectsOfType<ParticleSystemRenderer>()) {
-            if (!visible(*pr)) continue;
-            if (auto* ps = pr->gameObject()->GetComponent<ParticleSystem>()) AddParticles(*pr, *ps);
-        }
-        // Culling: renderers wholly outside the view are skipped and read as invisible.
+        // The player's live, enabled renderers, in the order they were enabled.
+        Player::Current().Components<Renderer>().ForEach<Renderer>([&](Renderer& renderer) {
+            if (!visible(renderer)) return;
+            if (auto* mr = dynamic_cast<MeshRenderer*>(&renderer)) {
+                auto* filter = mr->gameObject()->GetComponent<MeshFilter>();
+                if (filter && filter->sharedMesh) AddMeshRenderer(*mr, filter->sharedMesh, *mr->transform());
+            } else if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(&renderer)) {
+                if (sr->sharedMesh && !AddSkinned(*sr))
+                    AddMeshRenderer(*sr, sr->sharedMesh, *sr->transform());
+            } else if (auto* pr = dynamic_cast<ParticleSystemRenderer*>(&renderer)) {
+                if (auto* ps = pr->gameObject()->GetComponent<ParticleSystem>()) AddParticles(*pr, *ps);
+            }
+        });
+        // Culling: renderers wholly outside the view are skipped (Visibility, not this pass, says what
+        // is seen).
         std::erase_if(items, [&](const DrawItem& item) {
             const bool in = InFrustum(view.viewProj, item.center, item.radius);
             if (!in) ++r.stats.renderersCulled;
             return !in;
         });
-        for (DrawItem& item : items) item.owner->isVisible = true;
     }
 
     void Sort() {
@@ -571,6 +675,12 @@ void SceneRenderer::RenderCamera(Camera& camera) {
     glStencilMask(0xFF);
     if (clear) glClear(clear);
 
+    // The room's light from the picture, every few frames (the picture changes slowly).
+    if (pictureCovers && (r.framesSinceEstimate < 0 || ++r.framesSinceEstimate >= 4)) {
+        EstimateLight(*background->image, &r.lightIntensity, &r.lightTint);
+        r.framesSinceEstimate = 0;
+    }
+
     // The camera picture, behind everything.
     if (pictureCovers) {
         const Texture2D& img = *background->image;
@@ -613,8 +723,12 @@ void SceneRenderer::RenderCamera(Camera& camera) {
     GLuint lastVao = ~0u;
     for (const DrawItem& item : pass.items) {
         detail::ProgramKind kind = detail::ProgramFor(item.pass.family);
-        if (kind == detail::ProgramKind::Lit && shadowOn && item.receivesShadow)
-            kind = detail::ProgramKind::LitShadowed;
+        const bool standard = kind == detail::ProgramKind::Lit && !r.options.lambert;
+        if (standard) kind = detail::ProgramKind::Standard;
+        if (shadowOn && item.receivesShadow) {
+            if (kind == detail::ProgramKind::Lit) kind = detail::ProgramKind::LitShadowed;
+            if (kind == detail::ProgramKind::Standard) kind = detail::ProgramKind::StandardShadowed;
+        }
         const detail::Program& p = r.programs.Get(kind);
         r.ApplyState(detail::DrawState::From(item.pass));
         const bool newProgram = lastProgram != &p || r.options.plain;
@@ -622,9 +736,18 @@ void SceneRenderer::RenderCamera(Camera& camera) {
         if (newProgram) {
             glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, &viewProj.m00);
             glUniform3f(p.lightDir, pass.light.dir.x, pass.light.dir.y, pass.light.dir.z);
-            glUniform3f(p.lightColor, pass.light.color.r, pass.light.color.g, pass.light.color.b);
-            const float ambient = pass.light.light ? 0.45f : 1.0f;
-            glUniform3f(p.ambient, ambient, ambient, ambient);
+            // The Standard program lights in linear light: the same picture brightness is a power of it.
+            const float room = standard ? std::pow(r.lightIntensity, 2.2f) : r.lightIntensity;
+            Color key = pass.light.color, tint = r.lightTint;
+            if (standard && pass.light.light) {
+                key = SrgbToLinear(pass.light.light->color) * pass.light.light->intensity;
+                tint = SrgbToLinear(tint);
+            }
+            glUniform3f(p.lightColor, key.r * tint.r * room, key.g * tint.g * room, key.b * tint.b * room);
+            float ambient = pass.light.light ? 0.45f : 1.0f;
+            if (standard) ambient = SrgbToLinear(ambient);
+            glUniform3f(p.ambient, ambient * tint.r * room, ambient * tint.g * room, ambient * tint.b * room);
+            glUniform3f(p.cameraPos, view.position.x, view.position.y, view.position.z);
             glUniform1i(p.shadowOn, shadowOn ? 1 : 0);
             glUniform1f(p.shadowStrength, shadowStrength);
             glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, &shadowMatrix.m00);
@@ -661,12 +784,15 @@ void SceneRenderer::RenderCamera(Camera& camera) {
             const Vector2 off = m.GetTextureOffset("_MainTex"), sc = m.GetTextureScale("_MainTex");
             glUniform4f(p.st, sc.x, sc.y, off.x, off.y);
             const std::shared_ptr<Texture2D> mainTex = MainTexture(m, item.block);
-            const detail::GpuTexture tex = !mainTex && item.pass.family == ShaderFamily::Particle
-                                               ? r.cache->ParticleSpot()
-                                               : r.cache->Texture(mainTex);
+            const detail::GpuTexture tex =
+                !mainTex && item.pass.family == ShaderFamily::Particle
+                    ? r.cache->ParticleSpot()
+                    : r.cache->Texture(mainTex,
+                                       standard ? detail::TextureUse::Color : detail::TextureUse::Data);
             glUniform1i(p.flipV, tex.bottomUp ? 0 : 1);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, tex.id);
+            if (standard) BindStandard(r, p, ReadStandardMaterial(m, item.block), tint.a);
             lastMaterial = item.block ? nullptr : &m;
         }
         const GLuint vao = item.stream ? streamVao : item.vao;
@@ -702,8 +828,6 @@ void SceneRenderer::RenderFrame() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
-    // Visible: inside the view of at least one camera this frame.
-    for (Renderer* renderer : FindObjectsOfType<Renderer>()) renderer->isVisible = false;
     for (Camera* camera : cameras) {
         if (camera->gameObject()->activeInHierarchy()) RenderCamera(*camera);
     }

@@ -63,6 +63,7 @@ const std::array kRows = {
                     Blended(F::Particle, B::Premultiplied, false, "_TintColor")},
     ShaderFamilyRow{"Particles/Additive(Soft+Mult)",
                     Blended(F::Particle, B::Premultiplied, false, "_TintColor")},
+    ShaderFamilyRow{"Unlit/Texture", Opaque(F::Unlit)},
     ShaderFamilyRow{"Unlit/Transparent", Blended(F::Unlit, B::Alpha)},
     ShaderFamilyRow{"Unlit/Transparent_Culloff", Blended(F::Unlit, B::Alpha, false)},
     ShaderFamilyRow{"Unlit/Transparent_Culloff_IOS", Blended(F::Unlit, B::Alpha, false)},
@@ -151,6 +152,9 @@ PassState ResolvePassState(const Material& material, const PropertyValues* block
         ApplyMode(s, static_cast<int>(std::lround(Float(material, block, "_Mode"))));
     }
     if (s.family == F::Unlit && Has(material, block, "_Cutoff")) s.cutout = true;
+    // Unity's CullMode: 0 off (double-sided), 1 front, 2 back; front culling is not drawn apart.
+    if (s.family == F::Lit && Has(material, block, "_Cull"))
+        s.cullBack = std::lround(Float(material, block, "_Cull")) != 0;
     for (const char* name : {"_StencilRef", "_Stencil"}) {
         if (Has(material, block, name)) {
             s.stencilRef = static_cast<int>(std::lround(Float(material, block, name)));
@@ -158,6 +162,46 @@ PassState ResolvePassState(const Material& material, const PropertyValues* block
         }
     }
     return s;
+}
+
+bool IsReadProperty(std::string_view property) {
+    static constexpr std::string_view kRead[] = {"_Color",
+                                                 "_MainTex",
+                                                 "_Cutoff",
+                                                 "_EmissionColor",
+                                                 "_EmissionMap",
+                                                 "_Mode",
+                                                 "_TintColor",
+                                                 "_EmisColor",
+                                                 "_Stencil",
+                                                 "_StencilRef",
+                                                 "Opacity",
+                                                 "_Metallic",
+                                                 "_Glossiness",
+                                                 "_Smoothness",
+                                                 "_GlossMapScale",
+                                                 "_MetallicGlossMap",
+                                                 "_SmoothnessTextureChannel",
+                                                 "_MetallicRoughnessMap",
+                                                 "_BumpMap",
+                                                 "_BumpScale",
+                                                 "_OcclusionMap",
+                                                 "_OcclusionStrength",
+                                                 "_Cull"};
+    return std::find(std::begin(kRead), std::end(kRead), property) != std::end(kRead);
+}
+
+std::vector<std::string> UnreadProperties(const Material& material) {
+    std::vector<std::string> out;
+    auto check = [&](const std::string& name) {
+        if (!IsReadProperty(name) && !material.shader()->HasProperty(name)) out.push_back(name);
+    };
+    const PropertyValues& v = material.values();
+    for (const auto& [name, value] : v.floats()) check(name);
+    for (const auto& [name, value] : v.vectors()) check(name);
+    for (const auto& [name, value] : v.textures()) check(name);
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 const char* ToString(ShaderFamily family) {

@@ -7,7 +7,9 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 class Material;
@@ -64,5 +66,10 @@ std::optional<PassState> FindPassState(std::string_view shaderName);
 PassState ResolvePassState(const Material& material, const PropertyValues* block = nullptr);
 
 const char* ToString(ShaderFamily family);
+
+// Whether some program of the renderer reads a material property of that name.
+bool IsReadProperty(std::string_view property);
+// The material's values that neither its shader declares nor any program reads, in name order.
+std::vector<std::string> UnreadProperties(const Material& material);
 
 }  // namespace engine::render

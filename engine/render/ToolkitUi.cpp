@@ -24,6 +24,7 @@ UiCommand Command(const ui::UIDrawItem& item) {
         command.kind = UiCommand::Kind::Text;
         command.text.text = item.text;
         command.text.fontSize = static_cast<float>(item.fontSize);
+        command.text.family = item.font;
         command.text.lineSpacing = item.lineSpacing;
         command.text.alignment = item.alignment;
         command.text.horizontalOverflow =
@@ -43,6 +44,7 @@ public:
         text::TextSettings settings;
         settings.text = std::string(request.text);
         settings.fontSize = static_cast<float>(request.fontSize);
+        settings.family = std::string(request.font);
         settings.lineSpacing = request.lineSpacing;
         const bool wraps = request.wrapWidth > 0;
         settings.horizontalOverflow =

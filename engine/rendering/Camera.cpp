@@ -20,13 +20,17 @@ Camera* Camera::main() {
 }
 
 std::vector<Camera*> Camera::allCameras() {
-    std::vector<Camera*> out;
     Player* player = Player::TryCurrent();
-    if (!player) return out;
-    for (Camera* camera : player->FindObjectsOfType<Camera>()) {
-        if (camera->enabled()) out.push_back(camera);
-    }
-    return out;
+    if (!player) return {};
+    return player->Components<Camera>().Snapshot<Camera>();
+}
+
+void Camera::OnLiveChanged(bool live) {
+    listed_.Set(*this, ComponentListKind<Camera>(), live && enabled());
+}
+
+void Camera::OnEnabledChanged() {
+    listed_.Set(*this, ComponentListKind<Camera>(), enabled() && IsLiveNow());
 }
 
 void Camera::Render() {

@@ -2,6 +2,7 @@
 // Camera: projection and what it sees (culling mask, target texture). Render() records a request that
 // a drawing back end, when one is attached, carries out.
 //
+// A live, enabled camera is in its player's list (Player::Components<Camera>()).
 // Ownership: a component of its game object; the target texture is shared (see Texture2D).
 // Thread safety: main thread only.
 
@@ -10,9 +11,10 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/ComponentList.h"
 #include "engine/math/Color.h"
+#include "engine/math/Ray.h"
 #include "engine/math/Vector2.h"
-#include "engine/physics/Physics.h"
 #include "engine/rendering/Texture2D.h"
 
 namespace engine {
@@ -23,6 +25,7 @@ class Camera : public Behaviour {
 public:
     // The first enabled camera tagged "MainCamera" in the loaded scenes, or null.
     static Camera* main();
+    // The live, enabled cameras, in the order they were enabled.
     static std::vector<Camera*> allCameras();
 
     float fieldOfView = 60.0f;
@@ -47,8 +50,13 @@ public:
     // Who carries out Render() (a drawing back end); none by default.
     static void SetRenderHandler(std::function<void(Camera&)> handler);
 
+protected:
+    void OnLiveChanged(bool live) override;
+    void OnEnabledChanged() override;
+
 private:
     int renderRequests_ = 0;
+    ListEntry listed_;
 };
 
 }  // namespace engine

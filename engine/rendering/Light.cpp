@@ -4,6 +4,14 @@
 
 namespace engine {
 
+void Light::OnLiveChanged(bool live) {
+    listed_.Set(*this, ComponentListKind<Light>(), live && enabled());
+}
+
+void Light::OnEnabledChanged() {
+    listed_.Set(*this, ComponentListKind<Light>(), enabled() && IsLiveNow());
+}
+
 const FieldTable& Light::Fields() {
     static const FieldTable table = FieldTable::Of<Light>(
         "Light", &Behaviour::Fields(),

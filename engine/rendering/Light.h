@@ -1,7 +1,9 @@
 #pragma once
-// Light: a light source's settings. Ownership: a component of its game object. Main thread only.
+// Light: a light source's settings. A live, enabled light is in its player's list
+// (Player::Components<Light>()). Ownership: a component of its game object. Main thread only.
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/ComponentList.h"
 #include "engine/math/Color.h"
 
 namespace engine {
@@ -21,6 +23,13 @@ public:
     int cullingMask = -1;
 
     static const FieldTable& Fields();  // see FieldTable.h
+
+protected:
+    void OnLiveChanged(bool live) override;
+    void OnEnabledChanged() override;
+
+private:
+    ListEntry listed_;
 };
 
 }  // namespace engine

@@ -124,6 +124,10 @@ public:
     }
     std::vector<std::string> shaderKeywords() const { return {keywords_.begin(), keywords_.end()}; }
 
+    // Where the material came from (the content bundle that carried it), for messages; empty when made here.
+    const std::string& origin() const { return origin_; }
+    void SetOrigin(std::string origin) { origin_ = std::move(origin); }
+
     void SetOverrideTag(std::string_view tag, std::string_view value);
     // The override tag, else (with searchFallbacks) the shader's tag, else defaultValue.
     std::string GetTag(std::string_view tag, bool searchFallbacks, std::string_view defaultValue = {}) const;
@@ -140,6 +144,7 @@ private:
     std::map<std::string, TextureTransform, std::less<>> textureTransforms_;
     std::set<std::string, std::less<>> keywords_;
     std::map<std::string, std::string, std::less<>> tags_;
+    std::string origin_;
 };
 
 }  // namespace engine

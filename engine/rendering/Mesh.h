@@ -13,6 +13,7 @@
 #include "engine/math/Matrix4x4.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
+#include "engine/math/Vector4.h"
 #include "engine/rendering/Bounds.h"
 
 namespace engine {
@@ -28,6 +29,13 @@ struct BoneWeight {
     float weight0 = 1, weight1 = 0, weight2 = 0, weight3 = 0;
 };
 
+// A morph target: offsets added to every vertex (and normal) times the shape's weight.
+struct BlendShape {
+    std::string name;
+    std::vector<Vector3> deltaVertices;
+    std::vector<Vector3> deltaNormals;  // empty: normals unchanged
+};
+
 class Mesh : public Object {
 public:
     explicit Mesh(std::string name = {}) : Object(std::move(name)) {}
@@ -36,9 +44,12 @@ public:
     std::vector<Vector3> vertices;
     std::vector<Vector3> normals;
     std::vector<Vector2> uv;
+    std::vector<Vector2> uv2;             // a second set of texture coordinates; empty: none
+    std::vector<Vector4> tangents;        // xyz along +u, w the bitangent's sign; empty: none
     std::vector<Color> colors;            // per vertex; empty: white
     std::vector<BoneWeight> boneWeights;  // per vertex, for skinning; empty: not skinned
     std::vector<Matrix4x4> bindposes;     // per bone: mesh space to the bone's space at bind time
+    std::vector<BlendShape> blendShapes;  // morph targets, weighted by the skinned renderer
     std::vector<int> triangles;           // every submesh's indices, back to back
     std::vector<SubMeshDescriptor> subMeshes;
     Bounds bounds;

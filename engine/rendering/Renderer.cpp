@@ -1,6 +1,9 @@
 #include "engine/rendering/Renderer.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
+#include "engine/rendering/MeshFilter.h"
+#include "engine/rendering/Visibility.h"
 
 namespace engine {
 
@@ -38,6 +41,31 @@ const FieldTable& Renderer::Fields() {
 const FieldTable& MeshRenderer::Fields() {
     static const FieldTable table = FieldTable::Of<MeshRenderer>("MeshRenderer", &Renderer::Fields(), {});
     return table;
+}
+
+std::optional<Renderer::LocalBox> Renderer::BoundingBox() const {
+    auto* filter = gameObject()->GetComponent<MeshFilter>();
+    if (!filter || !filter->sharedMesh) return std::nullopt;
+    return LocalBox{filter->sharedMesh->bounds, transform()};
+}
+
+void Renderer::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    Relist(IsLiveNow());
+}
+
+void Renderer::OnLiveChanged(bool live) {
+    Relist(live);
+}
+
+void Renderer::Relist(bool live) {
+    const bool member = live && enabled_;
+    listed_.Set(*this, ComponentListKind<Renderer>(), member);
+    // Visibility runs in every player that has something to see.
+    if (member) {
+        if (Player* player = Player::TryCurrent()) player->Extension<Visibility>();
+    }
 }
 
 std::shared_ptr<Material> Renderer::sharedMaterial() const {

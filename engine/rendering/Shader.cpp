@@ -58,6 +58,7 @@ std::vector<ShaderRow> AppShaders() {
         {"Particles/Standard Unlit", transparent, particleStandard},
         {"Particles/~Additive-Multiply", transparent, legacyParticle},
         {"Particles/Additive(Soft+Mult)", transparent, legacyParticle},
+        {"Unlit/Texture", opaque, unlitTexture},
         {"Unlit/Transparent", transparent, unlitTexture},
         {"Unlit/Transparent_Culloff", transparent, unlitTexture},
         {"Unlit/Transparent_Culloff_IOS", transparent, unlitTexture},

@@ -16,6 +16,10 @@ const FieldTable& SkinnedMeshRenderer::Fields() {
                                                 [](const SkinnedMeshRenderer& from, SkinnedMeshRenderer& to) {
                                                     to.localBounds = from.localBounds;
                                                 }),
+            Field::Runtime<SkinnedMeshRenderer>("blendShapeWeights",
+                                                [](const SkinnedMeshRenderer& from, SkinnedMeshRenderer& to) {
+                                                    to.blendShapeWeights = from.blendShapeWeights;
+                                                }),
         });
     return table;
 }

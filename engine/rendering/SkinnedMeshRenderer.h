@@ -21,6 +21,14 @@ public:
     Ref<Transform> rootBone;
     Bounds localBounds;
     bool updateWhenOffscreen = false;
+    std::vector<float> blendShapeWeights;  // per blend shape of the mesh, 0..1 (missing ones are 0)
+
+    // Its local bounds (else its mesh's) in the root bone's frame (else its own).
+    std::optional<LocalBox> BoundingBox() const override {
+        Bounds local = localBounds;
+        if (local.size == Vector3::zero() && sharedMesh) local = sharedMesh->bounds;
+        return LocalBox{local, rootBone ? rootBone.get() : transform()};
+    }
 
     static const FieldTable& Fields();  // see FieldTable.h
 

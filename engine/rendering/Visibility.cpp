@@ -5,11 +5,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Player.h"
-#include "engine/effects/ParticleSystemRenderer.h"
 #include "engine/rendering/Camera.h"
-#include "engine/rendering/MeshFilter.h"
 #include "engine/rendering/Renderer.h"
-#include "engine/rendering/SkinnedMeshRenderer.h"
 #include "engine/services/Debug.h"
 #include "engine/services/Screen.h"
 
@@ -48,18 +45,9 @@ void Notify(Renderer& renderer, bool visible) {
 }  // namespace
 
 std::optional<Bounds> Visibility::WorldBounds(const Renderer& renderer) {
-    const Transform& t = *renderer.transform();
-    if (auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(&renderer)) {
-        Bounds local = skinned->localBounds;
-        if (local.size == Vector3::zero() && skinned->sharedMesh) local = skinned->sharedMesh->bounds;
-        const Transform* frame = skinned->rootBone ? skinned->rootBone.get() : &t;
-        return Transformed(*frame, local);
-    }
-    if (dynamic_cast<const ParticleSystemRenderer*>(&renderer))
-        return Transformed(t, {Vector3::zero(), Vector3::one()});
-    if (auto* filter = renderer.gameObject()->GetComponent<MeshFilter>(); filter && filter->sharedMesh)
-        return Transformed(t, filter->sharedMesh->bounds);
-    return std::nullopt;
+    const auto box = renderer.BoundingBox();
+    if (!box || !box->frame) return std::nullopt;
+    return Transformed(*box->frame, box->bounds);
 }
 
 bool Visibility::IsInFrustum(const Camera& camera, const Bounds& bounds) {
@@ -94,22 +82,37 @@ bool Visibility::IsInFrustum(const Camera& camera, const Bounds& bounds) {
     return true;
 }
 
-void Visibility::Update(Player& player) {
-    const std::vector<Camera*> cameras = Camera::allCameras();
-    for (Renderer* renderer : player.FindObjectsOfType<Renderer>(true)) {
-        bool visible = false;
-        if (renderer->enabled() && renderer->gameObject()->activeInHierarchy()) {
-            if (const auto bounds = WorldBounds(*renderer)) {
-                for (const Camera* camera : cameras) {
-                    if (camera->gameObject()->activeInHierarchy() && IsInFrustum(*camera, *bounds)) {
-                        visible = true;
-                        break;
-                    }
+Visibility::Visibility(Player& player) : player_(player) {
+    player.AddFrameHook(
+        FramePhase::Visibility, [this] { Update(); }, "visibility");
+}
+
+bool Visibility::Sees(const Camera& camera, const Renderer& renderer, const Bounds& bounds) {
+    return (camera.cullingMask & (1 << renderer.gameObject()->layer())) != 0 && IsInFrustum(camera, bounds);
+}
+
+void Visibility::Update() {
+    const std::vector<Camera*> cameras = player_.Components<Camera>().Snapshot<Camera>();
+    std::vector<Ref<Renderer>> visible;
+    player_.Components<Renderer>().ForEach<Renderer>([&](Renderer& renderer) {
+        bool seen = false;
+        if (const auto bounds = WorldBounds(renderer)) {
+            for (const Camera* camera : cameras) {
+                if (Sees(*camera, renderer, *bounds)) {
+                    seen = true;
+                    break;
                 }
             }
         }
-        if (visible != renderer->isVisible) Notify(*renderer, visible);
+        if (seen) visible.emplace_back(&renderer);
+        if (seen != renderer.isVisible) Notify(renderer, seen);
+    });
+    // Renderers that left the list (disabled, deactivated) since they were last seen.
+    for (Ref<Renderer>& was : visible_) {
+        Renderer* renderer = was.get();
+        if (renderer && renderer->isVisible && !renderer->listed()) Notify(*renderer, false);
     }
+    visible_ = std::move(visible);
 }
 
 }  // namespace engine

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/core/Event.h"
+#include "engine/services/Event.h"
 
 namespace engine {
 

@@ -1,7 +1,5 @@
 #include "engine/routines/Routine.h"
 
-#include "engine/core/GameObject.h"
-#include "engine/core/MonoBehaviour.h"
 #include "engine/routines/RoutineScheduler.h"
 #include "engine/services/Debug.h"
 

@@ -69,7 +69,8 @@ using RoutineHandle = std::coroutine_handle<RoutinePromise>;
 struct RoutineRecord {
     std::string name;
     MonoBehaviour* owner = nullptr;
-    std::vector<RoutineHandle> stack;  // [0] is the started routine, back() is running or waiting
+    std::function<std::string()> ownerName;  // for the log line of an exception
+    std::vector<RoutineHandle> stack;        // [0] is the started routine, back() is running or waiting
     WaitKind wait = WaitKind::None;
     double until = 0;                 // Seconds / Realtime
     std::int64_t armedFrame = 0;      // frame in which the wait began

@@ -2,8 +2,6 @@
 
 #include <exception>
 
-#include "engine/core/GameObject.h"
-#include "engine/core/MonoBehaviour.h"
 #include "engine/services/Debug.h"
 #include "engine/services/ServiceSlot.h"
 
@@ -23,12 +21,14 @@ RoutineScheduler& RoutineScheduler::Current() {
     return ServiceSlot<RoutineScheduler>::Get();
 }
 
-Coroutine RoutineScheduler::Start(MonoBehaviour* owner, std::string name, Routine routine) {
+Coroutine RoutineScheduler::Start(MonoBehaviour* owner, std::string name, Routine routine,
+                                  std::function<std::string()> ownerName) {
     detail::RoutineHandle root = routine.Release();
     if (!root) return {};
     auto record = std::make_shared<RoutineRecord>();
     record->name = std::move(name);
     record->owner = owner;
+    record->ownerName = std::move(ownerName);
     root.promise().record = record.get();
     record->stack.push_back(root);
     records_.push_back(record);
@@ -71,8 +71,7 @@ void RoutineScheduler::Resume(const std::shared_ptr<RoutineRecord>& record) {
                 what = e.what();
             } catch (...) {
             }
-            const std::string objectName =
-                (r.owner && r.owner->gameObject()) ? r.owner->gameObject()->name() : "?";
+            const std::string objectName = r.ownerName ? r.ownerName() : "?";
             Debug::LogError("Exception in routine '" + (r.name.empty() ? std::string("<unnamed>") : r.name) +
                             "' of '" + objectName + "': " + what);
         }

@@ -4,12 +4,13 @@
 // Ownership: owned by the player; it keeps every started routine until it ends or is stopped.
 // A routine started during a phase is not resumed again in that phase. Thread safety: main thread only.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/core/Time.h"
 #include "engine/routines/Routine.h"
+#include "engine/services/TimeState.h"
 
 namespace engine {
 
@@ -18,7 +19,9 @@ public:
     explicit RoutineScheduler(const TimeState& time) : time_(time) {}
     ~RoutineScheduler();
 
-    Coroutine Start(MonoBehaviour* owner, std::string name, Routine routine);
+    // ownerName names the owner in the log line of an exception that ends the routine.
+    Coroutine Start(MonoBehaviour* owner, std::string name, Routine routine,
+                    std::function<std::string()> ownerName = {});
     void Stop(const std::shared_ptr<detail::RoutineRecord>& record);
 
     void ResumeAfterFixedStep();

@@ -1,16 +1,11 @@
 #include "engine/services/Input.h"
 
-#include <exception>
-
-#include "engine/core/MonoBehaviour.h"
-#include "engine/core/Player.h"
 #include "engine/services/Application.h"
-#include "engine/services/Debug.h"
 #include "engine/services/ServiceSlot.h"
 
 namespace engine {
 
-void InputState::ApplyQueued() {
+std::vector<InputState::Event> InputState::ApplyQueued() {
     pointerDown = pointerUp = false;
     pointerDelta = Vector2();
     keysDown.clear();
@@ -59,24 +54,11 @@ void InputState::ApplyQueued() {
     }
     queue.swap(later);
     for (const Event& e : lifecycle) {
-        Player* player = Player::TryCurrent();
-        if (!player) break;
-        if (e.kind == EventKind::Focus) player->application().isFocused = e.flag;
-        for (MonoBehaviour* b : player->FindObjectsOfType<MonoBehaviour>()) {
-            if (!b->isActiveAndEnabled()) continue;
-            try {
-                if (e.kind == EventKind::Focus) {
-                    b->OnApplicationFocus(e.flag);
-                } else {
-                    b->OnApplicationPause(e.flag);
-                }
-            } catch (const std::exception& ex) {
-                Debug::LogError(
-                    std::string(e.kind == EventKind::Focus ? "OnApplicationFocus" : "OnApplicationPause") +
-                    " of " + b->name() + ": " + ex.what());
-            }
-        }
+        if (e.kind != EventKind::Focus) continue;
+        if (ApplicationState* application = ServiceSlot<ApplicationState>::TryGet())
+            application->isFocused = e.flag;
     }
+    return lifecycle;
 }
 
 InputState& Input::state() {

@@ -59,7 +59,9 @@ struct InputState {
     std::set<KeyCode> keysHeld, keysDown, keysUp;
     std::string inputString;  // text typed this frame
 
-    void ApplyQueued();  // the player's input phase
+    // The player's input phase; returns the focus and pause changes, which the player hands to its
+    // behaviours (OnApplicationFocus / OnApplicationPause).
+    std::vector<Event> ApplyQueued();
 };
 
 class Input {

@@ -8,6 +8,8 @@
 #include FT_FREETYPE_H
 #include <hb-ft.h>
 #include <hb.h>
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -44,7 +46,7 @@ Script ScriptOf(char32_t c) {
     return Script::Latin;
 }
 
-// Lines may break between two characters of these scripts without a space.
+// Without ICU's rules: lines may break between two characters of these scripts without a space.
 bool BreaksAnywhere(Script s) {
     return s == Script::Han || s == Script::Kana || s == Script::Thai;
 }
@@ -124,6 +126,8 @@ struct TextEngine::Impl {
     // One per language of kLanguages (duplicates share nothing; cheap enough), then the fonts found for
     // characters none of those has.
     std::vector<Face> faces;
+    std::map<std::string, std::unique_ptr<icu::BreakIterator>> breakers;  // by language
+    std::map<std::string, int> familyFaces;                               // by family name, -1: none
     std::map<char32_t, int> fallbackFor;  // a character no language face has → its face, or -1
     std::shared_ptr<Texture2D> atlas;
     std::map<GlyphKey, AtlasGlyph> glyphs;
@@ -199,7 +203,44 @@ struct TextEngine::Impl {
     }
 
     // The face for one character: by script (Han follows the text's language), then any face that has it.
-    int FaceFor(char32_t c, Script script, int hanLanguage) {
+    // The face of a family asked for by name, loaded once; -1 when fontconfig has no such family (its
+    // best match for an unknown name is some other font, which is not what was asked for).
+    int FamilyFace(const std::string& family) {
+        if (family.empty() || !library) return -1;
+        auto [it, fresh] = familyFaces.try_emplace(family, -1);
+        if (!fresh) return it->second;
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        Face f;
+        f.language = family;
+        if (match) {
+            FcChar8* name = nullptr;
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch &&
+                family == reinterpret_cast<char*>(name) &&
+                FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+                f.file = reinterpret_cast<char*>(file);
+                FcPatternGetInteger(match, FC_INDEX, 0, &f.index);
+            }
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+        if (f.file.empty() || FT_New_Face(library, f.file.c_str(), f.index, &f.ft) != 0) {
+            Debug::LogWarning("[Text] no font family '" + family + "'");
+            return -1;
+        }
+        f.hb = hb_ft_font_create_referenced(f.ft);
+        faces.push_back(f);
+        return it->second = static_cast<int>(faces.size()) - 1;
+    }
+
+    int FaceFor(char32_t c, Script script, int hanLanguage, int familyFace = -1) {
+        if (familyFace >= 0 && FT_Get_Char_Index(faces[static_cast<std::size_t>(familyFace)].ft, c) != 0)
+            return familyFace;
         int preferred = 0;
         switch (script) {
             case Script::Hangul:
@@ -311,7 +352,8 @@ struct TextEngine::Impl {
     }
 
     // Shapes one paragraph: runs of one face, each through HarfBuzz.
-    std::vector<Shaped> Shape(const std::vector<char32_t>& text, int px, int hanLanguage, bool* missing) {
+    std::vector<Shaped> Shape(const std::vector<char32_t>& text, int px, int hanLanguage, bool* missing,
+                              int familyFace = -1) {
         std::vector<Shaped> out;
         std::vector<int> faceOf(text.size());
         int last = 0;
@@ -319,7 +361,7 @@ struct TextEngine::Impl {
             const Script s = ScriptOf(text[i]);
             // Spaces, digits and marks stay with the run around them.
             const bool neutral = s == Script::Common || (text[i] >= 0x0300 && text[i] <= 0x036F);
-            int f = neutral && i > 0 ? last : FaceFor(text[i], s, hanLanguage);
+            int f = neutral && i > 0 ? last : FaceFor(text[i], s, hanLanguage, familyFace);
             if (f < 0) {
                 *missing = true;
                 f = last;
@@ -364,11 +406,62 @@ struct TextEngine::Impl {
         float width = 0;
     };
 
+    // ICU's line break rules for a language, made once; null when ICU has none.
+    icu::BreakIterator* LineBreaker(const std::string& language) {
+        auto found = breakers.find(language);
+        if (found != breakers.end()) return found->second.get();
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createLineInstance(icu::Locale(language.c_str()), status));
+        if (U_FAILURE(status)) {
+            Debug::LogWarning(std::string("[Text] no line break rules for '") + language +
+                              "': " + u_errorName(status));
+            made.reset();
+        }
+        return breakers.emplace(language, std::move(made)).first->second.get();
+    }
+
+    // breakBefore[k]: a line may end before code point k. ICU finds the opportunities (words of Thai and
+    // other scripts without spaces through its dictionaries); between two Hangul syllables there is none,
+    // as Korean keeps its words whole and breaks at spaces.
+    std::vector<bool> BreakOpportunities(const std::vector<char32_t>& text, const std::string& language) {
+        std::vector<bool> before(text.size() + 1, false);
+        icu::BreakIterator* breaker = LineBreaker(language);
+        if (!breaker) {
+            for (std::size_t k = 1; k < text.size(); ++k) {
+                const char32_t c = text[k - 1];
+                before[k] = c == ' ' || c == 0x3000 || BreaksAnywhere(ScriptOf(c)) ||
+                            BreaksAnywhere(ScriptOf(text[k]));
+            }
+            return before;
+        }
+        icu::UnicodeString utf16;
+        std::vector<int> codepointAt;  // UTF-16 index -> code point index, -1 inside a surrogate pair
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            codepointAt.push_back(static_cast<int>(k));
+            utf16.append(static_cast<UChar32>(text[k]));
+            codepointAt.resize(static_cast<std::size_t>(utf16.length()), -1);
+        }
+        breaker->setText(utf16);
+        for (int b = breaker->next(); b != icu::BreakIterator::DONE; b = breaker->next()) {
+            if (b <= 0 || b >= utf16.length()) continue;
+            const int k = codepointAt[static_cast<std::size_t>(b)];
+            if (k > 0) before[static_cast<std::size_t>(k)] = true;
+        }
+        for (std::size_t k = 1; k < text.size(); ++k) {
+            if (ScriptOf(text[k - 1]) == Script::Hangul && ScriptOf(text[k]) == Script::Hangul)
+                before[k] = false;
+        }
+        return before;
+    }
+
     // Greedy breaking: at spaces, or between characters of scripts that break anywhere; a unit wider than
     // the line is broken where it must be.
     std::vector<Line> Break(const std::vector<char32_t>& text, const std::vector<Shaped>& shaped,
-                            float maxWidth, bool wrap) {
+                            float maxWidth, bool wrap, const std::string& language) {
         std::vector<Line> lines(1);
+        const std::vector<bool> breakBefore =
+            wrap ? BreakOpportunities(text, language) : std::vector<bool>(text.size() + 1, false);
         // Units: glyphs of one cluster.
         std::size_t i = 0;
         int lastBreakGlyph = -1;  // index in the current line after which it may break
@@ -403,10 +496,7 @@ struct TextEngine::Impl {
             }
             for (std::size_t k = i; k < j; ++k) cur.glyphs.push_back(shaped[k]);
             cur.width += w;
-            const Script s = ScriptOf(c);
-            const char32_t nextChar =
-                j < shaped.size() ? text[static_cast<std::size_t>(shaped[j].cluster)] : 0;
-            if (space || BreaksAnywhere(s) || (nextChar && BreaksAnywhere(ScriptOf(nextChar)))) {
+            if (j < shaped.size() && breakBefore[static_cast<std::size_t>(shaped[j].cluster)]) {
                 lastBreakGlyph = static_cast<int>(cur.glyphs.size()) - 1;
             }
             i = j;
@@ -435,9 +525,12 @@ struct TextEngine::Impl {
         std::vector<char32_t> paragraph;
         std::vector<std::pair<std::vector<char32_t>, std::vector<Line>>> paragraphs;
         auto flush = [&] {
-            std::vector<Shaped> shaped = Shape(paragraph, px, han, &r.missingGlyphs);
+            std::vector<Shaped> shaped = Shape(paragraph, px, han, &r.missingGlyphs, FamilyFace(s.family));
             r.shapedGlyphCount += static_cast<int>(shaped.size());
-            std::vector<Line> broken = Break(paragraph, shaped, s.rectSize.x, wrap);
+            // ICU's locale is the language without its script ("zh-Hans" is "zh"); its dictionaries
+            // serve every script whatever the locale.
+            const std::string breakLanguage = s.language.substr(0, s.language.find('-'));
+            std::vector<Line> broken = Break(paragraph, shaped, s.rectSize.x, wrap, breakLanguage);
             paragraphs.emplace_back(paragraph, std::move(broken));
             paragraph.clear();
         };

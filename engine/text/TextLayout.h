@@ -35,6 +35,9 @@ struct TextSettings {
     // "ko", "ja", "zh-Hans", "zh-Hant", "th", "en"...: picks the Han glyph style; empty guesses from the
     // text.
     std::string language;
+    // A font family asked for by name ("Material Icons"): its glyphs first, the fallback chain for the
+    // characters it lacks; empty: the default UI font.
+    std::string family;
 
     bool operator==(const TextSettings&) const = default;
 };

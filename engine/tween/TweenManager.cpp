@@ -6,8 +6,13 @@
 
 namespace engine::tween {
 
+TweenManager::TweenManager(Player& player) {
+    player.AddFrameHook(
+        FramePhase::Tweens, [this, &player] { Advance(player.time()); }, "tweens");
+}
+
 TweenManager& TweenManager::Current() {
-    return Player::Current().tweens();
+    return Player::Current().Extension<TweenManager>();
 }
 
 void TweenManager::Add(const std::shared_ptr<detail::TweenCore>& tween, std::int64_t frame) {

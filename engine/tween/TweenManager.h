@@ -1,8 +1,9 @@
 #pragma once
-// TweenManager: the running tweens of one player, advanced once per frame after LateUpdate.
+// TweenManager: the running tweens of one player, advanced once per frame in the player's tween phase
+// (FramePhase::Tweens, after LateUpdate).
 //
-// Ownership: owned by the Player (Player::tweens()); it owns every top-level tween until the tween is
-// killed or completes with auto-kill. Thread safety: main thread only.
+// Ownership: a player extension (Player::Extension), made with the first tween; it owns every top-level
+// tween until the tween is killed or completes with auto-kill. Thread safety: main thread only.
 
 #include <cstddef>
 #include <memory>
@@ -11,10 +12,17 @@
 #include "engine/core/Time.h"
 #include "engine/tween/Tween.h"
 
+namespace engine {
+class Player;
+}
+
 namespace engine::tween {
 
 class TweenManager {
 public:
+    TweenManager() = default;
+    // Advances with the player's frames.
+    explicit TweenManager(Player& player);
     static TweenManager& Current();  // the current player's
 
     // Takes a new tween; it starts at the manager's next advance.

@@ -5,7 +5,7 @@
 // tests (Press()) do what a visitor's tap does: nothing unless the button is interactable and active.
 // Thread safety: main thread only.
 
-#include "engine/core/Event.h"
+#include "engine/services/Event.h"
 #include "engine/ui/Selectable.h"
 
 namespace engine::ui {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Event.h"
 #include "engine/rendering/Sprite.h"
+#include "engine/services/Event.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 

@@ -6,8 +6,8 @@
 
 #include <deque>
 
-#include "engine/core/Event.h"
 #include "engine/core/MonoBehaviour.h"
+#include "engine/services/Event.h"
 #include "engine/ui/PointerEvents.h"
 
 namespace engine::ui {

@@ -10,8 +10,18 @@ void InputField::Set(std::string text, bool sendCallback) {
         text.resize(std::size_t(characterLimit));
     if (text == text_) return;
     text_ = std::move(text);
-    if (Text* shown = textComponent.get()) shown->text = text_;
+    if (Text* shown = textComponent.get()) shown->text = Shown();
     if (sendCallback) onValueChanged.Invoke(text_);
+}
+
+std::string InputField::Shown() const {
+    if (inputType != InputType::Password) return text_;
+    std::string masked;
+    for (const char c : text_) {
+        // One mark per character: continuation bytes of UTF-8 add none.
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) masked += asteriskChar;
+    }
+    return masked;
 }
 
 void InputField::OnPointerClick(PointerEventData&) {

@@ -6,7 +6,7 @@
 // the stored value changes; SetValueWithoutNotify never raises it.
 // Ownership: a component of its game object; fillRect and handleRect are borrowed. Main thread only.
 
-#include "engine/core/Event.h"
+#include "engine/services/Event.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "engine/core/Event.h"
+#include "engine/services/Event.h"
 #include "engine/ui/Selectable.h"
 
 namespace engine::ui {

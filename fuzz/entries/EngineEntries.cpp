@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/content/AssetBundle.h"
+#include "engine/content/ModelPack.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Instantiate.h"
 #include "engine/core/Object.h"
@@ -31,6 +32,18 @@ void ContentBundle(std::string_view input) {
         if (copy) engine::Object::DestroyImmediate(copy);
     }
     bundle->Unload(true);
+}
+
+// A model as staff bring it (.gltf text or .glb, no files beside it): packed, packed again (the same
+// bytes: a packed model is already self-contained), then opened as the bundle it became.
+void Model(std::string_view input) {
+    World();
+    std::string error;
+    const std::optional<std::string> packed = engine::PackModel(input, {}, &error);
+    if (!packed) return;
+    const std::optional<std::string> again = engine::PackModel(*packed, {}, &error);
+    if (!again || *again != *packed) PropertyBroken("model", "a packed model packs differently again");
+    ContentBundle(*packed);
 }
 
 void Image(std::string_view input) {

@@ -19,10 +19,9 @@ namespace sdk::ar {
 
 struct Recognizer::Impl {
     const TargetDatabase& database;
-    unsigned upscalePart = 0;  // which part of the frame the next enlarged search takes
 };
 
-Recognizer::Recognizer(const TargetDatabase& database) : impl_(std::make_unique<Impl>(Impl{database, 0})) {}
+Recognizer::Recognizer(const TargetDatabase& database) : impl_(std::make_unique<Impl>(Impl{database})) {}
 Recognizer::~Recognizer() = default;
 
 namespace {
@@ -318,6 +317,14 @@ std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::
             if (votes[s] >= o.minVotes) candidates.push_back(s);
         }
         std::sort(candidates.begin(), candidates.end(), [&](auto a, auto b) { return votes[a] > votes[b]; });
+        if (stats) {
+            auto& voted = st.votes.emplace_back();
+            for (std::uint32_t s = 0; s < votes.size(); ++s) {
+                if (votes[s] > 0) voted.emplace_back(store.slots[s]->info.id, votes[s]);
+            }
+            std::sort(voted.begin(), voted.end(),
+                      [](const auto& a, const auto& b) { return a.second > b.second; });
+        }
         if (static_cast<int>(candidates.size()) > o.maxCandidates)
             candidates.resize(std::size_t(std::max(0, o.maxCandidates)));
         st.candidates += static_cast<int>(candidates.size());
@@ -338,22 +345,16 @@ std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::
         }
     };
     search(work, mask, toFrame, o.frameFeatures, o.frameLevels);
-    // Nothing found: one part of the frame once more, enlarged, for markers too small on screen for the
-    // target's coarsest features; only its finest levels, which the first search did not have. The parts
-    // (the centre, then each quarter with room for a small marker across its edges) take turns from call to
-    // call, so that the cost stays near one more search of the frame.
+    // Nothing found: the whole frame once more, enlarged, for markers too small on screen for the target's
+    // coarsest features; only its finest levels, which the first search did not have. All of it every time,
+    // so that what a frame shows is found in that frame whatever came before.
     const double up = o.upscaleFactor;
     if (detections.empty() && up > 1) {
-        const int w = work.cols, h = work.rows;
-        const int pw = std::min(w, w / 2 + o.upscaleOverlap), ph = std::min(h, h / 2 + o.upscaleOverlap);
-        const cv::Point origins[] = {
-            {(w - pw) / 2, (h - ph) / 2}, {0, 0}, {w - pw, 0}, {0, h - ph}, {w - pw, h - ph}};
-        const cv::Rect part(origins[impl_->upscalePart++ % 5], cv::Size(pw, ph));
         cv::Mat enlarged, enlargedMask;
-        cv::resize(work(part), enlarged, cv::Size(), up, up, cv::INTER_LINEAR);
-        if (!mask.empty()) cv::resize(mask(part), enlargedMask, enlarged.size(), 0, 0, cv::INTER_NEAREST);
-        const double back = 0.5 / up - 0.5;  // enlarged px -> part px keeps pixel centres
-        const cv::Matx33d toWork(1 / up, 0, back + part.x, 0, 1 / up, back + part.y, 0, 0, 1);
+        cv::resize(work, enlarged, cv::Size(), up, up, cv::INTER_LINEAR);
+        if (!mask.empty()) cv::resize(mask, enlargedMask, enlarged.size(), 0, 0, cv::INTER_NEAREST);
+        const double back = 0.5 / up - 0.5;  // enlarged px -> work px keeps pixel centres
+        const cv::Matx33d toWork(1 / up, 0, back, 0, 1 / up, back, 0, 0, 1);
         search(enlarged, enlargedMask, toFrame * toWork, o.upscaleFeatures, o.upscaleLevels);
     }
     std::stable_sort(detections.begin(), detections.end(),

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sdk/ar/Geometry.h"
@@ -35,6 +36,9 @@ struct RecognitionStats {
     int frameFeatures = 0;
     int candidates = 0;                   // targets that reached verification
     std::vector<std::string> rejections;  // why each rejected candidate failed, "name: reason"
+    // Per search (the frame, then the enlarged frame if it ran), every target with a vote: id and votes,
+    // most votes first. For finding out why a target was not among the candidates.
+    std::vector<std::vector<std::pair<int, int>>> votes;
 };
 
 class Recognizer {

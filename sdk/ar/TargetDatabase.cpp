@@ -266,29 +266,39 @@ TargetDatabase::TargetDatabase(TrackingOptions options)
 TargetDatabase::~TargetDatabase() = default;
 
 Result<int> TargetDatabase::Add(const std::string& name, const GrayImage& image, float physicalWidth) {
-    if (!image.valid()) return Result<int>::Fail("target '" + name + "': empty or malformed image");
-    if (!(physicalWidth > 0)) return Result<int>::Fail("target '" + name + "': width must be positive");
-    if (Find(name)) return Result<int>::Fail("target '" + name + "' already exists");
+    auto prepared = Prepare(name, image, physicalWidth);
+    if (!prepared) return Result<int>::Fail(prepared.error);
+    return Insert(std::move(*prepared.value));
+}
+
+Result<TargetDatabase::Prepared> TargetDatabase::Prepare(const std::string& name, const GrayImage& image,
+                                                         float physicalWidth) const {
+    using R = Result<Prepared>;
+    if (!image.valid()) return R::Fail("target '" + name + "': empty or malformed image");
+    if (!(physicalWidth > 0)) return R::Fail("target '" + name + "': width must be positive");
+    if (Find(name)) return R::Fail("target '" + name + "' already exists");
 
     // Features outside the lock: this is the slow part, and may run on a worker.
     const cv::Mat gray = detail::AsMat(image);
     const double scale = std::min(1.0, double(options_.targetMaxSide) / std::max(image.width, image.height));
     cv::Mat work = gray;
     if (scale < 1.0) cv::resize(gray, work, cv::Size(), scale, scale, cv::INTER_AREA);
-    auto target = std::make_unique<detail::Target>();
+    auto target = std::make_shared<detail::Target>();
     const int maxFeatures = std::min(options_.targetFeatures, int(detail::LshIndex::kMaxFeatures));
     target->features = detail::ExtractOrb(work, maxFeatures, options_.targetLevels, options_.scaleFactor,
                                           options_.targetGrid, cv::Mat(), options_.targetEdge);
     const int count = static_cast<int>(target->features.points.size());
     // Steep views: the same image's features as seen from the side, from a few directions.
-    if (options_.simulatedTilt > 1 && count >= kMinTargetFeatures) {
+    const std::pair<float, int> tilts[] = {{options_.simulatedTilt, options_.simulatedFeatures},
+                                           {options_.simulatedSteepTilt, options_.simulatedSteepFeatures}};
+    for (const auto& [tilt, perView] : tilts) {
+        if (tilt <= 1 || count < kMinTargetFeatures) continue;
         for (int k = 0; k < options_.simulatedRotations; ++k) {
             auto& f = target->features;
             const int room = int(detail::LshIndex::kMaxFeatures) - static_cast<int>(f.points.size());
             if (room <= 0) break;
-            const auto view =
-                SimulatedView(work, options_.simulatedTilt, 180.0 * k / options_.simulatedRotations,
-                              std::min(room, options_.simulatedFeatures), options_);
+            const auto view = SimulatedView(work, tilt, 180.0 * k / options_.simulatedRotations,
+                                            std::min(room, perView), options_);
             f.points.insert(f.points.end(), view.points.begin(), view.points.end());
             f.descriptors.insert(f.descriptors.end(), view.descriptors.begin(), view.descriptors.end());
         }
@@ -296,12 +306,17 @@ Result<int> TargetDatabase::Add(const std::string& name, const GrayImage& image,
     // Back to the image's pixels; resizing keeps pixel centres, not corners, in place.
     for (auto& p : target->features.points) p = detail::Unscale(p, scale);
     if (count < kMinTargetFeatures) {
-        return Result<int>::Fail("target '" + name + "': too little texture (" + std::to_string(count) +
-                                 " features)");
+        return R::Fail("target '" + name + "': too little texture (" + std::to_string(count) + " features)");
     }
     target->info = {0, name, physicalWidth, image.width, image.height, count};
     KeepImage(gray, options_, *target);
+    return R::Ok(Prepared{std::move(target)});
+}
 
+Result<int> TargetDatabase::Insert(Prepared prepared) {
+    if (!prepared.target) return Result<int>::Fail("no prepared target");
+    auto target = std::make_unique<detail::Target>(std::move(*prepared.target));
+    const std::string name = target->info.name;
     auto& s = *store_;
     std::unique_lock lock(s.mutex);
     for (const auto& t : s.slots) {

@@ -20,7 +20,8 @@ namespace sdk::ar {
 
 namespace detail {
 struct TargetStore;
-}
+struct Target;
+}  // namespace detail
 
 struct TargetInfo {
     int id = 0;
@@ -44,6 +45,13 @@ public:
     // The new target's id. Fails for an empty or invalid image, a width that is not positive, a name
     // already in use, or an image too plain to track (too few features).
     Result<int> Add(const std::string& name, const GrayImage& image, float physicalWidth);
+    // Add in two steps, so that several threads can compute features while the targets still go in (and
+    // take their ids) in an order of the caller's choosing: Prepare is the slow part and takes no lock.
+    struct Prepared {
+        std::shared_ptr<detail::Target> target;
+    };
+    Result<Prepared> Prepare(const std::string& name, const GrayImage& image, float physicalWidth) const;
+    Result<int> Insert(Prepared prepared);
     bool Remove(int id);  // false for an unknown id
     bool Remove(const std::string& name);
 

@@ -149,13 +149,28 @@ struct Tracker::Impl {
             h = track.target.homography;
             if (!FollowFlow(visible, frame, h, agreeing)) return false;
         }
-        const Quad quad = ProjectRect(h, track.imageWidth, track.imageHeight);
+        Quad quad = ProjectRect(h, track.imageWidth, track.imageHeight);
         if (!CheckQuad(quad, track.imageWidth / track.imageHeight, o.quad).empty()) return false;
         // A wrong outline is not carried on: a few frames in a row that do not look like the target and it
         // is dropped (one alone may be a passing hand or glare).
         if (o.photometricCheck && !track.kept.empty()) {
-            const auto check = detail::CheckPhotometric(
-                target, track.kept, h, frame, detail::CheckParams(o, o.trackMinAgreeing, o.trackCheckSide));
+            const auto params = detail::CheckParams(o, o.trackMinAgreeing, o.trackCheckSide);
+            auto check = detail::CheckPhotometric(target, track.kept, h, frame, params);
+            // Agreeing less than a find must is how a drifting outline shows: aligned densely on the target
+            // itself it is put back, where it can be.
+            if (o.denseRefine && check.share() < o.checkMinAgreeing) {
+                Homography dense = h;
+                if (detail::AlignDense(target, track.kept, frame, o.denseMaxSide, o.denseIterations, dense)) {
+                    const Quad corners = ProjectRect(dense, track.imageWidth, track.imageHeight);
+                    const auto again = detail::CheckPhotometric(target, track.kept, dense, frame, params);
+                    if (again.share() > check.share() &&
+                        CheckQuad(corners, track.imageWidth / track.imageHeight, o.quad).empty()) {
+                        h = dense;
+                        quad = corners;
+                        check = again;
+                    }
+                }
+            }
             track.checkFailures = check.passed ? 0 : track.checkFailures + 1;
             if (track.checkFailures >= std::max(1, o.trackCheckFailures)) return false;
             track.target.agreement = check.share();

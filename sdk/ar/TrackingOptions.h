@@ -23,9 +23,12 @@ struct TrackingOptions {
     // Steep views: each target's features also as a view simulatedTilt times narrower across shows them
     // (1/cos of the viewing angle: 2 is 60 degrees), from simulatedRotations directions, simulatedFeatures
     // each (affine simulation); all within the 1024 a target may have.
-    float simulatedTilt = 1.0f;  // <= 1: none (2 costs ~35 KB a target and ~50% more recognition time)
+    float simulatedTilt = 2.0f;  // <= 1: none (2 costs ~30 KB a target and ~20% more recognition time)
     int simulatedRotations = 4;
     int simulatedFeatures = 120;
+    // A second, steeper set of views the same way (2.9 is 70 degrees); <= 1: none.
+    float simulatedSteepTilt = 1.0f;
+    int simulatedSteepFeatures = 60;
     // The target image is kept for aligning to frames, scaled down to keptImageSide px (longer side) and
     // JPEG-compressed into at most keptImageBytes (lower quality first, then fewer pixels): without the
     // cap it would be most of a target's memory.
@@ -37,12 +40,11 @@ struct TrackingOptions {
     int frameFeatures = 1000;
     int frameLevels = 6;
     int frameGrid = 1;  // cells per side the frame's features are spread over (1: strongest anywhere)
-    // A frame where nothing is found has one part of it searched once more, enlarged by upscaleFactor, at
-    // its upscaleLevels finest levels: markers below ~75 px wide on screen. The parts (the centre, then the
-    // quarters, each upscaleOverlap px larger than half the frame) take turns from frame to frame.
+    // A frame where nothing is found is searched once more, whole, enlarged by upscaleFactor, at its
+    // upscaleLevels finest levels: markers below ~75 px wide on screen. Whole, so that a single frame's
+    // result never depends on the frames before it.
     float upscaleFactor = 2.0f;  // <= 1: no second search
-    int upscaleOverlap = 96;
-    int upscaleFeatures = 500;
+    int upscaleFeatures = 1000;
     int upscaleLevels = 1;
 
     // --- retrieval: multi-probe LSH over all targets' descriptors ---
@@ -80,9 +82,12 @@ struct TrackingOptions {
     // --- photometric check: the frame under the homography sampled back onto the target and compared with
     // the kept image cell by cell (normalised cross-correlation), so that no wrong outline is reported ---
     bool photometricCheck = true;
-    int checkGrid = 6;               // cells per side
-    float checkMinCellNcc = 0.7f;    // a cell agrees at this correlation or more
-    float checkMinAgreeing = 0.6f;   // share of the textured cells in view that must agree, to report a find
+    int checkGrid = 6;              // cells per side
+    float checkMinCellNcc = 0.7f;   // a cell agrees at this correlation or more
+    float checkMinAgreeing = 0.6f;  // share of the textured cells in view that must agree, to report a find
+    // Or this share when the cells that disagree are all of one piece, as under a hand or a visitor in front
+    // (a wrong outline disagrees all over); <= 0: never.
+    float checkMinAgreeingOccluded = 0.5f;
     float trackMinAgreeing = 0.35f;  // and to keep a tracked target
     int trackCheckFailures = 3;      // frames in a row failing it before a tracked target is dropped
     int trackCheckSide = 128;        // px, longer side compared while tracking (finds use the kept image's)

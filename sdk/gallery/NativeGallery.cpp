@@ -30,6 +30,23 @@ bool IsAlbumName(const std::string& album) {
     return detail::IsPlainFileName(album) && album.front() != '.';
 }
 
+// The album's folder, or nullopt and why: a symbolic link as the gallery or the album would put the
+// visitor's pictures wherever it points.
+std::optional<fs::path> AlbumFolder(const fs::path& root, const std::string& album, std::string* error) {
+    if (!IsAlbumName(album)) {
+        *error = "not an album name: '" + album + "'";
+        return std::nullopt;
+    }
+    for (const fs::path& folder : {root, root / album}) {
+        std::error_code ec;
+        if (fs::is_symlink(fs::symlink_status(folder, ec))) {
+            *error = folder.string() + " is a symbolic link";
+            return std::nullopt;
+        }
+    }
+    return root / album;
+}
+
 void Complete(NativeGallery::MediaSaveCallback callback, bool success, std::string path) {
     if (!callback) return;
     engine::MainThread::Post(
@@ -86,10 +103,8 @@ NativeGallery::Permission NativeGallery::SaveImageToGallery(std::string_view byt
                                                             MediaSaveCallback callback) {
     std::string error;
     std::optional<fs::path> saved;
-    if (!IsAlbumName(album)) {
-        error = "not an album name: '" + album + "'";
-    } else {
-        saved = detail::WriteNewFile(root() / album, filename, bytes, &error);
+    if (const auto folder = AlbumFolder(root(), album, &error)) {
+        saved = detail::WriteNewFile(*folder, filename, bytes, &error);
     }
     if (!saved) engine::Debug::LogError("NativeGallery: image not saved: " + error);
     Complete(std::move(callback), saved.has_value(), saved ? saved->string() : std::string());
@@ -102,10 +117,8 @@ NativeGallery::Permission NativeGallery::SaveVideoToGallery(const fs::path& exis
                                                             MediaSaveCallback callback) {
     std::string error;
     std::optional<fs::path> saved;
-    if (!IsAlbumName(album)) {
-        error = "not an album name: '" + album + "'";
-    } else {
-        saved = detail::MoveToNewFile(existingMediaPath, root() / album, filename, &error);
+    if (const auto folder = AlbumFolder(root(), album, &error)) {
+        saved = detail::MoveToNewFile(existingMediaPath, *folder, filename, &error);
     }
     if (!saved) engine::Debug::LogError("NativeGallery: video not saved: " + error);
     Complete(std::move(callback), saved.has_value(), saved ? saved->string() : std::string());

@@ -119,12 +119,22 @@ engine::Routine ARCameraShot::SaveImage() {
     if (!image) {
         // Saving a blank picture would tell the visitor a photo exists that shows nothing.
         engine::Debug::LogError("[ARCameraShot] photo not taken: nothing could draw the capture camera");
+        saveFailed_.Invoke(eToastErrorType::Default);
         co_return;
     }
     const std::string png = image->EncodeToPNG();
-    NativeGallery::SaveImageToGallery(png, kImagesAlbum, PhotoFileName(Now()));
     image.reset();
-    saveCompleted_.Invoke();
+    // Saved is said only once the gallery holds the file.
+    engine::Ref<ARCameraShot> self(this);
+    NativeGallery::SaveImageToGallery(png, kImagesAlbum, PhotoFileName(Now()),
+                                      [self](bool saved, const std::string&) {
+                                          if (!self) return;
+                                          if (saved) {
+                                              self->saveCompleted_.Invoke();
+                                          } else {
+                                              self->saveFailed_.Invoke(eToastErrorType::Default);
+                                          }
+                                      });
 }
 
 std::shared_ptr<engine::Texture2D> ARCameraShot::CaptureScreenshot() {
@@ -183,6 +193,8 @@ engine::Routine ARCameraShot::InitMicrophoneSource() {
         StartCoroutine("Record", Record());
     } catch (const std::exception& e) {
         engine::Debug::LogError(std::string("SaveVideo Failed : ") + e.what());
+        // No recording runs: the back key must not keep taking the recording's road.
+        isSave = false;
         saveFailed_.Invoke(eToastErrorType::Default);
         Flush();
     }
@@ -247,6 +259,7 @@ void ARCameraShot::StartRecordering() {
 void ARCameraShot::StartRecordingResult(bool success) {
     engine::Debug::Log(std::string("StartRecordingResult : ") + (success ? "True" : "False"));
     if (!success) {
+        isSave = false;
         saveFailed_.Invoke(eToastErrorType::Default);
         Flush();
     }
@@ -277,17 +290,22 @@ void ARCameraShot::StopRecord() {
     try {
         const float length = GetSpanTime(recordStartTime) - pausedTime;
         if (length < engine::Time::maximumDeltaTime()) {
+            isSave = false;
             saveFailed_.Invoke(eToastErrorType::LessThanMinimumTime);
             Flush();
             return;
         }
         isSave = false;
+        // The outcome is reported when the gallery has answered: saved only if it holds the video.
         StopRecording([this](bool success, const std::string&) {
             isSave = false;
-            if (!success) recordingCancel_.Invoke();
+            if (success) {
+                saveCompleted_.Invoke();
+            } else {
+                recordingCancel_.Invoke();
+            }
         }).Forget();
         engine::Debug::Log("StopRecord Method End");
-        saveCompleted_.Invoke();
     } catch (const std::exception& e) {
         engine::Debug::LogError(std::string("Record error : ") + e.what());
     }

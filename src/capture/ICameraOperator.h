@@ -2,7 +2,7 @@
 // ICameraOperator: what the UI asks of the capture object (photos, videos, the camera, the gallery),
 // and the four events it reports back with. Exactly one capture object lives in the AR scene.
 
-#include "engine/core/Event.h"
+#include "engine/services/Event.h"
 
 namespace vellora {
 
@@ -14,13 +14,13 @@ public:
     virtual ~ICameraOperator() = default;
 
     virtual void ScreenShot() = 0;
-    // A photo was saved, or a video stop was accepted.
+    // A photo or a video is in the gallery (raised once the gallery has taken it).
     virtual engine::Event<>& SaveCompleted() = 0;
-    // A recording failed or was too short.
+    // A photo could not be taken or saved, a recording failed to start, or it was too short.
     virtual engine::Event<eToastErrorType>& SaveFailed() = 0;
     // A recording has started while the AR view was on.
     virtual engine::Event<>& SaveStart() = 0;
-    // The finished recording was not written, or was not handed to the gallery.
+    // The finished recording was not written, or the gallery did not take it.
     virtual engine::Event<>& RecordingCancel() = 0;
     virtual void ChangeCamera() = 0;
     virtual void OpenAlbum() = 0;

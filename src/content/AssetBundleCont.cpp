@@ -11,6 +11,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/Transform.h"
 #include "engine/io/Files.h"
+#include "engine/rendering/Material.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
 #include "engine/web/WebRequestAssetBundle.h"
@@ -27,6 +28,13 @@ using engine::Debug;
 namespace fs = std::filesystem;
 
 constexpr const char* kTag = "[AssetBundleCont] ";
+
+// The renderer names the bundle of a material it cannot draw.
+void NameMaterialsOrigin(const engine::AssetBundle& bundle, const std::string& bundleName) {
+    for (const auto& material : bundle.materials()) {
+        if (material && material->origin().empty()) material->SetOrigin(bundleName);
+    }
+}
 // Four U+FFFD: the line as the app has always logged it.
 constexpr const char* kInteractionLine =
     "Interactable Object Script \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD";
@@ -240,6 +248,7 @@ engine::Routine AssetBundleCont::CoDownloadBundle(std::string bundleurl, std::st
         co_return;
     }
 
+    NameMaterialsOrigin(*bundle, bundlename);
     const std::string& assetName = assetBundleName == kDefaultAssetBundleName ? bundlename : assetBundleName;
     engine::GameObject* asset = bundle->LoadAsset<engine::GameObject>(assetName);
     if (DataManager* registry = DataManager::Instance()) registry->BundleData()[bundlename] = bundle;
@@ -342,6 +351,7 @@ engine::Routine AssetBundleCont::CoLoadBundle(std::string assetName, PendingAsse
 
     std::string error;
     std::shared_ptr<engine::AssetBundle> bundle = engine::AssetBundle::LoadFromMemory(*bytes, &error);
+    if (bundle) NameMaterialsOrigin(*bundle, assetName);
     engine::GameObject* asset = bundle ? bundle->LoadAsset<engine::GameObject>(assetName) : nullptr;
     if (!asset) {
         Debug::LogWarning(std::string(kTag) + "LoadBundle failed for " + assetName + ": " +

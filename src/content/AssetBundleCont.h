@@ -24,10 +24,10 @@
 #include "cloud/TargetTransformData.h"
 #include "content/IAssetController.h"
 #include "content/IFileControl.h"
-#include "engine/core/Event.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Object.h"
 #include "engine/routines/Routine.h"
+#include "engine/services/Event.h"
 #include "engine/tasks/Task.h"
 
 namespace engine {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <fstream>
 #include <future>
 #include <optional>
 #include <stdexcept>
@@ -47,6 +48,24 @@ std::string_view MarkerStem(std::string_view name) {
 // Keys name markers exactly: "m-bs-1" is not "m-bs-10", whatever their images are called.
 bool SameMarker(std::string_view a, std::string_view b) {
     return MarkerStem(a) == MarkerStem(b);
+}
+
+// Whole as this updater writes them: a PNG from its signature to its IEND chunk, a JPEG from SOI to EOI.
+// Reads the two ends only, so a start with many markers stays cheap; empty, truncated and foreign files
+// fail it.
+bool IsWholeImage(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : 0;
+    if (size < 16) return false;
+    std::string head(8, '\0'), tail(8, '\0');
+    in.seekg(0);
+    in.read(head.data(), 8);
+    in.seekg(size - 8);
+    in.read(tail.data(), 8);
+    if (!in) return false;
+    if (head == std::string_view("\x89PNG\r\n\x1a\n", 8)) return tail.substr(0, 4) == "IEND";
+    if (head.starts_with("\xff\xd8\xff")) return tail.ends_with("\xff\xd9");
+    return false;
 }
 
 // Versions are logged as their text, numbers as JSON writes them.
@@ -228,6 +247,7 @@ AssetBundleMarker::UpdateLists AssetBundleMarker::GetDownloadList() const {
             download = local.value() != server.value();  // the last matching local entry decides
             lists.matches.push_back(server.key());
         }
+        if (!download && RemoveDamagedImages(server.key())) download = true;
         if (download) lists.downloads.push_back(server.key());
     }
     for (const auto& local : localMarkerList.items()) {
@@ -336,6 +356,27 @@ engine::Routine AssetBundleMarker::CoDownloadImage(std::string url, std::string 
     }
     request.reset();
     FinishDownloadStep();
+}
+
+bool AssetBundleMarker::RemoveDamagedImages(const std::string& key) const {
+    // A damaged image is as good as none: it is removed and downloaded again. With no image at all the
+    // marker keeps the packaged one, as after a download that failed.
+    bool damaged = false;
+    bool whole = false;
+    for (const char* extension : {".jpg", ".png"}) {
+        const fs::path file = dirPath / (std::string(MarkerStem(key)) + extension);
+        std::error_code missing;
+        if (!fs::is_regular_file(file, missing)) continue;
+        if (IsWholeImage(file)) {
+            whole = true;
+            continue;
+        }
+        Debug::LogWarning(std::string(kTag) + "Damaged marker image, downloading it again: " + file.string());
+        std::error_code removal;
+        fs::remove(file, removal);
+        damaged = true;
+    }
+    return damaged && !whole;
 }
 
 void AssetBundleMarker::DeleteLocalFiles(const std::vector<std::string>& deletions) const {

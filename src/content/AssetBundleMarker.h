@@ -70,6 +70,8 @@ private:
     // The node's members with the refused keys left out.
     engine::Json SafeMarkers(const engine::Json& node) const;
     UpdateLists GetDownloadList() const;
+    // Removes the marker's local images that are not whole; true when it had no whole one left.
+    bool RemoveDamagedImages(const std::string& key) const;
     engine::Routine CoDownloadMarker(UpdateListCallback updateList);
     engine::Routine CoGetImageLink(std::string key);
     engine::Routine CoDownloadImage(std::string url, std::string fileName);

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "engine/core/Event.h"
+#include "engine/services/Event.h"
 
 namespace UtilModule::AssetBundle {
 

@@ -9,7 +9,11 @@ void DevelopModeActiveButton::OnTouchDevelopModeButton() {
     ++touchCount;
     if (touchCount >= kTapsToOpen) {
         if (DevelopModeController* editor = DevelopModeController::instance) editor->ActivePasswordPanel();
-        if (exitMuseumSelectPanelButton) exitMuseumSelectPanelButton->onClick.Invoke();
+        // As a press would: a close button that is disabled (the first run's forced branch menu) or
+        // hidden does not close anything.
+        if (engine::ui::Button* close = exitMuseumSelectPanelButton.get();
+            close && close->IsInteractable() && close->isActiveAndEnabled())
+            close->onClick.Invoke();
         touchCount = 0;
         return;
     }

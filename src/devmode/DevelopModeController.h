@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Event.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Object.h"
 #include "engine/math/Vector3.h"
+#include "engine/services/Event.h"
 
 namespace engine {
 class GameObject;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Event.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Object.h"
+#include "engine/services/Event.h"
 
 namespace engine {
 class Transform;

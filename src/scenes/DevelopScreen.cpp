@@ -1,5 +1,7 @@
 #include "scenes/DevelopScreen.h"
 
+#include <cstdio>
+
 #include "devmode/DevelopLogEnableButton.h"
 #include "devmode/DevelopModeActiveButton.h"
 #include "devmode/DevelopModeController.h"
@@ -51,9 +53,23 @@ ui::Button* MakeButton(const std::string& name, GameObject* parent, Vector2 at, 
                        const std::string& text, Color color = kDark, int textSize = 40) {
     return widgets::Button(name, parent, at, size, offset, color, text, textSize, kLight);
 }
-// One slider: the bar with its fill and handle, right of the axis labels.
+// The number a slider stands at, beside it. Read every frame: the editor takes the sliders' listeners
+// away while it sets them.
+class SliderValueLabel : public engine::MonoBehaviour {
+public:
+    Ref<ui::Slider> slider;
+    Ref<ui::Text> label;
+    void Update() override {
+        if (!slider || !label) return;
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", static_cast<double>(slider->value()));
+        label->text = text;
+    }
+};
+
+// One slider: the bar with its fill and handle, right of the axis labels, its value at its right.
 Ref<ui::Slider> MakeSlider(const std::string& name, GameObject* parent, float y) {
-    auto* bar = Node(name, parent, Vector2(1, 1), Vector2(880, 40), Vector2(-40, y));
+    auto* bar = Node(name, parent, Vector2(1, 1), Vector2(700, 40), Vector2(-210, y));
     Fill(bar, Color(1, 1, 1, 0.25f));
     auto* fill = Stretched("Fill", Stretched("Fill Area", bar));
     Fill(fill, kAccent)->raycastTarget = false;
@@ -63,6 +79,12 @@ Ref<ui::Slider> MakeSlider(const std::string& name, GameObject* parent, float y)
     auto* slider = bar->AddComponent<ui::Slider>();
     slider->fillRect = Ref(fill->GetComponent<ui::RectTransform>());
     slider->handleRect = Ref(handle->GetComponent<ui::RectTransform>());
+    // A child of the bar, so it shows and hides with its slider.
+    auto* value = Node("Value", bar, Vector2(1, 0.5f), Vector2(170, 70), Vector2(190, 0));
+    auto* shown = value->AddComponent<SliderValueLabel>();
+    shown->slider = Ref(slider);
+    shown->label = Ref(Label(value, "", 38, kLight, ui::TextAnchor::MiddleRight));
+    shown->Update();
     return Ref(slider);
 }
 
@@ -78,6 +100,8 @@ void BuildPasswordPanel(DevelopModeController& editor, GameObject* canvas, const
     field->targetGraphic = Ref<ui::Graphic>(inputImage);
     field->textComponent = Ref(Label(input, "", 56, kDark));
     field->characterLimit = 16;
+    field->inputType = ui::InputField::InputType::Password;
+    field->asteriskChar = '*';
     auto* error = Label(Node("ErrorMessage", box, Vector2(0.5f, 1), Vector2(800, 60), Vector2(0, -340)), "",
                         40, Color(1, 0.35f, 0.35f, 1));
     auto* controller = panel->AddComponent<PasswordPanelController>();
@@ -101,13 +125,14 @@ void BuildPasswordPanel(DevelopModeController& editor, GameObject* canvas, const
 }
 
 RuntimeHierarchy* BuildHierarchyWindow(GameObject* panel) {
-    auto* window = Node("HierarchyWindow", panel, Vector2(0, 1), Vector2(600, 960), Vector2(20, -240));
+    // A band under the top bar: the middle of the screen, where the content stands, stays clear.
+    auto* window = Node("HierarchyWindow", panel, Vector2(0, 1), Vector2(600, 560), Vector2(20, -240));
     Fill(window, kPanel);
     Label(Node("Title", window, Vector2(0.5f, 1), Vector2(400, 60), Vector2(-60, -10)), "Hierarchy", 36);
-    auto* rows = Node("Rows", window, Vector2(0.5f, 1), Vector2(580, 870), Vector2(0, -80));
+    auto* rows = Node("Rows", window, Vector2(0.5f, 1), Vector2(580, 470), Vector2(0, -80));
     auto* hierarchy = window->AddComponent<RuntimeHierarchy>();
     hierarchy->content = Ref(rows->GetComponent<ui::RectTransform>());
-    hierarchy->maxRows = 13;  // as many as its 870 px take
+    hierarchy->maxRows = 7;  // as many as its 470 px take
     hierarchy->rowHeight = 64;
     Ref<RuntimeHierarchy> h(hierarchy);
     MakeButton("ScrollUp", window, Vector2(1, 1), Vector2(70, 60), Vector2(-10, -10), "▲", kDark, 32)
@@ -122,9 +147,9 @@ RuntimeHierarchy* BuildHierarchyWindow(GameObject* panel) {
 }
 
 GameObject* BuildInspectorWindow(GameObject* panel, RuntimeHierarchy* hierarchy) {
-    auto* window = Node("InspectorWindow", panel, Vector2(1, 1), Vector2(440, 960), Vector2(-20, -240));
+    auto* window = Node("InspectorWindow", panel, Vector2(1, 1), Vector2(440, 560), Vector2(-20, -240));
     Fill(window, kPanel);
-    auto* body = Label(Node("Body", window, Vector2(0.5f, 0.5f), Vector2(410, 930)), "", 26, kLight,
+    auto* body = Label(Node("Body", window, Vector2(0.5f, 0.5f), Vector2(410, 530)), "", 26, kLight,
                        ui::TextAnchor::UpperLeft);
     body->resizeTextForBestFit = false;
     body->verticalOverflow = ui::VerticalWrapMode::Truncate;
@@ -238,7 +263,14 @@ void BuildControls(DevelopModeController& editor, GameObject* panel, GameObject*
     };
 }
 
-void BuildToast(GameObject* canvas) {
+void BuildToast() {
+    // Its own canvas, above the developer canvas and everything on it.
+    auto* canvas = GameObject::Create("DevelopToastCanvas");
+    canvas->AddComponent<ui::RectTransform>();
+    canvas->AddComponent<ui::Canvas>()->sortingOrder = 20;
+    auto* scaler = canvas->AddComponent<ui::CanvasScaler>();
+    scaler->referenceResolution = Vector2(1080, 1920);
+    scaler->matchWidthOrHeight = 0.5f;
     auto* host = Node("DevelopToast", canvas, Vector2(0.5f, 0.5f), Vector2(940, 200), Vector2(0, 120));
     auto* visible = Stretched("Visiable", host);
     auto* group = visible->AddComponent<ui::CanvasGroup>();
@@ -276,7 +308,7 @@ DevelopModeController* BuildDevelopScreen(UIoperationConnect& screen, const std:
     panel->SetActive(false);
     editor->developPanel = Ref(panel);
     BuildPasswordPanel(*editor, canvas, accessCode);
-    BuildToast(canvas);
+    BuildToast();
 
     // The hidden trigger: a see-through button at the top of the branch menu.
     if (screen.selectMuseum) {

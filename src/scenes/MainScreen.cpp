@@ -1,8 +1,13 @@
 #include "scenes/MainScreen.h"
 
+#include <cmath>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ar/EasyARController.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Button.h"
@@ -17,6 +22,10 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "scenes/ScreenWidgets.h"
+#include "sdk/ar/session/ARSession.h"
+#include "ui/LoadingSpinner.h"
+#include "ui/OfflineNotice.h"
+#include "ui/ScreenNotices.h"
 #include "ui/ToggleEvent.h"
 #include "ui/UIoperationConnect.h"
 
@@ -36,11 +45,13 @@ const Color kDim(0, 0, 0, 0.55f);
 const Color kAccent(0.93f, 0.42f, 0.20f, 1);
 const Color kLight(0.96f, 0.96f, 0.96f, 1);
 const Color kDark(0.15f, 0.15f, 0.18f, 1);
+const Color kBranchOff(1, 0.45f, 0.45f, 1);
 
 using widgets::Fill;
 using widgets::Label;
 using widgets::Node;
 using widgets::Stretched;
+namespace icons = widgets::icons;
 
 ui::Button* MakeButton(const std::string& name, GameObject* parent, Vector2 at, Vector2 size, Vector2 offset,
                        Color color, const std::string& text = {}, int textSize = 44,
@@ -75,6 +86,23 @@ void TapSurface(GameObject* panel, Color color) {
     panel->AddComponent<ui::EventTrigger>()->Get(ui::EventTriggerType::PointerClick);
 }
 
+// A camera's shutter: two short clicks of decaying noise, 25 ms apart (made here: no sound files ship).
+std::shared_ptr<engine::AudioClip> ShutterClick() {
+    constexpr int kRate = 48000;
+    auto clip = std::make_shared<engine::AudioClip>("Shutter", 0.12f, kRate, 1);
+    clip->samples.assign(std::size_t(kRate * 0.12), 0.0f);
+    std::uint32_t noise = 0x9E3779B9u;
+    for (const double start : {0.0, 0.025}) {
+        for (int i = 0; i < int(kRate * 0.06); ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            const float white = float(noise >> 8) / float(1u << 24) * 2.0f - 1.0f;
+            const float envelope = std::exp(-float(i) / (kRate * 0.008f));
+            clip->samples[std::size_t(start * kRate) + std::size_t(i)] += 0.6f * white * envelope;
+        }
+    }
+    return clip;
+}
+
 void BuildMainMenu(UIoperationConnect& c, GameObject* canvas) {
     ui::CanvasGroup* menu = Panel("MainMenu", canvas);
     c.mainMenu = Ref(menu);
@@ -82,22 +110,35 @@ void BuildMainMenu(UIoperationConnect& c, GameObject* canvas) {
 
     auto* top = Node("TopBar", root, Vector2(0.5f, 1), Vector2(1080, 220));
     Fill(top, Color(0, 0, 0, 0.35f))->raycastTarget = false;
-    c.mainButtons[0] = Ref(MakeButton("MenuButton", top, Vector2(0, 0.5f), Vector2(150, 150), Vector2(100, 0),
-                                      kAccent, "≡", 80));
-    c.mainconvertButtons[0] =
-        Ref(MakeToggle("ARToggle", top, Vector2(1, 0.5f), Vector2(150, 150), Vector2(-100, 0), kDark, true));
-    Label(c.mainconvertButtons[0]->gameObject(), "AR", 48, kLight);
+    auto* menuButton =
+        MakeButton("MenuButton", top, Vector2(0, 0.5f), Vector2(150, 150), Vector2(100, 0), kAccent);
+    widgets::Icon(menuButton->gameObject(), icons::kMenu, 90, kLight);
+    c.mainButtons[0] = Ref(menuButton);
+    // The AR toggle says its state: lit with the AR mark when on, dark with a crossed eye when off.
+    ui::Toggle* arToggle =
+        MakeToggle("ARToggle", top, Vector2(1, 0.5f), Vector2(150, 150), Vector2(-100, 0), kAccent, true);
+    c.mainconvertButtons[0] = Ref(arToggle);
+    ui::Text* arIcon = widgets::Icon(arToggle->gameObject(), icons::kArOn, 90, kLight);
+    Ref<ui::Text> arIconRef(arIcon);
+    Ref<ui::Image> arBack(arToggle->gameObject()->GetComponent<ui::Image>());
+    arToggle->onValueChanged += [arIconRef, arBack](bool on) {
+        if (arIconRef) arIconRef->text = on ? icons::kArOn : icons::kArOff;
+        if (arBack) arBack->color = on ? kAccent : kDark;
+    };
     c.mainconvertButtons[1] = Ref(
         MakeToggle("CameraSwitch", top, Vector2(1, 0.5f), Vector2(150, 150), Vector2(-280, 0), kDark, false));
-    Label(c.mainconvertButtons[1]->gameObject(), "⟲", 64, kLight);
+    widgets::Icon(c.mainconvertButtons[1]->gameObject(), icons::kSwitchCamera, 84, kLight);
 
+    // Brand marks from FontAwesome (Debian's fonts-font-awesome), the homepage from Material Icons.
     auto* links = Node("HomePageButtons", root, Vector2(0.5f, 1), Vector2(640, 110), Vector2(-40, -290));
     const char* names[4] = {"Instagram", "Facebook", "Twitter", "Homepage"};
-    const char* marks[4] = {"IG", "f", "X", "⌂"};
+    const char* marks[4] = {"\uF16D", "\uF09A", "\uF099", icons::kHome};
     for (int k = 0; k < 4; ++k) {
-        c.homePageButtons[std::size_t(k)] =
-            Ref(MakeButton(names[k], links, Vector2(0, 0.5f), Vector2(110, 110),
-                           Vector2(55.0f + 176.0f * k, 0), Color(1, 1, 1, 0.85f), marks[k], 44, kDark));
+        ui::Button* link = MakeButton(names[k], links, Vector2(0, 0.5f), Vector2(110, 110),
+                                      Vector2(55.0f + 176.0f * k, 0), Color(1, 1, 1, 0.85f));
+        ui::Text* mark = widgets::Icon(link->gameObject(), marks[k], 64, kDark);
+        if (k < 3) mark->font = "FontAwesome";
+        c.homePageButtons[std::size_t(k)] = Ref(link);
     }
 
     auto* progress = Node("LoadingProgressBar", root, Vector2(0.5f, 1), Vector2(900, 36), Vector2(0, -400));
@@ -112,10 +153,17 @@ void BuildMainMenu(UIoperationConnect& c, GameObject* canvas) {
 
     auto* bottom = Node("BottomBar", root, Vector2(0.5f, 0), Vector2(1080, 420));
     Fill(bottom, Color(0, 0, 0, 0.35f))->raycastTarget = false;
-    c.cameraButton =
-        Ref(MakeButton("CameraButton", bottom, Vector2(0.5f, 0), Vector2(220, 220), Vector2(0, 150), kLight));
-    c.mainButtons[1] = Ref(MakeButton("AlbumButton", bottom, Vector2(0, 0), Vector2(150, 150),
-                                      Vector2(140, 185), kDark, "▣", 64));
+    // A round shutter: a white rim round a white face that darkens while pressed.
+    ui::Button* shutter = MakeButton("CameraButton", bottom, Vector2(0.5f, 0), Vector2(220, 220),
+                                     Vector2(0, 150), Color(1, 1, 1, 0));
+    widgets::Icon(shutter->gameObject(), icons::kRing, 240, kLight, "Rim");
+    shutter->targetGraphic =
+        Ref<ui::Graphic>(widgets::Icon(shutter->gameObject(), icons::kDisc, 170, kLight, "Face"));
+    c.cameraButton = Ref(shutter);
+    ui::Button* album =
+        MakeButton("AlbumButton", bottom, Vector2(0, 0), Vector2(150, 150), Vector2(140, 185), kDark);
+    widgets::Icon(album->gameObject(), icons::kAlbum, 84, kLight);
+    c.mainButtons[1] = Ref(album);
     // The labels at the two ends (a rectangle's pivot is its anchor), the switch between them.
     auto* mode = Node("CameraMode", bottom, Vector2(0.5f, 0), Vector2(520, 110), Vector2(0, 20));
     c.cameraModeLabel[0] =
@@ -141,7 +189,11 @@ void BuildRecordUI(UIoperationConnect& c, GameObject* canvas) {
     ui::CanvasGroup* record = Panel("RecordUI", canvas);
     c.recordUI = Ref(record);
     auto* stop = MakeButton("RecordStopButton", record->gameObject(), Vector2(0.5f, 0), Vector2(220, 220),
-                            Vector2(0, 150), Color(0.85f, 0.1f, 0.1f, 1), "■", 90);
+                            Vector2(0, 150), Color(1, 1, 1, 0));
+    widgets::Icon(stop->gameObject(), icons::kRing, 240, kLight, "Rim");
+    stop->targetGraphic = Ref<ui::Graphic>(
+        widgets::Icon(stop->gameObject(), icons::kDisc, 170, Color(0.85f, 0.1f, 0.1f, 1), "Face"));
+    widgets::Icon(stop->gameObject(), icons::kStop, 90, kLight, "Mark");
     stop->gameObject()->SetActive(false);
     c.recordStopButton = Ref(stop);
 }
@@ -179,20 +231,35 @@ void BuildOptionMenu(UIoperationConnect& c, GameObject* canvas) {
         auto* toggle = MakeToggle(branches[i], region, Vector2(0.5f, 1), Vector2(900, 120),
                                   Vector2(0, -75.0f - 140.0f * i), Color(1, 1, 1, 0.08f), false);
         toggle->SetGroup(group);
-        ui::Text* title = Label(toggle->gameObject(), branches[i], 56, Color(1, 0, 0, 1));
+        ui::Text* title = Label(toggle->gameObject(), branches[i], 56, kBranchOff);
         auto* colouring = toggle->gameObject()->AddComponent<ToggleEvent>();
         colouring->m_Text = Ref(title);
+        // A red that reads on the dark panel (pure red is 3.3:1 there).
+        colouring->m_Col[1] = kBranchOff;
         c.selectMuseumButtons[std::size_t(i)] = Ref(toggle);
         c.selectMuseumOption[std::size_t(i)] = Ref(title);
     }
+
+    // What this menu is for, at its top between the close button and the language: on a first run the
+    // only way on.
+    auto* heading = Node("Heading", select, Vector2(0.5f, 1), Vector2(700, 180), Vector2(40, -110));
+    c.selectMuseumTitle =
+        Ref(Label(Node("Title", heading, Vector2(0.5f, 1), Vector2(700, 100)), "", 56, kLight));
+    c.selectMuseumHint = Ref(Label(Node("Hint", heading, Vector2(0.5f, 0), Vector2(700, 70)), "", 38,
+                                   Color(0.85f, 0.87f, 0.9f, 1)));
+    // Words, not controls: taps go to what lies under them (the staff's hidden button among them).
+    c.selectMuseumTitle->raycastTarget = false;
+    c.selectMuseumHint->raycastTarget = false;
 
     // The close button slides with its strip from the right to the top left.
     auto* backAnchor = Node("BackAnchor", select, Vector2(0, 0), Vector2(0, 0), Vector2(1894, 870));
     auto* back = Node("BackButtons", backAnchor, Vector2(0.5f, 0.5f), Vector2(200, 150));
     back->transform()->SetLocalPosition(Vector3(-1794, 950, 0));
     c.tweenUIs[4] = Ref(back->transform());
-    c.optionCommonButtons[0] = Ref(MakeButton("CloseButton", back, Vector2(0.5f, 0.5f), Vector2(150, 150),
-                                              Vector2(0, 0), kAccent, "✕", 70));
+    ui::Button* close =
+        MakeButton("CloseButton", back, Vector2(0.5f, 0.5f), Vector2(150, 150), Vector2(0, 0), kAccent);
+    widgets::Icon(close->gameObject(), icons::kClose, 90, kLight);
+    c.optionCommonButtons[0] = Ref(close);
     auto* second =
         MakeButton("SecondMenuButton", back, Vector2(0.5f, 0.5f), Vector2(150, 150), Vector2(180, 0), kDark);
     second->SetInteractable(false);
@@ -263,14 +330,41 @@ GameObject* BuildOfflineNotice(GameObject* canvas) {
     Fill(notice, kDim);
     auto* box = Node("Notice", notice, Vector2(0.5f, 0.5f), Vector2(900, 400));
     Fill(box, kLight);
-    Label(box, "No internet connection", 52, kDark);
+    notice->AddComponent<OfflineNotice>()->label = Ref(Label(box, OfflineNotice::TextFor(1), 52, kDark));
     notice->SetActive(false);
     return notice;
 }
 
+void BuildScreenNotices(UIoperationConnect& c, GameObject* canvas, sdk::ar::ARSession* session) {
+    auto* notices = canvas->AddComponent<ScreenNotices>();
+    notices->screen = Ref(&c);
+    notices->session = Ref(session);
+    // Over the camera picture, under every panel: the menus and popups still work over it.
+    auto* stopped = Node("CameraStoppedNotice", canvas, Vector2(0.5f, 0.5f), Vector2(900, 260));
+    Fill(stopped, kLight)->raycastTarget = false;
+    notices->cameraStoppedText = Ref(Label(stopped, "", 52, kDark));
+    stopped->SetActive(false);
+    notices->cameraStoppedNotice = Ref(stopped);
+    auto* hint = Node("FindHint", canvas, Vector2(0.5f, 0), Vector2(900, 130), Vector2(0, 470));
+    Fill(hint, Color(0, 0, 0, 0.7f))->raycastTarget = false;
+    notices->hintText = Ref(Label(hint, "", 44, kLight));
+    hint->SetActive(false);
+    notices->hint = Ref(hint);
+    auto* still = Node("CameraStill", canvas, Vector2(0.5f, 0.5f), Vector2(1080, 1920));
+    auto* stillImage = Fill(still, Color(0.55f, 0.55f, 0.55f, 1));
+    stillImage->raycastTarget = false;
+    still->SetActive(false);
+    notices->cameraStill = Ref(stillImage);
+    // Drawn first: the panels built after them cover them.
+    stopped->transform()->SetSiblingIndex(0);
+    hint->transform()->SetSiblingIndex(0);
+    still->transform()->SetSiblingIndex(0);
+}
+
 }  // namespace
 
-UIoperationConnect* BuildMainScreen(EasyARController* controller, GameObject** offlineNotice) {
+UIoperationConnect* BuildMainScreen(EasyARController* controller, GameObject** offlineNotice,
+                                    sdk::ar::ARSession* session) {
     GameObject::Create("EventSystem")->AddComponent<ui::EventSystem>();
     auto* canvas = GameObject::Create(kCanvasName);
     canvas->AddComponent<ui::RectTransform>();
@@ -282,6 +376,10 @@ UIoperationConnect* BuildMainScreen(EasyARController* controller, GameObject** o
 
     auto* controllerObject = GameObject::Create("UIoperationConnect");
     auto* c = controllerObject->AddComponent<UIoperationConnect>();
+    auto* shutterSound = controllerObject->AddComponent<engine::AudioSource>();
+    shutterSound->playOnAwake = false;
+    shutterSound->clip = ShutterClick();
+    c->shutterSound = Ref(shutterSound);
     c->easyARController = Ref(controller);
     BuildMainMenu(*c, canvas);
     BuildRecordUI(*c, canvas);
@@ -289,6 +387,7 @@ UIoperationConnect* BuildMainScreen(EasyARController* controller, GameObject** o
     BuildPopup(*c, canvas);
     BuildPermissionPanel(*c, canvas);
     BuildToast(*c, canvas);
+    if (session) BuildScreenNotices(*c, canvas, session);
     GameObject* notice = BuildOfflineNotice(canvas);
     if (offlineNotice) *offlineNotice = notice;
     return c;
@@ -303,8 +402,7 @@ void BuildLoadUIAdditiveScene(engine::Scene&) {
     auto* cover = Stretched("Cover", canvas);
     Fill(cover, Color(0, 0, 0, 0.6f));
     auto* spinner = Node("Spinner", cover, Vector2(0.5f, 0.5f), Vector2(180, 180));
-    Fill(spinner, kAccent)->raycastTarget = false;
-    Label(Node("Dots", cover, Vector2(0.5f, 0.5f), Vector2(400, 100), Vector2(0, -170)), "· · ·", 80, kLight);
+    spinner->AddComponent<LoadingSpinner>()->Build(70, 30, kLight);
 }
 
 }  // namespace vellora::scenes

@@ -10,6 +10,9 @@ class GameObject;
 class Scene;
 }  // namespace engine
 
+namespace sdk::ar {
+class ARSession;
+}
 namespace vellora {
 class EasyARController;
 class UIoperationConnect;
@@ -20,8 +23,10 @@ namespace vellora::scenes {
 inline constexpr const char* kCanvasName = "Canvas";
 
 // Builds the screen in the scene being built; returns the controller. offlineNotice receives the
-// notice object the cloud reader shows when the device is offline.
-UIoperationConnect* BuildMainScreen(EasyARController* controller, engine::GameObject** offlineNotice);
+// notice object the cloud reader shows when the device is offline. With a session, the screen also says
+// when the camera stopped and hints where to point it.
+UIoperationConnect* BuildMainScreen(EasyARController* controller, engine::GameObject** offlineNotice,
+                                    sdk::ar::ARSession* session = nullptr);
 
 void BuildLoadUIAdditiveScene(engine::Scene& scene);
 

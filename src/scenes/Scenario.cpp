@@ -1,7 +1,11 @@
 #include "scenes/Scenario.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <exception>
+#include <fstream>
+#include <type_traits>
 
 #include "engine/io/Files.h"
 #include "engine/json/Json.h"
@@ -17,6 +21,53 @@ std::vector<std::string> Scenario::Markers() const {
 
 namespace {
 
+// Longer than any scripted visit: a time past it would only keep a run going until it is killed.
+constexpr double kMaxSeconds = 3600;
+constexpr double kMaxCoordinate = 1e6;
+
+std::string NumberText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// A number range-checked before it is converted to the field's type, its field named in the error.
+bool ReadNumber(const engine::Json& value, const std::string& field, double min, double max, bool integer,
+                double& out, std::string* why) {
+    if (!value.is_number()) {
+        *why = "\"" + field + "\" is not a number";
+        return false;
+    }
+    const double number = value.get<double>();
+    if (!std::isfinite(number) || number < min || number > max || (integer && std::floor(number) != number)) {
+        *why = "\"" + field + "\" is " + NumberText(number) + "; expected " +
+               (integer ? "a whole number " : "") + "in " + NumberText(min) + ".." + NumberText(max);
+        return false;
+    }
+    out = number;
+    return true;
+}
+
+template <typename T>
+bool ReadOptional(const engine::Json& object, const char* key, const std::string& field, double min,
+                  double max, T& out, std::string* why) {
+    if (!object.contains(key)) return true;
+    double number = 0;
+    if (!ReadNumber(object.at(key), field, min, max, std::is_integral_v<T>, number, why)) return false;
+    out = static_cast<T>(number);
+    return true;
+}
+
+// Relative, with no ".." and no root: the file lands inside the folder the guide writes to.
+bool IsConfinedPath(const std::string& text) {
+    const std::filesystem::path path(text);
+    if (path.empty() || path.is_absolute() || path.has_root_name() || path.has_root_directory()) return false;
+    for (const auto& part : path) {
+        if (part == "..") return false;
+    }
+    return true;
+}
+
 std::optional<ScenarioAction> ParseAction(const engine::Json& item, std::string* why) {
     auto fail = [&](const std::string& reason) -> std::optional<ScenarioAction> {
         *why = reason;
@@ -26,8 +77,7 @@ std::optional<ScenarioAction> ParseAction(const engine::Json& item, std::string*
     if (!item.contains("do") || !item.at("do").is_string()) return fail("\"do\" names what to do");
     ScenarioAction a;
     a.kind = item.at("do").get<std::string>();
-    a.at = item.value("at", 0.0);
-    if (a.at < 0) return fail("\"at\" is negative");
+    if (!ReadOptional(item, "at", "at", 0, kMaxSeconds, a.at, why)) return std::nullopt;
     auto needString = [&](const char* key, std::string& out) {
         if (!item.contains(key) || !item.at(key).is_string() || item.at(key).get<std::string>().empty())
             return false;
@@ -39,8 +89,10 @@ std::optional<ScenarioAction> ParseAction(const engine::Json& item, std::string*
             if (!needString("path", a.path)) return fail("tap: \"path\" must be a text");
         } else if (item.contains("x") && item.contains("y") && item.at("x").is_number() &&
                    item.at("y").is_number()) {
-            a.x = item.at("x").get<float>();
-            a.y = item.at("y").get<float>();
+            if (!ReadOptional(item, "x", "x", -kMaxCoordinate, kMaxCoordinate, a.x, why) ||
+                !ReadOptional(item, "y", "y", -kMaxCoordinate, kMaxCoordinate, a.y, why)) {
+                return std::nullopt;
+            }
             a.hasPoint = true;
         } else {
             return fail("tap needs \"path\" or numbers \"x\" and \"y\"");
@@ -49,11 +101,10 @@ std::optional<ScenarioAction> ParseAction(const engine::Json& item, std::string*
     } else if (a.kind == "choose-branch") {
         if (!item.contains("branch") || !item.at("branch").is_number_integer())
             return fail("choose-branch needs \"branch\"");
-        a.number = item.at("branch").get<int>();
-        if (a.number < 0 || a.number > 6) return fail("branch " + std::to_string(a.number) + " is not 0..6");
+        if (!ReadOptional(item, "branch", "branch", 0, 6, a.number, why)) return std::nullopt;
     } else if (a.kind == "language") {
         if (item.contains("index") && item.at("index").is_number_integer()) {
-            a.number = item.at("index").get<int>();
+            if (!ReadOptional(item, "index", "index", 0, 5, a.number, why)) return std::nullopt;
         } else if (needString("name", a.name)) {
             a.number = -1;
             for (int i = 0; i < 6; ++i) {
@@ -77,19 +128,20 @@ std::optional<ScenarioAction> ParseAction(const engine::Json& item, std::string*
         }
     } else if (a.kind == "screenshot") {
         if (!needString("file", a.file)) return fail("screenshot needs \"file\"");
+        if (!IsConfinedPath(a.file))
+            return fail("screenshot \"file\" '" + a.file + "' is not a relative path inside the data folder");
     } else if (a.kind == "expect") {
         if (!needString("text", a.text)) return fail("expect needs \"text\"");
     } else if (a.kind == "wait") {
         if (!item.contains("seconds") || !item.at("seconds").is_number())
             return fail("wait needs \"seconds\"");
-        a.seconds = item.at("seconds").get<double>();
-        if (a.seconds < 0) return fail("wait: \"seconds\" is negative");
+        if (!ReadOptional(item, "seconds", "seconds", 0, kMaxSeconds, a.seconds, why)) return std::nullopt;
     } else if (a.kind == "photo") {
     } else if (a.kind == "record") {
         if (!item.contains("seconds") || !item.at("seconds").is_number())
             return fail("record needs \"seconds\"");
-        a.seconds = item.at("seconds").get<double>();
-        if (!(a.seconds > 0 && a.seconds <= 60)) return fail("record: \"seconds\" is not in (0, 60]");
+        if (!ReadOptional(item, "seconds", "seconds", 0, 60, a.seconds, why)) return std::nullopt;
+        if (!(a.seconds > 0)) return fail("record: \"seconds\" is not in (0, 60]");
     } else if (a.kind == "developer-mode") {
         if (!needString("code", a.code)) return fail("developer-mode needs \"code\"");
     } else if (a.kind == "select") {
@@ -103,7 +155,14 @@ std::optional<ScenarioAction> ParseAction(const engine::Json& item, std::string*
                                   std::all_of(item.at("value").begin(), item.at("value").end(),
                                               [](const engine::Json& v) { return v.is_number(); });
         if (!threeNumbers) return fail("nudge needs \"value\": [x, y, z]");
-        for (int i = 0; i < 3; ++i) a.value[i] = item.at("value").at(std::size_t(i)).get<float>();
+        for (int i = 0; i < 3; ++i) {
+            double number = 0;
+            if (!ReadNumber(item.at("value").at(std::size_t(i)), "value[" + std::to_string(i) + "]",
+                            -kMaxCoordinate, kMaxCoordinate, false, number, why)) {
+                return std::nullopt;
+            }
+            a.value[i] = float(number);
+        }
     } else if (a.kind == "apply" || a.kind == "reset" || a.kind == "all-reset") {
     } else if (a.kind == "upload") {
         if (!needString("platforms", a.name) || (a.name != "android" && a.name != "both")) {
@@ -121,8 +180,20 @@ std::optional<ScenarioAction> ParseAction(const engine::Json& item, std::string*
 }  // namespace
 
 std::optional<Scenario> LoadScenario(const std::filesystem::path& file, std::string* error) {
-    const auto bytes = engine::ReadFileBytes(file);
+    // Read up to one byte past the cap, so a device or a huge file is refused without reading it all.
+    std::optional<std::string> bytes;
     std::string reason = "cannot read the file";
+    if (std::ifstream in(file, std::ios::binary); in) {
+        std::string text(kMaxScenarioBytes + 1, '\0');
+        in.read(text.data(), std::streamsize(text.size()));
+        text.resize(size_t(in.gcount()));
+        if (in.bad()) {
+        } else if (text.size() > kMaxScenarioBytes) {
+            reason = "the file is larger than " + std::to_string(kMaxScenarioBytes >> 10) + " KB";
+        } else {
+            bytes = std::move(text);
+        }
+    }
     std::optional<Scenario> scenario;
     if (bytes) scenario = ParseScenario(*bytes, file.stem().string(), &reason);
     if (!scenario && error) *error = file.string() + ": " + reason;
@@ -144,23 +215,28 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
         s.name = json.value("name", name);
         if (json.contains("camera")) {
             const auto& c = json.at("camera");
-            s.width = c.value("width", s.width);
-            s.height = c.value("height", s.height);
-            s.secondsPerTarget = c.value("secondsPerTarget", s.secondsPerTarget);
-            s.fill = c.value("fill", s.fill);
-            s.blur = c.value("blur", s.blur);
-            s.noise = c.value("noise", s.noise);
-            s.gamma = c.value("gamma", s.gamma);
+            if (!c.is_object()) return fail("\"camera\" is not an object");
+            if (!ReadOptional(c, "width", "camera.width", 64, 4096, s.width, &reason) ||
+                !ReadOptional(c, "height", "camera.height", 64, 4096, s.height, &reason) ||
+                !ReadOptional(c, "secondsPerTarget", "camera.secondsPerTarget", 0, kMaxSeconds,
+                              s.secondsPerTarget, &reason) ||
+                !ReadOptional(c, "fill", "camera.fill", 0, 1, s.fill, &reason) ||
+                !ReadOptional(c, "blur", "camera.blur", 0, 100, s.blur, &reason) ||
+                !ReadOptional(c, "noise", "camera.noise", 0, 255, s.noise, &reason) ||
+                !ReadOptional(c, "gamma", "camera.gamma", 0.25, 4, s.gamma, &reason) ||
+                !ReadOptional(c, "fps", "camera.fps", 1, 240, s.fps, &reason)) {
+                return fail(reason);
+            }
         }
-        s.tailSeconds = json.value("tailSeconds", s.tailSeconds);
+        if (!ReadOptional(json, "tailSeconds", "tailSeconds", 0, kMaxSeconds, s.tailSeconds, &reason))
+            return fail(reason);
         const engine::Json noWalk = engine::Json::array();
         const engine::Json& walk = json.contains("walk") ? json.at("walk") : noWalk;
         for (const auto& leg : walk) {
             ScenarioLeg l;
-            l.branch = leg.at("branch").get<int>();
+            if (!leg.is_object() || !leg.contains("branch")) return fail("a walk leg needs \"branch\"");
+            if (!ReadOptional(leg, "branch", "walk.branch", 0, 6, l.branch, &reason)) return fail(reason);
             l.markers = leg.at("markers").get<std::vector<std::string>>();
-            if (l.branch < 0 || l.branch > 6)
-                return fail("branch " + std::to_string(l.branch) + " is not 0..6");
             s.walk.push_back(std::move(l));
         }
         if (json.contains("taps")) {
@@ -168,17 +244,39 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
             for (const auto& tap : json.at("taps")) {
                 ScenarioTap t;
                 t.marker = tap.at("marker").get<std::string>();
-                t.after = tap.value("after", t.after);
+                if (!ReadOptional(tap, "after", "taps.after", 0, kMaxSeconds, t.after, &reason))
+                    return fail(reason);
                 if (tap.contains("at")) {
-                    const auto at = tap.at("at").get<std::vector<float>>();
-                    if (at.size() != 2) return fail("a tap's \"at\" is [x, y]");
-                    t.x = at[0];
-                    t.y = at[1];
+                    const auto& at = tap.at("at");
+                    if (!at.is_array() || at.size() != 2) return fail("a tap's \"at\" is [x, y]");
+                    double x = 0, y = 0;
+                    if (!ReadNumber(at[0], "taps.at[0]", -kMaxCoordinate, kMaxCoordinate, false, x,
+                                    &reason) ||
+                        !ReadNumber(at[1], "taps.at[1]", -kMaxCoordinate, kMaxCoordinate, false, y,
+                                    &reason)) {
+                        return fail(reason);
+                    }
+                    t.x = float(x);
+                    t.y = float(y);
                 }
                 if (std::find(markers.begin(), markers.end(), t.marker) == markers.end())
                     return fail("a tap names " + t.marker + ", which the walk does not pass");
                 if (t.after < 0) return fail("a tap's \"after\" is negative");
                 s.taps.push_back(std::move(t));
+            }
+        }
+        if (json.contains("shots")) {
+            const auto markers = s.Markers();
+            for (const auto& shot : json.at("shots")) {
+                ScenarioShot t;
+                t.marker = shot.at("marker").get<std::string>();
+                t.after = shot.value("after", t.after);
+                t.file = shot.at("file").get<std::string>();
+                if (std::find(markers.begin(), markers.end(), t.marker) == markers.end())
+                    return fail("a shot names " + t.marker + ", which the walk does not pass");
+                if (t.after < 0) return fail("a shot's \"after\" is negative");
+                if (t.file.empty()) return fail("a shot has no \"file\"");
+                s.shots.push_back(std::move(t));
             }
         }
         if (json.contains("actions")) {
@@ -201,6 +299,7 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
             return fail("secondsPerTarget or fill out of range");
         if (s.gamma < 0.25f || s.gamma > 4 || s.blur < 0 || s.noise < 0)
             return fail("camera effects out of range");
+        if (!(s.fps >= 1 && s.fps <= 240)) return fail("camera fps out of range (1..240)");
         return s;
     } catch (const std::exception& e) {
         return fail(e.what());

@@ -6,12 +6,16 @@
 // File (JSON):
 //   {"name": "...",
 //    "camera": {"width": 640, "height": 480, "secondsPerTarget": 4, "fill": 0.5,
-//               "blur": 0, "noise": 2, "gamma": 1},                      (all optional)
+//               "blur": 0, "noise": 2, "gamma": 1, "fps": 30},           (all optional; fps: frames a
+//                                                                         second it films, 1..240)
 //    "walk": [{"branch": 0, "markers": ["m-bs-17", "m-bs-09"]}, ...],     (branch: region index 0..6)
 //    "tailSeconds": 2,                                                    (after the last marker)
 //    "taps": [{"marker": "m-sg-58", "after": 3.5, "at": [540, 960]}]}    (optional: a tap at a screen point,
 //                                                                         `after` seconds after that
 //                                                                         marker's content was spawned)
+//    "shots": [{"marker": "m-bs-09", "after": 1.5, "file": "bs.png"}]    (optional: a screenshot that long
+//                                                                         after the marker's content was
+//                                                                         spawned; needs the renderer)
 //    "actions": [{"at": 1.5, "do": "language", "index": 3}, ...],         (optional)
 //    "tailSeconds": 2}                                                    (after the last marker)
 // A walk or at least one action is needed. Each leg's branch is chosen through the branch menu and its
@@ -27,7 +31,8 @@
 //   {"do": "ar", "on": false}                                  taps the AR toggle when it differs
 //   {"do": "focus", "on": false}                               the app losing or gaining focus
 //   {"do": "permission", "name": "android.permission.CAMERA", "state": "granted"|"denied"|"never"}
-//   {"do": "screenshot", "file": "shot.png"}                   the screen as drawn (needs the renderer)
+//   {"do": "screenshot", "file": "shot.png"}                   the screen as drawn (needs the renderer), to
+//                                                              a relative path inside the data folder
 //   {"do": "expect", "text": "..."}                            a log line or a visible label containing
 //                                                              the text; the run fails when absent
 //   {"do": "wait", "seconds": 2}
@@ -52,6 +57,9 @@
 
 namespace vellora::scenes {
 
+// Scenario files are a few KB; a larger one (or a device) is refused unread.
+inline constexpr std::size_t kMaxScenarioBytes = std::size_t(1) << 20;
+
 struct ScenarioLeg {
     int branch = 0;
     std::vector<std::string> markers;
@@ -61,6 +69,12 @@ struct ScenarioTap {
     std::string marker;
     double after = 3.5;
     float x = 540, y = 960;
+};
+
+struct ScenarioShot {
+    std::string marker;
+    double after = 1.5;
+    std::string file;
 };
 
 struct ScenarioAction {
@@ -89,10 +103,12 @@ struct Scenario {
     float blur = 0;
     float noise = 2;
     float gamma = 1;
+    double fps = 30;
     std::vector<ScenarioLeg> walk;
     std::vector<ScenarioAction> actions;  // in file order (each waits for the one before)
     double tailSeconds = 2;
     std::vector<ScenarioTap> taps;
+    std::vector<ScenarioShot> shots;
 
     std::vector<std::string> Markers() const;  // in walking order
 };

@@ -56,7 +56,8 @@ std::shared_ptr<sdk::ar::VirtualCamera> MakeScenarioCamera(const Scenario& scena
     sdk::ar::VirtualCameraOptions options;
     options.width = scenario.width;
     options.height = scenario.height;
-    options.rgb = false;
+    options.fps = scenario.fps;
+    options.rgb = true;  // the walls in colour, as a real camera films them
     return std::make_shared<sdk::ar::VirtualCamera>(scene, std::move(*path.value),
                                                     sdk::ar::EffectSchedule(effects), options);
 }

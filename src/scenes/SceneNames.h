@@ -1,10 +1,3 @@
 #pragma once
-// Names under which the app's scenes are registered.
-
-namespace vellora::scenes {
-
-inline constexpr const char* kStartUp = "StartUp";
-inline constexpr const char* kMain = "ARMain";
-inline constexpr const char* kLoadUIAdditive = "LoadUIAdditive";
-
-}  // namespace vellora::scenes
+// The scene names live in src/core (the UI loads one of them); this name keeps older includes working.
+#include "core/SceneNames.h"

@@ -5,6 +5,7 @@
 
 #include "ar/EasyARController.h"
 #include "capture/ARCameraShot.h"
+#include "core/SceneNames.h"
 #include "core/UserSettingController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
@@ -17,9 +18,9 @@
 #include "engine/ui/CanvasUpdate.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "scenes/SceneNames.h"
 #include "sdk/gallery/NativeGallery.h"
 #include "ui/UIoperationConnect.h"
 
@@ -48,6 +49,14 @@ bool TapObject(const engine::GameObject* object, std::string* error) {
     if (point->x < 0 || point->y < 0 || point->x >= float(engine::Screen::width()) ||
         point->y >= float(engine::Screen::height()))
         return Fail(error, object->name() + " is off the screen");
+    // Nor what is not drawn, what lets touches through, or a control that is switched off.
+    const engine::Transform* at = object->transform();
+    if (engine::ui::CanvasGroup::AlphaAt(at) <= 0) return Fail(error, object->name() + " is not visible");
+    if (!engine::ui::CanvasGroup::BlocksRaycastsAt(at))
+        return Fail(error, object->name() + " takes no touches");
+    if (const auto* control = object->GetComponent<engine::ui::Selectable>();
+        (control && !control->IsInteractable()) || !engine::ui::CanvasGroup::InteractableAt(at))
+        return Fail(error, object->name() + " is not interactable");
     ScreenDriver::TapPoint(*point);
     return true;
 }
@@ -162,7 +171,10 @@ engine::Routine ScreenDriver::ChooseBranch(int branch, std::string* error) {
     }
     engine::Ref<UIoperationConnect> self(ui);
     std::string why;
-    engine::Routine started = AwaitScreen(self, {}, "the screen did not finish its start-up", &why);
+    // The menu button is tapped once the main screen has come in, as a visitor would.
+    engine::Routine started = AwaitScreen(
+        self, [](UIoperationConnect& c) { return IsShown(c.optionMenu.get()) || IsShown(c.mainMenu.get()); },
+        "the screen did not finish its start-up", &why);
     co_await std::move(started);
     if (!why.empty() || !self) {
         Fail(error, why.empty() ? "the screen has gone" : why);
@@ -201,7 +213,10 @@ engine::Routine ScreenDriver::ChooseLanguage(int index, std::string* error) {
     }
     engine::Ref<UIoperationConnect> self(ui);
     std::string why;
-    engine::Routine started = AwaitScreen(self, {}, "the screen did not finish its start-up", &why);
+    // The menu button is tapped once the main screen has come in, as a visitor would.
+    engine::Routine started = AwaitScreen(
+        self, [](UIoperationConnect& c) { return IsShown(c.optionMenu.get()) || IsShown(c.mainMenu.get()); },
+        "the screen did not finish its start-up", &why);
     co_await std::move(started);
     if (!why.empty() || !self) {
         Fail(error, why.empty() ? "the screen has gone" : why);

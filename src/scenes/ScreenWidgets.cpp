@@ -44,6 +44,14 @@ ui::Text* Label(GameObject* parent, const std::string& text, int size, Color col
     return label;
 }
 
+ui::Text* Icon(GameObject* parent, const char* glyph, int size, Color color, const std::string& name) {
+    ui::Text* icon = Label(parent, glyph, size, color, ui::TextAnchor::MiddleCenter, name);
+    icon->font = "Material Icons";
+    icon->resizeTextForBestFit = false;
+    icon->raycastTarget = false;
+    return icon;
+}
+
 ui::Button* Button(const std::string& name, GameObject* parent, Vector2 at, Vector2 size, Vector2 offset,
                    Color color, const std::string& text, int textSize, Color textColor) {
     auto* go = Node(name, parent, at, size, offset);

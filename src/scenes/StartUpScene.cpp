@@ -5,13 +5,36 @@
 #include "core/DataManager.h"
 #include "core/LocalizationEventSetting.h"
 #include "core/SceneLoading.h"
+#include "core/SceneNames.h"
 #include "core/UserSettingController.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "scenes/BootBanner.h"
-#include "scenes/SceneNames.h"
+#include "scenes/ScreenWidgets.h"
+#include "ui/LoadingSpinner.h"
+#include "ui/OfflineNotice.h"
 
 namespace vellora::scenes {
+
+namespace {
+using engine::Color;
+using engine::Vector2;
+using widgets::Fill;
+using widgets::Label;
+using widgets::Node;
+using widgets::Stretched;
+const Color kBackground(0.09f, 0.11f, 0.16f, 1);
+const Color kAccent(0.93f, 0.42f, 0.20f, 1);
+const Color kLight(0.96f, 0.96f, 0.96f, 1);
+const Color kSoft(0.8f, 0.82f, 0.86f, 1);
+const Color kDarkText(0.15f, 0.15f, 0.18f, 1);
+}  // namespace
 
 void BuildStartUpScene(engine::Scene&) {
     using engine::GameObject;
@@ -26,12 +49,34 @@ void BuildStartUpScene(engine::Scene&) {
     loading->loadingSceneName = kMain;
     loading->waitSeconds = 2;
 
-    // The notice is hidden until the reader's connectivity check finds the device offline.
+    // While the table loads: the museum's name and a spinner, never a black screen.
     auto* canvas = GameObject::Create("Canvas");
-    auto* notice = GameObject::Create("InternetLostPanel", canvas->transform());
+    canvas->AddComponent<engine::ui::RectTransform>();
+    canvas->AddComponent<engine::ui::Canvas>();
+    auto* scaler = canvas->AddComponent<engine::ui::CanvasScaler>();
+    scaler->referenceResolution = Vector2(1080, 1920);
+    scaler->matchWidthOrHeight = 0.5f;
+    canvas->AddComponent<engine::ui::GraphicRaycaster>();
+    GameObject::Create("EventSystem")->AddComponent<engine::ui::EventSystem>();
+    Fill(Stretched("Background", canvas), kBackground)->raycastTarget = false;
+    auto* title = Node("Title", canvas, Vector2(0.5f, 0.5f), Vector2(1000, 160), Vector2(0, 260));
+    Label(title, "Vellora", 120, kLight);
+    auto* subtitle = Node("Subtitle", canvas, Vector2(0.5f, 0.5f), Vector2(1000, 80), Vector2(0, 140));
+    Label(subtitle, "Museum AR Guide", 48, kSoft);
+    auto* spinner = Node("Spinner", canvas, Vector2(0.5f, 0.5f), Vector2(200, 200), Vector2(0, -120));
+    spinner->AddComponent<LoadingSpinner>()->Build(70, 30, kAccent);
+
+    // The notice is hidden until the reader's connectivity check finds the device offline.
+    auto* notice = Stretched("InternetLostPanel", canvas);
+    Fill(notice, Color(0, 0, 0, 0.6f));
+    auto* box = Node("Notice", notice, Vector2(0.5f, 0.5f), Vector2(900, 420));
+    Fill(box, kLight);
+    auto* noticeText = Node("Text", box, Vector2(0.5f, 1), Vector2(820, 200), Vector2(0, -40));
+    notice->AddComponent<OfflineNotice>()->label = engine::Ref(Label(noticeText, "", 50, kDarkText));
     notice->SetActive(false);
-    auto* confirm =
-        GameObject::Create("ConfirmButton", notice->transform())->AddComponent<engine::ui::Button>();
+    auto* confirm = widgets::Button("ConfirmButton", box, Vector2(0.5f, 0), Vector2(300, 120), Vector2(0, 40),
+                                    kAccent, "", 64, kLight);
+    widgets::Icon(confirm->gameObject(), widgets::icons::kRetry, 80, kLight);
     auto* autoCheck = notice->AddComponent<AutoConnectionCheck>();
     autoCheck->confirmButton = confirm;
 

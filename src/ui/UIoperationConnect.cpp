@@ -15,6 +15,7 @@
 #include "content/AssetBundleCont.h"
 #include "core/Constants.h"
 #include "core/LocalizationEventSetting.h"
+#include "core/SceneNames.h"
 #include "core/UserSettingController.h"
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
@@ -35,7 +36,6 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "scenes/SceneNames.h"
 #include "sdk/android/AndroidPlatform.h"
 
 namespace vellora {
@@ -146,6 +146,8 @@ void UIoperationConnect::OnCloned(const engine::CloneMap& map) {
     for (auto& r : selectMuseumOption) map.RemapInPlace(r);
     for (auto& r : selectCompletionLabel) map.RemapInPlace(r);
     for (auto& r : cameraModeLabel) map.RemapInPlace(r);
+    map.RemapInPlace(selectMuseumTitle);
+    map.RemapInPlace(selectMuseumHint);
     map.RemapInPlace(loadingProgressBar);
     map.RemapInPlace(cameraModeSlider);
     map.RemapInPlace(toastPanel);
@@ -246,6 +248,10 @@ std::optional<std::string> UIoperationConnect::LocalizedText(const std::string& 
     const auto column = static_cast<std::size_t>(UserSettingController::Instance()->Language());
     if (column >= row->second.size()) return std::nullopt;
     return row->second[column];
+}
+
+std::string UIoperationConnect::NoticeText(const ScreenTextKeys::Key& key) const {
+    return LocalizedText(key.key).value_or(key.fallback);
 }
 
 void UIoperationConnect::SetLabel(engine::ui::Text* label, const std::string& key) {
@@ -518,6 +524,8 @@ void UIoperationConnect::SetUIText(int localIndex) {
     SetLabel(permissionExplainClose.get(), "CONFIRM_BUTTON");
     SetLabel(cameraModeLabel[0].get(), Constants::LanguageKey::photo_button);
     SetLabel(cameraModeLabel[1].get(), Constants::LanguageKey::video_button);
+    if (selectMuseumTitle) selectMuseumTitle->text = NoticeText(ScreenTextKeys::kChooseBranchTitle);
+    if (selectMuseumHint) selectMuseumHint->text = NoticeText(ScreenTextKeys::kChooseBranchHint);
 }
 
 engine::Routine UIoperationConnect::GetHomepageLink() {
@@ -546,7 +554,9 @@ engine::Routine UIoperationConnect::GetHomepageLink() {
 // ---- back key, overlay, progress ----
 
 void UIoperationConnect::Update() {
-    if (!setupDone_ || !engine::Input::GetKey(engine::KeyCode::Escape)) return;
+    // Once per press: a held key would repeat the action every frame, and a press released within one
+    // frame is still a press.
+    if (!setupDone_ || !engine::Input::GetKeyDown(engine::KeyCode::Escape)) return;
     ICameraOperator* capture = Capture();
     if (capture && capture->IsSave()) {
         capture->SetIsSave(false);

@@ -30,6 +30,7 @@
 #include "engine/tasks/Task.h"
 #include "engine/tween/Tween.h"
 #include "ui/PermissionType.h"
+#include "ui/ScreenTextKeys.h"
 
 namespace engine {
 class Sprite;
@@ -93,6 +94,9 @@ public:
     std::array<TextRef, 7> selectMuseumOption;
     std::array<TextRef, 2> selectCompletionLabel;
     std::array<TextRef, 2> cameraModeLabel;
+    // The branch menu's title and its line of what to do (this screen's own labels, beside the twelve of
+    // SetUIText's table).
+    TextRef selectMuseumTitle, selectMuseumHint;
     engine::Ref<engine::ui::Slider> loadingProgressBar, cameraModeSlider;
     std::array<std::shared_ptr<engine::Sprite>, 2> arstateIcon;  // AR on, off
     engine::Ref<engine::ui::Image> toastPanel;
@@ -175,6 +179,8 @@ public:
 
     // The text of a table key in the stored language; none when the key or its column is missing.
     std::optional<std::string> LocalizedText(const std::string& key) const;
+    // A notice of the screen's own, in the stored language, or its English fallback.
+    std::string NoticeText(const ScreenTextKeys::Key& key) const;
     bool started() const { return setupDone_; }  // SetMainUI has finished
 
     // ---- hooks ----

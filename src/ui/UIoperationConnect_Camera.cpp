@@ -182,6 +182,9 @@ void UIoperationConnect::OnSaveVideoFailed(eToastErrorType errorType) {
     StopRecordButtonEnable(false);
     if (errorType == eToastErrorType::LessThanMinimumTime) {
         ShowToast(LocalizedText(Constants::LanguageKey::less_than_minimum_time).value_or(std::string()));
+    } else if (_cameraMode == CameraMode::Capture) {
+        // A photo needs no screen-capture permission: say what happened.
+        ShowToast(NoticeText(ScreenTextKeys::kPhotoNotSaved));
     } else {
         ShowToast("Please allow the Screen Capture permission");
     }
@@ -191,6 +194,8 @@ void UIoperationConnect::OnSaveVideoFailed(eToastErrorType errorType) {
 
 void UIoperationConnect::OnRecordCancel() {
     StopRecordButtonEnable(false);
+    // The video is not in the gallery; silence would let the visitor look for it there.
+    ShowToast(NoticeText(ScreenTextKeys::kVideoNotSaved));
     SetCanvasGroupState(mainMenu.get(), true, false);
 }
 

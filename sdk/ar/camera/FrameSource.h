@@ -67,6 +67,13 @@ public:
     // The frame to show at `seconds` after opening. Fails at the end of a file or folder (unless it loops),
     // when the device stops, or when not open.
     virtual Result<CameraFrame> Read(double seconds) = 0;
+
+    // For a source with a rate (info().fps > 0): the number of its frame at `seconds`, counted from 0, so
+    // that a reader reads again only when a new frame is there; -1 for a source of unknown rate, whose
+    // every read may bring a new frame. Valid after a successful Open.
+    virtual std::int64_t FrameNumberAt(double seconds) const;
+    // When frame `number` was filmed, for a source with a rate.
+    double FrameTime(std::int64_t number) const;
 };
 
 // Intrinsics of a pinhole camera with the given horizontal field of view, square pixels, principal point

@@ -95,6 +95,8 @@ Result<CameraInfo> VirtualCamera::Open() {
     }
     if (!(intrinsics_.fx > 0))
         return R::Fail("virtual camera field of view must be between 0 and 180 degrees");
+    if (!(options_.fps >= 0) || !std::isfinite(options_.fps) || options_.fps > 1000)
+        return R::Fail("virtual camera frame rate must be 0..1000 a second");
 
     auto impl = std::make_unique<Impl>();
     impl->rgb = options_.rgb;
@@ -151,6 +153,7 @@ Result<CameraInfo> VirtualCamera::Open() {
     info_.width = options_.width;
     info_.height = options_.height;
     info_.intrinsics = intrinsics_;
+    info_.fps = options_.fps;
     return R::Ok(info_);
 }
 

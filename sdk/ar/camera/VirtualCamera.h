@@ -29,6 +29,7 @@ struct VirtualCameraOptions {
     int width = 640;
     int height = 480;
     float fovDegrees = kDefaultFieldOfViewDegrees;  // horizontal
+    double fps = 30;            // frames a second it films (a phone camera's); 0: a frame whenever it is read
     bool rgb = true;            // fill CameraFrame::rgb; off renders grey only, about three times faster
     std::uint64_t seed = 1;     // noise and occluder clutter (the background has the scene's own seed)
     bool loop = false;          // time wraps at the path's duration; otherwise the last pose holds

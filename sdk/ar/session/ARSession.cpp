@@ -67,6 +67,7 @@ void ARSession::OnEnable() {
         }
     }
     openedAt_ = Clock();
+    nextFrame_ = 0;
     ConfigureRecognitionThreads();
     worker_ = std::make_unique<detail::FrameWorker>(source_, info_, tracker->database());
     running_ = true;
@@ -85,9 +86,24 @@ void ARSession::OnDisable() {
     LoseAll();
 }
 
+std::optional<std::int64_t> ARSession::DueFrame(double elapsed) const {
+    const std::int64_t frame = source_->FrameNumberAt(elapsed);
+    if (frame < 0) return nextFrame_;  // unknown rate: every player frame
+    if (frame < nextFrame_) return std::nullopt;
+    return frame;
+}
+
 void ARSession::ApplyFrame() {
     if (!worker_) return;
-    if (auto result = worker_->TakeResult(lockstep)) {
+    // Whole microseconds: the difference of two running sums of frame times carries rounding noise that
+    // depends on when the session opened, and a virtual camera seeds each frame's noise from the time's
+    // exact bits, so the same walk would film different frames from run to run.
+    const double elapsed = std::round((Clock() - openedAt_) * 1e6) / 1e6;
+    const std::optional<std::int64_t> due = DueFrame(elapsed);
+    // In lockstep a result counts only when the next camera frame is due, however early it finished.
+    std::optional<detail::FrameResult> result;
+    if (!lockstep || due) result = worker_->TakeResult(lockstep);
+    if (result) {
         if (!result->ok) {
             // A file or folder that ran out, or a camera that stopped: the session stops looking.
             cameraError_ = result->error;
@@ -100,10 +116,11 @@ void ARSession::ApplyFrame() {
         }
         Apply(*result);
     }
-    // Whole microseconds: the difference of two running sums of frame times carries rounding noise that
-    // depends on when the session opened, and a virtual camera seeds each frame's noise from the time's
-    // exact bits, so the same walk would film different frames from run to run.
-    worker_->Submit(std::round((Clock() - openedAt_) * 1e6) / 1e6);
+    if (!due) return;
+    // The frame's own time, not the player's: a camera films on its own beat. A frame the worker is too
+    // busy for is read late (the newest one), as a real camera's newest frame would be.
+    const double at = source_->FrameNumberAt(elapsed) < 0 ? elapsed : source_->FrameTime(*due);
+    if (worker_->Submit(at)) nextFrame_ = *due + 1;
 }
 
 void ARSession::Apply(detail::FrameResult& result) {
@@ -145,6 +162,9 @@ void ARSession::Apply(detail::FrameResult& result) {
     for (const auto& s : seen) {
         seenNow.insert(s.controller);
         ImageTargetController& c = *s.controller;
+        // The node is as wide as the printed target, as the platform's target nodes are: content laid out
+        // for a target one unit wide covers it whatever its scale.
+        c.transform()->SetLocalScale(engine::Vector3::one() * c.scale);
         // A centre target that was already tracked holds still; everything else follows the camera.
         if (&s != centreSeen || !c.isTracked()) {
             c.transform()->SetPositionAndRotation(cameraPosition + cameraRotation * s.pose->pose.position,

@@ -10,9 +10,15 @@
 // the first one found) that target's node holds still and the camera moves around it.
 // The frame whose poses were applied becomes the AR camera's background in the same frame, so content
 // never swims against the picture.
-// Lockstep: every frame's result is applied in the next frame, waiting for the worker if need be, so a
-// run in simulated time is reproducible (tests, scenarios); otherwise frames the worker cannot keep up
-// with are skipped, as with a real camera.
+// Camera rate: a source that reports its rate (CameraInfo::fps; the virtual camera films at 30 a second)
+// is read once per camera frame (FrameSource::FrameNumberAt), on the first player frame at or after the
+// frame's time, whatever the player's own rate; a source of unknown rate (a live camera) is read every
+// player frame.
+// Lockstep: a camera frame's result is applied when the camera's next frame is due (at once, in the next
+// player frame, for a source of unknown rate), waiting for the worker only then, so a run in simulated
+// time is reproducible (tests, headless scenario replays) while the player frames in between run beside
+// the worker; otherwise finished results are applied in the first player frame after, and frames the
+// worker cannot keep up with are skipped, as with a real camera.
 // Ownership: a component of the session object; owns the worker, shares the frame source.
 // Thread safety: main thread only.
 
@@ -23,9 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Event.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Object.h"
+#include "engine/services/Event.h"
 #include "sdk/ar/camera/FrameSource.h"
 
 namespace engine {
@@ -76,6 +82,8 @@ public:
 
 private:
     void ApplyFrame();  // the AR phase hook, while running
+    // The camera frame due at `elapsed` seconds since opening, when one is; its number, counted from 0.
+    std::optional<std::int64_t> DueFrame(double elapsed) const;
     void Apply(detail::FrameResult& result);
     // Hands the applied frame and its intrinsics to the AR camera's background (CameraBackground).
     void ShowFrame(const CameraFrame& frame);
@@ -95,6 +103,7 @@ private:
     std::string cameraError_;
     std::optional<CameraFrame> latest_;
     std::int64_t framesProcessed_ = 0;
+    std::int64_t nextFrame_ = 0;  // the first camera frame not yet read
     engine::Ref<engine::GameObject> firstTarget_;
     std::uint64_t frameHook_ = 0;
 };

@@ -5,15 +5,17 @@
 //
 // Set the tracker, the image source (an image file at an absolute path or relative to the packaged
 // files), the target's name and scale (its width in scene units), then the image loads when the node
-// starts, or at once with LoadImageNow(). Loading (decode and features) runs on the tracker's loader
-// thread; a failed load is logged and leaves the target without an image.
-// Ownership: a component of its node; the tracker refers to it by handle only. Thread safety: main thread.
+// starts, or at once with LoadImageNow(). While tracked the node's local scale is the target's scale (its
+// parent is expected unscaled), so its children are laid out in units of the target's width. Loading (decode
+// and features) runs on the tracker's loader thread; a failed load is logged and leaves the target without an
+// image. Ownership: a component of its node; the tracker refers to it by handle only. Thread safety: main
+// thread.
 
 #include <string>
 
-#include "engine/core/Event.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Object.h"
+#include "engine/services/Event.h"
 
 namespace sdk::ar {
 

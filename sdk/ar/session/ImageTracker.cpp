@@ -43,6 +43,7 @@ void ImageTracker::RequestLoad(ImageTargetController& controller) {
     Attach(controller);
     auto it = FindEntry(&controller);
     RemoveTarget(*it);
+    if (it->loadId != 0) loader_->Cancel(it->loadId);  // an image replaced before it decoded
     it->loadId = nextLoadId_++;
     controller.loadState_ = TargetLoadState::Loading;
     controller.loadError_.clear();
@@ -62,6 +63,7 @@ void ImageTracker::Detach(ImageTargetController& controller) {
     auto it = FindEntry(&controller);
     if (it == entries_.end()) return;
     RemoveTarget(*it);
+    if (it->loadId != 0) loader_->Cancel(it->loadId);
     entries_.erase(it);
 }
 
@@ -113,6 +115,10 @@ int ImageTracker::targetCount() const {
 int ImageTracker::loadedCount() const {
     return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
                                           [](const Entry& e) { return e.controller && e.targetId != 0; }));
+}
+
+bool ImageTracker::WaitForLoadProgress(double seconds) const {
+    return loader_->WaitForProgress(seconds);
 }
 
 int ImageTracker::pendingLoads() const {

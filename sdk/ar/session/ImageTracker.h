@@ -39,6 +39,9 @@ public:
     int targetCount() const;
     int loadedCount() const;   // of those, with their image in the database
     int pendingLoads() const;  // images still being decoded
+    // Blocks until an image finishes decoding or `seconds` pass, so that a loop with nothing else to do
+    // need not spin or sleep a whole frame; false at once when nothing is pending.
+    bool WaitForLoadProgress(double seconds) const;
 
     // Applies finished loads and drops targets whose node has gone. Runs once a frame in Update, before
     // the session's AR phase reads the database.

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 
@@ -103,8 +104,10 @@ bool CloudEmulator::Impl::Open(std::string* error) {
     store = emulator_detail::EmulatorStore::Open(options.dataDir, error);
     if (!store) return false;
     if (options.seedDir) {
-        if (!store->Seed(*options.seedDir, error)) return false;
-        log("seeded from " + options.seedDir->string());
+        emulator_detail::EmulatorStore::SeedCount count;
+        if (!store->Seed(*options.seedDir, &count, error)) return false;
+        log("seeded from " + options.seedDir->string() + ": " + std::to_string(count.written) + " of " +
+            std::to_string(count.files) + " files written");
     }
     if (!options.adminKey.empty()) {
         // It travels in URLs (auth=), so only characters that need no escaping.
@@ -129,6 +132,9 @@ bool CloudEmulator::Impl::Open(std::string* error) {
     emulator_detail::EmulatorAuth::AccountLimits accounts;
     accounts.maxAccounts = std::max<size_t>(options.maxAnonymousAccounts, 1);
     accounts.lifetime = options.anonymousAccountLifetime;
+    accounts.signUpsPerHour = options.signUpsPerHour;
+    accounts.signUpBurst = std::max<size_t>(options.signUpBurst, 1);
+    accounts.compactLogBytes = options.accountLogCompactBytes;
     auth = std::make_unique<emulator_detail::EmulatorAuth>(*store, options.projectId, options.tokenLifetime,
                                                            options.clock, accounts);
     database = std::make_unique<emulator_detail::EmulatorDatabase>(*store, options.databaseNamespaces,
@@ -136,6 +142,8 @@ bool CloudEmulator::Impl::Open(std::string* error) {
     emulator_detail::EmulatorStorage::ResumableLimits resumable;
     resumable.maxTotalBytes = options.maxResumableBytes;
     resumable.lifetime = options.resumableLifetime;
+    resumable.maxSessionsPerUser = options.maxResumableSessionsPerUser;
+    resumable.maxSessions = options.maxResumableSessions;
     storage = std::make_unique<emulator_detail::EmulatorStorage>(*store, options.bucket, options.clock,
                                                                  options.maxPayloadBytes, resumable);
     return auth->Load(error) && database->Load(error) && storage->Open(error);
@@ -319,6 +327,12 @@ CloudEmulator::~CloudEmulator() {
 }
 
 std::unique_ptr<CloudEmulator> CloudEmulator::Start(EmulatorOptions options, std::string* error) {
+    // A peer that resets a connection mid-answer raises SIGPIPE in sendfile (no MSG_NOSIGNAL there); it must
+    // cost that connection only. A handler the program installed itself is kept.
+    struct sigaction current {};
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        std::signal(SIGPIPE, SIG_IGN);
+    }
     auto impl = std::make_unique<Impl>();
     impl->options = std::move(options);
     if (!impl->options.clock) impl->options.clock = [] { return std::chrono::system_clock::now(); };

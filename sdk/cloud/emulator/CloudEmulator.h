@@ -58,6 +58,12 @@ struct EmulatorOptions {
     // sign-ups get QUOTA_EXCEEDED.
     std::chrono::seconds anonymousAccountLifetime{std::chrono::hours(24 * 30)};
     size_t maxAnonymousAccounts = 100'000;
+    // Sign-ups per client address: a token bucket of signUpBurst, refilled at signUpsPerHour (the
+    // service's own quota); past it TOO_MANY_ATTEMPTS_TRY_LATER. 0 per hour: no limit.
+    double signUpsPerHour = 100;
+    size_t signUpBurst = 100;
+    // auth.log is folded into auth.json once it is at least this large and larger than auth.json.
+    size_t accountLogCompactBytes = size_t(1) << 20;
     std::function<std::chrono::system_clock::time_point()> clock;  // empty: the system clock
     size_t maxPayloadBytes = size_t(256) << 20;                    // larger request bodies get 413
     size_t maxHeaderBytes = size_t(64) << 10;       // request line and headers together; larger get 431
@@ -73,6 +79,10 @@ struct EmulatorOptions {
     // Unfinished resumable uploads are spooled to DIR/tmp/uploads: at most this much in all, each
     // session dropped this long after it started.
     uint64_t maxResumableBytes = uint64_t(1) << 30;
+    // A user's own oldest unfinished session makes room for its next one past the first cap; past the
+    // second, in all, new sessions get 503 (nobody's is dropped for another's).
+    size_t maxResumableSessionsPerUser = 8;
+    size_t maxResumableSessions = 1024;
     std::chrono::seconds resumableLifetime{3600};
     bool logRequests = false;                   // one line per request: method, path (no query), status
     std::function<void(std::string_view)> log;  // empty: stderr lines prefixed "[vellora-cloud]"

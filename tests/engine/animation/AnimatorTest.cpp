@@ -20,9 +20,9 @@ std::shared_ptr<const AnimatorController> DoorController() {
                      {"Close", Type::Bool, 0, 0, true},
                      {"Count", Type::Int, 0, 2},
                      {"Blend", Type::Float, 0.5f}};
-    c->states = {{"Idle", 1.0f, 1.0f, true, {}, {}},
-                 {"Open", 2.0f, 1.0f, false, {}, {}},
-                 {"Shut", 1.0f, 1.0f, false, {}, {}}};
+    c->states = {{"Idle", 1.0f, 1.0f, true, {}, {}, {}},
+                 {"Open", 2.0f, 1.0f, false, {}, {}, {}},
+                 {"Shut", 1.0f, 1.0f, false, {}, {}, {}}};
     c->transitions = {{"Idle", "Open", {{"Interaction", AnimatorConditionMode::If}}},
                       {"Open", "Shut", {{"Close", AnimatorConditionMode::If}}, true, 1.0f},
                       {"", "Idle", {{"Count", AnimatorConditionMode::Greater, 5}}}};

@@ -91,15 +91,27 @@ TEST_F(RenderPixelTest, AShadowCatcherDarkensTheCameraPictureUnderContentOnly) {
     EXPECT_LT(shadowed.r, lit.r / 2) << "under the caster's shadow the picture darkens";
 }
 
-TEST_F(RenderPixelTest, UnknownShadersDrawMagentaWithoutFailing) {
+TEST_F(RenderPixelTest, UnknownShadersDrawMagentaWithoutFailingAndAreLoggedOncePerMaterial) {
     MakeCamera();
     auto detached = std::make_shared<engine::Material>(
         engine::Shader::CreateDetached("Custom/Never Heard Of").get(), "Odd");
+    detached->SetOrigin("m-xx-01");
+    detached->SetFloat("_Sparkle", 2);
     MakeQuad("Odd", detached, 5.0f, 0.5f, Vector3(-0.6f, 0, 0));
     MakeQuad("Error", Mat("Hidden/InternalErrorShader", Color::green()), 5.0f, 0.5f, Vector3(0.6f, 0, 0));
     auto shot = Frame();
     EXPECT_TRUE(Near(shot->GetPixel(26, 32), 255, 0, 255));
     EXPECT_TRUE(Near(shot->GetPixel(38, 32), 255, 0, 255));
+    Frame();
+    const std::string odd =
+        "[SceneRenderer] material 'Odd' from bundle 'm-xx-01': shader 'Custom/Never Heard Of' "
+        "is not one the renderer draws: drawn in the error colour";
+    EXPECT_EQ(log_.Count(odd), 1u) << "once, over two frames";
+    EXPECT_EQ(
+        log_.Count("[SceneRenderer] material 'Odd' from bundle 'm-xx-01' (shader 'Custom/Never Heard Of'): "
+                   "the renderer reads no property '_Sparkle'"),
+        1u);
+    EXPECT_TRUE(log_.ContainsSubstring("shader 'Hidden/InternalErrorShader' is not one the renderer draws"));
 }
 
 TEST_F(RenderPixelTest, LayersOutsideTheCullingMaskAndDisabledRenderersAreNotDrawn) {
@@ -116,9 +128,31 @@ TEST_F(RenderPixelTest, LayersOutsideTheCullingMaskAndDisabledRenderersAreNotDra
     auto shot = Frame();
     EXPECT_TRUE(Near(shot->GetPixel(26, 32), 0, 0, 0));
     EXPECT_TRUE(Near(shot->GetPixel(38, 32), 0, 0, 0));
-    EXPECT_TRUE(seen->GetComponent<engine::MeshRenderer>()->isVisible);
-    EXPECT_FALSE(behind->GetComponent<engine::MeshRenderer>()->isVisible) << "culled: behind the camera";
     EXPECT_GE(renderer_->stats().renderersCulled, 1);
+    player().RunFrames(1);  // visibility is the frame's
+    EXPECT_TRUE(seen->GetComponent<engine::MeshRenderer>()->isVisible);
+    EXPECT_FALSE(behind->GetComponent<engine::MeshRenderer>()->isVisible) << "behind the camera";
+}
+
+struct VisibilityCounter : engine::MonoBehaviour {
+    int calls = 0;
+    void OnBecameVisible() override { ++calls; }
+    void OnBecameInvisible() override { ++calls; }
+};
+
+TEST_F(RenderPixelTest, AnObjectOnALayerTheCameraSkipsGetsNoVisibilityCallWhileFramesAreDrawn) {
+    MakeCamera()->cullingMask = ~(1 << 9);
+    auto* skipped = MakeQuad("Skipped", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), 5.0f, 0.5f);
+    skipped->SetLayer(9);
+    auto* skippedCount = skipped->AddComponent<VisibilityCounter>();
+    auto* seenCount = MakeQuad("Seen", Mat("Mobile/Unlit (Supports Lightmap)", Color::red()), 5.0f, 0.2f)
+                          ->AddComponent<VisibilityCounter>();
+    player().AddFrameHook(
+        engine::FramePhase::Render, [this] { renderer_->RenderFrame(); }, "renderer");
+    player().RunFrames(10);
+    EXPECT_EQ(skippedCount->calls, 0);
+    EXPECT_EQ(seenCount->calls, 1);
+    EXPECT_GT(renderer_->stats().drawCalls, 0);
 }
 
 TEST_F(RenderPixelTest, PropertyBlocksAndInstanceMaterialsChangeOneRendererOnly) {

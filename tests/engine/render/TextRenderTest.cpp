@@ -1,6 +1,11 @@
 // Text in six languages: shaped, laid out in its rectangle, drawn from the glyph atlas.
 
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <set>
 
 #include "engine/render/RenderFixture.h"
 #include "engine/text/TextLayout.h"
@@ -110,6 +115,80 @@ TEST_F(TextRenderTest, WrapsToItsWidthAndBestFitShrinksToFit) {
     const auto fitted = TextEngine::Shared().Layout(s);
     EXPECT_LT(fitted.fontSize, 20.0f);
     EXPECT_LE(fitted.size.y, 40.5f);
+}
+
+// Where ICU's line break iterator allows a line to end, in bytes of the UTF-8 text.
+std::set<std::size_t> IcuLineBoundaries(const std::string& utf8, const char* locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createLineInstance(icu::Locale(locale), status));
+    EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(utf8);
+    it->setText(text);
+    std::set<std::size_t> out;
+    for (int b = it->first(); b != icu::BreakIterator::DONE; b = it->next()) {
+        std::string before;
+        text.tempSubString(0, b).toUTF8String(before);
+        out.insert(before.size());
+    }
+    return out;
+}
+
+TEST_F(TextRenderTest, AThaiParagraphWrappedNarrowBreaksOnlyBetweenWords) {
+    // Thai writes no spaces between words: a line may end only where ICU's dictionary puts a boundary.
+    TextSettings s;
+    s.text = "หันกล้องไปที่ภาพของชิ้นงานที่จัดแสดงเพื่อดูเนื้อหาเสมือนจริงของพิพิธภัณฑ์";
+    s.language = "th";
+    s.fontSize = 24;
+    s.rectSize = {150, 2000};
+    const auto laid = TextEngine::Shared().Layout(s);
+    ASSERT_GT(laid.lineCount, 3);
+    const std::set<std::size_t> words = IcuLineBoundaries(s.text, "th");
+    std::size_t at = 0;
+    std::string joined;
+    for (std::size_t i = 0; i + 1 < laid.lines.size(); ++i) {
+        at += laid.lines[i].size();
+        joined += laid.lines[i];
+        EXPECT_TRUE(words.count(at)) << "line " << i << " ends inside a word: '" << laid.lines[i] << "'";
+        EXPECT_LE(laid.lines[i].size(), s.text.size());
+    }
+    joined += laid.lines.back();
+    EXPECT_EQ(joined, s.text) << "every character kept, none twice";
+}
+
+TEST_F(TextRenderTest, KoreanKeepsItsWordsWholeAndChineseBreaksBetweenCharacters) {
+    TextSettings s;
+    s.fontSize = 24;
+    s.rectSize = {170, 2000};
+    s.text = "전시물의 그림에 카메라를 비춰 주세요";
+    s.language = "ko";
+    const auto korean = TextEngine::Shared().Layout(s);
+    ASSERT_GT(korean.lineCount, 1);
+    std::string joined;
+    for (const auto& line : korean.lines) joined += (joined.empty() ? "" : " ") + line;
+    EXPECT_EQ(joined, s.text) << "lines break at the spaces only";
+
+    s.text = "请将相机对准展品的图片请将相机对准展品的图片";
+    s.language = "zh-Hans";
+    const auto chinese = TextEngine::Shared().Layout(s);
+    EXPECT_GT(chinese.lineCount, 2);
+    for (const auto& line : chinese.lines) EXPECT_FALSE(line.empty());
+}
+
+TEST_F(TextRenderTest, AFamilyAskedForByNameDrawsItsGlyphsAndAnUnknownOneFallsBack) {
+    TextSettings s;
+    s.text = "\uE5D2";  // Material Icons' "menu"
+    s.fontSize = 48;
+    s.rectSize = {200, 200};
+    s.family = "Material Icons";
+    const auto icon = TextEngine::Shared().Layout(s);
+    EXPECT_FALSE(icon.missingGlyphs);
+    ASSERT_EQ(icon.glyphs.size(), 1u);
+    EXPECT_GT(icon.glyphs[0].width, 20.0f) << "a whole icon, not a box";
+    s.text = "Menu";
+    EXPECT_FALSE(TextEngine::Shared().Layout(s).missingGlyphs) << "letters the icon font lacks fall back";
+    s.family = "No Such Family 123";
+    EXPECT_FALSE(TextEngine::Shared().Layout(s).missingGlyphs);
 }
 
 TEST_F(TextRenderTest, UnchangedTextIsNotShapedAgain) {

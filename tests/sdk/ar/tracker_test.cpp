@@ -1,8 +1,11 @@
 // Frame-to-frame tracking over synthetic camera motion: found, then followed within 2 px, then lost once
 // the target leaves the frame, and found again when it comes back.
 
-#include "sdk/ar/Tracker.h"
+#include <algorithm>
+#include <cmath>
+
 #include "ArFixture.h"
+#include "sdk/ar/Tracker.h"
 
 namespace sdk::ar::testing {
 namespace {
@@ -55,6 +58,45 @@ TEST_F(TrackerTest, AnInvalidFrameLosesEverything) {
     ASSERT_EQ(result.size(), 1u);
     EXPECT_EQ(result[0].state, TrackingState::Lost);
     EXPECT_EQ(tracker.trackedCount(), 0);
+}
+
+// Slow views that pull an outline off the target (a tilt ramp to 70 degrees, a zoom-out to about 70 px wide):
+// whatever is reported while tracking is never more than 10 px off for more than 5 frames in a row.
+TEST_F(TrackerTest, AnOutlineThatDriftsIsPutBackOrDroppedWithinAFewFrames) {
+    struct Ramp {
+        const char* name;
+        ViewPose (*at)(float u);
+    };
+    const Ramp ramps[] = {
+        {"tilt ramp",
+         [](float u) {
+             return ViewPose{2.0f, 70.0f * u, 8.0f, 0.1f, 0.05f};
+         }},
+        {"zoom-out",
+         [](float u) {
+             return ViewPose{1.4f * std::pow(5.0f, u), 15.0f, 5.0f, 0.2f, 0.1f};
+         }},
+    };
+    for (const Ramp& ramp : ramps) {
+        SCOPED_TRACE(ramp.name);
+        Tracker tracker(Database());
+        const int k = 7, frames = 60;
+        int offRun = 0, longest = 0, reported = 0;
+        for (int f = 0; f < frames; ++f) {
+            const View view = ViewOf(k, ramp.at(float(f) / (frames - 1)), std::uint32_t(300 + f));
+            bool off = false;
+            for (const auto& t : tracker.Update(view.frame)) {
+                if (t.state == TrackingState::Lost) continue;
+                EXPECT_EQ(t.name, TargetName(k));
+                ++reported;
+                off = off || MaxCornerError(t.corners, view.corners) > 10.0f;
+            }
+            offRun = off ? offRun + 1 : 0;
+            longest = std::max(longest, offRun);
+        }
+        EXPECT_LE(longest, 5);
+        EXPECT_GT(reported, frames / 2);
+    }
 }
 
 }  // namespace

@@ -4,9 +4,14 @@
 
 #include "sdk/cloud/emulator/CloudEmulator.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -119,6 +124,101 @@ inline std::set<std::string> FilesUnder(const fs::path& root) {
     return out;
 }
 
+using SteadyClock = std::chrono::steady_clock;
+
+// A plain TCP client, for requests no HTTP library would send.
+class RawClient {
+public:
+    // receiveBuffer > 0: a small window, so the server cannot send far ahead of what was read.
+    explicit RawClient(uint16_t port, int receiveBuffer = 0) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawClient() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool connected() const { return connected_; }
+    // Closes with a reset (SO_LINGER 0) instead of a FIN, as a client aborting a download does.
+    void Reset() {
+        linger now{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        ::close(fd_);
+        fd_ = -1;
+    }
+    // Up to `count` bytes, whatever arrives within `wait`.
+    std::string ReadSome(size_t count, std::chrono::milliseconds wait) {
+        std::string out;
+        const auto until = SteadyClock::now() + wait;
+        while (out.size() < count && SteadyClock::now() < until) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0) continue;
+            char buffer[4096];
+            const ssize_t got = ::recv(fd_, buffer, std::min(sizeof buffer, count - out.size()), 0);
+            if (got <= 0) break;
+            out.append(buffer, size_t(got));
+        }
+        return out;
+    }
+    bool Send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (sent <= 0) return false;
+            bytes.remove_prefix(size_t(sent));
+        }
+        return true;
+    }
+    // Everything the server sends until it closes or `wait` passes; `closed` says which.
+    std::string ReadUntilClosed(std::chrono::milliseconds wait, bool* closed = nullptr) {
+        std::string out;
+        const auto until = SteadyClock::now() + wait;
+        if (closed) *closed = false;
+        while (SteadyClock::now() < until) {
+            pollfd p{fd_, POLLIN, 0};
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - SteadyClock::now());
+            if (::poll(&p, 1, int(std::max<int64_t>(left.count(), 1))) <= 0) continue;
+            char buffer[65536];
+            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                if (closed) *closed = true;
+                break;
+            }
+            out.append(buffer, size_t(got));
+        }
+        return out;
+    }
+    // The status of the first answer, once its head has arrived; 0 when none came within `wait`.
+    int ReadStatus(std::chrono::milliseconds wait) {
+        std::string text;
+        const auto until = SteadyClock::now() + wait;
+        while (text.find("\r\n") == std::string::npos && SteadyClock::now() < until) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0) continue;
+            char buffer[4096];
+            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            text.append(buffer, size_t(got));
+        }
+        return text.starts_with("HTTP/1.1 ") && text.size() >= 12 ? std::stoi(text.substr(9, 3)) : 0;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+inline int StatusOf(const std::string& response) {
+    return response.starts_with("HTTP/1.1 ") && response.size() >= 12 ? std::stoi(response.substr(9, 3)) : 0;
+}
+
 struct Session {
     std::string idToken;
     std::string refreshToken;
@@ -135,6 +235,7 @@ protected:
         options.dataDir = dir.path() / "data";
         options.clock = [this] { return clock.Now(); };
         options.logRequests = true;
+        options.signUpsPerHour = 0;  // the sign-up limit's own tests set it
         options.log = [this](std::string_view line) {
             std::lock_guard lock(logMutex);
             logLines.emplace_back(line);

@@ -18,76 +18,6 @@
 namespace sdk::cloud::emulator_testing {
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
-// A plain TCP client, for requests no HTTP library would send.
-class RawClient {
-public:
-    explicit RawClient(uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~RawClient() { ::close(fd_); }
-    RawClient(const RawClient&) = delete;
-    RawClient& operator=(const RawClient&) = delete;
-
-    bool connected() const { return connected_; }
-    bool Send(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (sent <= 0) return false;
-            bytes.remove_prefix(size_t(sent));
-        }
-        return true;
-    }
-    // Everything the server sends until it closes or `wait` passes; `closed` says which.
-    std::string ReadUntilClosed(std::chrono::milliseconds wait, bool* closed = nullptr) {
-        std::string out;
-        const auto until = SteadyClock::now() + wait;
-        if (closed) *closed = false;
-        while (SteadyClock::now() < until) {
-            pollfd p{fd_, POLLIN, 0};
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(until - SteadyClock::now());
-            if (::poll(&p, 1, int(std::max<int64_t>(left.count(), 1))) <= 0) continue;
-            char buffer[65536];
-            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                if (closed) *closed = true;
-                break;
-            }
-            out.append(buffer, size_t(got));
-        }
-        return out;
-    }
-    // The status of the first answer, once its head has arrived; 0 when none came within `wait`.
-    int ReadStatus(std::chrono::milliseconds wait) {
-        std::string text;
-        const auto until = SteadyClock::now() + wait;
-        while (text.find("\r\n") == std::string::npos && SteadyClock::now() < until) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 10) <= 0) continue;
-            char buffer[4096];
-            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (got <= 0) break;
-            text.append(buffer, size_t(got));
-        }
-        return text.starts_with("HTTP/1.1 ") && text.size() >= 12 ? std::stoi(text.substr(9, 3)) : 0;
-    }
-
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
-
-int StatusOf(const std::string& response) {
-    return response.starts_with("HTTP/1.1 ") && response.size() >= 12 ? std::stoi(response.substr(9, 3)) : 0;
-}
-
 // A gzip member whose deflate stream (fixed Huffman codes: one zero literal, then matches of 258 at
 // distance 1) inflates to `inflated` zero bytes, about 160 times its size. The trailer's CRC is left 0:
 // an inflater has done all the work before it checks it.
@@ -269,8 +199,8 @@ TEST_F(EmulatorHardening, SlowClientsGet408AtTheirDeadlineAndOthersAreServedMean
     ASSERT_TRUE(emulator->PutObject("TransformData/fast.json", "{\"fast\":true}"));
     // Eight clients sending a byte every 100 ms: four still on their headers, four on their bodies.
     const std::string slowHead = "GET /emulator/v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
-    const std::string slowBody =
-        "PUT /Museum.json?auth=" + emulator->adminKey() + " HTTP/1.1\r\nContent-Length: 1000\r\n\r\n";
+    const std::string slowBody = "PUT /Museum.json?auth=" + emulator->adminKey() +
+                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n";
     std::atomic<bool> done{false};
     std::vector<int> statuses(8, -1);
     std::vector<double> seconds(8, 0);
@@ -469,6 +399,7 @@ protected:
         options.logRequests = false;
         options.anonymousAccountLifetime = std::chrono::hours(24 * 30);
         options.maxAnonymousAccounts = 2000;
+        options.accountLogCompactBytes = 32 * 1024;
         return options;
     }
     Session SignUpOn(httplib::Client& client) {
@@ -498,13 +429,14 @@ TEST_F(EmulatorAccountStore, SignUpsAppendALineInsteadOfRewritingTheUsersFile) {
     EXPECT_LT(log.size(), 10u * 256);
     EXPECT_EQ(log.find(users[0].refreshToken), std::string::npos);  // digests only
 
-    // At the compaction point the log folds into the snapshot; every account survives a restart.
-    for (size_t i = users.size(); i < emulator_detail::EmulatorAuth::kCompactEvery + 5; ++i) {
+    // Once folded into the snapshot, every account survives a restart.
+    while (!fs::exists(DataDir() / "auth.json") && users.size() < 1000) {
         users.push_back(SignUpOn(client));
-        ASSERT_FALSE(users.back().localId.empty()) << i;
+        ASSERT_FALSE(users.back().localId.empty()) << users.size();
     }
-    EXPECT_EQ(json::parse(ReadText(DataDir() / "auth.json"))["users"].size(),
-              emulator_detail::EmulatorAuth::kCompactEvery);
+    ASSERT_TRUE(fs::exists(DataDir() / "auth.json"));
+    EXPECT_EQ(json::parse(ReadText(DataDir() / "auth.json"))["users"].size(), users.size());
+    for (int i = 0; i < 5; ++i) users.push_back(SignUpOn(client));
     const std::string folded = ReadText(DataDir() / "auth.log");
     EXPECT_EQ(std::count(folded.begin(), folded.end(), '\n'), 5);
     // A crash mid-append leaves a torn last line: it is cut off, the rest is kept.
@@ -513,7 +445,8 @@ TEST_F(EmulatorAccountStore, SignUpsAppendALineInsteadOfRewritingTheUsersFile) {
         torn << R"({"op":"add","localId":"torn)";
     }
     Restart();
-    for (const Session* user : {&users.front(), &users[999], &users.back()}) EXPECT_EQ(Refresh(*user), 200);
+    for (const Session* user : {&users.front(), &users[users.size() / 2], &users.back()})
+        EXPECT_EQ(Refresh(*user), 200);
     EXPECT_FALSE(SignUp().localId.empty());
 }
 
@@ -629,20 +562,31 @@ protected:
 
 TEST_F(EmulatorBodyBudget, BodiesArrivingAtOnceShareABoundedBuffer) {
     const Session user = SignUp();
-    const auto head = [&](const std::string& name, size_t length) {
+    const auto head = [&](const std::string& name, const std::string& framing) {
         return "POST " + UploadPath(name) + " HTTP/1.1\r\nHost: x\r\nAuthorization: Firebase " +
-               user.idToken +
-               "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(length) +
-               "\r\n\r\n";
+               user.idToken + "\r\nContent-Type: application/octet-stream\r\n" + framing + "\r\n\r\n";
     };
+    const auto length = [](size_t n) { return "Content-Length: " + std::to_string(n); };
     const std::string body(1 << 20, 'b');
-    // One megabyte announced and half sent holds the budget; a second megabyte meanwhile is refused.
+    // Heads announcing the largest body cost nothing until their bytes come: four of them block no upload.
+    std::vector<std::unique_ptr<RawClient>> announced;
+    for (int i = 0; i < 4; ++i) {
+        announced.push_back(std::make_unique<RawClient>(emulator->port()));
+        ASSERT_TRUE(announced.back()->Send(head("TransformData/a" + std::to_string(i), length(body.size()))));
+    }
+    auto through =
+        Client().Post(UploadPath("TransformData/through.bin"), Auth(user), body, "application/octet-stream");
+    ASSERT_TRUE(through);
+    EXPECT_EQ(through->status, 200) << through->body;
+    announced.clear();
+
+    // Three quarters of a megabyte held; a second megabyte arriving meanwhile is refused.
     RawClient first(emulator->port());
-    ASSERT_TRUE(first.Send(head("TransformData/first.bin", body.size()) + body.substr(0, body.size() / 2)));
+    ASSERT_TRUE(first.Send(head("TransformData/first.bin", length(body.size())) + body.substr(0, 3 << 18)));
     RawClient second(emulator->port());
-    ASSERT_TRUE(second.Send(head("TransformData/second.bin", body.size())));
+    ASSERT_TRUE(second.Send(head("TransformData/second.bin", length(body.size())) + body));
     EXPECT_EQ(second.ReadStatus(std::chrono::seconds(5)), 503);
-    ASSERT_TRUE(first.Send(body.substr(body.size() / 2)));
+    ASSERT_TRUE(first.Send(body.substr(3 << 18)));
     EXPECT_EQ(first.ReadStatus(std::chrono::seconds(5)), 200);
     // Once it is in, the budget is free again.
     auto later =
@@ -650,6 +594,22 @@ TEST_F(EmulatorBodyBudget, BodiesArrivingAtOnceShareABoundedBuffer) {
     ASSERT_TRUE(later);
     EXPECT_EQ(later->status, 200) << later->body;
     EXPECT_EQ(emulator->ReadObject("TransformData/first.bin"), body);
+}
+
+TEST_F(EmulatorBodyBudget, ChunkedBodiesCountLikeAnyOther) {
+    const Session user = SignUp();
+    // Each holds 300 KB raw and as much decoded, its last chunk never sent: the third passes the budget.
+    const std::string chunk = "4b000\r\n" + std::string(0x4b000, 'c') + "\r\n";
+    std::vector<std::unique_ptr<RawClient>> clients;
+    std::vector<int> statuses;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<RawClient>(emulator->port()));
+        ASSERT_TRUE(clients.back()->Send("POST " + UploadPath("TransformData/c" + std::to_string(i)) +
+                                         " HTTP/1.1\r\nHost: x\r\nAuthorization: Firebase " + user.idToken +
+                                         "\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk));
+        statuses.push_back(clients.back()->ReadStatus(std::chrono::milliseconds(i < 2 ? 300 : 5000)));
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{0, 0, 503}));  // the first two wait for their ends
 }
 
 }  // namespace

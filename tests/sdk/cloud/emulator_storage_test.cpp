@@ -78,6 +78,43 @@ TEST_F(EmulatorStorage, MetadataDescribesTheObjectAndItsLinkDownloadsTheBytes) {
     EXPECT_EQ(bearer->status, 200);
 }
 
+TEST_F(EmulatorStorage, DownloadsHonourOneByteRange) {
+    // Small objects go in one write, large ones by sendfile: both start where the range does.
+    for (const size_t size : {size_t(1000), size_t(600) << 10}) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) bytes[i] = char('a' + i % 26);
+        const std::string name = "TransformData/range-" + std::to_string(size) + ".bin";
+        ASSERT_TRUE(emulator->PutObject(name, bytes, "application/octet-stream"));
+        const std::string link = DownloadLink(name);
+        const std::string total = "/" + std::to_string(size);
+        struct Case {
+            std::string range;
+            int status;
+            std::string body, contentRange;
+        };
+        const std::vector<Case> cases{
+            {"bytes=2-5", 206, bytes.substr(2, 4), "bytes 2-5" + total},
+            {"bytes=990-", 206, bytes.substr(990), "bytes 990-" + std::to_string(size - 1) + total},
+            {"bytes=-3", 206, bytes.substr(size - 3),
+             "bytes " + std::to_string(size - 3) + "-" + std::to_string(size - 1) + total},
+            {"bytes=" + std::to_string(size) + "-", 416, "", "bytes *" + total},
+            {"bytes=0-1,4-5", 200, bytes, ""},  // several ranges: the whole object
+            {"bytes=5-2", 200, bytes, ""},      // malformed: ignored
+            {"items=0-1", 200, bytes, ""},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(size) + " " + c.range);
+            auto result = Client().Get(link, {{"Range", c.range}});
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->status, c.status);
+            if (c.status != 416) {
+                EXPECT_EQ(result->body, c.body);
+            }
+            EXPECT_EQ(result->get_header_value("Content-Range"), c.contentRange);
+        }
+    }
+}
+
 TEST_F(EmulatorStorage, RefusalsUseTheServiceErrorBodies) {
     ASSERT_TRUE(emulator->PutObject("TransformData/hall.json", "{}"));
     const json denied{{"error", {{"code", 403}, {"message", "Permission denied."}}}};
@@ -262,6 +299,9 @@ TEST_F(EmulatorStorage, UploadsOutsideTheRulesOrTheBucketWriteNothing) {
         {"absolute path", "/etc/passwd", true, 400},
         {"backslash", "TransformData\\..\\x.json", true, 400},
         {"control character", "TransformData/a\x01.json", true, 400},
+        {"right-to-left override (U+202E)", "TransformData/a\u202Egnp.json", true, 400},
+        {"next line (U+0085)", "TransformData/a\u0085.json", true, 400},
+        {"noncharacter (U+FFFF)", "TransformData/a\uFFFF.json", true, 400},
         {"empty segment", "TransformData//x.json", true, 400},
         {"dot segment", "TransformData/./x.json", true, 400},
         {"through a symlink out of the bucket", "TransformData/link/x.json", true, 400},

@@ -79,6 +79,29 @@ TEST_F(NativeGalleryTest, NamesThatReachOutsideTheirAlbumAreRefused) {
     EXPECT_FALSE(fs::exists(dataDir() / "Gallery" / "escape.png"));
 }
 
+TEST_F(NativeGalleryTest, ASymlinkedAlbumOrGalleryIsNotFollowed) {
+    const fs::path elsewhere = dataDir() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directories(dataDir() / "Gallery");
+    fs::create_directory_symlink(elsewhere, dataDir() / "Gallery" / "Images");
+    bool success = true;
+    NativeGallery::SaveImageToGallery("x", "Images", "a.png",
+                                      [&](bool s, const std::string&) { success = s; });
+    player().RunFrames(1);
+    EXPECT_FALSE(success);
+    EXPECT_TRUE(log_.ContainsSubstring("is a symbolic link"));
+
+    fs::remove(dataDir() / "Gallery" / "Images");
+    fs::remove(dataDir() / "Gallery");
+    fs::create_directory_symlink(elsewhere, dataDir() / "Gallery");
+    success = true;
+    NativeGallery::SaveImageToGallery("x", "Images", "a.png",
+                                      [&](bool s, const std::string&) { success = s; });
+    player().RunFrames(1);
+    EXPECT_FALSE(success);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
 TEST_F(NativeGalleryTest, PicksComeFromThePickerOrTheNewestFileOfThatKind) {
     NativeGallery::SaveImageToGallery("old", "Images", "a.png");
     NativeGallery::SaveImageToGallery("movie", "Videos", "b.mp4");

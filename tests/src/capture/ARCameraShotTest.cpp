@@ -205,8 +205,8 @@ TEST_F(ARCameraShotTest, ARecordingLeftRunningStopsAtThirtySecondsAndIsSaved) {
     EXPECT_EQ(completed_, 0);
     Frames(1.0, 1.0 / 30);
     EXPECT_FALSE(shot_->IsSave()) << "stopped by itself";
-    EXPECT_EQ(completed_, 1);
     ASSERT_TRUE(UntilIdle());
+    EXPECT_EQ(completed_, 1) << "saved, once the gallery holds it";
     const auto videos = Album("Videos");
     ASSERT_EQ(videos.size(), 1u);
     const testing_support::DecodedMp4 mp4 = testing_support::DecodeMp4(videos[0].string());

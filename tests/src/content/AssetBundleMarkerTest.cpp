@@ -87,8 +87,9 @@ protected:
     void WriteLocal(const std::string& document) {
         ASSERT_TRUE(engine::WriteFileAtomically(VersionFile(), document));
     }
-    void WriteMarkerFile(const std::string& name, const std::string& bytes = "old") {
-        ASSERT_TRUE(engine::WriteFileAtomically(MarkerDir() / name, bytes));
+    // A whole image unless told otherwise: a damaged one is downloaded again.
+    void WriteMarkerFile(const std::string& name, std::optional<std::string> bytes = std::nullopt) {
+        ASSERT_TRUE(engine::WriteFileAtomically(MarkerDir() / name, bytes ? *bytes : MakeImage(true)));
     }
     std::optional<std::string> Read(const fs::path& path) const { return engine::ReadFileBytes(path); }
     std::size_t MarkerRequests(const std::string& file = {}) const {
@@ -137,6 +138,45 @@ TEST_F(AssetBundleMarkerTest, AFirstStartSavesTheReencodedImageAndALaterStartReu
     EXPECT_EQ(MarkerRequests(), requestsBefore);
     EXPECT_FALSE(log_.Contains("[AssetBundleMarker] Completed DownloadMarker"));
     EXPECT_EQ(Read(MarkerDir() / "m-bs-01.jpg"), saved);
+}
+
+TEST_F(AssetBundleMarkerTest, ADamagedLocalImageIsDownloadedAgainAndLogged) {
+    const std::string jpeg = MakeImage(true);
+    Seed("Markers/m-bs-01.jpg", jpeg);
+    SeedNode(kNode, {{"m-bs-01", 1}});
+    {
+        AssetBundleMarker* first = Create();
+        Update(*first);
+        engine::Object::DestroyImmediate(first->gameObject());
+    }
+    const std::string whole = *Read(MarkerDir() / "m-bs-01.jpg");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"truncated", whole.substr(0, whole.size() / 2)},
+        {"not an image", "<html>captive portal</html>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteMarkerFile("m-bs-01.jpg", c.bytes);
+        log_.Clear();
+        const std::size_t requestsBefore = MarkerRequests();
+        AssetBundleMarker* marker = Create();
+        const Outcome outcome = Update(*marker);
+        EXPECT_EQ(outcome.keys, Keys{"m-bs-01"});
+        EXPECT_GT(MarkerRequests(), requestsBefore);
+        EXPECT_TRUE(log_.Contains("[AssetBundleMarker] Damaged marker image, downloading it again: " +
+                                  (MarkerDir() / "m-bs-01.jpg").string()));
+        EXPECT_EQ(Read(MarkerDir() / "m-bs-01.jpg"), whole);
+        engine::Object::DestroyImmediate(marker->gameObject());
+    }
+    // A whole one is left alone.
+    const std::size_t requestsBefore = MarkerRequests();
+    AssetBundleMarker* marker = Create();
+    Update(*marker);
+    EXPECT_EQ(MarkerRequests(), requestsBefore);
 }
 
 TEST_F(AssetBundleMarkerTest, VersionsCompareAsJsonValues) {
@@ -201,7 +241,7 @@ TEST_F(AssetBundleMarkerTest, RemovingAMarkerDeletesOnlyTheImagesOfExactlyThatKe
     EXPECT_EQ(FilesIn(MarkerDir()),
               (std::vector<std::string>{"m-bs-1.txt", "m-bs-10.jpg", "m-bs-100.png", "markerList.json"}));
     EXPECT_TRUE(log_.Contains("[AssetBundleMarker] File 'm-bs-1' deleted successfully."));
-    EXPECT_EQ(Read(MarkerDir() / "m-bs-10.jpg"), std::string("old"));
+    EXPECT_EQ(Read(MarkerDir() / "m-bs-10.jpg"), MakeImage(true));
 }
 
 TEST_F(AssetBundleMarkerTest, AMarkerTheCloudNoLongerListsLosesItsFileButTheVersionFileStays) {

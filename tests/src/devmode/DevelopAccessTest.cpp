@@ -3,12 +3,12 @@
 // what the next start does with it.
 
 #include "core/SceneLoading.h"
+#include "core/SceneNames.h"
 #include "devmode/DevelopLogEnableButton.h"
 #include "devmode/DevelopModeActiveButton.h"
 #include "engine/services/PlayerPrefs.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
-#include "scenes/SceneNames.h"
 #include "tests/src/devmode/DevelopModeFixture.h"
 
 namespace {
@@ -46,7 +46,8 @@ TEST_F(DevelopModeTest, FiveQuickTapsOpenTheCodePanelAWrongCodeKeepsTheEditorClo
 
     auto* input = Find(std::string(kPassword) + "PasswordInput")->GetComponent<engine::ui::InputField>();
     auto* error = Find(std::string(kPassword) + "ErrorMessage/Label")->GetComponent<engine::ui::Text>();
-    for (const std::string wrong : {"1234", "9071 ", "907", "90710"}) {
+    // Two wrong codes (the third would start a wait, below).
+    for (const std::string wrong : {"1234", "9071 "}) {
         TypeCode(wrong);
         EXPECT_NE(Find("DevelopCanvas/PasswordPanel"), nullptr) << wrong;
         EXPECT_EQ(Find("DevelopCanvas/DevelopPanel"), nullptr) << wrong;
@@ -85,6 +86,48 @@ TEST_F(DevelopModeTest, TheAccessCodeIsASettingOfTheScene) {
     EXPECT_EQ(Find("DevelopCanvas/DevelopPanel"), nullptr) << "the default code no longer opens it";
     TypeCode("4455");
     EXPECT_NE(Find("DevelopCanvas/DevelopPanel"), nullptr);
+}
+
+TEST_F(DevelopModeTest, FromTheThirdWrongCodeInARowTheCodePanelMakesAGrowingWaitShownButNeverLogged) {
+    WriteSettings(R"({"localization":1,"country":1,"region":0})");
+    ASSERT_NE(StartApp(), nullptr);
+    auto* error = [&] {
+        EnterDeveloperMode("1111");
+        return Find(std::string(kPassword) + "ErrorMessage/Label")->GetComponent<engine::ui::Text>();
+    }();
+    auto* shown = Find(std::string(kPassword) + "PasswordInput/Label")->GetComponent<engine::ui::Text>();
+    // Typed digits show as marks.
+    Tap(std::string(kPassword) + "PasswordInput");
+    engine::Input::FeedText("90");
+    RunSeconds(0.1);
+    EXPECT_EQ(shown->text, "**");
+    Find(std::string(kPassword) + "PasswordInput")->GetComponent<engine::ui::InputField>()->SetText("");
+
+    TypeCode("2222");
+    EXPECT_EQ(error->text, "비밀번호가 다릅니다.") << "two wrong codes: no wait yet";
+    TypeCode("3333");
+    EXPECT_EQ(error->text, "잠시 후 다시 입력하세요: 5초");
+    TypeCode("9071");
+    EXPECT_EQ(Find("DevelopCanvas/DevelopPanel"), nullptr) << "not even the right code during the wait";
+    RunSeconds(3);
+    EXPECT_EQ(error->text, "잠시 후 다시 입력하세요: 2초") << "counted down on the panel";
+    RunSeconds(2);
+    EXPECT_EQ(error->text, "");
+    TypeCode("4444");
+    EXPECT_EQ(error->text, "잠시 후 다시 입력하세요: 10초") << "each further wrong code doubles the wait";
+    RunSeconds(10.1);
+    TypeCode("9071");
+    EXPECT_NE(Find("DevelopCanvas/DevelopPanel"), nullptr);
+    EXPECT_FALSE(log_.ContainsSubstring("잠시 후"));
+    EXPECT_FALSE(log_.ContainsSubstring("9071"));
+
+    // The right code ends the series: two wrong codes later there is again no wait.
+    Tap(std::string(kControls) + "CloseButton");
+    Editor()->ActivePasswordPanel();
+    RunSeconds(0.1);
+    TypeCode("5555");
+    TypeCode("6666");
+    EXPECT_EQ(error->text, "비밀번호가 다릅니다.");
 }
 
 TEST_F(DevelopModeTest, TheLogSwitchStoresDebugLogWithItsLabelAndColourAndTheNextStartFollowsIt) {

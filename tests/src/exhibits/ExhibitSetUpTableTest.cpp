@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "ar/TargetObjectDisable.h"
 #include "engine/effects/ParticleSystem.h"
 #include "engine/effects/ParticleSystemRenderer.h"
 #include "engine/rendering/Camera.h"
@@ -17,6 +16,7 @@
 #include "exhibits/ArContents_pk.h"
 #include "exhibits/ArContents_sg.h"
 #include "tests/src/exhibits/ExhibitSceneFixture.h"
+#include "util/TargetObjectDisable.h"
 
 namespace {
 
@@ -30,6 +30,12 @@ std::shared_ptr<engine::Material> MatOf(GameObject* root, const std::string& nam
     auto* renderer = object ? object->GetComponent<engine::Renderer>() : nullptr;
     return renderer ? renderer->sharedMaterial() : nullptr;
 }
+// No shader pass ran over it: the pass writes "_Mode" back on every Standard material it re-binds.
+bool Untouched(GameObject* root, const std::string& name) {
+    auto material = MatOf(root, name);
+    return material && material->shader()->name() == "Standard" && !material->values().HasFloat("_Mode");
+}
+
 std::string ShaderOf(GameObject* root, const std::string& name) {
     auto material = MatOf(root, name);
     return material ? material->shader()->name() : "(none)";
@@ -113,7 +119,8 @@ const std::vector<Row>& Rows() {
                     QueueOf(r, "box") == (ios ? 1990 : 2100);
          }},
         {"m-bs-20", [](GameObject* r, bool) { return !Named(r, "star")->activeSelf(); }},
-        {"m-hd-81", [](GameObject* r, bool) { return ShaderOf(r, "Painting") == "Custom/HD81 Paint"; }},
+        {"m-hd-81", [](GameObject* r,
+                       bool) { return ShaderOf(r, "Painting") == "Unlit/Texture" && Untouched(r, "Model"); }},
         {"m-hd-87",
          [](GameObject* r, bool) {
              const int layer = engine::LayerMask::NameToLayer("HDContentsLayer");
@@ -160,7 +167,7 @@ const std::vector<Row>& Rows() {
          }},
         {"m-jj-46",
          [](GameObject* r, bool ios) {
-             return ShaderOf(r, "Plane") == "Custom/JJ46 Glass" &&
+             return ShaderOf(r, "Plane") == "Unlit/Transparent" && Untouched(r, "Model") &&
                     (MatOf(r, "Plane")->GetColor("_Color") == Color(0, 1, 1, 1)) == ios;
          }},
         {"m-jj-55",
@@ -182,7 +189,7 @@ const std::vector<Row>& Rows() {
              return ShaderOf(r, "comet_trail") ==
                     (ios ? "KADRO/Particle/Additive" : "Legacy Shaders/Particles/Additive");
          }},
-        {"m-jj-71", [](GameObject* r, bool) { return ShaderOf(r, "Stone") == "Custom/JJ71 Stone"; }},
+        {"m-jj-71", [](GameObject* r, bool) { return Untouched(r, "Stone"); }},
         {"m-kc-00",
          [](GameObject* r, bool) {
              return ShaderOf(r, "Plane") == "KADRO/AR/ARShadow_Fixed" && QueueOf(r, "Plane") == 2000 &&
@@ -361,14 +368,14 @@ const std::vector<Row>& Rows() {
              return Near(ScaleOf(r, "Coin"), {0.7f, 0.7f, 0.7f}) && chip == MatOf(r, "bluechip") &&
                     chip == MatOf(r, "Coin") && chip->GetColor("_Color") == Color(0.55f, 0.43f, 0.16f, 1);
          }},
-        {"m-sg-72", [](GameObject* r, bool) { return ShaderOf(r, "Lion") == "Custom/SG72 Fur"; }},
+        {"m-sg-72", [](GameObject* r, bool) { return Untouched(r, "Lion"); }},
         {"m-sg-73",
          [](GameObject* r, bool ios) {
              return ShaderOf(r, "ARShadow") == (ios ? "KADRO/AR/ARShadow_Fixed" : "Standard") &&
                     QueueOf(r, "ARShadow") == (ios ? 1999 : 2000);
          }},
-        {"m-sg-74", [](GameObject* r, bool) { return ShaderOf(r, "Lion") == "Custom/SG74 Fur"; }},
-        {"m-sg-75", [](GameObject* r, bool) { return ShaderOf(r, "Lion") == "Custom/SG75 Fur"; }},
+        {"m-sg-74", [](GameObject* r, bool) { return Untouched(r, "Lion"); }},
+        {"m-sg-75", [](GameObject* r, bool) { return Untouched(r, "Lion"); }},
         {"m-sg-76",
          [](GameObject* r, bool ios) { return QueueOf(r, "Particle System") == (ios ? 3700 : 3000); }},
     };

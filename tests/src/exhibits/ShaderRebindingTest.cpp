@@ -50,11 +50,13 @@ TEST_F(ShaderRebindingTest, CommonContentGetsTheAppsShadersWithTheirFallBacks) {
                     {"AddMultiply", "Legacy Shaders/Particles/~Additive-Multiply", -1},
                     {"Mystery", "Legacy Shaders/Particles/Additive", -1},  // the error shader's fall-back
                     {"Kept", "Legacy Shaders/Particles/VertexLit Blended", -1},  // the app has it
-                    {"Plate", "Standard", -1},      // the app lacks "Unlit/Texture"
+                    {"Plate", "Unlit/Texture", -1},
                     {"Unknown", "Standard", 2450},  // queue kept
                     {"Upper", "Standard", 2460},
                 });
     EXPECT_TRUE(MatOf(root, "Unknown")->shader()->isRegistered());
+    // A Standard material the pass went over has its "_Mode" written back (0 when it had none).
+    EXPECT_TRUE(MatOf(root, "Model")->values().HasFloat("_Mode"));
     EXPECT_EQ(MatOf(root, "Upper")->GetFloat("_Mode"), 3.0f);  // "STANDARD" is Standard in any case
     auto imageShader = [&](const char* name) {
         return Named(root, name)->GetComponent<engine::ui::Image>()->material()->shader()->name();
@@ -69,24 +71,26 @@ TEST_F(ShaderRebindingTest, KimcheonJejuAndThePaintedScreenAreTreatedApart) {
     GameObject* kc = Spawn("m-kc-00");
     ASSERT_NE(kc, nullptr);
     Check(kc, {{"ShadowCatcher", "Matte Shadow Mask", 2000},
-               {"Temple_LOD0", "Custom/KC00 Roof", -1},
+               {"Temple_LOD0", "Standard", -1},
                {"Plate", "Unlit/Texture", -1}});
     EXPECT_TRUE(MatOf(kc, "ShadowCatcher")->shader()->isRegistered());
+    EXPECT_FALSE(MatOf(kc, "Temple_LOD0")->values().HasFloat("_Mode")) << "left as the bundle has it";
     Lose("m-kc-00");
 
     // m-jj-46: no mesh material is touched; particles still are.
     GameObject* jj = Spawn("m-jj-46");
     ASSERT_NE(jj, nullptr);
     Check(jj, {{"Plate", "Unlit/Texture", -1},
-               {"Plane", "Custom/JJ46 Glass", -1},
+               {"Plane", "Unlit/Transparent", -1},
                {"Glint", "Legacy Shaders/Particles/Additive", -1}});
+    EXPECT_FALSE(MatOf(jj, "Model")->values().HasFloat("_Mode")) << "left as the bundle has it";
     Lose("m-jj-46");
 
     // m-sg-64: only renderers on "MattePaint" objects, their queue kept.
     GameObject* sg = Spawn("m-sg-64", true);
     ASSERT_NE(sg, nullptr);
-    Check(sg,
-          {{"MattePaint", "Standard", 2400}, {"Frame", "Custom/Frame", -1}, {"Plate", "Unlit/Texture", -1}});
+    Check(sg, {{"MattePaint", "Standard", 2400}, {"Frame", "Standard", -1}, {"Plate", "Unlit/Texture", -1}});
+    EXPECT_FALSE(MatOf(sg, "Frame")->values().HasFloat("_Mode")) << "not a MattePaint: left alone";
     Lose("m-sg-64");
 
     // m-sg-58 skips the pass altogether.

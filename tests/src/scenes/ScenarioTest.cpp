@@ -1,5 +1,6 @@
 // Scenario files: the shipped walk is playable (every marker has a packaged image and is shown in the
-// branch the walk is in), and broken files are refused with a reason.
+// branch the walk is in), and broken files are refused with a reason; the walk's camera films on the
+// walk's own beat.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "ar/EasyARController.h"
 #include "scenes/Scenario.h"
 #include "scenes/ScenarioCamera.h"
+#include "scenes/WalkClockSource.h"
 #include "sdk/ar/camera/VirtualCamera.h"
 #include "tests/support/EngineFixture.h"
 
@@ -35,6 +37,39 @@ TEST(ScenarioTest, TheShippedWalkVisitsEveryBranchWithMarkersShownThere) {
     auto camera = MakeScenarioCamera(*scenario, fs::path(VELLORA_SAMPLE_DATA_DIR) / "packaged", &error);
     ASSERT_NE(camera, nullptr) << error;
     EXPECT_EQ(camera->path().visits.size(), scenario->Markers().size());
+    // Filmed at a phone camera's rate unless the file says otherwise.
+    EXPECT_DOUBLE_EQ(camera->options().fps, 30);
+    const auto faster = ParseScenario(
+        R"({"camera": {"fps": 60}, "walk": [{"branch": 2, "markers": ["m-sg-58"]}]})", "x", &error);
+    ASSERT_TRUE(faster) << error;
+    EXPECT_DOUBLE_EQ(faster->fps, 60);
+    auto camera60 = MakeScenarioCamera(*faster, fs::path(VELLORA_SAMPLE_DATA_DIR) / "packaged", &error);
+    ASSERT_NE(camera60, nullptr) << error;
+    auto opened = camera60->Open();
+    ASSERT_TRUE(opened) << opened.error;
+    EXPECT_DOUBLE_EQ(opened->fps, 60);
+}
+
+TEST(ScenarioTest, TheWalksCameraFilmsItsFramesOnTheWalksClockAndNoneWhileTheWalkIsHeld) {
+    std::string error;
+    const auto scenario =
+        ParseScenario(R"({"walk": [{"branch": 2, "markers": ["m-sg-58"]}]})", "look", &error);
+    ASSERT_TRUE(scenario) << error;
+    auto camera = MakeScenarioCamera(*scenario, fs::path(VELLORA_SAMPLE_DATA_DIR) / "packaged", &error);
+    ASSERT_NE(camera, nullptr) << error;
+    auto clock = std::make_shared<WalkClock>();
+    WalkClockSource source(camera, clock);
+    ASSERT_TRUE(source.Open());
+    // Whatever time the session asks for, the frame is the walk's: at 30 a second, its frame's own time.
+    clock->seconds = 0.05;
+    EXPECT_EQ(source.FrameNumberAt(7.0), 1);
+    auto frame = source.Read(7.0);
+    ASSERT_TRUE(frame) << frame.error;
+    EXPECT_DOUBLE_EQ(frame->timestamp, 1.0 / 30);
+    // A held walk brings no new frame however long the session runs.
+    EXPECT_EQ(source.FrameNumberAt(9.0), 1);
+    clock->seconds = 1.0;
+    EXPECT_EQ(source.FrameNumberAt(9.0), 30);
 }
 
 TEST(ScenarioTest, ActionsReadWithTheirFieldsAndAWalkIsOptionalWithThem) {
@@ -65,21 +100,49 @@ TEST(ScenarioTest, BrokenFilesAreRefusedWithAReason) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"not json", "parse"},
         {R"({"walk": []})", "no marker"},
-        {R"({"walk": [{"branch": 9, "markers": ["m-bs-17"]}]})", "branch 9"},
+        {R"({"walk": [{"branch": 9, "markers": ["m-bs-17"]}]})",
+         "\"walk.branch\" is 9; expected a whole number in 0..6"},
         {R"({"walk": [{"branch": 0}]})", "markers"},
-        {R"({"camera": {"width": 10}, "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})", "size"},
-        {R"({"camera": {"gamma": 9}, "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})", "effects"},
+        {R"({"camera": {"width": 10}, "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})",
+         "\"camera.width\" is 10"},
+        {R"({"camera": {"gamma": 9}, "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})",
+         "\"camera.gamma\" is 9"},
+        {R"({"camera": {"fps": 0}, "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})", "\"camera.fps\" is 0"},
+        {R"({"camera": {"fps": 500}, "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})",
+         "\"camera.fps\" is 500"},
         {R"({"actions": [{"do": "dance"}]})", "unknown \"do\" 'dance'"},
         {R"({"actions": [{"at": 1, "do": "tap"}]})", "action 0: tap needs"},
-        {R"({"actions": [{"do": "back"}, {"do": "choose-branch", "branch": 7}]})", "action 1: branch 7"},
+        {R"({"actions": [{"do": "back"}, {"do": "choose-branch", "branch": 7}]})",
+         "action 1: \"branch\" is 7"},
         {R"({"actions": [{"do": "language", "name": "Klingon"}]})", "unknown language"},
         {R"({"actions": [{"do": "permission", "name": "android.permission.CAMERA", "state": "maybe"}]})",
          "maybe"},
         {R"({"actions": [{"do": "ar"}]})", "\"on\""},
         {R"({"actions": [{"do": "record"}]})", "record needs \"seconds\""},
         {R"({"actions": [{"do": "record", "seconds": 0}]})", "not in (0, 60]"},
-        {R"({"actions": [{"do": "record", "seconds": 61}]})", "not in (0, 60]"},
+        {R"({"actions": [{"do": "record", "seconds": 61}]})", "\"seconds\" is 61"},
+        // Numbers past any use are refused by name before they are converted (or run forever).
+        {R"({"camera": {"width": 6.5e37}, "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})",
+         "\"camera.width\" is 6.5e+37"},
+        {R"({"camera": {"secondsPerTarget": 1e308}, "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})",
+         "\"camera.secondsPerTarget\" is 1e+308"},
+        {R"({"actions": [{"at": 1e308, "do": "back"}]})", "action 0: \"at\" is 1e+308"},
+        {R"({"actions": [{"do": "wait", "seconds": 1e308}]})", "\"seconds\" is 1e+308"},
+        {R"({"actions": [{"do": "choose-branch", "branch": 4294967296}]})", "\"branch\" is 4.29497e+09"},
+        {R"({"actions": [{"do": "tap", "x": 1e39, "y": 0}]})", "\"x\" is 1e+39"},
+        {R"({"actions": [{"do": "nudge", "mode": "POSITION", "value": [0, 1e39, 0]}]})", "\"value[1]\""},
+        {R"({"taps": [{"marker": "m-bs-17", "after": 1e308}], "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})",
+         "\"taps.after\""},
+        {R"({"tailSeconds": -1, "walk": [{"branch": 0, "markers": ["m-bs-17"]}]})", "\"tailSeconds\" is -1"},
+        // Screenshots stay inside the data folder.
+        {R"({"actions": [{"do": "screenshot", "file": "../../etc/cron.d/x"}]})",
+         "not a relative path inside"},
+        {R"({"actions": [{"do": "screenshot", "file": "/tmp/x.png"}]})", "not a relative path inside"},
         {R"({"actions": {"do": "back"}})", "must be a list"},
+        {R"({"walk": [{"branch": 0, "markers": ["m-bs-17"]}], "shots": [{"marker": "m-bs-09", "file": "a.png"}]})",
+         "the walk does not pass"},
+        {R"({"walk": [{"branch": 0, "markers": ["m-bs-17"]}], "shots": [{"marker": "m-bs-17", "file": ""}]})",
+         "no \"file\""},
         {R"(["walk"])", "expected a JSON object"},
         {R"({"walk": )" + std::string(100000, '[') + std::string(100000, ']') + "}", "nested deeper"},
     };
@@ -96,10 +159,25 @@ TEST(ScenarioTest, BrokenFilesAreRefusedWithAReason) {
         ParseScenario(R"({"walk": [{"branch": 2, "markers": ["m-sg-58"]}]})", "unnamed", &error);
     ASSERT_TRUE(parsed) << error;
     EXPECT_EQ(parsed->name, "unnamed");
+    const auto tour = LoadScenario(fs::path(VELLORA_SOURCE_DIR) / "data/scenarios/museum-tour.json", &error);
+    ASSERT_TRUE(tour) << error;
+    ASSERT_EQ(tour->shots.size(), 7u);
+    EXPECT_EQ(tour->shots[2].marker, "m-sg-66");
+    EXPECT_EQ(tour->shots[2].after, 2.0);
+    EXPECT_EQ(tour->shots[2].file, "museum-3-sg.png");
     EXPECT_FALSE(ParseScenario("{", "x", &error));
     EXPECT_EQ(error.find("x:"), std::string::npos) << error;
     EXPECT_FALSE(LoadScenario(dir.path() / "missing.json", &error));
     EXPECT_NE(error.find("cannot read"), std::string::npos);
+    // A device or a file past the cap is refused without being read to its end.
+    EXPECT_FALSE(LoadScenario("/dev/zero", &error));
+    EXPECT_NE(error.find("larger than 1024 KB"), std::string::npos) << error;
+    std::ofstream(dir.path() / "huge.json")
+        << R"({"actions": [)" << std::string(kMaxScenarioBytes, ' ') << R"({"do": "back"}]})";
+    EXPECT_FALSE(LoadScenario(dir.path() / "huge.json", &error));
+    EXPECT_NE(error.find("larger than"), std::string::npos) << error;
+    EXPECT_TRUE(ParseScenario(R"({"actions": [{"do": "screenshot", "file": "shots/a.png"}]})", "x", &error))
+        << error;
 
     // A marker the packaged files lack cannot be filmed.
     Scenario unknown;

@@ -7,11 +7,15 @@
 #include <sstream>
 #include <thread>
 
+#include "core/SceneNames.h"
 #include "core/UserSettingController.h"
 #include "engine/Engine.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/services/Screen.h"
 #include "engine/web/HttpTransport.h"
 #include "scenes/AppScenes.h"
-#include "scenes/SceneNames.h"
+#include "scenes/MainScene.h"
 #include "scenes/ScreenDriver.h"
 #include "sdk/cloud/client/CloudReachability.h"
 #include "sdk/cloud/client/CloudServices.h"
@@ -84,7 +88,10 @@ protected:
             },
             120);
         EXPECT_TRUE(ready) << "the screen never finished its start-up";
-        return vellora::scenes::ScreenDriver::Controller();
+        // And until its first panel has come in: a visitor taps what is shown.
+        auto* ui = vellora::scenes::ScreenDriver::Controller();
+        if (ui) RunUntil([ui] { return Shown(ui->mainMenu) || Shown(ui->optionMenu); }, 3);
+        return ui;
     }
     void Tap(const std::string& path) {
         std::string error;
@@ -111,6 +118,31 @@ protected:
     std::unique_ptr<sdk::cloud::CloudEmulator> emulator_;
     sdk::cloud::CloudConfig config_;
     std::unique_ptr<sdk::cloud::CloudServices> services_;
+};
+
+// The main screen drawn by the real headless renderer, so photos and videos have pictures.
+class RenderedMainScreenTest : public MainScreenTest {
+protected:
+    void SetUp() override {
+        std::string error;
+        device_ = engine::render::CreateHeadlessDevice(64, 64, &error);
+        ASSERT_TRUE(device_) << error;
+        renderer_ = std::make_unique<engine::render::SceneRenderer>(*device_);
+        ASSERT_TRUE(renderer_->valid()) << renderer_->error();
+        renderer_->Install();
+        engine::Screen::SetResolution(270, 480);
+        // Captures follow the simulated clock (a recording's length among them).
+        vellora::scenes::MainSceneOptions options;
+        options.simulatedTime = true;
+        vellora::scenes::SetMainSceneOptions(options);
+    }
+    void TearDown() override {
+        vellora::scenes::SetMainSceneOptions({});
+        renderer_.reset();
+        device_.reset();
+    }
+    std::unique_ptr<engine::render::RenderDevice> device_;
+    std::unique_ptr<engine::render::SceneRenderer> renderer_;
 };
 
 }  // namespace testing_support

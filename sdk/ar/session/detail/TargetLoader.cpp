@@ -1,18 +1,24 @@
 #include "sdk/ar/session/detail/TargetLoader.h"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <utility>
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "engine/services/Cores.h"
 #include "engine/services/ThreadName.h"
+#include "sdk/ar/RecognitionThreads.h"
 #include "sdk/ar/TargetDatabase.h"
 
 namespace sdk::ar::detail {
 
 namespace {
 
-LoadResult Load(TargetDatabase& database, const LoadJob& job) {
+// Decodes the image and computes its features; prepared is set on success, the result's error otherwise.
+LoadResult Prepare(const TargetDatabase& database, const LoadJob& job,
+                   std::optional<TargetDatabase::Prepared>& prepared) {
     LoadResult result{job.loadId, 0, {}};
     std::error_code ec;
     if (!std::filesystem::is_regular_file(job.file, ec)) {
@@ -35,35 +41,53 @@ LoadResult Load(TargetDatabase& database, const LoadJob& job) {
         const auto* row = gray.ptr<std::uint8_t>(y);
         std::copy(row, row + gray.cols, image.bytes.begin() + static_cast<std::ptrdiff_t>(y) * gray.cols);
     }
-    auto added = database.Add(job.databaseName, image, job.width);
-    if (!added) {
-        result.error = job.file.filename().string() + ": " + added.error;
+    auto features = database.Prepare(job.databaseName, image, job.width);
+    if (!features) {
+        result.error = job.file.filename().string() + ": " + features.error;
         return result;
     }
-    result.targetId = *added;
+    prepared = std::move(*features.value);
     return result;
 }
 
 }  // namespace
 
-TargetLoader::TargetLoader(std::shared_ptr<TargetDatabase> database)
-    : database_(std::move(database)), thread_([this](std::stop_token stop) { Run(stop); }) {}
+TargetLoader::TargetLoader(std::shared_ptr<TargetDatabase> database, int threads)
+    : database_(std::move(database)),
+      threadLimit_(threads > 0 ? threads : std::min(engine::UsableCores(), kMaxThreads)) {
+    // OpenCV's pool is chosen before these threads run OpenCV.
+    ConfigureRecognitionThreads();
+}
 
 TargetLoader::~TargetLoader() {
     {
         std::lock_guard lock(mutex_);
         queue_.clear();
     }
-    thread_.request_stop();
+    for (auto& thread : threads_) thread.request_stop();
     wake_.notify_all();
+    threads_.clear();  // joins: the jobs under way finish (their turns come, since every earlier one runs)
 }
 
 void TargetLoader::Enqueue(LoadJob job) {
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(job));
+        // Threads start as work comes: a tracker that never loads an image has none.
+        if (static_cast<int>(threads_.size()) < threadLimit_ &&
+            threads_.size() < queue_.size() + static_cast<std::size_t>(running_)) {
+            threads_.emplace_back([this](std::stop_token stop) { Run(stop); });
+        }
     }
     wake_.notify_one();
+}
+
+void TargetLoader::Cancel(std::uint64_t loadId) {
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(queue_, [&](const LoadJob& job) { return job.loadId == loadId; });
+    }
+    progress_.notify_all();
 }
 
 std::vector<LoadResult> TargetLoader::TakeResults() {
@@ -76,6 +100,15 @@ int TargetLoader::pending() const {
     return static_cast<int>(queue_.size()) + running_;
 }
 
+bool TargetLoader::WaitForProgress(double seconds) {
+    std::unique_lock lock(mutex_);
+    if (queue_.empty() && running_ == 0) return false;
+    const std::size_t before = results_.size();
+    progress_.wait_for(lock, std::chrono::duration<double>(seconds),
+                       [&] { return results_.size() != before || (queue_.empty() && running_ == 0); });
+    return true;
+}
+
 void TargetLoader::Run(std::stop_token stop) {
     engine::SetCurrentThreadName("ar-targets");
     std::unique_lock lock(mutex_);
@@ -84,12 +117,29 @@ void TargetLoader::Run(std::stop_token stop) {
         if (!wake_.wait(lock, stop, [&] { return !queue_.empty(); }) || stop.stop_requested()) return;
         LoadJob job = std::move(queue_.front());
         queue_.pop_front();
+        const std::uint64_t ticket = taken_++;
         ++running_;
         lock.unlock();
-        LoadResult result = Load(*database_, job);
+        std::optional<TargetDatabase::Prepared> prepared;
+        LoadResult result = Prepare(*database_, job, prepared);
         lock.lock();
+        // Not stoppable: every earlier ticket is under way on some thread and will take its turn.
+        turn_.wait(lock, [&] { return inserted_ == ticket; });
+        if (prepared) {
+            lock.unlock();  // only the ticket's holder inserts
+            auto added = database_->Insert(std::move(*prepared));
+            if (added) {
+                result.targetId = *added;
+            } else {
+                result.error = job.file.filename().string() + ": " + added.error;
+            }
+            lock.lock();
+        }
+        ++inserted_;
         --running_;
         results_.push_back(std::move(result));
+        turn_.notify_all();
+        progress_.notify_all();
     }
 }
 

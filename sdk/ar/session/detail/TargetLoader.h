@@ -1,8 +1,11 @@
 #pragma once
-// TargetLoader: decodes target images and adds them to a TargetDatabase on one background thread, so the
-// frame loop never waits for feature extraction. Results are collected by polling from the main thread.
+// TargetLoader: decodes target images and adds them to a TargetDatabase on background threads (one per
+// usable core, a few at most), so the frame loop never waits for feature extraction and a start-up with
+// many markers is not held up by one core. Images decode and their features are computed side by side;
+// they go into the database in the order they were queued, so target ids do not depend on which thread
+// finished first. Results are collected by polling from the main thread.
 //
-// Ownership: owned by an ImageTracker; destroying it drops the queued jobs and waits only for the one
+// Ownership: owned by an ImageTracker; destroying it drops the queued jobs and waits only for the ones
 // being decoded. Thread safety: every method may be called from any thread.
 
 #include <condition_variable>
@@ -36,25 +39,38 @@ struct LoadResult {
 
 class TargetLoader {
 public:
-    explicit TargetLoader(std::shared_ptr<TargetDatabase> database);
+    static constexpr int kMaxThreads = 8;
+
+    // threads 0: one per usable core, at most kMaxThreads.
+    explicit TargetLoader(std::shared_ptr<TargetDatabase> database, int threads = 0);
     ~TargetLoader();  // finishes nothing: queued jobs are dropped, the running one completes
     TargetLoader(const TargetLoader&) = delete;
     TargetLoader& operator=(const TargetLoader&) = delete;
 
     void Enqueue(LoadJob job);
+    // Drops the job if it has not started (a node given another image, or gone, before its turn came).
+    void Cancel(std::uint64_t loadId);
     std::vector<LoadResult> TakeResults();
     int pending() const;  // queued or running
+    // Blocks until a load finishes or `seconds` pass; false when nothing is pending.
+    bool WaitForProgress(double seconds);
+    int threadLimit() const { return threadLimit_; }
 
 private:
     void Run(std::stop_token stop);
 
     std::shared_ptr<TargetDatabase> database_;
+    const int threadLimit_;
     mutable std::mutex mutex_;
     std::condition_variable_any wake_;
+    std::condition_variable_any turn_;      // a job's insertion is done: the next in line may insert
+    std::condition_variable_any progress_;  // a result is in
     std::deque<LoadJob> queue_;
     std::vector<LoadResult> results_;
     int running_ = 0;
-    std::jthread thread_;
+    std::uint64_t taken_ = 0;     // jobs taken from the queue, in queue order
+    std::uint64_t inserted_ = 0;  // of those, done with their turn at the database
+    std::vector<std::jthread> threads_;
 };
 
 }  // namespace sdk::ar::detail

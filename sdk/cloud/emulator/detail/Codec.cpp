@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <ctime>
 
 namespace sdk::cloud::emulator_detail {
@@ -162,11 +163,61 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 bool HasControlChars(std::string_view text) {
-    for (char c : text) {
-        const auto b = uint8_t(c);
-        if (b < 0x20 || b == 0x7F) return true;
+    for (size_t i = 0; i < text.size();) {
+        const auto b = uint8_t(text[i]);
+        if (b < 0x80) {
+            if (b < 0x20 || b == 0x7F) return true;
+            ++i;
+            continue;
+        }
+        // Decoded as far as the text goes; IsValidUtf8 judges the form.
+        const size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        uint32_t code = length == 4 ? b & 0x07u : length == 3 ? b & 0x0Fu : b & 0x1Fu;
+        for (size_t k = 1; k < length && i + k < text.size(); ++k)
+            code = (code << 6) | (uint8_t(text[i + k]) & 0x3Fu);
+        i += length;
+        if (length == 1) continue;
+        const bool c1 = code >= 0x80 && code <= 0x9F;  // NEL (U+0085) among them
+        const bool bidi = code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+                          (code >= 0x2066 && code <= 0x2069) || code == 0x061C;
+        const bool separator = code == 0x2028 || code == 0x2029;
+        const bool nonCharacter = (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE;
+        if (c1 || bidi || separator || nonCharacter) return true;
     }
     return false;
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> ParseByteRange(std::string_view header, uint64_t size) {
+    constexpr std::string_view kUnit = "bytes=";
+    if (!header.starts_with(kUnit)) return std::nullopt;
+    const std::string_view spec = header.substr(kUnit.size());
+    const size_t dash = spec.find('-');
+    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return std::nullopt;
+    const auto number = [](std::string_view text) -> std::optional<uint64_t> {
+        uint64_t value = 0;
+        if (text.empty() || text.size() > 19) return std::nullopt;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+        return value;
+    };
+    const std::string_view firstText = spec.substr(0, dash), lastText = spec.substr(dash + 1);
+    const std::pair<uint64_t, uint64_t> unsatisfiable{1, 0};
+    if (firstText.empty()) {  // the last n bytes
+        const auto suffix = number(lastText);
+        if (!suffix) return std::nullopt;
+        if (*suffix == 0 || size == 0) return unsatisfiable;
+        return std::pair<uint64_t, uint64_t>{size - std::min(*suffix, size), size - 1};
+    }
+    const auto first = number(firstText);
+    if (!first) return std::nullopt;
+    uint64_t last = size == 0 ? 0 : size - 1;
+    if (!lastText.empty()) {
+        const auto asked = number(lastText);
+        if (!asked || *asked < *first) return std::nullopt;  // malformed: ignored, as the standard says
+        last = std::min(*asked, last);
+    }
+    if (*first >= size) return unsatisfiable;
+    return std::pair<uint64_t, uint64_t>{*first, last};
 }
 
 bool JsonNestingWithin(std::string_view text, size_t maxDepth) {

@@ -6,10 +6,12 @@
 // parsed multipart parts view into the body they were parsed from.
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sdk::cloud::emulator_detail {
@@ -26,7 +28,13 @@ std::string PercentEncode(std::string_view text);
 std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace = false);
 
 bool IsValidUtf8(std::string_view text);  // rejects overlong forms, surrogates and code points past U+10FFFF
-bool HasControlChars(std::string_view text);  // C0 controls and DEL
+// C0 and C1 controls (NEL too), DEL, bidirectional controls (U+202E...), line and paragraph separators and
+// noncharacters (U+FFFF...): what makes a name display as something it is not.
+bool HasControlChars(std::string_view text);
+// A Range header of one byte range ("bytes=a-b", "bytes=a-", "bytes=-n") over `size` bytes: first and
+// last byte, or first > last when it cannot be satisfied; nullopt when it is not one such range (then the
+// whole is sent).
+std::optional<std::pair<uint64_t, uint64_t>> ParseByteRange(std::string_view header, uint64_t size);
 
 // Whether no array or object in a JSON text nests deeper than maxDepth (strings skipped, escapes honoured).
 // Checked before parsing: the JSON library copies and compares values recursively, so a value nested

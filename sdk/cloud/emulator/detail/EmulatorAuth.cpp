@@ -4,9 +4,11 @@
 #include "sdk/cloud/emulator/detail/Crypto.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 namespace sdk::cloud::emulator_detail {
@@ -18,6 +20,7 @@ constexpr size_t kLocalIdLength = 28;
 constexpr size_t kRefreshTokenLength = 64;
 constexpr int64_t kSeenResolutionMs = int64_t(24) * 3600 * 1000;  // a refresh is noted at most daily
 constexpr int64_t kExpiryEveryMs = int64_t(60) * 1000;
+constexpr size_t kMaxBuckets = 65'536;  // client addresses followed at once
 
 std::optional<json> ParseJsonObject(std::string_view body) {
     if (body.empty()) return json::object();
@@ -82,11 +85,18 @@ bool EmulatorAuth::Load(std::string* error) {
         }
     }
     logFd_ = ::open(store_.AuthLogFile().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    logBytes_ = complete;
+    logTorn_ = false;
+    std::error_code sizeError;
+    const auto snapshotSize = std::filesystem::file_size(store_.AuthFile(), sizeError);
+    snapshotBytes_ = sizeError ? 0 : size_t(snapshotSize);
     if (logFd_ < 0 || ::ftruncate(logFd_, off_t(complete)) != 0) {
         if (error) *error = "cannot open " + store_.AuthLogFile().string() + ": " + std::strerror(errno);
         return false;
     }
     ExpireLocked(MillisSinceEpoch(clock_()));
+    // The parsed documents were far larger than the accounts kept from them: their memory goes back.
+    ::malloc_trim(0);
     return true;
 }
 
@@ -106,59 +116,105 @@ void EmulatorAuth::ApplyLocked(const json& entry) {
         return value.is_number_integer() ? value.get<int64_t>() : fallback;
     };
     User user;
-    user.localId = id;
     user.createdAtMs = number("createdAt", 0);
     user.lastLoginAtMs = number("lastLoginAt", user.createdAtMs);
     user.lastSeenMs = number("lastSeenAt", user.lastLoginAtMs);
+    const auto stored = users_.insert_or_assign(id, user).first;
     const json digests = entry.value("refreshTokenSha256", json::array());
-    for (const json& digest : digests.is_array() ? digests : json::array({digests})) {
-        if (digest.is_string()) refreshOwners_[digest.get<std::string>()] = user.localId;
+    for (const json& text : digests.is_array() ? digests : json::array({digests})) {
+        if (!text.is_string()) continue;
+        if (const auto digest = ParseDigest(text.get<std::string>()))
+            refreshOwners_[*digest] = &stored->first;
     }
-    users_[user.localId] = user;
+}
+
+std::optional<EmulatorAuth::Digest> EmulatorAuth::ParseDigest(std::string_view hex) {
+    if (hex.size() != 64) return std::nullopt;
+    Digest out{};
+    for (size_t i = 0; i < out.size(); ++i) {
+        uint8_t byte = 0;
+        const auto [end, ec] = std::from_chars(hex.data() + 2 * i, hex.data() + 2 * i + 2, byte, 16);
+        if (ec != std::errc() || end != hex.data() + 2 * i + 2) return std::nullopt;
+        out[i] = byte;
+    }
+    return out;
 }
 
 void EmulatorAuth::ExpireLocked(int64_t nowMs) {
     lastExpiryMs_ = nowMs;
     const int64_t cutoff = nowMs - int64_t(limits_.lifetime.count()) * 1000;
-    bool any = false;
-    for (auto it = users_.begin(); it != users_.end();) {
-        if (it->second.lastSeenMs < cutoff) {
-            it = users_.erase(it);
-            any = true;
-        } else {
-            ++it;
-        }
-    }
-    if (any) std::erase_if(refreshOwners_, [&](const auto& entry) { return !users_.count(entry.second); });
+    // The digests first: they point into the users about to go.
+    std::erase_if(refreshOwners_, [&](const auto& entry) {
+        const auto owner = users_.find(*entry.second);
+        return owner == users_.end() || owner->second.lastSeenMs < cutoff;
+    });
+    std::erase_if(users_, [&](const auto& entry) { return entry.second.lastSeenMs < cutoff; });
 }
 
 bool EmulatorAuth::SaveLocked(std::string* error) const {
+    // Written as text account by account: a document of every account at once would cost kilobytes each.
     std::shared_lock lock(mutex_);
-    std::map<std::string, json> digests;
-    for (const auto& [digest, owner] : refreshOwners_) digests[owner].push_back(digest);
-    json users = json::array();
+    std::unordered_map<const std::string*, std::string> digests;  // owner -> its digests, as JSON strings
+    for (const auto& [digest, owner] : refreshOwners_) {
+        std::string& list = digests[owner];
+        list += list.empty() ? "\"" : ",\"";
+        list += Hex(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+        list += '"';
+    }
+    std::string text = "{\"users\":[";
+    text.reserve(users_.size() * 220);
+    bool first = true;
     for (const auto& [id, user] : users_) {
-        users.push_back({{"localId", id},
-                         {"createdAt", user.createdAtMs},
-                         {"lastLoginAt", user.lastLoginAtMs},
-                         {"lastSeenAt", user.lastSeenMs},
-                         {"providerId", "anonymous"},
-                         {"refreshTokenSha256", digests.count(id) ? digests[id] : json::array()}});
+        text += first ? "{\"localId\":" : ",{\"localId\":";
+        first = false;
+        text += json(id).dump(-1, ' ', false, json::error_handler_t::replace);
+        text += ",\"createdAt\":" + std::to_string(user.createdAtMs);
+        text += ",\"lastLoginAt\":" + std::to_string(user.lastLoginAtMs);
+        text += ",\"lastSeenAt\":" + std::to_string(user.lastSeenMs);
+        text += ",\"providerId\":\"anonymous\",\"refreshTokenSha256\":[";
+        if (const auto it = digests.find(&id); it != digests.end()) text += it->second;
+        text += "]}";
     }
     lock.unlock();
-    return store_.WriteAtomic(store_.AuthFile(), json{{"users", users}}.dump(2) + "\n", error);
-}
-
-bool EmulatorAuth::AppendLocked(const json& entry, std::string* error) {
-    const std::string line = entry.dump() + "\n";
-    // One write of a whole line: a crash leaves the line whole or torn off at the end.
-    if (::write(logFd_, line.data(), line.size()) != ssize_t(line.size())) {
-        if (error) *error = "cannot append to " + store_.AuthLogFile().string() + ": " + std::strerror(errno);
+    text += "]}\n";
+    // Refresh-token digests are as good as the tokens to a brute-force search: owner only, like auth.log.
+    if (!store_.WriteAtomic(store_.AuthFile(), text, error,
+                            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)) {
         return false;
     }
-    if (++logLines_ >= kCompactEvery) {
+    snapshotBytes_ = text.size();
+    return true;
+}
+
+bool EmulatorAuth::AppendLocked(const json& entry, std::string* error, bool* diskFull) {
+    // A fragment left by a short write that could not be cut off ends on its own line, unreadable and
+    // skipped at load, instead of swallowing this one.
+    const std::string line = (logTorn_ ? "\n" : "") + entry.dump() + "\n";
+    // One write of a whole line: a crash leaves the line whole or torn off at the end.
+    errno = 0;
+    const ssize_t wrote = ::write(logFd_, line.data(), line.size());
+    if (wrote != ssize_t(line.size())) {
+        const int cause = errno;
+        if (diskFull) *diskFull = wrote >= 0 || cause == ENOSPC || cause == EDQUOT || cause == EFBIG;
+        if (error) {
+            *error = "cannot append to " + store_.AuthLogFile().string() + ": " +
+                     (wrote >= 0 ? std::string("the disk is full") : std::strerror(cause));
+        }
+        // A short write is cut back off: the next line must start where this one did.
+        if (wrote > 0) logTorn_ = ::ftruncate(logFd_, off_t(logBytes_)) != 0;
+        return false;
+    }
+    logTorn_ = false;
+    logBytes_ += line.size();
+    ++logLines_;
+    // Folded in once the log outgrows the snapshot, so the rewrites cost a constant share of the appends
+    // however many accounts exist.
+    if (logBytes_ >= std::max(limits_.compactLogBytes, snapshotBytes_)) {
         // The snapshot first: replaying the log over it again after a crash here changes nothing.
-        if (SaveLocked(nullptr) && ::ftruncate(logFd_, 0) == 0) logLines_ = 0;
+        if (SaveLocked(nullptr) && ::ftruncate(logFd_, 0) == 0) {
+            logLines_ = 0;
+            logBytes_ = 0;
+        }
     }
     return true;
 }
@@ -183,14 +239,14 @@ HttpReply EmulatorAuth::Refuse(std::string_view code, int status) {
            {"errors", json::array({{{"message", text}, {"domain", "global"}, {"reason", "invalid"}}})}}}});
 }
 
-std::string EmulatorAuth::IssueIdToken(const User& user) const {
+std::string EmulatorAuth::IssueIdToken(const std::string& localId, const User& user) const {
     const int64_t now = MillisSinceEpoch(clock_()) / 1000;
     const json header{{"alg", "HS256"}, {"typ", "JWT"}};
     const json payload{{"iss", Issuer(projectId_)},
                        {"aud", projectId_},
                        {"auth_time", user.lastLoginAtMs / 1000},
-                       {"user_id", user.localId},
-                       {"sub", user.localId},
+                       {"user_id", localId},
+                       {"sub", localId},
                        {"iat", now},
                        {"exp", now + tokenLifetime_.count()},
                        {"provider_id", "anonymous"},
@@ -199,8 +255,34 @@ std::string EmulatorAuth::IssueIdToken(const User& user) const {
     return signingInput + "." + Base64UrlEncode(HmacSha256(secret_, signingInput));
 }
 
+bool EmulatorAuth::TakeSignUpToken(const std::string& address, int64_t nowMs) {
+    if (limits_.signUpsPerHour <= 0) return true;
+    const double perMs = limits_.signUpsPerHour / 3.6e6;
+    const double burst = double(limits_.signUpBurst);
+    std::lock_guard lock(bucketsMutex_);
+    if (buckets_.size() >= kMaxBuckets) {
+        // Buckets that have filled up again say nothing a new one would not.
+        std::erase_if(buckets_, [&](const auto& entry) {
+            return entry.second.tokens + double(nowMs - entry.second.atMs) * perMs >= burst;
+        });
+        if (buckets_.size() >= kMaxBuckets) return false;
+    }
+    const auto [it, fresh] = buckets_.try_emplace(address, Bucket{burst, nowMs});
+    Bucket& bucket = it->second;
+    if (!fresh && nowMs > bucket.atMs) {
+        bucket.tokens = std::min(burst, bucket.tokens + double(nowMs - bucket.atMs) * perMs);
+        bucket.atMs = nowMs;
+    }
+    if (bucket.tokens < 1) return false;
+    bucket.tokens -= 1;
+    return true;
+}
+
 HttpReply EmulatorAuth::SignUp(const HttpRequest& request) {
     if (request.Query("key").empty()) return Refuse("API_KEY_INVALID");
+    if (!TakeSignUpToken(request.remoteAddress, MillisSinceEpoch(clock_()))) {
+        return Refuse("TOO_MANY_ATTEMPTS_TRY_LATER");
+    }
     const auto body = ParseJsonObject(request.body);
     if (!body) return Refuse("INVALID_JSON_PAYLOAD");
     // Only anonymous accounts exist here; e-mail sign-up and account linking are not offered.
@@ -209,10 +291,11 @@ HttpReply EmulatorAuth::SignUp(const HttpRequest& request) {
     }
 
     User user;
-    user.localId = RandomToken(kLocalIdLength);
+    const std::string localId = RandomToken(kLocalIdLength);
     user.createdAtMs = user.lastLoginAtMs = user.lastSeenMs = MillisSinceEpoch(clock_());
     const std::string refreshToken = RandomToken(kRefreshTokenLength);
-    const std::string digest = Sha256Hex(refreshToken);
+    const std::string digestHex = Sha256Hex(refreshToken);
+    const Digest digest = *ParseDigest(digestHex);
     {
         std::unique_lock logLock(logMutex_);
         {
@@ -223,30 +306,30 @@ HttpReply EmulatorAuth::SignUp(const HttpRequest& request) {
             if (users_.size() >= limits_.maxAccounts) return Refuse("QUOTA_EXCEEDED");
             // In memory first: a compaction during the append writes this user into the snapshot too. No
             // token names the user until the line is synced.
-            users_[user.localId] = user;
-            refreshOwners_[digest] = user.localId;
+            refreshOwners_[digest] = &users_.insert_or_assign(localId, user).first->first;
         }
         std::string error;
+        bool diskFull = false;
         bool stored = AppendLocked({{"op", "add"},
-                                    {"localId", user.localId},
+                                    {"localId", localId},
                                     {"createdAt", user.createdAtMs},
                                     {"lastLoginAt", user.lastLoginAtMs},
-                                    {"refreshTokenSha256", digest}},
-                                   &error);
+                                    {"refreshTokenSha256", digestHex}},
+                                   &error, &diskFull);
         logLock.unlock();
         stored = stored && SyncLog(&error);
         if (!stored) {
             std::unique_lock lock(mutex_);
-            users_.erase(user.localId);
             refreshOwners_.erase(digest);
-            return Refuse("INTERNAL_ERROR: " + error, 500);
+            users_.erase(localId);
+            return Refuse("INTERNAL_ERROR: " + error, diskFull ? 507 : 500);
         }
     }
     return HttpReply::Json(200, {{"kind", "identitytoolkit#SignupNewUserResponse"},
-                                 {"idToken", IssueIdToken(user)},
+                                 {"idToken", IssueIdToken(localId, user)},
                                  {"refreshToken", refreshToken},
                                  {"expiresIn", std::to_string(tokenLifetime_.count())},
-                                 {"localId", user.localId}});
+                                 {"localId", localId}});
 }
 
 HttpReply EmulatorAuth::Lookup(const HttpRequest& request) {
@@ -264,7 +347,7 @@ HttpReply EmulatorAuth::Lookup(const HttpRequest& request) {
     if (it == users_.end()) return Refuse("USER_NOT_FOUND");
     const User& user = it->second;
     return HttpReply::Json(200, {{"kind", "identitytoolkit#GetAccountInfoResponse"},
-                                 {"users", json::array({{{"localId", user.localId},
+                                 {"users", json::array({{{"localId", it->first},
                                                          {"lastLoginAt", std::to_string(user.lastLoginAtMs)},
                                                          {"createdAt", std::to_string(user.createdAtMs)},
                                                          {"providerUserInfo", json::array()}}})}});
@@ -292,30 +375,32 @@ HttpReply EmulatorAuth::Refresh(const HttpRequest& request) {
     if (refreshToken.empty()) return Refuse("MISSING_REFRESH_TOKEN");
 
     User user;
+    std::string localId;
     {
         std::shared_lock lock(mutex_);
-        const auto owner = refreshOwners_.find(Sha256Hex(refreshToken));
+        const auto owner = refreshOwners_.find(*ParseDigest(Sha256Hex(refreshToken)));
         if (owner == refreshOwners_.end()) return Refuse("INVALID_REFRESH_TOKEN");
-        const auto it = users_.find(owner->second);
+        const auto it = users_.find(*owner->second);
         if (it == users_.end()) return Refuse("USER_NOT_FOUND");
+        localId = it->first;
         user = it->second;
     }
     const int64_t now = MillisSinceEpoch(clock_());
     if (now - user.lastSeenMs >= kSeenResolutionMs) {
         // A failed note only lets the account expire sooner.
         std::unique_lock logLock(logMutex_);
-        const bool appended = AppendLocked({{"op", "seen"}, {"localId", user.localId}, {"at", now}}, nullptr);
+        const bool appended = AppendLocked({{"op", "seen"}, {"localId", localId}, {"at", now}}, nullptr);
         logLock.unlock();
         if (appended && SyncLog(nullptr)) {
             std::unique_lock lock(mutex_);
-            if (const auto it = users_.find(user.localId); it != users_.end()) it->second.lastSeenMs = now;
+            if (const auto it = users_.find(localId); it != users_.end()) it->second.lastSeenMs = now;
         }
     }
     return HttpReply::Json(200, {{"expires_in", std::to_string(tokenLifetime_.count())},
                                  {"token_type", "Bearer"},
                                  {"refresh_token", refreshToken},
-                                 {"id_token", IssueIdToken(user)},
-                                 {"user_id", user.localId},
+                                 {"id_token", IssueIdToken(localId, user)},
+                                 {"user_id", localId},
                                  {"project_id", projectId_}});
 }
 

@@ -264,7 +264,7 @@ bool EmulatorDatabase::Set(const Path& path, const json& value, std::string* err
     return true;
 }
 
-bool EmulatorDatabase::Update(const Path& path, const json& children, std::string* error) {
+bool EmulatorDatabase::Update(const Path& path, const json& children, std::string* error, bool* notStored) {
     if (!children.is_object()) {
         if (error) *error = "an update is a JSON object of children";
         return false;
@@ -289,6 +289,7 @@ bool EmulatorDatabase::Update(const Path& path, const json& children, std::strin
     for (auto& [full, value] : writes) SetLocked(full, std::move(value));
     if (!PersistLocked(error)) {
         root_ = std::move(before);
+        if (notStored) *notStored = true;
         return false;
     }
     return true;
@@ -382,7 +383,12 @@ HttpReply EmulatorDatabase::Handle(const HttpRequest& request, const Caller& cal
     }
     if (request.method == "PATCH") {
         if (!body.is_object()) return Error(400, "Invalid data; a PATCH body is a JSON object of children.");
-        if (!Update(*path, body, &reason)) return Error(400, "Invalid data; " + reason);
+        // A write the disk refused is the server's trouble: a client must not take it as its own fault.
+        bool notStored = false;
+        if (!Update(*path, body, &reason, &notStored)) {
+            return notStored ? Error(500, "Could not write: " + reason)
+                             : Error(400, "Invalid data; " + reason);
+        }
         return answer(body);
     }
     // POST appends a child under a new time-ordered key.

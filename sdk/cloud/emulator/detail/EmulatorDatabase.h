@@ -40,8 +40,10 @@ public:
 
     nlohmann::json Get(const Path& path) const;                   // null when missing; as stored (no arrays)
     static nlohmann::json Present(const nlohmann::json& stored);  // as the service answers reads
-    bool Set(const Path& path, const nlohmann::json& value, std::string* error);        // PUT; null deletes
-    bool Update(const Path& path, const nlohmann::json& children, std::string* error);  // PATCH
+    bool Set(const Path& path, const nlohmann::json& value, std::string* error);  // PUT; null deletes
+    // PATCH. *notStored: the children were valid but the disk refused them (the tree is as before).
+    bool Update(const Path& path, const nlohmann::json& children, std::string* error,
+                bool* notStored = nullptr);
 
     HttpReply Handle(const HttpRequest& request, const Caller& caller, const AccessRules& rules);
 

@@ -339,7 +339,7 @@ void EmulatorStorage::Remember(const std::string& bucket, const std::string& nam
 
 std::optional<EmulatorStorage::Cached> EmulatorStorage::Describe(const std::string& bucket,
                                                                  const std::string& name, int fd,
-                                                                 bool ensureToken) {
+                                                                 bool ensureToken, bool* stale) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     if (auto cached = CachedRecord(bucket, name, st); cached && (!ensureToken || !cached->tokens.empty())) {
@@ -349,8 +349,34 @@ std::optional<EmulatorStorage::Cached> EmulatorStorage::Describe(const std::stri
     if (auto cached = CachedRecord(bucket, name, st); cached && (!ensureToken || !cached->tokens.empty())) {
         return cached;  // refreshed by another request meanwhile
     }
+    // A file replaced since it was opened is an older version, not a change behind our back: describing
+    // it would give the current record's generation to other bytes.
+    const int current = OpenObject(bucket, name);
+    struct stat now {};
+    const bool same =
+        current >= 0 && ::fstat(current, &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev;
+    if (current >= 0) ::close(current);
+    if (!same) {
+        if (stale) *stale = true;
+        return std::nullopt;
+    }
     if (!RecordLocked(bucket, name, fd, st, ensureToken)) return std::nullopt;
     return CachedRecord(bucket, name, st);
+}
+
+std::optional<EmulatorStorage::Cached> EmulatorStorage::OpenDescribed(const std::string& bucket,
+                                                                      const std::string& name,
+                                                                      bool ensureToken, FileBody& file) {
+    // A replaced file is opened again; a few rounds suffice unless writers replace it without pause.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        if (file.fd >= 0) ::close(file.fd);
+        file.fd = OpenObject(bucket, name);
+        if (file.fd < 0) return std::nullopt;
+        bool stale = false;
+        auto cached = Describe(bucket, name, file.fd, ensureToken, &stale);
+        if (cached || !stale) return cached;
+    }
+    return std::nullopt;
 }
 
 std::optional<json> EmulatorStorage::RecordLocked(const std::string& bucket, const std::string& name, int fd,
@@ -542,9 +568,7 @@ std::optional<std::string> EmulatorStorage::Read(const std::string& bucket, cons
 
 std::optional<json> EmulatorStorage::Metadata(const std::string& bucket, const std::string& name) {
     FileBody file;
-    file.fd = OpenObject(bucket, name);
-    if (file.fd < 0) return std::nullopt;
-    const auto cached = Describe(bucket, name, file.fd, true);
+    const auto cached = OpenDescribed(bucket, name, true, file);
     if (!cached) return std::nullopt;
     return PublicMetadata(*cached->record);
 }
@@ -623,19 +647,36 @@ HttpReply EmulatorStorage::Download(const HttpRequest& request, const Caller& ca
         if (!MayRead(caller, rules)) return PermissionDenied();
     }
     auto body = std::make_shared<FileBody>();
-    body->fd = OpenObject(bucket, name);
+    const auto cached = OpenDescribed(bucket, name, false, *body);
     if (body->fd < 0) {
         // A symlink on the way (ELOOP) or out of the folder (EXDEV) is a name we refuse, as uploads do.
         if (errno == ELOOP || errno == EXDEV)
             return StorageError(400, "Invalid object name: the object path leaves its bucket.");
         return NotFound();
     }
-    const auto cached = Describe(bucket, name, body->fd, false);
     if (!cached) return NotFound();
     if (hasToken && !HasToken(cached->tokens, request.Query("token"))) return PermissionDenied();
     body->size = uint64_t(cached->size);
     HttpReply reply;
     reply.contentType = cached->contentType;
+    // One byte range, as the service serves media; several ranges (rare, multipart) get the whole object.
+    const std::string range = request.header("Range");
+    if (!range.empty()) {
+        const auto wanted = ParseByteRange(range, body->size);
+        if (wanted && wanted->first > wanted->second) {
+            reply = StorageError(416, "The requested range is not satisfiable.");
+            reply.headers.emplace_back("Content-Range", "bytes */" + std::to_string(body->size));
+            return reply;
+        }
+        if (wanted) {
+            reply.status = 206;
+            reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(wanted->first) + "-" +
+                                                            std::to_string(wanted->second) + "/" +
+                                                            std::to_string(body->size));
+            body->offset = wanted->first;
+            body->size = wanted->second - wanted->first + 1;
+        }
+    }
     reply.file = std::move(body);
     return reply;
 }
@@ -730,19 +771,30 @@ HttpReply EmulatorStorage::Upload(const HttpRequest& request, const Caller& call
         if (fd < 0)
             return StorageError(500, "Cannot spool the upload: " + std::string(std::strerror(errno)) + ".");
         ::close(fd);
+        const std::string owner = caller.admin        ? std::string("admin")
+                                  : caller.signedIn() ? "user:" + caller.uid
+                                                      : "address:" + request.remoteAddress;
         std::lock_guard lock(sessionsMutex_);
         ExpireSessionsLocked();
-        while (sessions_.size() >= std::max<size_t>(resumable_.maxSessions, 1)) {
+        for (;;) {
+            size_t own = 0;
             auto oldest = sessions_.end();
             for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+                if (it->second.owner != owner) continue;
+                ++own;
                 if (!it->second.busy &&
-                    (oldest == sessions_.end() || it->second.started < oldest->second.started))
+                    (oldest == sessions_.end() || it->second.sequence < oldest->second.sequence))
                     oldest = it;
             }
-            if (oldest == sessions_.end()) break;
+            if (own < std::max<size_t>(resumable_.maxSessionsPerUser, 1) || oldest == sessions_.end()) break;
             DropSessionLocked(oldest);
         }
-        ResumableSession session{bucket, name, contentType, custom, spool, 0, clock_(), false};
+        if (sessions_.size() >= std::max<size_t>(resumable_.maxSessions, 1)) {
+            ::unlink(spool.c_str());
+            return StorageError(503, "Too many unfinished uploads; try again later.");
+        }
+        ResumableSession session{owner, bucket, name, contentType, custom, spool, 0, clock_(), false,
+                                 ++sessionsStarted_};
         sessions_.emplace(uploadId, std::move(session));
     }
     HttpReply reply;

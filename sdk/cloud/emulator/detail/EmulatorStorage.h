@@ -44,7 +44,10 @@ public:
     struct ResumableLimits {
         uint64_t maxTotalBytes = uint64_t(1) << 30;  // spooled by all unfinished sessions together
         std::chrono::seconds lifetime{3600};         // a session is dropped this long after it started
-        size_t maxSessions = 64;                     // the oldest goes first
+        // Unfinished sessions: a user's own oldest makes room for its next; past the total, new ones are
+        // refused, so nobody's session is dropped for another's.
+        size_t maxSessionsPerUser = 8;
+        size_t maxSessions = 1024;
     };
     EmulatorStorage(const EmulatorStore& store, std::string defaultBucket, Clock clock, size_t maxObjectBytes,
                     ResumableLimits resumable);
@@ -75,6 +78,7 @@ public:
 private:
     // Its bytes so far are spooled to DIR/tmp/uploads/<id>.part.
     struct ResumableSession {
+        std::string owner;  // the user id (or "admin", or the client's address when no sign-in is needed)
         std::string bucket;
         std::string name;
         std::string contentType;
@@ -83,6 +87,7 @@ private:
         uint64_t received = 0;
         std::chrono::system_clock::time_point started;
         bool busy = false;  // a request is appending to it or committing it
+        uint64_t sequence = 0;  // order of creation: sessions started within one clock tick still have one
     };
     void DropSessionLocked(std::map<std::string, ResumableSession>::iterator it);
     void ExpireSessionsLocked();
@@ -129,9 +134,14 @@ private:
     std::optional<nlohmann::json> RecordLocked(const std::string& bucket, const std::string& name, int fd,
                                                const struct stat& st, bool ensureToken);
     void Remember(const std::string& bucket, const std::string& name, const nlohmann::json& record);
-    // The record for an open object file, from memory or refreshed.
+    // The record for an open object file, from memory or refreshed; nullopt and *stale when the file was
+    // replaced since it was opened.
     std::optional<Cached> Describe(const std::string& bucket, const std::string& name, int fd,
-                                   bool ensureToken);
+                                   bool ensureToken, bool* stale = nullptr);
+    // The object opened into `file` with its record, opened again while the file opened was replaced
+    // (file.fd < 0 with errno when it cannot be opened).
+    std::optional<Cached> OpenDescribed(const std::string& bucket, const std::string& name, bool ensureToken,
+                                        FileBody& file);
 
     HttpReply Download(const HttpRequest& request, const Caller& caller, const AccessRules& rules,
                        const std::string& bucket, const std::string& name);
@@ -153,6 +163,7 @@ private:
     std::unordered_map<std::string, Cached> cache_;  // by CacheKey
     std::mutex sessionsMutex_;
     std::map<std::string, ResumableSession> sessions_;  // by upload id
+    uint64_t sessionsStarted_ = 0;
     uint64_t spooledBytes_ = 0;                         // received by every session in sessions_
 };
 

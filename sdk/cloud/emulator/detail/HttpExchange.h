@@ -25,6 +25,7 @@ struct HttpRequest {
     std::multimap<std::string, std::string> query;        // decoded
     std::function<std::string(std::string_view)> header;  // "" when absent; names case-insensitive
     std::string_view body;
+    std::string remoteAddress;  // the client's IP address, as text
 
     std::string Query(const std::string& name) const {
         const auto it = query.find(name);
@@ -36,7 +37,8 @@ struct HttpRequest {
 // A file answered in pieces rather than read into memory; closes its descriptor when dropped.
 struct FileBody {
     int fd = -1;
-    uint64_t size = 0;
+    uint64_t size = 0;    // bytes to send
+    uint64_t offset = 0;  // where they start in the file (a range)
     FileBody() = default;
     FileBody(const FileBody&) = delete;
     FileBody& operator=(const FileBody&) = delete;

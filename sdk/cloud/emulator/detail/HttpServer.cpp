@@ -152,7 +152,8 @@ struct Connection {
     enum class Waiting { Idle, Head, Body };
 
     int fd = -1;
-    std::string in;  // received and not yet consumed
+    std::string peer;  // the client's address
+    std::string in;    // received and not yet consumed
     HttpRequestParser parser;
     Waiting waiting = Waiting::Idle;
     Clock::time_point deadline;
@@ -283,13 +284,17 @@ HttpServer::Impl::Next HttpServer::Impl::Advance(Connection& connection, bool fr
         }
         return Next::Ready;
     }
-    if (connection.parser.headComplete() && connection.reserved == 0 &&
-        connection.parser.contentLength() > 0) {
-        // Many bodies arriving at once must not outgrow memory together: each announced one is counted.
-        const size_t length = connection.parser.contentLength();
-        if (reservedBodies.fetch_add(length) + length >
+    // Many bodies arriving at once must not outgrow memory together: what each holds is counted as it
+    // arrives (an announced length costs nothing until its bytes come), a chunked one raw and decoded.
+    const size_t holding =
+        connection.parser.headComplete() ? connection.in.size() + connection.parser.decodedBytes() : 0;
+    if (holding > connection.reserved) {
+        const size_t more = holding - connection.reserved;
+        if (reservedBodies.fetch_add(more) + more >
             std::max(settings.maxBufferedBodyBytes, settings.limits.maxBodyBytes)) {
-            reservedBodies -= length;
+            reservedBodies -= more;
+            // What it holds is dropped with the answer (the rest is drained unread): others go on.
+            Release(connection);
             connection.refuse = 503;
             if (fromWorker) {
                 RefuseLingering(connection);
@@ -297,7 +302,7 @@ HttpServer::Impl::Next HttpServer::Impl::Advance(Connection& connection, bool fr
             }
             return Next::Ready;
         }
-        connection.reserved = length;
+        connection.reserved = holding;
     }
     if (status == HttpRequestParser::Status::Complete) return Next::Ready;
     const auto now = Clock::now();
@@ -370,7 +375,9 @@ bool HttpServer::Impl::Listen(std::string* error) {
 
 void HttpServer::Impl::Accept() {
     for (;;) {
-        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_storage from{};
+        socklen_t fromLength = sizeof from;
+        const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&from), &fromLength, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;  // EAGAIN, or out of descriptors: try again on the next wake
@@ -384,6 +391,13 @@ void HttpServer::Impl::Accept() {
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send);
         auto connection = std::make_shared<Connection>(settings.limits);
         connection->fd = fd;
+        char text[INET6_ADDRSTRLEN] = "";
+        if (from.ss_family == AF_INET) {
+            ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&from)->sin_addr, text, sizeof text);
+        } else if (from.ss_family == AF_INET6) {
+            ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&from)->sin6_addr, text, sizeof text);
+        }
+        connection->peer = text;
         {
             std::lock_guard lock(connectionsMutex);
             if (connections.size() >= settings.maxConnections) {
@@ -552,8 +566,8 @@ bool HttpServer::Impl::Answer(Connection& connection, HttpReply& reply, bool hea
         wire.resize(headSize + size);
         size_t have = 0;
         while (have < size) {
-            const ssize_t got =
-                ::pread(reply.file->fd, wire.data() + headSize + have, size - have, off_t(have));
+            const ssize_t got = ::pread(reply.file->fd, wire.data() + headSize + have, size - have,
+                                        off_t(reply.file->offset + have));
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) return false;  // the file shrank under us: the client sees a short body
             have += size_t(got);
@@ -561,10 +575,11 @@ bool HttpServer::Impl::Answer(Connection& connection, HttpReply& reply, bool hea
         return SendAll(connection.fd, wire, deadline);
     }
     if (!SendAll(connection.fd, wire, deadline, MSG_MORE)) return false;
-    off_t offset = 0;
-    while (uint64_t(offset) < size) {
+    off_t offset = off_t(reply.file->offset);
+    const uint64_t end = reply.file->offset + size;
+    while (uint64_t(offset) < end) {
         const ssize_t sent =
-            ::sendfile(connection.fd, reply.file->fd, &offset, size_t(size - uint64_t(offset)));
+            ::sendfile(connection.fd, reply.file->fd, &offset, size_t(end - uint64_t(offset)));
         if (sent > 0) continue;
         if (sent < 0 &&
             (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && Clock::now() < deadline)))
@@ -595,6 +610,7 @@ void HttpServer::Impl::Serve(const std::shared_ptr<Connection>& connection) {
         }
         request.header = [&parser](std::string_view name) { return parser.Header(name); };
         request.body = parser.Body(c.in);
+        request.remoteAddress = c.peer;
 
         HttpReply reply;
         try {

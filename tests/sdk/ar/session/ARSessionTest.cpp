@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -49,6 +50,8 @@ public:
         return Result<CameraInfo>::Ok(info_);
     }
     void Close() override { open_ = false; }
+    void SetRate(double fps) { info_.fps = fps; }
+    std::int64_t reads() const { return reads_.load(); }
     bool IsOpen() const override { return open_; }
     const CameraInfo& info() const override { return info_; }
     Result<CameraFrame> Read(double seconds) override {
@@ -74,7 +77,7 @@ private:
     std::vector<Shot> shots_;
     CameraInfo info_;
     bool open_ = false;
-    std::int64_t reads_ = 0;
+    std::atomic<std::int64_t> reads_{0};
 };
 
 class ARSessionTest : public testing_support::EngineTest {
@@ -157,6 +160,40 @@ TEST_F(ARSessionTest, FoundShowsAndPlacesTheNodeAndLostHidesIt) {
     player().RunFor(0.9);
     EXPECT_EQ(lost, 1);
     EXPECT_FALSE(content->activeInHierarchy());
+}
+
+TEST_F(ARSessionTest, ACameraWithARateIsReadOncePerItsFrameAndLockstepAppliesAFrameAtTheNext) {
+    auto* target = AddTarget(1);
+    int found = 0;
+    target->TargetFound += [&] { ++found; };
+    player().RunFrames(1);
+    std::vector<ScriptedSource::Shot> shots{{0, 1, {2.0f, 20, 0, 0.1f, 0}}};
+    source_ = std::make_shared<ScriptedSource>(shots);
+    source_->SetRate(30);
+    session_->SetFrameSource(source_);
+    ASSERT_TRUE(TickUntilReal([&] { return tracker_->pendingLoads() == 0 && tracker_->loadedCount() > 0; }));
+    session_->SetEnabled(true);
+    // Player frames at 60 a second, the camera's at 30: a frame is read every other player frame, and its
+    // result is applied when the camera's next frame is due, not before, however early the worker is done.
+    int ticks = 0;
+    while (session_->framesProcessed() == 0 && ticks < 5) {
+        player().RunFrames(1);
+        ++ticks;
+        if (session_->framesProcessed() == 0) {
+            EXPECT_EQ(found, 0);
+        }
+    }
+    ASSERT_EQ(session_->framesProcessed(), 1);
+    EXPECT_GE(ticks, 2) << "applied before the camera's next frame";
+    EXPECT_EQ(found, 1);
+    player().RunFrames(1);  // between camera frames: nothing applied, even though the worker is done
+    EXPECT_EQ(session_->framesProcessed(), 1);
+    player().RunFrames(1);
+    EXPECT_EQ(session_->framesProcessed(), 2);
+    player().RunFrames(60);  // one more second: 30 camera frames
+    EXPECT_EQ(session_->framesProcessed(), 32);
+    session_->SetEnabled(false);
+    EXPECT_EQ(source_->reads(), 33) << "one read per camera frame";
 }
 
 TEST_F(ARSessionTest, WithoutLockstepTheFrameLoopNeverWaitsAndFoundStillArrivesOnTheMainThread) {

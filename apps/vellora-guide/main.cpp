@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "capture/ARCameraShot.h"
+#include "core/SceneNames.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/core/GameObject.h"
@@ -34,7 +35,6 @@
 #include "scenes/Scenario.h"
 #include "scenes/ScenarioCamera.h"
 #include "scenes/ScenarioRunner.h"
-#include "core/SceneNames.h"
 #include "scenes/StartUpWatch.h"
 #include "scenes/WalkClockSource.h"
 #include "sdk/android/AndroidPlatform.h"

@@ -1,10 +1,10 @@
 #include "scenes/AppScenes.h"
 
+#include "core/SceneNames.h"
 #include "engine/core/Player.h"
 #include "exhibits/ExhibitSupport.h"
 #include "scenes/MainScene.h"
 #include "scenes/MainScreen.h"
-#include "core/SceneNames.h"
 #include "scenes/StartUpScene.h"
 
 namespace vellora::scenes {

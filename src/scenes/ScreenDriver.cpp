@@ -5,6 +5,7 @@
 
 #include "ar/EasyARController.h"
 #include "capture/ARCameraShot.h"
+#include "core/SceneNames.h"
 #include "core/UserSettingController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
@@ -20,7 +21,6 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "core/SceneNames.h"
 #include "sdk/gallery/NativeGallery.h"
 #include "ui/UIoperationConnect.h"
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "core/LocalizationEventSetting.h"
+#include "core/SceneNames.h"
 #include "engine/core/Player.h"
 #include "engine/services/Application.h"
-#include "core/SceneNames.h"
 
 namespace vellora::scenes {
 

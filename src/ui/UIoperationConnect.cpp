@@ -15,6 +15,7 @@
 #include "content/AssetBundleCont.h"
 #include "core/Constants.h"
 #include "core/LocalizationEventSetting.h"
+#include "core/SceneNames.h"
 #include "core/UserSettingController.h"
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
@@ -35,7 +36,6 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "core/SceneNames.h"
 #include "sdk/android/AndroidPlatform.h"
 
 namespace vellora {

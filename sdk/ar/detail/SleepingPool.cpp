@@ -11,15 +11,15 @@ namespace sdk::ar::detail {
 namespace {
 thread_local int currentIndex = 0;
 thread_local bool inLoop = false;  // this thread is a loop's caller (a nested loop runs inline)
-}
+}  // namespace
 
 struct SleepingPool::Loop {
     Body body = nullptr;
     void* data = nullptr;
     int tasks = 0;
-    int piece = 1;               // tasks taken at a time
-    std::atomic<int> next{0};    // the first task not yet taken
-    std::atomic<int> done{0};    // tasks finished
+    int piece = 1;             // tasks taken at a time
+    std::atomic<int> next{0};  // the first task not yet taken
+    std::atomic<int> done{0};  // tasks finished
     std::mutex errorMutex;
     std::exception_ptr error;
 

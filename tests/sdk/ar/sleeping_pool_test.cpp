@@ -38,7 +38,8 @@ TEST(SleepingPoolTest, EveryTaskRunsOnceWhateverTheCountAndThreads) {
             Counts counts(tasks);
             pool.Run(tasks, CountPieces, &counts);
             for (int i = 0; i < tasks; ++i)
-                ASSERT_EQ(counts.runs[std::size_t(i)], 1) << threads << " threads, " << tasks << " tasks, #" << i;
+                ASSERT_EQ(counts.runs[std::size_t(i)], 1)
+                    << threads << " threads, " << tasks << " tasks, #" << i;
             for (int index : counts.threads) EXPECT_TRUE(index >= 0 && index < threads);
         }
     }

@@ -7,6 +7,7 @@
 
 #include "ar/EasyARController.h"
 #include "core/DataManager.h"
+#include "core/SceneNames.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/RenderDevice.h"
@@ -16,7 +17,6 @@
 #include "scenes/AppScenes.h"
 #include "scenes/MainScene.h"
 #include "scenes/ScenarioCamera.h"
-#include "core/SceneNames.h"
 #include "sdk/ar/camera/VirtualCamera.h"
 #include "sdk/ar/session/ARSession.h"
 #include "sdk/ar/session/ImageTracker.h"

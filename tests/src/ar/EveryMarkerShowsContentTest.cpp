@@ -97,7 +97,8 @@ TEST_F(EveryMarkerShowsContentTest, EachSampleMarkerFilmedFrontallyIsCoveredByIt
     ASSERT_NE(controller, nullptr);
     sdk::ar::ARSession* session = controller->Session.get();
     std::map<std::string, sdk::ar::ImageTargetController*> byName;
-    for (sdk::ar::ImageTargetController* c : session->imageTracker()->controllers()) byName[c->targetName] = c;
+    for (sdk::ar::ImageTargetController* c : session->imageTracker()->controllers())
+        byName[c->targetName] = c;
     std::vector<sdk::ar::ImageTargetController*> targets;
     for (auto& [name, c] : byName) targets.push_back(c);
     ASSERT_GE(targets.size(), 128u);

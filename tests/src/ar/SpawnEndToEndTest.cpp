@@ -6,6 +6,7 @@
 
 #include "ar/EasyARController.h"
 #include "core/DataManager.h"
+#include "core/SceneNames.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "engine/core/Transform.h"
@@ -15,7 +16,6 @@
 #include "scenes/MainScene.h"
 #include "scenes/ScenarioCamera.h"
 #include "scenes/ScenarioRunner.h"
-#include "core/SceneNames.h"
 #include "sdk/ar/camera/VirtualCamera.h"
 #include "sdk/ar/session/ARSession.h"
 #include "sdk/ar/session/ImageTargetController.h"

@@ -9,11 +9,11 @@
 #include <memory>
 
 #include "ar/EasyARController.h"
+#include "core/SceneNames.h"
 #include "engine/core/GameObject.h"
 #include "scenes/AppScenes.h"
 #include "scenes/MainScene.h"
 #include "scenes/ScenarioCamera.h"
-#include "core/SceneNames.h"
 #include "sdk/ar/camera/VirtualCamera.h"
 #include "sdk/ar/session/ARSession.h"
 #include "sdk/ar/session/ImageTracker.h"

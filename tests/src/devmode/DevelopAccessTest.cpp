@@ -3,12 +3,12 @@
 // what the next start does with it.
 
 #include "core/SceneLoading.h"
+#include "core/SceneNames.h"
 #include "devmode/DevelopLogEnableButton.h"
 #include "devmode/DevelopModeActiveButton.h"
 #include "engine/services/PlayerPrefs.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
-#include "core/SceneNames.h"
 #include "tests/src/devmode/DevelopModeFixture.h"
 
 namespace {

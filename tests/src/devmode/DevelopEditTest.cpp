@@ -9,13 +9,13 @@
 #include "cloud/BundleTransformData.h"
 #include "cloud/TargetTransformElementData.h"
 #include "core/DataManager.h"
+#include "core/SceneNames.h"
 #include "devmode/RuntimeHierarchy.h"
 #include "devmode/RuntimeInspector.h"
 #include "engine/core/Transform.h"
 #include "engine/json/Json.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Slider.h"
-#include "core/SceneNames.h"
 #include "tests/src/devmode/DevelopModeFixture.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "content/AssetBundleCont.h"
 #include "content/IAssetShaderSet.h"
 #include "core/DataManager.h"
+#include "core/SceneNames.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "engine/core/Transform.h"
@@ -19,7 +20,6 @@
 #include "exhibits/ExhibitRegistry.h"
 #include "scenes/AppScenes.h"
 #include "scenes/MainScene.h"
-#include "core/SceneNames.h"
 #include "sdk/ar/session/ImageTargetController.h"
 #include "tests/src/cloud/CloudDataFixture.h"
 

@@ -5,10 +5,10 @@
 #include <future>
 #include <thread>
 
+#include "core/SceneNames.h"
 #include "engine/Engine.h"
 #include "engine/web/HttpTransport.h"
 #include "scenes/AppScenes.h"
-#include "core/SceneNames.h"
 #include "scenes/StartUpWatch.h"
 #include "sdk/cloud/client/CloudReachability.h"
 #include "sdk/cloud/client/CloudServices.h"

@@ -11,6 +11,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "sdk/android/AndroidPlatform.h"
@@ -43,6 +44,17 @@ TEST_F(MainScreenTest, TheModeSwitchFlipsOnATapAnywhereAndItsSliderTakesWholeMod
         Tap(std::string(kMode) + part);
         EXPECT_EQ(ui->_cameraMode, after) << part;
         EXPECT_EQ(ui->cameraModeSlider->value(), after == Mode::Record ? 1.0f : 0.0f) << part;
+    }
+    // In either position the knob stays clear of both labels.
+    for (const float value : {0.0f, 1.0f}) {
+        ui->cameraModeSlider->SetValue(value);
+        RunSeconds(0.1);
+        const auto knob = ui->cameraModeSlider->handleRect->screenRect();
+        for (const auto& label : ui->cameraModeLabel) {
+            const auto side = label->GetComponent<engine::ui::RectTransform>()->screenRect();
+            const bool apart = knob.xMax() <= side.x || side.xMax() <= knob.x;
+            EXPECT_TRUE(apart) << label->gameObject()->name() << " at " << value;
+        }
     }
     ui->OnChangeCameraModeSliderValue(0.7f);
     EXPECT_EQ(ui->_cameraMode, Mode::Capture) << "0.7 counts as photo";

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/SceneNames.h"
 #include "core/UserSettingController.h"
 #include "engine/Engine.h"
 #include "engine/render/RenderDevice.h"
@@ -14,7 +15,6 @@
 #include "engine/services/Screen.h"
 #include "engine/web/HttpTransport.h"
 #include "scenes/AppScenes.h"
-#include "core/SceneNames.h"
 #include "scenes/MainScene.h"
 #include "scenes/ScreenDriver.h"
 #include "sdk/cloud/client/CloudReachability.h"

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Storage GET throughput of the cloud emulator (vellora-cloud) beside nginx on the same bytes, driven by
-wrk, at 1, 8 and 32 connections, for 10 KB and 1 MB objects. Prints req/s and latency percentiles per
-case, the emulator-to-nginx ratios against the targets, and which side saturated (CPU of wrk's threads
-against CPU of the server, measured from /proc during each run).
+wrk, at 1, 8, 32, 128 and 512 connections, for 10 KB and 1 MB objects. Both servers run pinned to the
+same cores (nginx with one worker per core), wrk to other cores. Prints req/s and latency percentiles per
+case, the emulator-to-nginx ratios against the targets (>= 0.9x nginx's req/s, p99 within 2x, no
+time-out), and which side saturated (CPU of wrk's threads against CPU of the server, from /proc).
 
-    bench/run-cloud-storage-bench [--seconds S] [--connections 1,8,32] [--threads N]
+    bench/run-cloud-storage-bench [--seconds S] [--connections 1,8,32,128,512] [--threads N]
+                                  [--server-cores N] [--client-cores N]
 """
 
 import argparse
@@ -69,12 +71,17 @@ def parse_duration(text):
     return value * {"us": 1e-3, "ms": 1.0, "s": 1e3, "m": 6e4}[unit]
 
 
-def run_wrk(url, connections, threads, seconds, server_pids):
+def pinned(cores):
+    return lambda: os.sched_setaffinity(0, cores)
+
+
+def run_wrk(url, connections, threads, seconds, server_pids, client_cores):
     threads = max(1, min(threads, connections))
     before = cpu_seconds(server_pids)
     start = time.time()
     proc = subprocess.Popen(["wrk", "-t", str(threads), "-c", str(connections), "-d", f"{seconds}s",
-                             "--latency", url], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                             "--timeout", "2s", "--latency", url], stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True, preexec_fn=pinned(client_cores))
     _, status, usage = os.wait4(proc.pid, 0)
     out = proc.stdout.read()
     elapsed = time.time() - start
@@ -89,7 +96,9 @@ def run_wrk(url, connections, threads, seconds, server_pids):
         lat[pct] = parse_duration(m.group(1)) if m else float("nan")
     errors = re.search(r"Socket errors: (.*)", out)
     non2xx = re.search(r"Non-2xx or 3xx responses: (\d+)", out)
+    timeouts = re.search(r"timeout (\d+)", errors.group(1)) if errors else None
     return {"rps": rps, "p50": lat["50"], "p90": lat["90"], "p99": lat["99"], "server_cores": server_cpu,
+            "timeouts": int(timeouts.group(1)) if timeouts else 0,
             "client_cores": client_cpu, "client_threads": threads,
             "errors": (errors.group(1) if errors else "") + (f" non-2xx {non2xx.group(1)}" if non2xx else "")}
 
@@ -107,14 +116,22 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--cloud", required=True, help="the vellora-cloud program")
     parser.add_argument("--seconds", type=int, default=5, help="per case (default 5)")
-    parser.add_argument("--connections", default="1,8,32")
-    parser.add_argument("--threads", type=int, default=8, help="wrk threads (at most one per connection)")
+    parser.add_argument("--connections", default="1,8,32,128,512")
+    parser.add_argument("--threads", type=int, default=4, help="wrk threads (at most one per connection)")
+    parser.add_argument("--server-cores", type=int, default=4, help="cores both servers are pinned to")
+    parser.add_argument("--client-cores", type=int, default=4, help="other cores wrk is pinned to")
     args = parser.parse_args()
+    allowed = sorted(os.sched_getaffinity(0))
+    if len(allowed) < args.server_cores + args.client_cores:
+        sys.exit(f"cloud storage bench: {len(allowed)} cores allowed, "
+                 f"{args.server_cores} + {args.client_cores} asked")
+    server_cores = set(allowed[:args.server_cores])
+    client_cores = set(allowed[args.server_cores:args.server_cores + args.client_cores])
     for tool in ("wrk", "nginx"):
         if not shutil.which(tool, path=os.environ.get("PATH", "") + ":/usr/sbin"):
             sys.exit(f"cloud storage bench: {tool} is not installed (scripts/install-deps)")
     nginx = shutil.which("nginx", path="/usr/sbin:/usr/bin:" + os.environ.get("PATH", ""))
-    cores = os.cpu_count()
+    cores = args.server_cores
     work = tempfile.mkdtemp(prefix="vellora-storage-wrk-")
     os.chmod(work, 0o711)
     procs = []
@@ -146,7 +163,7 @@ def main():
 
         cloud = subprocess.Popen([args.cloud, "--data", os.path.join(work, "data"), "--seed",
                                   os.path.join(work, "seed"), "--quiet"], stdout=subprocess.PIPE,
-                                 stderr=subprocess.DEVNULL, text=True)
+                                 stderr=subprocess.DEVNULL, text=True, preexec_fn=pinned(server_cores))
         procs.append(cloud)
         line = cloud.stdout.readline()
         base = re.search(r"serving (http://\S+)", line).group(1)
@@ -157,10 +174,11 @@ def main():
         os.makedirs(prefix)
         port = 20000 + secrets.randbelow(20000)
         with open(os.path.join(prefix, "nginx.conf"), "w") as f:
-            f.write(f"""worker_processes auto;
+            f.write(f"""worker_processes {args.server_cores};
+worker_rlimit_nofile 8192;
 pid {prefix}/nginx.pid;
 error_log {prefix}/error.log warn;
-events {{ worker_connections 1024; }}
+events {{ worker_connections 4096; }}
 http {{
     access_log off;
     sendfile on;
@@ -180,7 +198,8 @@ http {{
 """)
         ngx = subprocess.Popen([nginx, "-p", prefix, "-c", os.path.join(prefix, "nginx.conf"), "-e",
                                 os.path.join(prefix, "error.log"), "-g", "daemon off;"],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               preexec_fn=pinned(server_cores))
         procs.append(ngx)
 
         urls = {}
@@ -199,8 +218,10 @@ http {{
         pids = {"emulator": [cloud.pid], "nginx": nginx_pids}
 
         conns = [int(c) for c in args.connections.split(",")]
-        print(f"machine: {cores} cores, load average {' '.join(open('/proc/loadavg').read().split()[:3])}; "
-              f"wrk {args.threads} threads at most, {args.seconds} s per case", flush=True)
+        print(f"machine: {os.cpu_count()} cores, load average "
+              f"{' '.join(open('/proc/loadavg').read().split()[:3])}; servers on cores "
+              f"{sorted(server_cores)}, wrk ({args.threads} threads at most) on {sorted(client_cores)}, "
+              f"{args.seconds} s per case", flush=True)
         header = (f"{'case':<22}{'server':<10}{'req/s':>10}{'p50 ms':>9}{'p90 ms':>9}{'p99 ms':>9}"
                   f"{'srv cores':>11}{'wrk cores':>11}  saturated")
         print(header)
@@ -208,25 +229,22 @@ http {{
         for label, _ in SIZES:
             for c in conns:
                 for server in ("nginx", "emulator"):
-                    r = run_wrk(urls[(server, label)], c, args.threads, args.seconds, pids[server])
+                    r = run_wrk(urls[(server, label)], c, args.threads, args.seconds, pids[server],
+                                client_cores)
                     results[(label, c, server)] = r
                     print(f"{label + ' x' + str(c):<22}{server:<10}{r['rps']:>10.0f}{r['p50']:>9.3f}"
                           f"{r['p90']:>9.3f}{r['p99']:>9.3f}{r['server_cores']:>11.2f}{r['client_cores']:>11.2f}"
                           f"  {verdict(r, c, cores)}{'  errors: ' + r['errors'] if r['errors'] else ''}",
                           flush=True)
-        print("\nemulator against nginx (targets: 10 KB at 8 and 32 connections >= 0.8 of req/s and p99 within "
-              "3x; 1 MB >= 0.9)")
+        print("\nemulator against nginx (targets at every row: >= 0.9x req/s, p99 within 2x, no time-out)")
         for label, _ in SIZES:
             for c in conns:
                 e, n = results[(label, c, "emulator")], results[(label, c, "nginx")]
                 ratio = e["rps"] / n["rps"]
                 p99 = e["p99"] / n["p99"] if n["p99"] > 0 else float("inf")
-                target = ""
-                if label == "10KB" and c >= 8:
-                    target = "met" if ratio >= 0.8 and p99 <= 3 else "NOT met"
-                elif label == "1MB" and c >= 8:
-                    target = "met" if ratio >= 0.9 else "NOT met"
-                print(f"  {label:<5} x{c:<3} req/s {ratio:5.2f}   p99 {p99:6.2f}x   {target}")
+                met = ratio >= 0.9 and p99 <= 2 and e["timeouts"] == 0
+                print(f"  {label:<5} x{c:<4} req/s {ratio:5.2f}   p99 {p99:6.2f}x   time-outs {e['timeouts']:<5}"
+                      f"{'met' if met else 'NOT met'}")
     finally:
         cleanup()
 

@@ -1,6 +1,7 @@
 // Frame cost of the renderer on llvmpipe: the main AR view (the camera picture, the largest sample exhibit
 // with its particles, a screen of UI panels and text in five scripts) beside the obvious renderer (draws in
-// hierarchy order with every GL state set on every draw, a draw per UI element, text re-shaped every frame).
+// hierarchy order with every GL state set on every draw, a draw per UI element, text re-shaped every frame),
+// and the physically based Standard family ("renderer") beside plain Lambert shading ("lambert").
 //
 // all_threads_cpu_ms is the CPU time of every thread per frame: on a busy machine the wall time also holds
 // the waits for a core.
@@ -125,7 +126,10 @@ MainView& View() {
     return view;
 }
 
-void BM_Frame(benchmark::State& state, bool plain) {
+enum class Mode { Renderer, Lambert, Plain };
+
+void BM_Frame(benchmark::State& state, Mode mode) {
+    const bool plain = mode == Mode::Plain;
     MainView& view = View();
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     std::string error;
@@ -136,6 +140,7 @@ void BM_Frame(benchmark::State& state, bool plain) {
     }
     engine::render::RenderOptions options;
     options.plain = plain;
+    options.lambert = mode == Mode::Lambert;
     engine::render::SceneRenderer renderer(*device, options);
     const float scale = static_cast<float>(width) / 1080.0f;
     renderer.SetUiSource([&view, scale](std::vector<engine::render::UiCommand>& out) {
@@ -152,9 +157,12 @@ void BM_Frame(benchmark::State& state, bool plain) {
     device->Finish();
     if (const char* shot = std::getenv("VELLORA_RENDER_BENCH_SHOT")) {
         // The picture measured, for looking at: VELLORA_RENDER_BENCH_SHOT=prefix
-        engine::WriteFileAtomically(
-            std::string(shot) + (plain ? "-plain-" : "-renderer-") + std::to_string(width) + ".png",
-            renderer.ReadScreen()->EncodeToPNG());
+        engine::WriteFileAtomically(std::string(shot) +
+                                        (plain             ? "-plain-"
+                                         : options.lambert ? "-lambert-"
+                                                           : "-renderer-") +
+                                        std::to_string(width) + ".png",
+                                    renderer.ReadScreen()->EncodeToPNG());
     }
     double draws = 0, changes = 0, shapes = 0;
     // CPU time of every thread (llvmpipe's rasterisers included): what the frame costs whatever else the
@@ -183,12 +191,17 @@ void BM_Frame(benchmark::State& state, bool plain) {
     state.SetLabel(view.exhibit + ", LP_NUM_THREADS=" + (threads ? threads : "default"));
 }
 
-BENCHMARK_CAPTURE(BM_Frame, renderer, false)
+BENCHMARK_CAPTURE(BM_Frame, renderer, Mode::Renderer)
     ->Args({1080, 1920})
     ->Args({720, 1280})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Frame, plain, true)
+BENCHMARK_CAPTURE(BM_Frame, lambert, Mode::Lambert)
+    ->Args({1080, 1920})
+    ->Args({720, 1280})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Frame, plain, Mode::Plain)
     ->Args({1080, 1920})
     ->Args({720, 1280})
     ->Unit(benchmark::kMillisecond)

@@ -671,17 +671,19 @@ int main(int argc, char** argv) {
         options.denseRefine = false;
     }
     for (const auto& [name, value] : opt.settings) {
-        const std::map<std::string, float*> floats = {{"checkMinCellNcc", &options.checkMinCellNcc},
-                                                      {"checkMinAgreeing", &options.checkMinAgreeing},
-                                                      {"trackMinAgreeing", &options.trackMinAgreeing},
-                                                      {"minInlierCoverage", &options.minInlierCoverage},
-                                                      {"ratio", &options.ratio},
-                                                      {"minInlierRatio", &options.minInlierRatio},
-                                                      {"denseBelowNcc", &options.denseBelowNcc},
-                                                      {"upscaleFactor", &options.upscaleFactor},
-                                                      {"simulatedTilt", &options.simulatedTilt},
-                                                      {"simulatedSteepTilt", &options.simulatedSteepTilt},
-                                                      {"lshMaxBucketShare", &options.lshMaxBucketShare}};
+        const std::map<std::string, float*> floats = {
+            {"checkMinCellNcc", &options.checkMinCellNcc},
+            {"checkMinAgreeing", &options.checkMinAgreeing},
+            {"checkMinAgreeingOccluded", &options.checkMinAgreeingOccluded},
+            {"trackMinAgreeing", &options.trackMinAgreeing},
+            {"minInlierCoverage", &options.minInlierCoverage},
+            {"ratio", &options.ratio},
+            {"minInlierRatio", &options.minInlierRatio},
+            {"denseBelowNcc", &options.denseBelowNcc},
+            {"upscaleFactor", &options.upscaleFactor},
+            {"simulatedTilt", &options.simulatedTilt},
+            {"simulatedSteepTilt", &options.simulatedSteepTilt},
+            {"lshMaxBucketShare", &options.lshMaxBucketShare}};
         const std::map<std::string, int*> ints = {{"frameFeatures", &options.frameFeatures},
                                                   {"maxCandidates", &options.maxCandidates},
                                                   {"minInliers", &options.minInliers},
@@ -997,6 +999,19 @@ int main(int argc, char** argv) {
         for (int k = 0; k < 3; ++k) {
             std::printf("   %-16s", coverKinds[k]);
             for (int b = 0; b <= 10; ++b) std::printf(" %5d", cover[k][b]);
+            std::printf("\n");
+        }
+        // The two together, for the reports whose inliers cover little of the target.
+        int joint[3][11] = {};
+        for (const auto& o : outcomes[0]) {
+            if (o.coverage >= 0 && o.coverage < 0.2f && o.agreement >= 0)
+                joint[o.error <= 5 ? 0 : o.error <= 10 ? 1 : 2][std::min(10, int(o.agreement * 10))]++;
+        }
+        std::printf(
+            "\n   photometric agreement of right reports whose inliers cover under 20%%, by corner error:\n");
+        for (int k = 0; k < 3; ++k) {
+            std::printf("   %-16s", coverKinds[k]);
+            for (int b = 0; b <= 10; ++b) std::printf(" %5d", joint[k][b]);
             std::printf("\n");
         }
         // Agreement of every report by how far its corners are: where a threshold separates right from wrong.

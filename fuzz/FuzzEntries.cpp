@@ -19,6 +19,7 @@ void PlayerPrefsFile(std::string_view input);
 void EmulatorRequest(std::string_view input);
 void EmulatorMultipart(std::string_view input);
 void EmulatorHttpParser(std::string_view input);
+void EmulatorRange(std::string_view input);
 
 namespace {
 
@@ -37,6 +38,7 @@ constexpr FuzzEntry kEntries[] = {
     {"emulator_request", EmulatorRequest},
     {"emulator_multipart", EmulatorMultipart},
     {"emulator_http_parser", EmulatorHttpParser},
+    {"emulator_range", EmulatorRange},
 };
 
 }  // namespace

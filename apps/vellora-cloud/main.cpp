@@ -1,7 +1,7 @@
 // vellora-cloud: the cloud emulator as a standalone server on loopback.
 //
 //   vellora-cloud --data DIR [--port N] [--seed DIR] [--project ID] [--bucket NAME] [--admin-key-file F]
-//                 [--staff UID]... [--open-writes]
+//                 [--staff UID]... [--open-writes] [--sign-ups-per-hour N] [--sign-up-burst N]
 //
 // Storage writes are refused to every signed-in user outside the --staff list (the admin key always
 // passes) unless --open-writes lets any signed-in user write under the writable folders, as the guide's
@@ -68,6 +68,13 @@ int main(int argc, char** argv) {
     app.add_flag("--open-writes", openWrites,
                  "Let any signed-in user write to storage under TransformData/ and ImageTargetList/")
         ->excludes(staffOption);
+    app.add_option("--sign-ups-per-hour", options.signUpsPerHour,
+                   "Anonymous sign-ups per client address and hour (0: no limit)")
+        ->check(CLI::Range(0.0, 1e9))
+        ->capture_default_str();
+    app.add_option("--sign-up-burst", options.signUpBurst, "Sign-ups one address may make at once")
+        ->check(CLI::Range(size_t(1), size_t(1) << 30))
+        ->capture_default_str();
     app.add_flag("--quiet", quiet, "Do not log each request");
     CLI11_PARSE(app, argc, argv);
 

@@ -235,7 +235,7 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
             return 0.04f * std::sin(ka * x) * std::cos(kb * z) + 0.015f * std::sin(3 * ka * (x + z));
         }));
         const int node =
-            tree.Add("Relief", root, Vector3(0, 0.01f, 0), Quaternion::identity(), Vector3(1, 1, 1));
+            tree.Add("Relief", root, Vector3(0, 0.01f, 0), Quaternion::identity(), Vector3(1, 1, 0.75f));
         writer.SetMesh(node, relief);
     }
 

@@ -3,6 +3,9 @@
 //   vellora-content build --out DIR [--markers N] [--seed S] [--cloud-seed DIR] [--check]
 //   vellora-content score IMAGE_OR_FOLDER...
 //   vellora-content preview BUNDLE|MODEL --out PNG [--size N] [--time T]
+//   vellora-content pack MODEL|FOLDER [--poster IMAGE --name m-xx-NN] [--platform P] --out DIR [--force]
+//   vellora-content publish DIR --cloud CONFIG (--staff-key-file FILE | --staff-token-file FILE)
+//   vellora-content sheet OUT.png IMAGE... [--columns N]
 //
 // Writes DIR/cloud (an emulator data folder: serve it with `vellora-cloud --data DIR/cloud`) and
 // DIR/packaged (the target images and image target list packed with the app), then prints a summary.
@@ -14,8 +17,11 @@
 #include <iostream>
 
 #include "ContentBuilder.h"
+#include "PackCommand.h"
 #include "PreviewCommand.h"
+#include "PublishCommand.h"
 #include "ScoreCommand.h"
+#include "SheetCommand.h"
 
 #ifndef VELLORA_DEFAULT_CLOUD_SEED
 #define VELLORA_DEFAULT_CLOUD_SEED ""
@@ -47,9 +53,18 @@ int main(int argc, char** argv) {
     CLI::App* score = vellora::content::AddScoreCommand(app, scoreImages);
     vellora::content::PreviewOptions previewOptions;
     CLI::App* preview = vellora::content::AddPreviewCommand(app, previewOptions);
+    vellora::content::PackOptions packOptions;
+    CLI::App* pack = vellora::content::AddPackCommand(app, packOptions);
+    vellora::content::PublishOptions publishOptions;
+    CLI::App* publish = vellora::content::AddPublishCommand(app, publishOptions);
+    vellora::content::SheetOptions sheetOptions;
+    CLI::App* sheet = vellora::content::AddSheetCommand(app, sheetOptions);
     CLI11_PARSE(app, argc, argv);
+    if (publish->parsed()) return vellora::content::RunPublish(publishOptions);
+    if (pack->parsed()) return vellora::content::RunPack(packOptions);
     if (score->parsed()) return vellora::content::RunScore(scoreImages);
     if (preview->parsed()) return vellora::content::RunPreview(previewOptions);
+    if (sheet->parsed()) return vellora::content::RunSheet(sheetOptions);
 
     options.out = out;
     options.seedDir = seedDir;

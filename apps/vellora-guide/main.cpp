@@ -78,9 +78,10 @@ void WaitForMarkerImages() {
 }
 
 // A virtual walk is replayed in fixed steps at the target rate, so both clocks film the same frames.
-// With the real clock each frame waits for its time; with --fast it waits for the clock only while a
-// download is in flight, so a download takes the frames it takes in real time and the run tells the same
-// story, only without sleeping through the rest; marker images are waited for without stepping.
+// With the real clock each frame waits for its time; with --fast a frame waits only while a download is
+// in flight, and only until it is answered, so a download takes the frames it takes in real time and the
+// run tells the same story, only without sleeping through the rest; marker images are waited for without
+// stepping.
 int RunFixedSteps(engine::Player& player, double maxSeconds, bool fast) {
     using Clock = std::chrono::steady_clock;
     engine::ApplicationState& app = player.application();
@@ -90,10 +91,15 @@ int RunFixedSteps(engine::Player& player, double maxSeconds, bool fast) {
         const auto frameStart = Clock::now();
         player.Tick(frameLength.count());
         if (maxSeconds > 0 && player.time().unscaledTime + 1e-9 >= maxSeconds) break;
-        if (fast) WaitForMarkerImages();
-        if (!fast || DownloadsInFlight()) {
-            std::this_thread::sleep_until(frameStart +
-                                          std::chrono::duration_cast<Clock::duration>(frameLength));
+        const auto frameEnd = frameStart + std::chrono::duration_cast<Clock::duration>(frameLength);
+        if (!fast) {
+            std::this_thread::sleep_until(frameEnd);
+        } else {
+            WaitForMarkerImages();
+            // A download is waited for until its answer is in, at most until the frame's end: the next
+            // frame then hands it on, so it takes no fewer frames than on the real clock, and no sleep is
+            // spent after it came.
+            if (DownloadsInFlight()) engine::HttpTransport::Shared().WaitUntilIdle(frameEnd);
         }
     }
     return app.quitRequested ? app.exitCode : 0;
@@ -305,9 +311,12 @@ int main(int argc, char** argv) {
     std::unique_ptr<engine::render::Display> display;
     if (scenario) {
         // Photos, videos and screenshots need pictures drawn, headless too.
-        displayOptions.renderer = std::any_of(
-            scenario->actions.begin(), scenario->actions.end(),
-            [](const auto& a) { return a.kind == "photo" || a.kind == "record" || a.kind == "screenshot"; });
+        displayOptions.renderer =
+            std::any_of(scenario->actions.begin(), scenario->actions.end(),
+                        [](const auto& a) {
+                            return a.kind == "photo" || a.kind == "record" || a.kind == "screenshot";
+                        }) ||
+            !scenario->shots.empty();
         const double walkSeconds = virtualCamera ? virtualCamera->path().duration() : 0;
         std::vector<sdk::ar::TargetVisit> visits;
         if (virtualCamera) visits = virtualCamera->path().visits;

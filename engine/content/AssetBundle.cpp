@@ -1376,7 +1376,9 @@ struct BundleImporter {
             if (parent) {
                 go = GameObject::Create(node.name, parent->transform());
             } else {
-                root = GameObject::CreateDetached(node.name);
+                // An unnamed root node is the asset: it takes the asset's name, as its copies are known by
+                // it.
+                root = GameObject::CreateDetached(node.name.empty() ? scene.name : node.name);
                 go = root.get();
             }
             go->transform()->SetLocalPosition(pose.position);

@@ -3,6 +3,7 @@
 #include <draco/compression/decode.h>
 #include <meshoptimizer.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -335,7 +336,53 @@ void DecodeDraco(Json& gltf, std::string& bin) {
     if (any) Forget(gltf, "KHR_draco_mesh_compression");
 }
 
-std::string Pack(std::string_view bytes, const std::filesystem::path& folder) {
+// Unnamed scenes named as the importer names them: the one root node's name, else the file's, unique.
+void NameScenes(Json& gltf, const std::string& fallback) {
+    if (fallback.empty()) return;
+    if (!gltf.contains("scenes") || !gltf["scenes"].is_array() || gltf["scenes"].empty()) {
+        // No scene: the nodes nobody parents make one.
+        if (!gltf.contains("nodes") || !gltf["nodes"].is_array() || gltf["nodes"].empty()) return;
+        std::vector<bool> child(gltf["nodes"].size(), false);
+        for (const Json& node : gltf["nodes"])
+            if (node.is_object() && node.contains("children") && node["children"].is_array())
+                for (const Json& c : node["children"])
+                    if (c.is_number_unsigned() && c.get<std::size_t>() < child.size())
+                        child[c.get<std::size_t>()] = true;
+        Json roots = Json::array();
+        for (std::size_t n = 0; n < child.size(); ++n)
+            if (!child[n]) roots.push_back(n);
+        if (roots.empty()) return;
+        gltf["scenes"] = Json::array({{{"nodes", roots}}});
+        gltf["scene"] = 0;
+    }
+    std::vector<std::string> taken;
+    for (const Json& scene : gltf["scenes"])
+        if (scene.is_object() && scene.contains("name") && scene["name"].is_string() &&
+            !scene["name"].get<std::string>().empty())
+            taken.push_back(scene["name"].get<std::string>());
+    for (std::size_t i = 0; i < gltf["scenes"].size(); ++i) {
+        Json& scene = gltf["scenes"][i];
+        if (!scene.is_object() || (scene.contains("name") && scene["name"].is_string() &&
+                                   !scene["name"].get<std::string>().empty()))
+            continue;
+        std::string name;
+        if (scene.contains("nodes") && scene["nodes"].is_array() && scene["nodes"].size() == 1 &&
+            scene["nodes"][0].is_number_unsigned() && gltf.contains("nodes")) {
+            const std::size_t n = scene["nodes"][0].get<std::size_t>();
+            if (n < gltf["nodes"].size() && gltf["nodes"][n].is_object())
+                name = gltf["nodes"][n].value("name", std::string());
+        }
+        if (name.empty()) name = fallback;
+        std::string unique = name;
+        for (int k = 2; std::find(taken.begin(), taken.end(), unique) != taken.end(); ++k)
+            unique = name + " " + std::to_string(k);
+        taken.push_back(unique);
+        scene["name"] = unique;
+    }
+}
+
+std::string Pack(std::string_view bytes, const std::filesystem::path& folder,
+                 const std::string& nameWhenUnnamed) {
     std::string_view jsonText = bytes;
     std::string_view glbBin;
     bool hasGlbBin = false;
@@ -358,6 +405,7 @@ std::string Pack(std::string_view bytes, const std::filesystem::path& folder) {
     auto parsed = ParseJson(jsonText, &reason);
     if (!parsed || !parsed->is_object()) throw PackError("the model's glTF JSON does not parse: " + reason);
     Json gltf = std::move(*parsed);
+    NameScenes(gltf, nameWhenUnnamed);
     std::string bin;
     std::vector<std::size_t> offsets;
     if (gltf.contains("buffers")) {
@@ -429,24 +477,25 @@ std::string Pack(std::string_view bytes, const std::filesystem::path& folder) {
 }  // namespace
 
 std::optional<std::string> PackModel(std::string_view bytes, const std::filesystem::path& folder,
-                                     std::string* error) {
+                                     std::string* error, const std::string& nameWhenUnnamed) {
     try {
         if (bytes.empty()) throw PackError("the model file is empty");
-        return Pack(bytes, folder);
+        return Pack(bytes, folder, nameWhenUnnamed);
     } catch (const std::exception& e) {
         if (error) *error = e.what();
         return std::nullopt;
     }
 }
 
-std::optional<std::string> PackModelFile(const std::filesystem::path& path, std::string* error) {
+std::optional<std::string> PackModelFile(const std::filesystem::path& path, std::string* error,
+                                         const std::string& nameWhenUnnamed) {
     auto bytes = ReadFileBytes(path);
     if (!bytes) {
         if (error) *error = "cannot read " + path.string();
         return std::nullopt;
     }
     return PackModel(*bytes, path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path(),
-                     error);
+                     error, nameWhenUnnamed);
 }
 
 }  // namespace engine

@@ -21,11 +21,14 @@
 
 namespace engine {
 
-// The packed .glb bytes, or nullopt with a reason naming the element in error.
-std::optional<std::string> PackModelFile(const std::filesystem::path& path, std::string* error = nullptr);
+// The packed .glb bytes, or nullopt with a reason naming the element in error. With nameWhenUnnamed,
+// unnamed scenes get the names the importer would give them (see AssetBundle.h), written into the
+// bundle so that the guide, which opens it without a file name, finds the same assets.
+std::optional<std::string> PackModelFile(const std::filesystem::path& path, std::string* error = nullptr,
+                                         const std::string& nameWhenUnnamed = {});
 
 // The same from bytes already read; external URIs resolve against folder (none read when it is empty).
 std::optional<std::string> PackModel(std::string_view bytes, const std::filesystem::path& folder,
-                                     std::string* error = nullptr);
+                                     std::string* error = nullptr, const std::string& nameWhenUnnamed = {});
 
 }  // namespace engine

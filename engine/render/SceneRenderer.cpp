@@ -12,6 +12,7 @@
 #include "engine/effects/ParticleSystem.h"
 #include "engine/effects/ParticleSystemRenderer.h"
 #include "engine/math/Mathf.h"
+#include "engine/render/StandardMaterial.h"
 #include "engine/render/detail/RendererImpl.h"
 #include "engine/rendering/AsyncGPUReadback.h"
 #include "engine/rendering/Camera.h"
@@ -136,6 +137,30 @@ struct Light3 {
     const Light* light = nullptr;
 };
 
+// The room's brightness and colour from the camera picture, as phone AR platforms estimate them: the mean
+// pixel intensity against mid grey, and the mean colour against its own intensity (held near white).
+void EstimateLight(const Texture2D& picture, float* intensity, Color* tint) {
+    const auto& bytes = picture.GetRawTextureData();
+    const int w = picture.width(), h = picture.height();
+    const int channels = picture.format() == TextureFormat::RGB24 ? 3 : 4;
+    if (w <= 0 || h <= 0 || bytes.size() < std::size_t(w) * h * channels) return;
+    constexpr int kGrid = 24;
+    double sum[3] = {0, 0, 0};
+    for (int j = 0; j < kGrid; ++j) {
+        for (int i = 0; i < kGrid; ++i) {
+            const int x = (2 * i + 1) * w / (2 * kGrid), y = (2 * j + 1) * h / (2 * kGrid);
+            const std::uint8_t* p = &bytes[(std::size_t(y) * w + x) * channels];
+            for (int c = 0; c < 3; ++c) sum[c] += p[c];
+        }
+    }
+    const float n = 255.0f * kGrid * kGrid;
+    const float r = float(sum[0]) / n, g = float(sum[1]) / n, b = float(sum[2]) / n;
+    const float luma = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+    *intensity = std::clamp(luma / 0.466f, 0.05f, 2.0f);
+    auto correct = [&](float c) { return std::clamp(0.5f + 0.5f * c / std::max(luma, 1e-3f), 0.7f, 1.3f); };
+    *tint = Color(correct(r), correct(g), correct(b), 1);
+}
+
 Light3 MainLight() {
     Light3 out;
     for (Light* l : Player::Current().Components<Light>().Snapshot<Light>()) {
@@ -146,6 +171,41 @@ Light3 MainLight() {
         break;
     }
     return out;
+}
+
+}  // namespace
+
+namespace {
+
+// The Standard program's material values and maps (its base map is already bound on unit 0).
+void BindStandard(SceneRenderer::Impl& r, const detail::Program& p, const StandardMaterial& s, float alpha) {
+    const Color base = s.baseColor;
+    glUniform4f(p.color, base.r, base.g, base.b, alpha);
+    glUniform3f(p.emission, s.emission.r, s.emission.g, s.emission.b);
+    glUniform1f(p.metallic, s.metallic);
+    glUniform1f(p.smoothness, s.smoothness);
+    glUniform1f(p.glossMapScale, s.glossMapScale);
+    glUniform1f(p.normalScale, s.normalScale);
+    glUniform1f(p.occlusionStrength, s.occlusionStrength);
+    int maps = s.smoothnessFromBaseAlpha ? detail::kSmoothnessFromBase : 0;
+    const struct {
+        const std::shared_ptr<Texture2D>& texture;
+        int unit, bit;
+        detail::TextureUse use;
+    } bound[] = {
+        {s.metallicGlossMap, detail::kMetalGlossUnit, detail::kHasMetalGloss, detail::TextureUse::Data},
+        {s.metallicRoughnessMap, detail::kMetalRoughUnit, detail::kHasMetalRough, detail::TextureUse::Data},
+        {s.normalMap, detail::kNormalUnit, detail::kHasNormal, detail::TextureUse::Data},
+        {s.occlusionMap, detail::kOcclusionUnit, detail::kHasOcclusion, detail::TextureUse::Data},
+        {s.emissionMap, detail::kEmissionUnit, detail::kHasEmission, detail::TextureUse::Color}};
+    for (const auto& b : bound) {
+        if (!b.texture || b.texture->width() == 0) continue;
+        glActiveTexture(GL_TEXTURE0 + b.unit);
+        glBindTexture(GL_TEXTURE_2D, r.cache->Texture(b.texture, b.use).id);
+        maps |= b.bit;
+    }
+    glUniform1i(p.maps, maps);
+    glActiveTexture(GL_TEXTURE0);
 }
 
 }  // namespace
@@ -615,6 +675,12 @@ void SceneRenderer::RenderCamera(Camera& camera) {
     glStencilMask(0xFF);
     if (clear) glClear(clear);
 
+    // The room's light from the picture, every few frames (the picture changes slowly).
+    if (pictureCovers && (r.framesSinceEstimate < 0 || ++r.framesSinceEstimate >= 4)) {
+        EstimateLight(*background->image, &r.lightIntensity, &r.lightTint);
+        r.framesSinceEstimate = 0;
+    }
+
     // The camera picture, behind everything.
     if (pictureCovers) {
         const Texture2D& img = *background->image;
@@ -657,8 +723,12 @@ void SceneRenderer::RenderCamera(Camera& camera) {
     GLuint lastVao = ~0u;
     for (const DrawItem& item : pass.items) {
         detail::ProgramKind kind = detail::ProgramFor(item.pass.family);
-        if (kind == detail::ProgramKind::Lit && shadowOn && item.receivesShadow)
-            kind = detail::ProgramKind::LitShadowed;
+        const bool standard = kind == detail::ProgramKind::Lit && !r.options.lambert;
+        if (standard) kind = detail::ProgramKind::Standard;
+        if (shadowOn && item.receivesShadow) {
+            if (kind == detail::ProgramKind::Lit) kind = detail::ProgramKind::LitShadowed;
+            if (kind == detail::ProgramKind::Standard) kind = detail::ProgramKind::StandardShadowed;
+        }
         const detail::Program& p = r.programs.Get(kind);
         r.ApplyState(detail::DrawState::From(item.pass));
         const bool newProgram = lastProgram != &p || r.options.plain;
@@ -666,9 +736,18 @@ void SceneRenderer::RenderCamera(Camera& camera) {
         if (newProgram) {
             glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, &viewProj.m00);
             glUniform3f(p.lightDir, pass.light.dir.x, pass.light.dir.y, pass.light.dir.z);
-            glUniform3f(p.lightColor, pass.light.color.r, pass.light.color.g, pass.light.color.b);
-            const float ambient = pass.light.light ? 0.45f : 1.0f;
-            glUniform3f(p.ambient, ambient, ambient, ambient);
+            // The Standard program lights in linear light: the same picture brightness is a power of it.
+            const float room = standard ? std::pow(r.lightIntensity, 2.2f) : r.lightIntensity;
+            Color key = pass.light.color, tint = r.lightTint;
+            if (standard && pass.light.light) {
+                key = SrgbToLinear(pass.light.light->color) * pass.light.light->intensity;
+                tint = SrgbToLinear(tint);
+            }
+            glUniform3f(p.lightColor, key.r * tint.r * room, key.g * tint.g * room, key.b * tint.b * room);
+            float ambient = pass.light.light ? 0.45f : 1.0f;
+            if (standard) ambient = SrgbToLinear(ambient);
+            glUniform3f(p.ambient, ambient * tint.r * room, ambient * tint.g * room, ambient * tint.b * room);
+            glUniform3f(p.cameraPos, view.position.x, view.position.y, view.position.z);
             glUniform1i(p.shadowOn, shadowOn ? 1 : 0);
             glUniform1f(p.shadowStrength, shadowStrength);
             glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, &shadowMatrix.m00);
@@ -705,12 +784,15 @@ void SceneRenderer::RenderCamera(Camera& camera) {
             const Vector2 off = m.GetTextureOffset("_MainTex"), sc = m.GetTextureScale("_MainTex");
             glUniform4f(p.st, sc.x, sc.y, off.x, off.y);
             const std::shared_ptr<Texture2D> mainTex = MainTexture(m, item.block);
-            const detail::GpuTexture tex = !mainTex && item.pass.family == ShaderFamily::Particle
-                                               ? r.cache->ParticleSpot()
-                                               : r.cache->Texture(mainTex);
+            const detail::GpuTexture tex =
+                !mainTex && item.pass.family == ShaderFamily::Particle
+                    ? r.cache->ParticleSpot()
+                    : r.cache->Texture(mainTex,
+                                       standard ? detail::TextureUse::Color : detail::TextureUse::Data);
             glUniform1i(p.flipV, tex.bottomUp ? 0 : 1);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, tex.id);
+            if (standard) BindStandard(r, p, ReadStandardMaterial(m, item.block), tint.a);
             lastMaterial = item.block ? nullptr : &m;
         }
         const GLuint vao = item.stream ? streamVao : item.vao;

@@ -32,6 +32,7 @@ namespace engine::render {
 
 struct RenderOptions {
     bool plain = false;
+    bool lambert = false;  // Standard materials with plain Lambert shading (what the bench compares with)
     int shadowMapSize = 1024;
 };
 

@@ -152,6 +152,9 @@ PassState ResolvePassState(const Material& material, const PropertyValues* block
         ApplyMode(s, static_cast<int>(std::lround(Float(material, block, "_Mode"))));
     }
     if (s.family == F::Unlit && Has(material, block, "_Cutoff")) s.cutout = true;
+    // Unity's CullMode: 0 off (double-sided), 1 front, 2 back; front culling is not drawn apart.
+    if (s.family == F::Lit && Has(material, block, "_Cull"))
+        s.cullBack = std::lround(Float(material, block, "_Cull")) != 0;
     for (const char* name : {"_StencilRef", "_Stencil"}) {
         if (Has(material, block, name)) {
             s.stencilRef = static_cast<int>(std::lround(Float(material, block, name)));

@@ -2,6 +2,15 @@
 
 #include <SDL.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#include <sanitizer/lsan_interface.h>
+
+#include <string>
+#include <vector>
+#endif
+
 #include "engine/math/Vector2.h"
 #include "engine/render/detail/Gl.h"
 #include "engine/services/Input.h"
@@ -9,6 +18,23 @@
 namespace engine::render {
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// LeakSanitizer scans at exit, after SDL and Mesa have unloaded the GL driver: the blocks Mesa's driver
+// keeps for the process (240 B in 3, a bare SDL2 + GL 3.3 program shows the same) then look leaked, with
+// stacks nobody can name. Kept mapped, they stay reachable and the leak check stays on for the window.
+void KeepGlDriversMapped() {
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.ends_with("_dri.so")) static_cast<std::vector<std::string>*>(out)->push_back(name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers) dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#endif
 
 class SdlWindowDevice final : public WindowDevice {
 public:
@@ -102,7 +128,16 @@ std::unique_ptr<WindowDevice> WindowDevice::Open(const std::string& title, int w
                                                  std::string* error) {
     std::string scratch;
     if (!error) error = &scratch;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    int initialised = 0;
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // SDL's session-bus connection (libdbus, 1032 B) is kept for the process by libdbus; its stack
+        // stops inside the library, so only what the video start allocates is let off the leak check.
+        __lsan::ScopedDisabler sessionBus;
+#endif
+        initialised = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (initialised != 0) {
         *error = std::string("no window system: ") + SDL_GetError();
         return nullptr;
     }
@@ -128,6 +163,9 @@ std::unique_ptr<WindowDevice> WindowDevice::Open(const std::string& title, int w
         return nullptr;
     }
     SDL_GL_SetSwapInterval(0);  // the player paces frames itself
+#if defined(__SANITIZE_ADDRESS__)
+    KeepGlDriversMapped();
+#endif
     return std::make_unique<SdlWindowDevice>(window, context);
 }
 

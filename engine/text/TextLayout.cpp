@@ -10,6 +10,9 @@
 #include <hb.h>
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -134,7 +137,15 @@ struct TextEngine::Impl {
     Impl() {
         atlas = std::make_shared<Texture2D>(kAtlasSize, kAtlasSize, TextureFormat::RGBA32, "GlyphAtlas");
         if (FT_Init_FreeType(&library) != 0) return;
-        FcInit();
+        {
+#if defined(__SANITIZE_ADDRESS__)
+            // fontconfig loses a block (288 B) parsing its configuration in FcInit, a bare FcInit() too;
+            // its stack stops inside the library, so no suppression can name it without naming all of
+            // fontconfig (which would hide a pattern we leaked). Only what FcInit allocates is let off.
+            __lsan::ScopedDisabler fontconfigsOwn;
+#endif
+            FcInit();
+        }
         for (const char* lang : kLanguages) {
             Face f;
             f.language = lang;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cassert>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -226,6 +227,10 @@ struct HttpTransport::Impl {
     RequestId nextId = 1;
 
     std::atomic<std::size_t> inFlight{0};
+    // Sent and not yet through onDone; WaitUntilIdle waits on it.
+    mutable std::mutex idleMutex;
+    mutable std::condition_variable idle;
+    std::size_t undelivered = 0;
     std::mutex joinMutex;
     std::thread worker;
     std::thread::id workerId;  // fixed before anyone else sees the Impl
@@ -422,6 +427,15 @@ struct HttpTransport::Impl {
         t.reset();
         inFlight.fetch_sub(1);
         Deliver(onDone, std::move(response));
+        Delivered();
+    }
+
+    void Delivered() {
+        {
+            std::lock_guard lock(idleMutex);
+            --undelivered;
+        }
+        idle.notify_all();
     }
 };
 
@@ -449,6 +463,10 @@ HttpTransport::RequestId HttpTransport::Send(HttpRequest request, std::function<
         if (!impl_->shuttingDown) {
             const RequestId id = t->id;
             impl_->inFlight.fetch_add(1);
+            {
+                std::lock_guard idleLock(impl_->idleMutex);
+                ++impl_->undelivered;
+            }
             impl_->pending.push_back(std::move(t));
             impl_->Wake();
             return id;
@@ -485,6 +503,11 @@ void HttpTransport::Shutdown() {
 
 std::size_t HttpTransport::inFlight() const {
     return impl_->inFlight.load();
+}
+
+bool HttpTransport::WaitUntilIdle(std::chrono::steady_clock::time_point deadline) const {
+    std::unique_lock lock(impl_->idleMutex);
+    return impl_->idle.wait_until(lock, deadline, [&] { return impl_->undelivered == 0; });
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 // transport's worker thread ("vellora-http"), so they must hand results elsewhere themselves (e.g. post
 // to the main thread) and must not block for long: they hold up every other transfer.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,6 +82,10 @@ public:
     // run (except when called from a callback, where it only asks). Idempotent.
     void Shutdown();
     std::size_t inFlight() const;  // sent and not yet completed
+    // Blocks until every request sent so far has completed and its onDone has returned (so whatever it
+    // posted to the main thread is queued), or until `deadline`; true when none is left. Any thread but
+    // the worker's.
+    bool WaitUntilIdle(std::chrono::steady_clock::time_point deadline) const;
 
 private:
     struct Impl;

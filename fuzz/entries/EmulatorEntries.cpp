@@ -10,6 +10,7 @@
 
 #include <httplib.h>
 #include <stdlib.h>
+#include <charconv>
 
 #include <algorithm>
 #include <cctype>
@@ -198,6 +199,20 @@ void EmulatorMultipart(std::string_view input) {
     }
     (void)sdk::cloud::emulator_detail::ParseFormBody(rest);
     (void)sdk::cloud::emulator_detail::HeaderParameter(boundary, "boundary");
+}
+
+// A download's Range header against an object size: first line the size, the rest the header's value.
+// A range it grants lies inside the object; the names it refuses are refused whole.
+void EmulatorRange(std::string_view input) {
+    std::string_view rest = input;
+    const std::string_view sizeText = NextLine(rest);
+    uint64_t size = 0;
+    std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
+    const auto range = sdk::cloud::emulator_detail::ParseByteRange(rest, size);
+    if (range && range->first <= range->second && (range->second >= size || size == 0)) {
+        PropertyBroken("emulator_range", "a granted range reaches past the object");
+    }
+    (void)sdk::cloud::emulator_detail::HasControlChars(rest);
 }
 
 // The server's request parser on raw bytes, as a connection delivers them: the first byte sets how many

@@ -82,9 +82,12 @@ struct TrackingOptions {
     // --- photometric check: the frame under the homography sampled back onto the target and compared with
     // the kept image cell by cell (normalised cross-correlation), so that no wrong outline is reported ---
     bool photometricCheck = true;
-    int checkGrid = 6;               // cells per side
-    float checkMinCellNcc = 0.7f;    // a cell agrees at this correlation or more
-    float checkMinAgreeing = 0.6f;   // share of the textured cells in view that must agree, to report a find
+    int checkGrid = 6;              // cells per side
+    float checkMinCellNcc = 0.7f;   // a cell agrees at this correlation or more
+    float checkMinAgreeing = 0.6f;  // share of the textured cells in view that must agree, to report a find
+    // Or this share when the cells that disagree are all of one piece, as under a hand or a visitor in front
+    // (a wrong outline disagrees all over); <= 0: never.
+    float checkMinAgreeingOccluded = 0.5f;
     float trackMinAgreeing = 0.35f;  // and to keep a tracked target
     int trackCheckFailures = 3;      // frames in a row failing it before a tracked target is dropped
     int trackCheckSide = 128;        // px, longer side compared while tracking (finds use the kept image's)

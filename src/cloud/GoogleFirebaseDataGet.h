@@ -25,6 +25,7 @@
 #include "cloud/BundleTransformData.h"
 #include "cloud/IDataConnect.h"
 #include "cloud/ILocalizationLink.h"
+#include "core/IConnectionWatch.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Object.h"
@@ -43,7 +44,8 @@ namespace vellora {
 
 class GoogleFirebaseDataGet : public engine::MonoBehaviour,
                               public UtilModule::Network::IDataConnect,
-                              public UtilModule::Network::ILocalizationLink {
+                              public UtilModule::Network::ILocalizationLink,
+                              public UtilModule::Network::IConnectionWatch {
 public:
     static constexpr double kDownloadTimeoutSeconds = 5.0;
     static constexpr std::int32_t kDefaultRetryNumber = 3;
@@ -82,7 +84,10 @@ public:
     engine::Task<void> GetAssetBundleTransformData(std::string url, TransformDataCallback onComplete,
                                                    std::function<void()> onFailed);
 
-    bool CheckConnectionStatus();
+    bool CheckConnectionStatus() override;
+    void SetConnectCallback(std::function<void()> callback) override {
+        connectCallback = std::move(callback);
+    }
     void CheckConnection();
     bool IsInternetDisconnected() const;  // the device reports no reachability at all
 

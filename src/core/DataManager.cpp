@@ -1,6 +1,5 @@
 #include "core/DataManager.h"
 
-#include "cloud/FirebaseAuthService.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneManager.h"
 #include "engine/services/Debug.h"
@@ -26,7 +25,7 @@ void DataManager::Awake() {
         return;
     }
     engine::DontDestroyOnLoad(gameObject());
-    FirebaseAuthService::Instance()->RequestAuth(nullptr, eFirebaseAuthType::Guest, "", "");
+    if (guestSignIn) guestSignIn();
 }
 
 void DataManager::OnDisable() {

@@ -2,6 +2,7 @@
 // DataManager: the scene registry that survives every scene change. It holds the scene groups of the
 // AR content and the content bundles loaded during the run, and starts the guest sign-in once.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,9 @@ public:
 
     // The registry. Searches the loaded scenes on every access; creates "DataManager" if none is active.
     static DataManager* Instance();
+    // How the first registry asks the cloud sign-in service for a guest sign-in; the app installs it
+    // with its scenes (RegisterAppScenes), so that core/ does not reach into cloud/. None: no request.
+    static void SetGuestSignIn(std::function<void()> request) { guestSignIn = std::move(request); }
 
     // Loaded content bundles by bundle name; they stay loaded for the rest of the run.
     BundleMap& BundleData() { return dicBundleData; }
@@ -39,6 +43,7 @@ public:
 
 private:
     static inline engine::Ref<DataManager> instance;
+    static inline std::function<void()> guestSignIn;
     static inline std::recursive_mutex _lock;  // the getter may be re-entered from a hook it triggers
     BundleMap dicBundleData;
 };

@@ -1,6 +1,6 @@
 #include "core/SceneLoading.h"
 
-#include "cloud/GoogleFirebaseDataGet.h"
+#include "core/IConnectionWatch.h"
 #include "core/LocalizationEventSetting.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneManager.h"
@@ -27,15 +27,15 @@ void SceneLoading::Start() {
 }
 
 engine::Routine SceneLoading::CheckInternetStatus() {
-    if (auto* reader = engine::FindObjectOfType<GoogleFirebaseDataGet>()) {
-        reader->connectCallback = [self = engine::Ref<SceneLoading>(this)] {
+    if (auto* reader = engine::FindObjectOfType<UtilModule::Network::IConnectionWatch>()) {
+        reader->SetConnectCallback([self = engine::Ref<SceneLoading>(this)] {
             if (self) self->StartWaitLoading();
-        };
+        });
     }
     while (true) {
         if (!language || language->LoadedCompleted()) co_return;
         co_await engine::WaitForSeconds{kConnectionPollSeconds};
-        auto* reader = engine::FindObjectOfType<GoogleFirebaseDataGet>();
+        auto* reader = engine::FindObjectOfType<UtilModule::Network::IConnectionWatch>();
         if (reader && !reader->CheckConnectionStatus()) {
             StopCoroutine("WaitLoadingComplete");
             waitRoutine = {};

@@ -2,11 +2,11 @@
 
 #include <string_view>
 
-#include "ar/TargetObjectDisable.h"
 #include "engine/effects/ParticleSystem.h"
 #include "engine/rendering/SkinnedMeshRenderer.h"
 #include "exhibits/ArContents_bs.h"
 #include "exhibits/ContentWalk.h"
+#include "util/TargetObjectDisable.h"
 
 namespace vellora {
 

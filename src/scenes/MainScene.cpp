@@ -13,6 +13,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/Transform.h"
 #include "engine/rendering/Camera.h"
+#include "engine/rendering/Light.h"
 #include "scenes/DevelopScreen.h"
 #include "scenes/MainScreen.h"
 #include "sdk/ar/session/ARSession.h"
@@ -49,6 +50,14 @@ void BuildMainScene(engine::Scene&) {
     cameraObject->SetTag("MainCamera");
     cameraObject->AddComponent<engine::Camera>();
     session->cameraTransform = engine::Ref(cameraObject->transform());
+    // The key light comes from over the visitor's shoulder, so what faces the phone is lit whichever wall
+    // its marker hangs on; the renderer scales it and the ambient light to the camera picture's brightness.
+    auto* key = GameObject::Create("Key Light", cameraObject->transform())->AddComponent<engine::Light>();
+    key->type = engine::LightType::Directional;
+    key->intensity = 0.8f;
+    key->shadows = engine::LightShadows::Soft;
+    key->shadowStrength = 0.6f;
+    key->transform()->SetLocalRotation(engine::Quaternion::Euler(35, -25, 0));
     session->lockstep = options.lockstepTracking;
     if (options.camera) session->SetFrameSource(options.camera());
     session->SetEnabled(options.startWithAROn);

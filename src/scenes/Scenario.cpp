@@ -265,6 +265,20 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
                 s.taps.push_back(std::move(t));
             }
         }
+        if (json.contains("shots")) {
+            const auto markers = s.Markers();
+            for (const auto& shot : json.at("shots")) {
+                ScenarioShot t;
+                t.marker = shot.at("marker").get<std::string>();
+                t.after = shot.value("after", t.after);
+                t.file = shot.at("file").get<std::string>();
+                if (std::find(markers.begin(), markers.end(), t.marker) == markers.end())
+                    return fail("a shot names " + t.marker + ", which the walk does not pass");
+                if (t.after < 0) return fail("a shot's \"after\" is negative");
+                if (t.file.empty()) return fail("a shot has no \"file\"");
+                s.shots.push_back(std::move(t));
+            }
+        }
         if (json.contains("actions")) {
             const auto& list = json.at("actions");
             if (!list.is_array()) return fail("actions must be a list");

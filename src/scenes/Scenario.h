@@ -13,6 +13,9 @@
 //    "taps": [{"marker": "m-sg-58", "after": 3.5, "at": [540, 960]}]}    (optional: a tap at a screen point,
 //                                                                         `after` seconds after that
 //                                                                         marker's content was spawned)
+//    "shots": [{"marker": "m-bs-09", "after": 1.5, "file": "bs.png"}]    (optional: a screenshot that long
+//                                                                         after the marker's content was
+//                                                                         spawned; needs the renderer)
 //    "actions": [{"at": 1.5, "do": "language", "index": 3}, ...],         (optional)
 //    "tailSeconds": 2}                                                    (after the last marker)
 // A walk or at least one action is needed. Each leg's branch is chosen through the branch menu and its
@@ -68,6 +71,12 @@ struct ScenarioTap {
     float x = 540, y = 960;
 };
 
+struct ScenarioShot {
+    std::string marker;
+    double after = 1.5;
+    std::string file;
+};
+
 struct ScenarioAction {
     double at = 0;
     std::string kind;  // the "do"
@@ -99,6 +108,7 @@ struct Scenario {
     std::vector<ScenarioAction> actions;  // in file order (each waits for the one before)
     double tailSeconds = 2;
     std::vector<ScenarioTap> taps;
+    std::vector<ScenarioShot> shots;
 
     std::vector<std::string> Markers() const;  // in walking order
 };

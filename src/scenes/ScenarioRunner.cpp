@@ -405,6 +405,25 @@ void ScenarioRunner::PlayTaps() {
     }
 }
 
+void ScenarioRunner::PlayShots() {
+    shot_.resize(scenario.shots.size(), false);
+    for (std::size_t i = 0; i < scenario.shots.size(); ++i) {
+        const ScenarioShot& shot = scenario.shots[i];
+        auto spawned = spawnedAt_.find(shot.marker);
+        if (shot_[i] || spawned == spawnedAt_.end() || Elapsed() < spawned->second + shot.after) continue;
+        shot_[i] = true;
+        const std::string at = "scenario: " + Seconds(Elapsed()) + " ";
+        std::string error;
+        if (!screenshot) {
+            Say(at + "screenshot " + shot.file + " skipped: this build draws nothing");
+        } else if (screenshot(shot.file, &error)) {
+            Say(at + "screenshot " + shot.file + " of " + shot.marker);
+        } else {
+            ActionFailed("screenshot " + shot.file + ": " + error);
+        }
+    }
+}
+
 void ScenarioRunner::Update() {
     if (finished_ || !controller_) return;
     if (!ready_) {
@@ -433,6 +452,7 @@ void ScenarioRunner::Update() {
     }
     ReportSpawns();
     PlayTaps();
+    PlayShots();
     const int failures = static_cast<int>(failureLog_->Count(kSpawnFailed));
     if (failures > outcome_.failures) {
         Say("scenario: " + Seconds(t) + " a spawn failed (" + std::to_string(failures) + " so far)");

@@ -77,6 +77,7 @@ private:
     void Say(const std::string& line) const;
     void ReportSpawns();
     void PlayTaps();
+    void PlayShots();
     double Elapsed() const;
     engine::Routine PlayActions();
     engine::Routine RunAction(const ScenarioAction& action);
@@ -106,6 +107,7 @@ private:
     Outcome outcome_;
     std::map<std::string, double> spawnedAt_;
     std::vector<bool> tapped_;
+    std::vector<bool> shot_;
     bool finished_ = false;
     bool ready_ = false;  // the guide can track: the first leg's branch may be chosen
     double createdAt_ = 0, createdAtWall_ = 0;

@@ -77,12 +77,12 @@ GpuCache::~GpuCache() {
     DeleteMesh(stream_);
 }
 
-GpuTexture GpuCache::Texture(const std::shared_ptr<Texture2D>& texture) {
+GpuTexture GpuCache::Texture(const std::shared_ptr<Texture2D>& texture, TextureUse use) {
     if (!texture || texture->width() == 0 || texture->height() == 0) return {white_, false};
     if (auto it = targets_.find(texture.get()); it != targets_.end() && !it->second.owner.expired()) {
         return {it->second.target->colorTexture(), true};
     }
-    TextureEntry& e = textures_[texture.get()];
+    TextureEntry& e = textures_[{texture.get(), use}];
     if (e.owner.lock() != texture) {
         if (e.id) glDeleteTextures(1, &e.id);
         e = TextureEntry{};
@@ -95,10 +95,13 @@ GpuTexture GpuCache::Texture(const std::shared_ptr<Texture2D>& texture) {
         glBindTexture(GL_TEXTURE_2D, e.id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         const bool rgb = texture->format() == TextureFormat::RGB24;
-        glTexImage2D(GL_TEXTURE_2D, 0, rgb ? GL_RGB8 : GL_RGBA8, texture->width(), texture->height(), 0,
-                     rgb ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, texture->GetRawTextureData().data());
-        // No mipmaps: camera frames change every frame and content textures are small.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        const GLint format =
+            use == TextureUse::Color ? (rgb ? GL_SRGB8 : GL_SRGB8_ALPHA8) : (rgb ? GL_RGB8 : GL_RGBA8);
+        glTexImage2D(GL_TEXTURE_2D, 0, format, texture->width(), texture->height(), 0, rgb ? GL_RGB : GL_RGBA,
+                     GL_UNSIGNED_BYTE, texture->GetRawTextureData().data());
+        if (use != TextureUse::Plain) glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                        use == TextureUse::Plain ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);

@@ -23,6 +23,10 @@ struct GpuMesh {
     int indexCount = 0;
 };
 
+// How a texture is sampled: as it is (camera pictures, UI, glyphs: no mipmaps, they change or show 1:1),
+// or as a content map with mipmaps and trilinear filtering, its colour decoded from sRGB or kept as data.
+enum class TextureUse { Plain, Color, Data };
+
 struct GpuTexture {
     GLuint id = 0;
     bool bottomUp = false;  // drawn by GL (a camera target): rows are not flipped
@@ -36,7 +40,7 @@ public:
     GpuCache& operator=(const GpuCache&) = delete;
 
     // The texture to sample (white when null or empty).
-    GpuTexture Texture(const std::shared_ptr<Texture2D>& texture);
+    GpuTexture Texture(const std::shared_ptr<Texture2D>& texture, TextureUse use = TextureUse::Plain);
     // A soft round spot: what particles without a texture of their own look like.
     GpuTexture ParticleSpot() const { return {spot_, false}; }
     const GpuMesh* Mesh(const std::shared_ptr<engine::Mesh>& mesh);
@@ -67,7 +71,7 @@ private:
         std::unique_ptr<FramebufferTarget> target;
     };
 
-    std::map<const Texture2D*, TextureEntry> textures_;
+    std::map<std::pair<const Texture2D*, TextureUse>, TextureEntry> textures_;
     std::map<const engine::Mesh*, MeshEntry> meshes_;
     std::map<const Texture2D*, TargetEntry> targets_;
     GLuint white_ = 0;

@@ -1,5 +1,6 @@
 #include "engine/render/detail/Programs.h"
 
+#include <utility>
 #include <vector>
 
 namespace engine::render::detail {
@@ -21,8 +22,10 @@ out vec3 vNormal;
 out vec2 vUV;
 out vec4 vColor;
 out vec4 vShadowPos;
+out vec3 vWorldPos;
 void main() {
     vec4 world = uModel * vec4(aPos, 1.0);
+    vWorldPos = world.xyz;
     gl_Position = uViewProj * world;
     vNormal = uNormalMat * aNormal;
     vec2 uv = aUV * uST.xy + uST.zw;
@@ -38,6 +41,7 @@ in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
 in vec4 vShadowPos;
+in vec3 vWorldPos;
 out vec4 fragColor;
 uniform vec4 uColor;
 uniform sampler2D uMainTex;
@@ -78,6 +82,80 @@ void main() {
     float ndl = max(dot(normalize(vNormal), -uLightDir), 0.0);
     vec3 c = albedo.rgb * (uAmbient + uLightColor * ndl * Lit()) + uEmission;
     fragColor = Finish(vec4(c, albedo.a));
+}
+)";
+// Metallic / smoothness with a GGX lobe, Smith-Schlick visibility and Schlick Fresnel. Colours arrive linear
+// (the base and emission maps are sRGB textures, decoded when sampled); the result is encoded to sRGB here.
+// A light of intensity 1 on a white rough surface facing it gives white, as Lambert does.
+const char* kStandard = R"(
+uniform vec3 uCameraPos;
+uniform float uMetallic;
+uniform float uSmoothness;
+uniform float uGlossMapScale;
+uniform float uNormalScale;
+uniform float uOcclusionStrength;
+uniform int uMaps;
+uniform sampler2D uMetalGlossMap;
+uniform sampler2D uMetalRoughMap;
+uniform sampler2D uNormalMap;
+uniform sampler2D uOcclusionMap;
+uniform sampler2D uEmissionMap;
+vec3 Encode(vec3 c) {
+    c = max(c, vec3(0.0));
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+void main() {
+    vec4 base = texture(uMainTex, vUV) * uColor * vColor;
+    if (base.a < uCutoff) discard;
+    float metallic = uMetallic;
+    float smoothness = uSmoothness;
+    if ((uMaps & 1) != 0) {
+        vec4 mg = texture(uMetalGlossMap, vUV);
+        metallic = mg.r;
+        smoothness = mg.a * uGlossMapScale;
+    }
+    if ((uMaps & 32) != 0) smoothness = texture(uMainTex, vUV).a * uGlossMapScale;
+    if ((uMaps & 2) != 0) {
+        vec4 mr = texture(uMetalRoughMap, vUV);
+        metallic *= mr.b;
+        smoothness = 1.0 - (1.0 - smoothness) * mr.g;
+    }
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    if ((uMaps & 4) != 0) {
+        // A tangent frame from the screen-space derivatives of position and uv: no tangents needed.
+        vec3 dp1 = dFdx(vWorldPos), dp2 = dFdy(vWorldPos);
+        vec2 duv1 = dFdx(vUV), duv2 = dFdy(vUV);
+        vec3 dp2perp = cross(dp2, n), dp1perp = cross(n, dp1);
+        vec3 t = dp2perp * duv1.x + dp1perp * duv2.x;
+        vec3 b = dp2perp * duv1.y + dp1perp * duv2.y;
+        float scale = inversesqrt(max(max(dot(t, t), dot(b, b)), 1e-20));
+        vec3 tn = texture(uNormalMap, vUV).xyz * 2.0 - 1.0;
+        tn.xy *= uNormalScale;
+        n = normalize(mat3(t * scale, b * scale, n) * tn);
+    }
+    float occlusion = (uMaps & 8) != 0 ? mix(1.0, texture(uOcclusionMap, vUV).g, uOcclusionStrength) : 1.0;
+    vec3 v = normalize(uCameraPos - vWorldPos);
+    vec3 l = -uLightDir;
+    vec3 h = normalize(v + l);
+    float ndl = max(dot(n, l), 0.0), ndv = max(dot(n, v), 1e-4), ndh = max(dot(n, h), 0.0);
+    float vdh = max(dot(v, h), 0.0);
+    float rough = max(1.0 - smoothness, 0.045);
+    float a2 = rough * rough * rough * rough;
+    float d = ndh * ndh * (a2 - 1.0) + 1.0;
+    float distribution = a2 / (3.14159265 * d * d);
+    float k = (rough + 1.0) * (rough + 1.0) / 8.0;
+    float visibility = 1.0 / ((ndv * (1.0 - k) + k) * (ndl * (1.0 - k) + k) * 4.0);
+    vec3 f0 = mix(vec3(0.04), base.rgb, metallic);
+    vec3 fresnel = f0 + (1.0 - f0) * pow(1.0 - vdh, 5.0);
+    vec3 diffuse = (1.0 - fresnel) * (1.0 - metallic) * base.rgb;
+    vec3 specular = distribution * visibility * fresnel * 3.14159265;
+    vec3 direct = (diffuse + specular) * uLightColor * ndl * Lit();
+    // The environment is the ambient colour all round: a diffuse part and a reflected part.
+    vec3 fa = f0 + (max(vec3(smoothness), f0) - f0) * pow(1.0 - ndv, 5.0);
+    vec3 ambient = uAmbient * occlusion * ((1.0 - fa) * (1.0 - metallic) * base.rgb + fa * mix(0.25, 1.0, smoothness));
+    vec3 emission = uEmission * ((uMaps & 16) != 0 ? texture(uEmissionMap, vUV).rgb : vec3(1.0));
+    fragColor = Finish(vec4(Encode(direct + ambient + emission), base.a));
 }
 )";
 const char* kUnlit = R"(
@@ -181,9 +259,24 @@ bool Link(Program& p, const char* fragmentBody, bool shadows, std::string* error
     p.shadowMatrix = at("uShadowMatrix");
     p.shadowOn = at("uShadowOn");
     p.shadowStrength = at("uShadowStrength");
+    p.cameraPos = at("uCameraPos");
+    p.metallic = at("uMetallic");
+    p.smoothness = at("uSmoothness");
+    p.glossMapScale = at("uGlossMapScale");
+    p.normalScale = at("uNormalScale");
+    p.occlusionStrength = at("uOcclusionStrength");
+    p.maps = at("uMaps");
     glUseProgram(p.id);
     if (p.mainTex >= 0) glUniform1i(p.mainTex, 0);
     if (p.shadowMap >= 0) glUniform1i(p.shadowMap, 1);
+    const std::pair<const char*, int> units[] = {{"uMetalGlossMap", kMetalGlossUnit},
+                                                 {"uMetalRoughMap", kMetalRoughUnit},
+                                                 {"uNormalMap", kNormalUnit},
+                                                 {"uOcclusionMap", kOcclusionUnit},
+                                                 {"uEmissionMap", kEmissionUnit}};
+    for (const auto& [name, unit] : units) {
+        if (GLint at = glGetUniformLocation(p.id, name); at >= 0) glUniform1i(at, unit);
+    }
     glUseProgram(0);
     return true;
 }
@@ -191,11 +284,12 @@ bool Link(Program& p, const char* fragmentBody, bool shadows, std::string* error
 }  // namespace
 
 bool Programs::Build(std::string* error) {
-    const char* bodies[] = {kLit,           kUnlit, kParticle,  kSprite, kDepthMask,
-                            kShadowCatcher, kError, kDepthMask, kText,   kLit};
+    const char* bodies[] = {kLit,   kUnlit,     kParticle, kSprite, kDepthMask, kShadowCatcher,
+                            kError, kDepthMask, kText,     kLit,    kStandard,  kStandard};
     for (int i = 0; i < static_cast<int>(ProgramKind::Count); ++i) {
         const auto kind = static_cast<ProgramKind>(i);
-        const bool shadows = kind == ProgramKind::LitShadowed || kind == ProgramKind::ShadowCatcher;
+        const bool shadows = kind == ProgramKind::LitShadowed || kind == ProgramKind::ShadowCatcher ||
+                             kind == ProgramKind::StandardShadowed;
         if (!Link(programs_[static_cast<std::size_t>(i)], bodies[i], shadows, error)) return false;
     }
     return true;

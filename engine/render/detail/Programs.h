@@ -30,6 +30,8 @@ enum class ProgramKind {
     ShadowDepth,
     Text,
     LitShadowed,
+    Standard,  // metallic / smoothness (StandardMaterial.h), lit in linear light, written in sRGB
+    StandardShadowed,
     Count
 };
 
@@ -39,6 +41,8 @@ struct Program {
     GLint color = -1, mainTex = -1, cutoff = -1, emission = -1, tintScale = -1, premultiply = -1;
     GLint lightDir = -1, lightColor = -1, ambient = -1;
     GLint shadowMap = -1, shadowMatrix = -1, shadowOn = -1, shadowStrength = -1;
+    GLint cameraPos = -1, metallic = -1, smoothness = -1, glossMapScale = -1, normalScale = -1;
+    GLint occlusionStrength = -1, maps = -1;
 };
 
 class Programs {
@@ -53,5 +57,17 @@ private:
 };
 
 ProgramKind ProgramFor(ShaderFamily family);
+
+// Texture units of the Standard program's maps (0 is _MainTex, 1 the shadow map).
+enum StandardUnit { kMetalGlossUnit = 2, kMetalRoughUnit, kNormalUnit, kOcclusionUnit, kEmissionUnit };
+// Bits of its uMaps uniform: which maps are bound.
+enum StandardMapBit {
+    kHasMetalGloss = 1,
+    kHasMetalRough = 2,
+    kHasNormal = 4,
+    kHasOcclusion = 8,
+    kHasEmission = 16,
+    kSmoothnessFromBase = 32
+};
 
 }  // namespace engine::render::detail

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/math/Color.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/UiCommands.h"
@@ -39,6 +40,11 @@ struct SceneRenderer::Impl {
     text::TextCache text;
     UiSource uiSource;
     std::vector<UiCommand> uiCommands;
+    // The room's light, estimated from the AR camera picture every few frames (1: a mid-grey picture).
+    float lightIntensity = 1;
+    Color lightTint = Color::white();
+    int framesSinceEstimate = -1;  // -1: none yet
+
     // Materials already reported for a shader or properties no program draws (once each).
     std::set<std::pair<const Material*, std::string>> reported;
 

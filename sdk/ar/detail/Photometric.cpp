@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace sdk::ar::detail {
 namespace {
@@ -89,6 +91,7 @@ PhotometricResult CheckPhotometric(const Target& target, const cv::Mat& kept, co
     struct Cell {
         cv::Rect rect;
         double meanA, devA, meanB, devB;
+        int i, j;  // on the grid
     };
     std::vector<Cell> cells;
     for (int j = 0; j < gy; ++j) {
@@ -101,7 +104,7 @@ PhotometricResult CheckPhotometric(const Target& target, const cv::Mat& kept, co
                 !InsideWork(s.templToWork, cx1 - 1, cy1 - 1, s.work.size()) ||
                 !InsideWork(s.templToWork, cx0, cy1 - 1, s.work.size()))
                 continue;
-            Cell c{cv::Rect(cx0, cy0, cx1 - cx0, cy1 - cy0), 0, 0, 0, 0};
+            Cell c{cv::Rect(cx0, cy0, cx1 - cx0, cy1 - cy0), 0, 0, 0, 0, i, j};
             cv::Scalar ma, sa, mb, sb;
             cv::meanStdDev(a(c.rect), ma, sa);
             cv::meanStdDev(b(c.rect), mb, sb);
@@ -120,8 +123,10 @@ PhotometricResult CheckPhotometric(const Target& target, const cv::Mat& kept, co
     double gain = varA > 1 ? (sab / n - (sa / n) * (sb / n)) / varA : 1.0;
     gain = std::clamp(gain, 1.0 / 3, 3.0);
     const double offset = sb / n - gain * sa / n;
-    double nccSum = 0;
-    int textured = 0;
+    double nccSum = 0, agreeingNcc = 0;
+    int textured = 0, agreeingTextured = 0;
+    // Per grid cell: -1 not judged, 0 disagrees, 1 agrees.
+    std::vector<int> verdict(std::size_t(gx * gy), -1);
     for (const auto& c : cells) {
         bool agrees;
         if (c.devA >= p.minCellDev) {
@@ -133,6 +138,7 @@ PhotometricResult CheckPhotometric(const Target& target, const cv::Mat& kept, co
             nccSum += ncc;
             ++textured;
             agrees = ncc >= p.minCellNcc;
+            if (agrees) agreeingNcc += ncc, ++agreeingTextured;
         } else {
             // A plain part of the target must look plain, and about as bright, in the frame.
             const double expected = gain * c.meanA + offset;
@@ -141,9 +147,41 @@ PhotometricResult CheckPhotometric(const Target& target, const cv::Mat& kept, co
         }
         ++result.cells;
         result.agreeing += agrees;
+        verdict[std::size_t(c.j * gx + c.i)] = agrees ? 1 : 0;
     }
     result.textured = textured;
     result.passed = textured >= p.minCells && result.share() >= p.minAgreeing;
+    // What is in view of a partly covered target lines up as well as an uncovered one would; a slightly
+    // wrong outline agrees only loosely where it agrees at all.
+    if (!result.passed && p.minAgreeingOccluded > 0 && agreeingTextured >= p.minCells &&
+        result.share() >= p.minAgreeingOccluded && agreeingNcc / agreeingTextured >= p.minOccludedNcc) {
+        // One piece: every disagreeing cell reached from the first through disagreeing neighbours.
+        std::vector<int> stack;
+        int first = -1, reached = 0;
+        for (int k = 0; k < gx * gy && first < 0; ++k)
+            if (verdict[std::size_t(k)] == 0) first = k;
+        if (first >= 0) {
+            verdict[std::size_t(first)] = 2;
+            stack.push_back(first);
+        }
+        while (!stack.empty()) {
+            const int k = stack.back();
+            stack.pop_back();
+            ++reached;
+            const int i = k % gx, j = k / gx;
+            for (const auto& [di, dj] :
+                 {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+                const int ni = i + di, nj = j + dj;
+                if (ni < 0 || nj < 0 || ni >= gx || nj >= gy) continue;
+                int& v = verdict[std::size_t(nj * gx + ni)];
+                if (v != 0) continue;
+                v = 2;
+                stack.push_back(nj * gx + ni);
+            }
+        }
+        result.occluded = reached == result.cells - result.agreeing;
+        result.passed = result.occluded;
+    }
     if (textured > 0) result.meanNcc = float(nccSum / textured);
     return result;
 }

@@ -11,10 +11,14 @@
 namespace sdk::ar::detail {
 
 struct PhotometricParams {
-    int grid = 6;                   // cells per side over the target
-    float minCellDev = 8;           // grey levels: plainer cells of the target are judged by brightness alone
-    float minCellNcc = 0.5f;        // a cell agrees at this normalised cross-correlation or more
-    float minAgreeing = 0.5f;       // share of the judged cells that must agree
+    int grid = 6;              // cells per side over the target
+    float minCellDev = 8;      // grey levels: plainer cells of the target are judged by brightness alone
+    float minCellNcc = 0.5f;   // a cell agrees at this normalised cross-correlation or more
+    float minAgreeing = 0.5f;  // share of the judged cells that must agree
+    // Or this share, when the cells that disagree are all of one piece (side by side on the grid), as under
+    // a hand or a visitor in front: a wrong outline disagrees all over. <= 0 or >= minAgreeing: never.
+    float minAgreeingOccluded = 0;
+    float minOccludedNcc = 0.85f;   // and the cells that agree then must correlate this well on average
     int minCells = 4;               // textured cells in view needed for any verdict
     float maxPlainDifference = 24;  // grey levels between a plain cell and what the target's predicts there
     float smoothing = 1.0f;  // px of the compared scale: a Gaussian over both, for small residual shifts
@@ -22,10 +26,11 @@ struct PhotometricParams {
 };
 
 struct PhotometricResult {
-    int cells = 0;      // judged: in view
-    int textured = 0;   // of those, textured in the target
-    int agreeing = 0;   // of all judged
-    float meanNcc = 0;  // over the textured ones
+    int cells = 0;          // judged: in view
+    bool occluded = false;  // passed as partly covered: the cells that disagree are all of one piece
+    int textured = 0;       // of those, textured in the target
+    int agreeing = 0;       // of all judged
+    float meanNcc = 0;      // over the textured ones
     bool passed = false;
     float share() const { return cells > 0 ? float(agreeing) / float(cells) : 0.0f; }
 };
@@ -36,6 +41,7 @@ inline PhotometricParams CheckParams(const TrackingOptions& o, float minAgreeing
     p.grid = o.checkGrid;
     p.minCellNcc = o.checkMinCellNcc;
     p.minAgreeing = minAgreeing;
+    p.minAgreeingOccluded = o.checkMinAgreeingOccluded;
     return p;
 }
 

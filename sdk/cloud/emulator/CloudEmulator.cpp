@@ -104,8 +104,10 @@ bool CloudEmulator::Impl::Open(std::string* error) {
     store = emulator_detail::EmulatorStore::Open(options.dataDir, error);
     if (!store) return false;
     if (options.seedDir) {
-        if (!store->Seed(*options.seedDir, error)) return false;
-        log("seeded from " + options.seedDir->string());
+        emulator_detail::EmulatorStore::SeedCount count;
+        if (!store->Seed(*options.seedDir, &count, error)) return false;
+        log("seeded from " + options.seedDir->string() + ": " + std::to_string(count.written) + " of " +
+            std::to_string(count.files) + " files written");
     }
     if (!options.adminKey.empty()) {
         // It travels in URLs (auth=), so only characters that need no escaping.

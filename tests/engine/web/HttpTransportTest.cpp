@@ -319,6 +319,18 @@ TEST_F(HttpTransportTest, CancelCompletesOnceWithCancelled) {
     EXPECT_EQ(queued.calls(), 1u);
 }
 
+TEST_F(HttpTransportTest, WaitUntilIdleReturnsOnceEveryAnswerIsHandedOn) {
+    using Clock = std::chrono::steady_clock;
+    EXPECT_TRUE(transport->WaitUntilIdle(Clock::now())) << "nothing sent: idle at once";
+    Completion held;
+    transport->Send(Request(http.Url("/slow")), held.Callback());
+    ASSERT_TRUE(slowGate.WaitForArrivals(1));
+    EXPECT_FALSE(transport->WaitUntilIdle(Clock::now())) << "the server still holds the request";
+    slowGate.Open();
+    EXPECT_TRUE(transport->WaitUntilIdle(Clock::now() + std::chrono::seconds(30)));
+    EXPECT_EQ(held.calls(), 1u) << "idle only after onDone returned";
+}
+
 TEST(HttpTransportPeerTest, DestroyingTheTransportCancelsAStuckRequest) {
     RawSocketServer stuck("", true);
     auto transport = std::make_unique<HttpTransport>();

@@ -25,12 +25,17 @@ TEST_F(PhotometricCheckTest, AFindReportsHowWellItsPixelsAgreeAndIsRejectedWhenM
     // Left 40% of target 3, the rest another picture: its features match target 3 but most of the picture
     // under the outline is not target 3.
     const GrayImage shown = Spliced(Target(3), MakeTargetImage(901, kTargetWidth, kTargetHeight), 0.4f);
+    // 40% of it hidden, at one side, as by someone standing in front.
+    const GrayImage covered = Spliced(Target(3), MakeTargetImage(902, kTargetWidth, kTargetHeight), 0.6f);
     const Homography h = ViewHomography({2.0f, 10, 5, 0, 0}, kCamera, kTargetWidth, kTargetHeight);
     struct Case {
         const char* what;
         GrayImage picture;
         bool reported;
-    } cases[] = {{"the target itself", Target(3), true}, {"most of it another picture", shown, false}};
+        float agreement;  // at least, when reported
+    } cases[] = {{"the target itself", Target(3), true, 0.9f},
+                 {"40% of it covered", covered, true, 0.45f},
+                 {"most of it another picture", shown, false, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const View view = Render(c.picture, MakeBackground(5), h, 5);
@@ -41,7 +46,7 @@ TEST_F(PhotometricCheckTest, AFindReportsHowWellItsPixelsAgreeAndIsRejectedWhenM
             std::find_if(found.begin(), found.end(), [](const auto& d) { return d.name == TargetName(3); });
         EXPECT_EQ(it != found.end(), c.reported);
         if (it != found.end()) {
-            EXPECT_GT(it->agreement, 0.9f);
+            EXPECT_GT(it->agreement, c.agreement);
             EXPECT_LT(MaxCornerError(it->corners, view.corners), 3.0f);
         } else {
             const bool checked =

@@ -199,8 +199,8 @@ TEST_F(EmulatorHardening, SlowClientsGet408AtTheirDeadlineAndOthersAreServedMean
     ASSERT_TRUE(emulator->PutObject("TransformData/fast.json", "{\"fast\":true}"));
     // Eight clients sending a byte every 100 ms: four still on their headers, four on their bodies.
     const std::string slowHead = "GET /emulator/v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
-    const std::string slowBody =
-        "PUT /Museum.json?auth=" + emulator->adminKey() + " HTTP/1.1\r\nContent-Length: 1000\r\n\r\n";
+    const std::string slowBody = "PUT /Museum.json?auth=" + emulator->adminKey() +
+                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n";
     std::atomic<bool> done{false};
     std::vector<int> statuses(8, -1);
     std::vector<double> seconds(8, 0);
@@ -562,20 +562,31 @@ protected:
 
 TEST_F(EmulatorBodyBudget, BodiesArrivingAtOnceShareABoundedBuffer) {
     const Session user = SignUp();
-    const auto head = [&](const std::string& name, size_t length) {
+    const auto head = [&](const std::string& name, const std::string& framing) {
         return "POST " + UploadPath(name) + " HTTP/1.1\r\nHost: x\r\nAuthorization: Firebase " +
-               user.idToken +
-               "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(length) +
-               "\r\n\r\n";
+               user.idToken + "\r\nContent-Type: application/octet-stream\r\n" + framing + "\r\n\r\n";
     };
+    const auto length = [](size_t n) { return "Content-Length: " + std::to_string(n); };
     const std::string body(1 << 20, 'b');
-    // One megabyte announced and half sent holds the budget; a second megabyte meanwhile is refused.
+    // Heads announcing the largest body cost nothing until their bytes come: four of them block no upload.
+    std::vector<std::unique_ptr<RawClient>> announced;
+    for (int i = 0; i < 4; ++i) {
+        announced.push_back(std::make_unique<RawClient>(emulator->port()));
+        ASSERT_TRUE(announced.back()->Send(head("TransformData/a" + std::to_string(i), length(body.size()))));
+    }
+    auto through =
+        Client().Post(UploadPath("TransformData/through.bin"), Auth(user), body, "application/octet-stream");
+    ASSERT_TRUE(through);
+    EXPECT_EQ(through->status, 200) << through->body;
+    announced.clear();
+
+    // Three quarters of a megabyte held; a second megabyte arriving meanwhile is refused.
     RawClient first(emulator->port());
-    ASSERT_TRUE(first.Send(head("TransformData/first.bin", body.size()) + body.substr(0, body.size() / 2)));
+    ASSERT_TRUE(first.Send(head("TransformData/first.bin", length(body.size())) + body.substr(0, 3 << 18)));
     RawClient second(emulator->port());
-    ASSERT_TRUE(second.Send(head("TransformData/second.bin", body.size())));
+    ASSERT_TRUE(second.Send(head("TransformData/second.bin", length(body.size())) + body));
     EXPECT_EQ(second.ReadStatus(std::chrono::seconds(5)), 503);
-    ASSERT_TRUE(first.Send(body.substr(body.size() / 2)));
+    ASSERT_TRUE(first.Send(body.substr(3 << 18)));
     EXPECT_EQ(first.ReadStatus(std::chrono::seconds(5)), 200);
     // Once it is in, the budget is free again.
     auto later =
@@ -583,6 +594,22 @@ TEST_F(EmulatorBodyBudget, BodiesArrivingAtOnceShareABoundedBuffer) {
     ASSERT_TRUE(later);
     EXPECT_EQ(later->status, 200) << later->body;
     EXPECT_EQ(emulator->ReadObject("TransformData/first.bin"), body);
+}
+
+TEST_F(EmulatorBodyBudget, ChunkedBodiesCountLikeAnyOther) {
+    const Session user = SignUp();
+    // Each holds 300 KB raw and as much decoded, its last chunk never sent: the third passes the budget.
+    const std::string chunk = "4b000\r\n" + std::string(0x4b000, 'c') + "\r\n";
+    std::vector<std::unique_ptr<RawClient>> clients;
+    std::vector<int> statuses;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<RawClient>(emulator->port()));
+        ASSERT_TRUE(clients.back()->Send("POST " + UploadPath("TransformData/c" + std::to_string(i)) +
+                                         " HTTP/1.1\r\nHost: x\r\nAuthorization: Firebase " + user.idToken +
+                                         "\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk));
+        statuses.push_back(clients.back()->ReadStatus(std::chrono::milliseconds(i < 2 ? 300 : 5000)));
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{0, 0, 503}));  // the first two wait for their ends
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ TEST(HttpRequestParser, ReadsARequestFedOneByteAtATime) {
 
 TEST(HttpRequestParser, DecodesChunkedBodiesInPieces) {
     const std::string wire =
-        "PUT /a.json HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n5;x=y\r\npedia\r\n0\r\nT: "
+        "PUT /a.json HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: "
+        "chunked\r\n\r\n4\r\nWiki\r\n5;x=y\r\npedia\r\n0\r\nT: "
         "1\r\n\r\n";
     for (const size_t step : {size_t(1), size_t(3), wire.size()}) {
         SCOPED_TRACE(step);
@@ -57,11 +58,12 @@ TEST(HttpRequestParser, ConnectionAndExpectHeadersAreHonoured) {
     ASSERT_EQ(old.Parse("GET / HTTP/1.0\r\n\r\n"), Status::Complete);
     EXPECT_FALSE(old.keepAlive());
     HttpRequestParser closing;
-    ASSERT_EQ(closing.Parse("GET / HTTP/1.1\r\nConnection: Close\r\n\r\n"), Status::Complete);
+    ASSERT_EQ(closing.Parse("GET / HTTP/1.1\r\nHost: h\r\nConnection: Close\r\n\r\n"), Status::Complete);
     EXPECT_FALSE(closing.keepAlive());
     HttpRequestParser expecting;
-    EXPECT_EQ(expecting.Parse("POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\n"),
-              Status::NeedMore);
+    EXPECT_EQ(
+        expecting.Parse("POST / HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\n"),
+        Status::NeedMore);
     EXPECT_TRUE(expecting.headComplete());
     EXPECT_TRUE(expecting.expectsContinue());
 }
@@ -72,7 +74,7 @@ TEST(HttpRequestParser, ALineAtTheCapReadsTheSameHoweverItsBytesArrive) {
     HttpParseLimits limits;
     limits.maxLineBytes = 100;
     const std::string line = "X: " + std::string(97, 'a');  // 100 bytes
-    const std::string wire = "GET / HTTP/1.1\r\n" + line + "\r\n\r\n";
+    const std::string wire = "GET / HTTP/1.1\r\nHost: h\r\n" + line + "\r\n\r\n";
     HttpRequestParser whole(limits);
     ASSERT_EQ(whole.Parse(wire), Status::Complete);
     HttpRequestParser pieces(limits);
@@ -105,7 +107,8 @@ TEST(HttpRequestParser, RefusesWhatItCannotSafelyRead) {
          431},
         {"body over the cap", "POST / HTTP/1.1\r\nContent-Length: 1001\r\n\r\n", 413},
         {"length past 64 bits", "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", 413},
-        {"chunk over the cap", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3e9\r\n", 413},
+        {"chunk over the cap", "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n3e9\r\n",
+         413},
         {"gzip body", "POST / HTTP/1.1\r\nContent-Encoding: gzip\r\nContent-Length: 1\r\n\r\nx", 415},
         {"stacked codings", "POST / HTTP/1.1\r\nContent-Encoding: identity, br\r\n\r\n", 415},
         {"unknown transfer coding", "POST / HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", 501},
@@ -115,10 +118,13 @@ TEST(HttpRequestParser, RefusesWhatItCannotSafelyRead) {
         {"signed length", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400},
         // Found by fuzzing: a whole long line passed where the same line arriving in pieces did not.
         {"trailer line over the line cap, arrived whole",
-         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX: " + std::string(200, 'a') + "\r\n\r\n",
+         "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX: " + std::string(200, 'a') +
+             "\r\n\r\n",
          400},
-        {"malformed chunk size", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
-        {"chunk without its CRLF", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nab\r\n", 400},
+        {"malformed chunk size", "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+         400},
+        {"chunk without its CRLF",
+         "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nab\r\n", 400},
         {"HTTP/2 preface", "PRI * HTTP/2.0\r\n\r\n", 400},
         {"unknown version", "GET / HTTP/3.0\r\n\r\n", 505},
         {"no version", "GET /\r\n\r\n", 400},
@@ -128,6 +134,21 @@ TEST(HttpRequestParser, RefusesWhatItCannotSafelyRead) {
         {"control character in the target", "GET /a\x01 HTTP/1.1\r\n\r\n", 400},
         {"unknown expectation", "POST / HTTP/1.1\r\nExpect: 200-ok\r\n\r\n", 417},
         {"blank line first", "\r\nGET / HTTP/1.1\r\n\r\n", 400},
+        // What a mature parser refuses and ours once read (each alone is the only fault of its request).
+        {"NUL in the method", std::string("GE\0T / HTTP/1.1\r\nHost: h\r\n\r\n", 28), 400},
+        {"NUL in a header name", std::string("POST / HTTP/1.1\r\nHost: h\r\nContent-Length\0: 5\r\n\r\n", 48),
+         400},
+        {"bare LF ending a line", "GET / HTTP/1.1\nHost: h\r\n\r\n", 400},
+        {"bare LF ending the head", "GET / HTTP/1.1\r\nHost: h\r\n\n", 400},
+        {"bare CR in a header value", "GET / HTTP/1.1\r\nHost: h\r\nX: a\rb\r\n\r\n", 400},
+        {"control character in a header value", "GET / HTTP/1.1\r\nHost: h\r\nX: a\x01b\r\n\r\n", 400},
+        {"no Host", "GET / HTTP/1.1\r\nX: y\r\n\r\n", 400},
+        {"two Hosts", "GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400},
+        {"Content-Length in the trailers",
+         "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nContent-Length: 5\r\n\r\n",
+         400},
+        {"bare LF in a chunk line",
+         "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n1\na\r\n", 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,6 +2,8 @@
 
 #include "EmulatorFixture.h"
 
+#include <sys/stat.h>
+
 namespace sdk::cloud::emulator_testing {
 namespace {
 
@@ -108,6 +110,54 @@ TEST_F(EmulatorPersistence, ASeedFolderIsCopiedInBeforeServing) {
     EXPECT_EQ(json::parse(metadata->body)["contentType"], "text/csv");
     EXPECT_EQ(json::parse(metadata->body)["md5Hash"], Md5Base64("name,width\nA,1\n"));
     EXPECT_EQ(ReadText(dir.path() / "seeded" / "auth.json").find("seeded-user"), std::string::npos);
+}
+
+TEST_F(EmulatorPersistence, AStartOverTheSameSeedWritesNothingAndOnlyWhatDiffersIsWrittenAgain) {
+    const fs::path seed = dir.path() / "seed";
+    const fs::path bucket = seed / "storage" / "vellora-demo.appspot.com";
+    WriteText(bucket / "Markers" / "a.png", "png bytes");
+    WriteText(bucket / "Markers" / "b.png", "other png bytes");
+    WriteText(seed / "database.json", R"({"Museum":{"Name":"Vellora"}})");
+    EmulatorOptions options = Options();
+    options.dataDir = dir.path() / "seeded";
+    options.seedDir = seed;
+    const fs::path stored = dir.path() / "seeded" / "storage" / "vellora-demo.appspot.com" / "Markers";
+    const auto inode = [](const fs::path& file) {
+        struct stat st {};
+        ::stat(file.c_str(), &st);
+        return st.st_ino;
+    };
+    const auto seededLine = [&] {
+        for (const std::string& line : Logs()) {
+            if (line.starts_with("seeded from")) return line.substr(line.find(": ") + 2);
+        }
+        return std::string();
+    };
+    emulator.reset();
+    Start(options);
+    EXPECT_EQ(seededLine(), "3 of 3 files written");
+    const auto a = inode(stored / "a.png"), b = inode(stored / "b.png");
+    const auto db = inode(dir.path() / "seeded" / "database.json");
+
+    // The same seed again: nothing is replaced (a replacement would be a new file).
+    emulator.reset();
+    logLines.clear();
+    Start(options);
+    EXPECT_EQ(seededLine(), "0 of 3 files written");
+    EXPECT_EQ(inode(stored / "a.png"), a);
+    EXPECT_EQ(inode(dir.path() / "seeded" / "database.json"), db);
+
+    // A changed seed file, and a stored copy changed behind the seed's back: those two are written again.
+    WriteText(bucket / "Markers" / "a.png", "new png bytes");
+    WriteText(stored / "b.png", "damaged");
+    emulator.reset();
+    logLines.clear();
+    Start(options);
+    EXPECT_EQ(seededLine(), "2 of 3 files written");
+    EXPECT_EQ(ReadText(stored / "a.png"), "new png bytes");
+    EXPECT_EQ(ReadText(stored / "b.png"), "other png bytes");
+    EXPECT_NE(inode(stored / "b.png"), b);
+    EXPECT_EQ(inode(dir.path() / "seeded" / "database.json"), db);
 }
 
 TEST_F(EmulatorPersistence, AMissingFolderStartsEmptyAndAGivenAdminKeyIsNotStored) {

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "ar/TargetObjectDisable.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Instantiate.h"
@@ -13,6 +12,7 @@
 #include "engine/core/Transform.h"
 #include "engine/services/Debug.h"
 #include "support/EngineFixture.h"
+#include "util/TargetObjectDisable.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "scenes/AppScenes.h"
 #include "sdk/cloud/client/CloudServices.h"
 #include "support/EngineFixture.h"
 
@@ -25,7 +26,10 @@ constexpr const char* kSignInRequested = "FirebaseAuthService :: RequestAuth :: 
 
 class DataManagerTest : public testing_support::EngineTest {
 protected:
-    DataManagerTest() { sdk::cloud::CloudServices::SetDefault(nullptr); }
+    DataManagerTest() {
+        sdk::cloud::CloudServices::SetDefault(nullptr);
+        DataManager::SetGuestSignIn(vellora::scenes::RequestGuestSignIn);  // as the app wires it
+    }
 
     // A scene whose set-up places a registry on an object of the given name.
     void RegisterSceneWithRegistry(const std::string& scene, const std::string& registryName,

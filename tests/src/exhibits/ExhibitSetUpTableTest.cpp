@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "ar/TargetObjectDisable.h"
 #include "engine/effects/ParticleSystem.h"
 #include "engine/effects/ParticleSystemRenderer.h"
 #include "engine/rendering/Camera.h"
@@ -17,6 +16,7 @@
 #include "exhibits/ArContents_pk.h"
 #include "exhibits/ArContents_sg.h"
 #include "tests/src/exhibits/ExhibitSceneFixture.h"
+#include "util/TargetObjectDisable.h"
 
 namespace {
 

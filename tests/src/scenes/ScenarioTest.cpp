@@ -139,6 +139,10 @@ TEST(ScenarioTest, BrokenFilesAreRefusedWithAReason) {
          "not a relative path inside"},
         {R"({"actions": [{"do": "screenshot", "file": "/tmp/x.png"}]})", "not a relative path inside"},
         {R"({"actions": {"do": "back"}})", "must be a list"},
+        {R"({"walk": [{"branch": 0, "markers": ["m-bs-17"]}], "shots": [{"marker": "m-bs-09", "file": "a.png"}]})",
+         "the walk does not pass"},
+        {R"({"walk": [{"branch": 0, "markers": ["m-bs-17"]}], "shots": [{"marker": "m-bs-17", "file": ""}]})",
+         "no \"file\""},
         {R"(["walk"])", "expected a JSON object"},
         {R"({"walk": )" + std::string(100000, '[') + std::string(100000, ']') + "}", "nested deeper"},
     };
@@ -155,6 +159,12 @@ TEST(ScenarioTest, BrokenFilesAreRefusedWithAReason) {
         ParseScenario(R"({"walk": [{"branch": 2, "markers": ["m-sg-58"]}]})", "unnamed", &error);
     ASSERT_TRUE(parsed) << error;
     EXPECT_EQ(parsed->name, "unnamed");
+    const auto tour = LoadScenario(fs::path(VELLORA_SOURCE_DIR) / "data/scenarios/museum-tour.json", &error);
+    ASSERT_TRUE(tour) << error;
+    ASSERT_EQ(tour->shots.size(), 7u);
+    EXPECT_EQ(tour->shots[2].marker, "m-sg-66");
+    EXPECT_EQ(tour->shots[2].after, 2.0);
+    EXPECT_EQ(tour->shots[2].file, "museum-3-sg.png");
     EXPECT_FALSE(ParseScenario("{", "x", &error));
     EXPECT_EQ(error.find("x:"), std::string::npos) << error;
     EXPECT_FALSE(LoadScenario(dir.path() / "missing.json", &error));

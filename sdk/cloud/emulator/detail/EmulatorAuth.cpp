@@ -4,9 +4,11 @@
 #include "sdk/cloud/emulator/detail/Crypto.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 namespace sdk::cloud::emulator_detail {
@@ -93,6 +95,8 @@ bool EmulatorAuth::Load(std::string* error) {
         return false;
     }
     ExpireLocked(MillisSinceEpoch(clock_()));
+    // The parsed documents were far larger than the accounts kept from them: their memory goes back.
+    ::malloc_trim(0);
     return true;
 }
 
@@ -112,47 +116,67 @@ void EmulatorAuth::ApplyLocked(const json& entry) {
         return value.is_number_integer() ? value.get<int64_t>() : fallback;
     };
     User user;
-    user.localId = id;
     user.createdAtMs = number("createdAt", 0);
     user.lastLoginAtMs = number("lastLoginAt", user.createdAtMs);
     user.lastSeenMs = number("lastSeenAt", user.lastLoginAtMs);
+    const auto stored = users_.insert_or_assign(id, user).first;
     const json digests = entry.value("refreshTokenSha256", json::array());
-    for (const json& digest : digests.is_array() ? digests : json::array({digests})) {
-        if (digest.is_string()) refreshOwners_[digest.get<std::string>()] = user.localId;
+    for (const json& text : digests.is_array() ? digests : json::array({digests})) {
+        if (!text.is_string()) continue;
+        if (const auto digest = ParseDigest(text.get<std::string>()))
+            refreshOwners_[*digest] = &stored->first;
     }
-    users_[user.localId] = user;
+}
+
+std::optional<EmulatorAuth::Digest> EmulatorAuth::ParseDigest(std::string_view hex) {
+    if (hex.size() != 64) return std::nullopt;
+    Digest out{};
+    for (size_t i = 0; i < out.size(); ++i) {
+        uint8_t byte = 0;
+        const auto [end, ec] = std::from_chars(hex.data() + 2 * i, hex.data() + 2 * i + 2, byte, 16);
+        if (ec != std::errc() || end != hex.data() + 2 * i + 2) return std::nullopt;
+        out[i] = byte;
+    }
+    return out;
 }
 
 void EmulatorAuth::ExpireLocked(int64_t nowMs) {
     lastExpiryMs_ = nowMs;
     const int64_t cutoff = nowMs - int64_t(limits_.lifetime.count()) * 1000;
-    bool any = false;
-    for (auto it = users_.begin(); it != users_.end();) {
-        if (it->second.lastSeenMs < cutoff) {
-            it = users_.erase(it);
-            any = true;
-        } else {
-            ++it;
-        }
-    }
-    if (any) std::erase_if(refreshOwners_, [&](const auto& entry) { return !users_.count(entry.second); });
+    // The digests first: they point into the users about to go.
+    std::erase_if(refreshOwners_, [&](const auto& entry) {
+        const auto owner = users_.find(*entry.second);
+        return owner == users_.end() || owner->second.lastSeenMs < cutoff;
+    });
+    std::erase_if(users_, [&](const auto& entry) { return entry.second.lastSeenMs < cutoff; });
 }
 
 bool EmulatorAuth::SaveLocked(std::string* error) const {
+    // Written as text account by account: a document of every account at once would cost kilobytes each.
     std::shared_lock lock(mutex_);
-    std::map<std::string, json> digests;
-    for (const auto& [digest, owner] : refreshOwners_) digests[owner].push_back(digest);
-    json users = json::array();
+    std::unordered_map<const std::string*, std::string> digests;  // owner -> its digests, as JSON strings
+    for (const auto& [digest, owner] : refreshOwners_) {
+        std::string& list = digests[owner];
+        list += list.empty() ? "\"" : ",\"";
+        list += Hex(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+        list += '"';
+    }
+    std::string text = "{\"users\":[";
+    text.reserve(users_.size() * 220);
+    bool first = true;
     for (const auto& [id, user] : users_) {
-        users.push_back({{"localId", id},
-                         {"createdAt", user.createdAtMs},
-                         {"lastLoginAt", user.lastLoginAtMs},
-                         {"lastSeenAt", user.lastSeenMs},
-                         {"providerId", "anonymous"},
-                         {"refreshTokenSha256", digests.count(id) ? digests[id] : json::array()}});
+        text += first ? "{\"localId\":" : ",{\"localId\":";
+        first = false;
+        text += json(id).dump(-1, ' ', false, json::error_handler_t::replace);
+        text += ",\"createdAt\":" + std::to_string(user.createdAtMs);
+        text += ",\"lastLoginAt\":" + std::to_string(user.lastLoginAtMs);
+        text += ",\"lastSeenAt\":" + std::to_string(user.lastSeenMs);
+        text += ",\"providerId\":\"anonymous\",\"refreshTokenSha256\":[";
+        if (const auto it = digests.find(&id); it != digests.end()) text += it->second;
+        text += "]}";
     }
     lock.unlock();
-    const std::string text = json{{"users", users}}.dump() + "\n";
+    text += "]}\n";
     // Refresh-token digests are as good as the tokens to a brute-force search: owner only, like auth.log.
     if (!store_.WriteAtomic(store_.AuthFile(), text, error,
                             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)) {
@@ -215,14 +239,14 @@ HttpReply EmulatorAuth::Refuse(std::string_view code, int status) {
            {"errors", json::array({{{"message", text}, {"domain", "global"}, {"reason", "invalid"}}})}}}});
 }
 
-std::string EmulatorAuth::IssueIdToken(const User& user) const {
+std::string EmulatorAuth::IssueIdToken(const std::string& localId, const User& user) const {
     const int64_t now = MillisSinceEpoch(clock_()) / 1000;
     const json header{{"alg", "HS256"}, {"typ", "JWT"}};
     const json payload{{"iss", Issuer(projectId_)},
                        {"aud", projectId_},
                        {"auth_time", user.lastLoginAtMs / 1000},
-                       {"user_id", user.localId},
-                       {"sub", user.localId},
+                       {"user_id", localId},
+                       {"sub", localId},
                        {"iat", now},
                        {"exp", now + tokenLifetime_.count()},
                        {"provider_id", "anonymous"},
@@ -267,10 +291,11 @@ HttpReply EmulatorAuth::SignUp(const HttpRequest& request) {
     }
 
     User user;
-    user.localId = RandomToken(kLocalIdLength);
+    const std::string localId = RandomToken(kLocalIdLength);
     user.createdAtMs = user.lastLoginAtMs = user.lastSeenMs = MillisSinceEpoch(clock_());
     const std::string refreshToken = RandomToken(kRefreshTokenLength);
-    const std::string digest = Sha256Hex(refreshToken);
+    const std::string digestHex = Sha256Hex(refreshToken);
+    const Digest digest = *ParseDigest(digestHex);
     {
         std::unique_lock logLock(logMutex_);
         {
@@ -281,31 +306,30 @@ HttpReply EmulatorAuth::SignUp(const HttpRequest& request) {
             if (users_.size() >= limits_.maxAccounts) return Refuse("QUOTA_EXCEEDED");
             // In memory first: a compaction during the append writes this user into the snapshot too. No
             // token names the user until the line is synced.
-            users_[user.localId] = user;
-            refreshOwners_[digest] = user.localId;
+            refreshOwners_[digest] = &users_.insert_or_assign(localId, user).first->first;
         }
         std::string error;
         bool diskFull = false;
         bool stored = AppendLocked({{"op", "add"},
-                                    {"localId", user.localId},
+                                    {"localId", localId},
                                     {"createdAt", user.createdAtMs},
                                     {"lastLoginAt", user.lastLoginAtMs},
-                                    {"refreshTokenSha256", digest}},
+                                    {"refreshTokenSha256", digestHex}},
                                    &error, &diskFull);
         logLock.unlock();
         stored = stored && SyncLog(&error);
         if (!stored) {
             std::unique_lock lock(mutex_);
-            users_.erase(user.localId);
             refreshOwners_.erase(digest);
+            users_.erase(localId);
             return Refuse("INTERNAL_ERROR: " + error, diskFull ? 507 : 500);
         }
     }
     return HttpReply::Json(200, {{"kind", "identitytoolkit#SignupNewUserResponse"},
-                                 {"idToken", IssueIdToken(user)},
+                                 {"idToken", IssueIdToken(localId, user)},
                                  {"refreshToken", refreshToken},
                                  {"expiresIn", std::to_string(tokenLifetime_.count())},
-                                 {"localId", user.localId}});
+                                 {"localId", localId}});
 }
 
 HttpReply EmulatorAuth::Lookup(const HttpRequest& request) {
@@ -323,7 +347,7 @@ HttpReply EmulatorAuth::Lookup(const HttpRequest& request) {
     if (it == users_.end()) return Refuse("USER_NOT_FOUND");
     const User& user = it->second;
     return HttpReply::Json(200, {{"kind", "identitytoolkit#GetAccountInfoResponse"},
-                                 {"users", json::array({{{"localId", user.localId},
+                                 {"users", json::array({{{"localId", it->first},
                                                          {"lastLoginAt", std::to_string(user.lastLoginAtMs)},
                                                          {"createdAt", std::to_string(user.createdAtMs)},
                                                          {"providerUserInfo", json::array()}}})}});
@@ -351,30 +375,32 @@ HttpReply EmulatorAuth::Refresh(const HttpRequest& request) {
     if (refreshToken.empty()) return Refuse("MISSING_REFRESH_TOKEN");
 
     User user;
+    std::string localId;
     {
         std::shared_lock lock(mutex_);
-        const auto owner = refreshOwners_.find(Sha256Hex(refreshToken));
+        const auto owner = refreshOwners_.find(*ParseDigest(Sha256Hex(refreshToken)));
         if (owner == refreshOwners_.end()) return Refuse("INVALID_REFRESH_TOKEN");
-        const auto it = users_.find(owner->second);
+        const auto it = users_.find(*owner->second);
         if (it == users_.end()) return Refuse("USER_NOT_FOUND");
+        localId = it->first;
         user = it->second;
     }
     const int64_t now = MillisSinceEpoch(clock_());
     if (now - user.lastSeenMs >= kSeenResolutionMs) {
         // A failed note only lets the account expire sooner.
         std::unique_lock logLock(logMutex_);
-        const bool appended = AppendLocked({{"op", "seen"}, {"localId", user.localId}, {"at", now}}, nullptr);
+        const bool appended = AppendLocked({{"op", "seen"}, {"localId", localId}, {"at", now}}, nullptr);
         logLock.unlock();
         if (appended && SyncLog(nullptr)) {
             std::unique_lock lock(mutex_);
-            if (const auto it = users_.find(user.localId); it != users_.end()) it->second.lastSeenMs = now;
+            if (const auto it = users_.find(localId); it != users_.end()) it->second.lastSeenMs = now;
         }
     }
     return HttpReply::Json(200, {{"expires_in", std::to_string(tokenLifetime_.count())},
                                  {"token_type", "Bearer"},
                                  {"refresh_token", refreshToken},
-                                 {"id_token", IssueIdToken(user)},
-                                 {"user_id", user.localId},
+                                 {"id_token", IssueIdToken(localId, user)},
+                                 {"user_id", localId},
                                  {"project_id", projectId_}});
 }
 

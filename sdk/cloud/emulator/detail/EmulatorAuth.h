@@ -16,13 +16,17 @@
 #include "sdk/cloud/emulator/detail/EmulatorStore.h"
 #include "sdk/cloud/emulator/detail/HttpExchange.h"
 
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace sdk::cloud::emulator_detail {
 
@@ -54,14 +58,23 @@ public:
     Caller Verify(std::string_view idToken) const;
 
 private:
+    // Kept under its local id: a few hundred bytes an account, with its refresh digest.
     struct User {
-        std::string localId;
         int64_t createdAtMs = 0;
         int64_t lastLoginAtMs = 0;
         int64_t lastSeenMs = 0;  // sign-up or refresh; accounts unseen for the lifetime expire
     };
+    using Digest = std::array<uint8_t, 32>;  // SHA-256 of a refresh token
+    struct DigestHash {
+        size_t operator()(const Digest& digest) const {
+            size_t out;
+            std::memcpy(&out, digest.data(), sizeof out);  // already uniform
+            return out;
+        }
+    };
+    static std::optional<Digest> ParseDigest(std::string_view hex);
 
-    std::string IssueIdToken(const User& user) const;
+    std::string IssueIdToken(const std::string& localId, const User& user) const;
     bool SaveLocked(std::string* error) const;  // log lock held
     // Log lock held. *diskFull: the disk took none or part of the line.
     bool AppendLocked(const nlohmann::json& entry, std::string* error, bool* diskFull = nullptr);
@@ -77,11 +90,12 @@ private:
     const AccountLimits limits_;
     std::string secret_;
 
-    mutable std::shared_mutex mutex_;                   // users_, refreshOwners_, lastExpiryMs_
-    std::mutex logMutex_;                               // logFd_, logLines_
-    std::map<std::string, User> users_;                 // by local id
-    std::map<std::string, std::string> refreshOwners_;  // SHA-256 hex of a refresh token -> local id
-    int logFd_ = -1;                                    // auth.log, appended
+    mutable std::shared_mutex mutex_;              // users_, refreshOwners_, lastExpiryMs_
+    std::mutex logMutex_;                          // logFd_, logLines_
+    std::unordered_map<std::string, User> users_;  // by local id
+    // Refresh-token digest -> the owner's id, the key of its users_ entry (nodes do not move).
+    std::unordered_map<Digest, const std::string*, DigestHash> refreshOwners_;
+    int logFd_ = -1;  // auth.log, appended
     size_t logLines_ = 0;
     size_t logBytes_ = 0;               // of whole lines in auth.log
     bool logTorn_ = false;              // a short write's fragment could not be cut off

@@ -28,7 +28,30 @@ bool FsyncPath(const fs::path& path, int flags) {
     return ok;
 }
 
-bool CopyTree(const EmulatorStore& store, const fs::path& from, const fs::path& to, std::string* error) {
+// The same bytes are there already: a file of the seed the store holds is not written again.
+bool SameContent(const fs::path& file, std::string_view bytes) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) != bytes.size() || ec) return false;
+    const auto stored = EmulatorStore::ReadFile(file);
+    return stored && *stored == bytes;
+}
+
+// Files that differ are staged and renamed into place unsynced; the caller syncs once for all of them.
+bool CopyFileUnsynced(const EmulatorStore& store, const fs::path& target, std::string_view bytes,
+                      size_t& written, std::string* error) {
+    if (SameContent(target, bytes)) return true;
+    const auto staged = store.Stage(bytes, error, EmulatorStore::kObjectMode, false);
+    if (!staged) return false;
+    if (!store.Place(*staged, target, error, false)) {
+        ::unlink(staged->c_str());
+        return false;
+    }
+    ++written;
+    return true;
+}
+
+bool CopyTree(const EmulatorStore& store, const fs::path& from, const fs::path& to, size_t& seen,
+              size_t& written, std::string* error) {
     std::error_code ec;
     if (!fs::exists(from, ec)) return true;
     for (auto it = fs::recursive_directory_iterator(from, ec);
@@ -41,7 +64,8 @@ bool CopyTree(const EmulatorStore& store, const fs::path& from, const fs::path& 
             if (error) *error = "cannot read seed file " + it->path().string();
             return false;
         }
-        if (!store.WriteAtomic(to / relative, *bytes, error)) return false;
+        ++seen;
+        if (!CopyFileUnsynced(store, to / relative, *bytes, written, error)) return false;
     }
     if (ec) {
         if (error) *error = "cannot walk seed folder " + from.string() + ": " + ec.message();
@@ -93,8 +117,8 @@ bool EmulatorStore::WriteAtomic(const fs::path& target, std::string_view bytes, 
     return false;
 }
 
-std::optional<fs::path> EmulatorStore::Stage(std::string_view bytes, std::string* error,
-                                             fs::perms mode) const {
+std::optional<fs::path> EmulatorStore::Stage(std::string_view bytes, std::string* error, fs::perms mode,
+                                             bool sync) const {
     const fs::path temp = StagingDir() / (Hex(RandomBytes(8)) + ".part");
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) {
@@ -114,7 +138,7 @@ std::optional<fs::path> EmulatorStore::Stage(std::string_view bytes, std::string
         }
         written += size_t(n);
     }
-    if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+    if (failure == 0 && sync && ::fsync(fd) != 0) failure = errno;
     if (::close(fd) != 0 && failure == 0) failure = errno;
     if (failure != 0) {
         ::unlink(temp.c_str());
@@ -178,24 +202,44 @@ std::optional<std::string> EmulatorStore::LoadOrCreateSecret(std::string_view na
     return value;
 }
 
-bool EmulatorStore::Seed(const fs::path& seedDir, std::string* error) const {
+bool EmulatorStore::Seed(const fs::path& seedDir, SeedCount* count, std::string* error) const {
     std::error_code ec;
     if (!fs::is_directory(seedDir, ec)) {
         if (error) *error = "seed folder " + seedDir.string() + " does not exist";
         return false;
     }
-    if (!CopyTree(*this, seedDir / "storage", StorageRoot(), error)) return false;
-    if (!CopyTree(*this, seedDir / "storage-meta", MetadataRoot(), error)) return false;
+    size_t seen = 0, written = 0;
+    const auto done = [&](bool ok) {
+        // One sync for every file written, rather than one each: a start that is cut short leaves files
+        // that differ from the seed, and the next start writes them again.
+        if (written > 0 && !SyncFileSystem()) {
+            if (error) *error = "cannot sync the data folder " + root_.string() + ": " + std::strerror(errno);
+            ok = false;
+        }
+        if (count) *count = {seen, written};
+        return ok;
+    };
+    if (!CopyTree(*this, seedDir / "storage", StorageRoot(), seen, written, error)) return done(false);
+    if (!CopyTree(*this, seedDir / "storage-meta", MetadataRoot(), seen, written, error)) return done(false);
     const fs::path database = seedDir / "database.json";
     if (fs::exists(database, ec)) {
         const auto bytes = ReadFile(database);
         if (!bytes) {
             if (error) *error = "cannot read " + database.string();
-            return false;
+            return done(false);
         }
-        if (!WriteAtomic(DatabaseFile(), *bytes, error)) return false;
+        ++seen;
+        if (!CopyFileUnsynced(*this, DatabaseFile(), *bytes, written, error)) return done(false);
     }
-    return true;
+    return done(true);
+}
+
+bool EmulatorStore::SyncFileSystem() const {
+    const int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::syncfs(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 }  // namespace sdk::cloud::emulator_detail

@@ -46,12 +46,14 @@ public:
     // WriteAtomic in steps, so a caller can sync files outside its locks and batch the folder syncs:
     // bytes written to a new file under StagingDir() and synced (the caller places or removes it); a
     // staged file renamed over target (parents created), its folder synced unless told not to.
-    std::optional<std::filesystem::path> Stage(
-        std::string_view bytes, std::string* error,
-        std::filesystem::perms mode = std::filesystem::perms::owner_read |
-                                      std::filesystem::perms::owner_write |
-                                      std::filesystem::perms::group_read |
-                                      std::filesystem::perms::others_read) const;
+    static constexpr std::filesystem::perms kObjectMode =
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+        std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+    // sync false: the caller syncs the file system once for many (SyncFileSystem).
+    std::optional<std::filesystem::path> Stage(std::string_view bytes, std::string* error,
+                                               std::filesystem::perms mode = kObjectMode,
+                                               bool sync = true) const;
+    bool SyncFileSystem() const;  // every file written to the data folder's file system
     bool Place(const std::filesystem::path& staged, const std::filesystem::path& target, std::string* error,
                bool syncFolder = true) const;
     static bool SyncFile(const std::filesystem::path& file);
@@ -65,8 +67,14 @@ public:
                                                   std::string* error) const;
 
     // Copies a seed folder of the same layout in: its storage/ and storage-meta/ trees (file by file,
-    // replacing) and its database.json. Users and secrets are never seeded.
-    bool Seed(const std::filesystem::path& seedDir, std::string* error) const;
+    // replacing) and its database.json. Users and secrets are never seeded. Files whose bytes are there
+    // already are not written again (a start over the same seed writes nothing); the rest are synced
+    // together, once.
+    struct SeedCount {
+        size_t files = 0;    // in the seed
+        size_t written = 0;  // of them, because the store's copy differed or was missing
+    };
+    bool Seed(const std::filesystem::path& seedDir, SeedCount* count, std::string* error) const;
 
 private:
     explicit EmulatorStore(std::filesystem::path root) : root_(std::move(root)) {}

@@ -17,8 +17,17 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 }
 
 bool IsTokenChar(char c) {
+    // strchr would find the terminator for NUL: "GE\0T" is no method.
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+           (c != '\0' && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
+}
+
+// Field values: visible characters, spaces, tabs and obs-text; no other control (a bare CR among them).
+bool IsFieldValue(std::string_view value) {
+    return std::all_of(value.begin(), value.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b == '\t' || (b >= 0x20 && b != 0x7f);
+    });
 }
 
 std::string_view Trim(std::string_view text) {
@@ -87,7 +96,9 @@ HttpRequestParser::Status HttpRequestParser::Parse(std::string_view buffer) {
             const size_t end = size_t(static_cast<const char*>(found) - buffer.data());
             scanned_ = end + 1;
             size_t length = end - lineStart_;
-            if (length > 0 && buffer[end - 1] == '\r') --length;
+            // Lines end in CRLF: a bare LF is read differently by different parsers (smuggling).
+            if (length == 0 || buffer[end - 1] != '\r') return Fail(400, "a line ends in a bare LF");
+            --length;
             if (length > limits_.maxLineBytes) {
                 return lineStart_ == 0 ? Fail(414, "the request line is too long")
                                        : Fail(400, "a header line is too long");
@@ -118,6 +129,9 @@ HttpRequestParser::Status HttpRequestParser::ParseHead(std::string_view head) {
         head = newline == std::string_view::npos ? std::string_view{} : head.substr(newline + 1);
     }
     if (lines.empty()) return Fail(400, "no request line");
+    for (const std::string_view line : lines) {
+        if (line.find('\r') != std::string_view::npos) return Fail(400, "a bare CR in the request head");
+    }
     // METHOD SP target SP HTTP/1.x
     const std::string_view line = lines[0];
     const size_t first = line.find(' ');
@@ -146,6 +160,7 @@ HttpRequestParser::Status HttpRequestParser::ParseHead(std::string_view head) {
     }
 
     bool haveLength = false;
+    size_t hosts = 0;
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::string_view header = lines[i];
         const size_t colon = header.find(':');
@@ -153,7 +168,9 @@ HttpRequestParser::Status HttpRequestParser::ParseHead(std::string_view head) {
         const std::string_view name = header.substr(0, colon);
         if (!std::all_of(name.begin(), name.end(), IsTokenChar)) return Fail(400, "malformed header name");
         const std::string_view value = Trim(header.substr(colon + 1));
+        if (!IsFieldValue(value)) return Fail(400, "a control character in a header value");
         headers_.emplace_back(std::string(name), std::string(value));
+        if (EqualsIgnoreCase(name, "Host")) ++hosts;
 
         if (EqualsIgnoreCase(name, "Content-Length")) {
             size_t length = 0;
@@ -189,6 +206,8 @@ HttpRequestParser::Status HttpRequestParser::ParseHead(std::string_view head) {
     }
     if (chunked_ && haveLength) return Fail(400, "Content-Length beside a transfer coding");
     if (contentLength_ > limits_.maxBodyBytes) return Fail(413, "the body is too large");
+    // HTTP/1.1 names its host exactly once.
+    if (hosts > 1 || (hosts == 0 && version == "HTTP/1.1")) return Fail(400, "no single Host header");
     return Status::NeedMore;
 }
 
@@ -206,7 +225,9 @@ HttpRequestParser::Status HttpRequestParser::ParseChunked(std::string_view buffe
                     return Fail(400, "a chunk line is too long");
                 if (newline == std::string_view::npos) return Status::NeedMore;
                 std::string_view line = rest.substr(0, newline);
-                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                if (line.empty() || line.back() != '\r') return Fail(400, "a chunk line ends in a bare LF");
+                line.remove_suffix(1);
+                if (line.find('\r') != std::string_view::npos) return Fail(400, "a bare CR in a chunk line");
                 chunkCursor_ += newline + 1;
                 if (chunkState_ == ChunkState::DataEnd) {
                     if (!line.empty()) return Fail(400, "malformed chunk");
@@ -218,6 +239,20 @@ HttpRequestParser::Status HttpRequestParser::ParseChunked(std::string_view buffe
                     if (line.empty()) {
                         consumed_ = chunkCursor_;
                         return Status::Complete;
+                    }
+                    // Trailers are dropped, but not read past: framing fields there would be another
+                    // parser's Content-Length.
+                    const size_t colon = line.find(':');
+                    const std::string_view name = line.substr(0, colon);
+                    if (colon == 0 || colon == std::string_view::npos ||
+                        !std::all_of(name.begin(), name.end(), IsTokenChar) ||
+                        !IsFieldValue(line.substr(colon + 1))) {
+                        return Fail(400, "malformed trailer line");
+                    }
+                    if (EqualsIgnoreCase(name, "Content-Length") ||
+                        EqualsIgnoreCase(name, "Transfer-Encoding") || EqualsIgnoreCase(name, "Host") ||
+                        EqualsIgnoreCase(name, "Content-Encoding")) {
+                        return Fail(400, "a framing field in the trailers");
                     }
                 } else {
                     const std::string_view size = Trim(line.substr(0, line.find(';')));

@@ -44,6 +44,7 @@ public:
     bool keepAlive() const { return keepAlive_; }
     bool expectsContinue() const { return expectContinue_; }
     size_t contentLength() const { return contentLength_; }  // 0 for chunked bodies
+    size_t decodedBytes() const { return decoded_.size(); }  // of a chunked body, decoded so far
 
     // Valid once complete: the body (a view into the buffer given, or the decoded chunks) and how many
     // bytes of the buffer the request took.

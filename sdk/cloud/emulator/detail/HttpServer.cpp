@@ -284,13 +284,17 @@ HttpServer::Impl::Next HttpServer::Impl::Advance(Connection& connection, bool fr
         }
         return Next::Ready;
     }
-    if (connection.parser.headComplete() && connection.reserved == 0 &&
-        connection.parser.contentLength() > 0) {
-        // Many bodies arriving at once must not outgrow memory together: each announced one is counted.
-        const size_t length = connection.parser.contentLength();
-        if (reservedBodies.fetch_add(length) + length >
+    // Many bodies arriving at once must not outgrow memory together: what each holds is counted as it
+    // arrives (an announced length costs nothing until its bytes come), a chunked one raw and decoded.
+    const size_t holding =
+        connection.parser.headComplete() ? connection.in.size() + connection.parser.decodedBytes() : 0;
+    if (holding > connection.reserved) {
+        const size_t more = holding - connection.reserved;
+        if (reservedBodies.fetch_add(more) + more >
             std::max(settings.maxBufferedBodyBytes, settings.limits.maxBodyBytes)) {
-            reservedBodies -= length;
+            reservedBodies -= more;
+            // What it holds is dropped with the answer (the rest is drained unread): others go on.
+            Release(connection);
             connection.refuse = 503;
             if (fromWorker) {
                 RefuseLingering(connection);
@@ -298,7 +302,7 @@ HttpServer::Impl::Next HttpServer::Impl::Advance(Connection& connection, bool fr
             }
             return Next::Ready;
         }
-        connection.reserved = length;
+        connection.reserved = holding;
     }
     if (status == HttpRequestParser::Status::Complete) return Next::Ready;
     const auto now = Clock::now();

@@ -30,7 +30,8 @@ struct HttpServerSettings {
     size_t keepAliveRequests = 1000;                  // then the connection is closed
     size_t maxConnections = 1024;                     // further ones are closed at once
     size_t maxWorkers = 64;                           // requests answered at once
-    // Announced bodies being received at once, in all connections; a request past it gets 503.
+    // Bytes of requests being received at once, in all connections, counted as they arrive (chunked
+    // bodies raw and decoded); the request that passes it gets 503.
     size_t maxBufferedBodyBytes = size_t(1) << 30;
 };
 

@@ -1,4 +1,4 @@
-#include "ar/TargetObjectDisable.h"
+#include "util/TargetObjectDisable.h"
 
 #include "engine/core/GameObject.h"
 

@@ -1,0 +1,22 @@
+# vellora_sanitizer_defaults(): every executable of a sanitizer build gets the runtimes' default options
+# and suppressions (scripts/sanitizers/Defaults.cpp.in), so the build works without scripts/test.
+function(vellora_sanitizer_defaults_in dir source)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_sources(${target} PRIVATE "${source}")
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    vellora_sanitizer_defaults_in("${subdirectory}" "${source}")
+  endforeach()
+endfunction()
+
+function(vellora_sanitizer_defaults)
+  set(VELLORA_SANITIZER_SUPPRESSIONS "${PROJECT_SOURCE_DIR}/scripts/sanitizers")
+  set(source "${PROJECT_BINARY_DIR}/SanitizerDefaults.cpp")
+  configure_file("${PROJECT_SOURCE_DIR}/scripts/sanitizers/Defaults.cpp.in" "${source}" @ONLY)
+  vellora_sanitizer_defaults_in("${PROJECT_SOURCE_DIR}" "${source}")
+endfunction()

@@ -347,7 +347,7 @@ TEST_F(RenderPixelTest, ASkinnedCasterCastsItsShadowFromWhereItsJointPutsIt) {
     auto* light = sun->AddComponent<engine::Light>();
     light->type = engine::LightType::Directional;
     light->shadows = engine::LightShadows::Hard;
-    auto mesh = std::make_shared<engine::Mesh>(*render_test::FrontQuad());
+    auto mesh = engine::Mesh::UnitQuad();
     mesh->boneWeights.assign(mesh->vertices.size(), engine::BoneWeight{});
     mesh->bindposes = {engine::Matrix4x4::identity()};
     auto* root = engine::GameObject::Create("Skinned");

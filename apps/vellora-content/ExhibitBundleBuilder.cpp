@@ -150,8 +150,10 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
     const int additive = writer.AddMaterial(spec.name + "_Glow", Color(1, 0.95f, 0.8f, 1),
                                             MaterialExtras("Legacy Shaders/Particles/Additive", 3100));
 
-    // The exhibit itself: a vase, jar or bronze seeded by the marker, in a glaze of its own.
-    PaintedModel vase = MakeExhibitModel("vase", spec.seed);
+    const bool showcase = spec.name == "m-sg-58";
+    // The exhibit itself: a vase, jar or bronze seeded by the marker, in a glaze of its own (the showcase's
+    // is its fish).
+    PaintedModel vase = MakeExhibitModel(showcase ? "fish" : "vase", spec.seed);
     vase.mesh.name = spec.name + "_Vase";
     const int glazeTexture = writer.AddTexture(spec.name + "_Glaze", shapes::PalettePNG(vase.palette));
     Json glazeExtras = MaterialExtras("Standard");
@@ -192,7 +194,6 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
     };
     const std::optional<Json> modelComponents = entries(*holder);
     if (!modelComponents) return {};
-    const bool showcase = spec.name == "m-sg-58";
     const Quaternion flat = Quaternion::Euler(90, 0, 0);  // the quads lie on the marker plane
 
     const int background = tree.Add(showcase ? "BG" : "Plate", root, Vector3(0, 0.001f, 0),
@@ -204,10 +205,11 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
     random.Range(0.0f, 360.0f);  // once its turn; kept so the draws after it stay the same
     // Standing up the picture, half its depth out of the marker, about half the marker's height tall; beside
     // the exhibit's own objects, where it has them, a smaller piece to one side.
-    const bool beside = HasExhibitFeatures(spec.name);
+    const bool beside = HasExhibitFeatures(spec.name) && !showcase;
     const float height = beside ? size : 0.2f + size;
-    const Vector3 place = beside ? Vector3(across < 0 ? -0.38f : 0.38f, vase.depth * height, -0.1f)
-                                 : Vector3(across * 0.5f, vase.depth * height, 0);
+    Vector3 place = beside ? Vector3(across < 0 ? -0.38f : 0.38f, vase.depth * height, -0.1f)
+                           : Vector3(across * 0.5f, vase.depth * height, 0);
+    if (showcase) place.y = 0.35f;  // in front of the window its set-up cuts into the wall
     const int model = tree.Add(showcase ? "Fish" : "Model", root, place, Quaternion::identity(),
                                Vector3(height, height, height), {{"components", *modelComponents}});
     writer.SetMesh(model, vaseMesh);

@@ -33,8 +33,8 @@ Quaternion Toward(Vector3 direction) {
 // A ball stretched between two points, thickness across.
 void Limb(ShapeModel& m, Vector3 from, Vector3 to, float thickness, int cell) {
     const Vector3 d = to - from;
-    m.Add(Ball(), (from + to) * 0.5f, Toward(d), Vector3(thickness, thickness, d.magnitude() * 0.5f + thickness * 0.3f),
-          cell);
+    m.Add(Ball(), (from + to) * 0.5f, Toward(d),
+          Vector3(thickness, thickness, d.magnitude() * 0.5f + thickness * 0.3f), cell);
 }
 // A rod of the given radius from a point along a direction.
 void Stick(ShapeModel& m, Vector3 from, Vector3 to, float radius, int cell) {
@@ -55,8 +55,9 @@ PaintedModel Whale(SeededRandom&) {
     m.Add(Ball(), {0.05f, 0, 0}, {0.45f, 0.15f, 0.17f}, 0);
     m.Add(Ball(), {0.1f, 0.012f, -0.055f}, {0.36f, 0.13f, 0.11f}, 1);
     m.Add(Ball(), {-0.4f, 0, 0.03f}, Quaternion::AngleAxis(-10, Vector3(0, 1, 0)), {0.18f, 0.06f, 0.06f}, 0);
-    m.Add(shapes::Extrude({{0, 0}, {-0.08f, 0.12f}, {-0.2f, 0.2f}, {-0.16f, 0.06f}, {-0.2f, -0.08f}, {-0.08f, -0.06f}},
-                          0.04f),
+    m.Add(shapes::Extrude(
+              {{0, 0}, {-0.08f, 0.12f}, {-0.2f, 0.2f}, {-0.16f, 0.06f}, {-0.2f, -0.08f}, {-0.08f, -0.06f}},
+              0.04f),
           {-0.52f, 0, 0.05f}, {1, 1, 1}, 0);
     m.Add(Ball(), {0.14f, 0.12f, -0.1f}, Toward({-0.5f, 0, -1}), {0.03f, 0.02f, 0.1f}, 0);
     m.Add(Ball(), {0.05f, 0.02f, 0.16f}, Toward({-1, 0, 0.3f}), {0.02f, 0.03f, 0.07f}, 0);  // dorsal fin
@@ -67,7 +68,8 @@ PaintedModel Whale(SeededRandom&) {
 
 PaintedModel Turtle(SeededRandom&) {  // seen from above
     PaintedModel p;
-    p.palette = {{0.3f, 0.42f, 0.18f, 1}, {0.52f, 0.6f, 0.25f, 1}, {0.55f, 0.68f, 0.45f, 1}, {0.05f, 0.05f, 0.05f, 1}};
+    p.palette = {
+        {0.3f, 0.42f, 0.18f, 1}, {0.52f, 0.6f, 0.25f, 1}, {0.55f, 0.68f, 0.45f, 1}, {0.05f, 0.05f, 0.05f, 1}};
     p.smoothness = 0.55f;
     ShapeModel m;
     m.Add(Ball(), {0, 0, 0}, {0.3f, 0.14f, 0.24f}, 0);
@@ -92,18 +94,21 @@ PaintedModel Butterfly(SeededRandom& random) {  // seen from above, head up the 
     PaintedModel p;
     const Color wings[] = {{0.95f, 0.5f, 0.08f, 1}, {0.2f, 0.45f, 0.95f, 1}, {0.9f, 0.25f, 0.55f, 1}};
     const Color wing = wings[random.Range(0, 2)];
-    p.palette = {wing, Color(wing.r * 0.8f + 0.2f, wing.g * 0.8f + 0.2f, wing.b * 0.6f, 1), {0.08f, 0.06f, 0.05f, 1},
+    p.palette = {wing,
+                 Color(wing.r * 0.8f + 0.2f, wing.g * 0.8f + 0.2f, wing.b * 0.6f, 1),
+                 {0.08f, 0.06f, 0.05f, 1},
                  {0.97f, 0.97f, 0.92f, 1}};
     p.smoothness = 0.35f;
     p.depth = 0.06f;
     ShapeModel m;
     m.Add(Ball(), {0, 0.03f, -0.02f}, {0.035f, 0.035f, 0.28f}, 2);
     m.Add(Ball(), {0, 0.03f, 0.3f}, {0.05f, 0.045f, 0.05f}, 2);
-    const shapes::Mesh fore =
-        shapes::Extrude({{0.03f, 0.05f}, {0.16f, 0.32f}, {0.42f, 0.44f}, {0.48f, 0.3f}, {0.36f, 0.06f}, {0.12f, -0.02f}},
-                        0.012f);
+    const shapes::Mesh fore = shapes::Extrude(
+        {{0.03f, 0.05f}, {0.16f, 0.32f}, {0.42f, 0.44f}, {0.48f, 0.3f}, {0.36f, 0.06f}, {0.12f, -0.02f}},
+        0.012f);
     const shapes::Mesh hind = shapes::Extrude(
-        {{0.03f, -0.02f}, {0.26f, 0.0f}, {0.36f, -0.2f}, {0.24f, -0.38f}, {0.1f, -0.34f}, {0.04f, -0.15f}}, 0.012f);
+        {{0.03f, -0.02f}, {0.26f, 0.0f}, {0.36f, -0.2f}, {0.24f, -0.38f}, {0.1f, -0.34f}, {0.04f, -0.15f}},
+        0.012f);
     for (const float side : {1.0f, -1.0f}) {
         m.Add(fore, {0, 0.02f, 0}, {side, 1, 1}, 0);
         m.Add(hind, {0, 0.015f, 0}, {side, 1, 1}, 1);
@@ -144,7 +149,8 @@ PaintedModel Balloon(SeededRandom&) {  // white: the material's colour paints it
 // A bunch of three balloons on strings gathered in one hand-hold.
 PaintedModel Balloons(SeededRandom&) {
     PaintedModel p;
-    p.palette = {{0.9f, 0.2f, 0.2f, 1}, {0.2f, 0.5f, 0.95f, 1}, {0.95f, 0.8f, 0.15f, 1}, {0.6f, 0.6f, 0.6f, 1}};
+    p.palette = {
+        {0.9f, 0.2f, 0.2f, 1}, {0.2f, 0.5f, 0.95f, 1}, {0.95f, 0.8f, 0.15f, 1}, {0.6f, 0.6f, 0.6f, 1}};
     p.smoothness = 0.85f;
     ShapeModel m;
     const Vector3 tops[3] = {{-0.2f, 0.05f, 0.2f}, {0.2f, 0.0f, 0.25f}, {0.0f, 0.1f, 0.38f}};
@@ -190,10 +196,10 @@ PaintedModel Fish(SeededRandom&) {  // a clownfish, side on
     ShapeModel m;
     m.Add(Ball(), {0, 0, 0}, {0.32f, 0.1f, 0.18f}, 0);
     for (const float x : {0.16f, -0.08f}) m.Add(Ball(), {x, 0, 0}, {0.035f, 0.104f, 0.17f}, 1);
-    m.Add(shapes::Extrude({{0, 0}, {-0.2f, 0.16f}, {-0.16f, 0}, {-0.2f, -0.16f}}, 0.03f), {-0.28f, 0, 0}, {1, 1, 1},
-          0);
-    m.Add(shapes::Extrude({{0.12f, 0.14f}, {-0.02f, 0.24f}, {-0.16f, 0.16f}, {-0.05f, 0.12f}}, 0.02f), {0, 0, 0},
+    m.Add(shapes::Extrude({{0, 0}, {-0.2f, 0.16f}, {-0.16f, 0}, {-0.2f, -0.16f}}, 0.03f), {-0.28f, 0, 0},
           {1, 1, 1}, 0);
+    m.Add(shapes::Extrude({{0.12f, 0.14f}, {-0.02f, 0.24f}, {-0.16f, 0.16f}, {-0.05f, 0.12f}}, 0.02f),
+          {0, 0, 0}, {1, 1, 1}, 0);
     Eye(m, {0.24f, 0.06f, 0.04f}, 0.03f, 1);
     Eye(m, {0.25f, 0.085f, 0.04f}, 0.016f, 2);
     p.mesh = m.Take("Fish");
@@ -259,10 +265,16 @@ PaintedModel Lantern(SeededRandom&) {  // a paper lantern hanging up the picture
     p.smoothness = 0.45f;
     ShapeModel m;
     const Quaternion up = Quaternion::FromToRotation({0, 1, 0}, {0, 0, 1});
-    m.Add(shapes::Lathe({{0, 0.36f}, {0.1f, 0.36f}, {0.28f, 0.26f}, {0.34f, 0}, {0.28f, -0.26f}, {0.1f, -0.36f},
+    m.Add(shapes::Lathe({{0, 0.36f},
+                         {0.1f, 0.36f},
+                         {0.28f, 0.26f},
+                         {0.34f, 0},
+                         {0.28f, -0.26f},
+                         {0.1f, -0.36f},
                          {0, -0.36f}}),
           {}, up, {1, 1, 1}, 0);
-    for (const float z : {-0.36f, 0.36f}) m.Add(shapes::Cylinder(0.11f, 0.05f), {0, 0, z - 0.025f}, up, {1, 1, 1}, 1);
+    for (const float z : {-0.36f, 0.36f})
+        m.Add(shapes::Cylinder(0.11f, 0.05f), {0, 0, z - 0.025f}, up, {1, 1, 1}, 1);
     for (const float z : {-0.15f, 0.15f}) m.Add(shapes::Torus(0.3f, 0.012f), {0, 0, z}, up, {1, 1, 1}, 1);
     Stick(m, {0, 0, -0.39f}, {0, 0, -0.5f}, 0.012f, 1);
     m.Add(shapes::Torus(0.05f, 0.012f), {0, 0, 0.45f}, Quaternion::identity(), {1, 1, 1}, 1);
@@ -298,7 +310,11 @@ PaintedModel Pagoda(SeededRandom&) {
     for (int storey = 0; storey < 5; ++storey) {
         const float w = 0.16f - 0.02f * float(storey);
         m.Add(shapes::Cylinder(w, 0.1f, 8), {0, 0, z}, up, {1, 1, 1}, 0);
-        m.Add(shapes::Lathe({{w * 0.8f, 0.06f}, {w * 1.9f, 0}, {w * 1.9f, 0}, {w * 1.9f, -0.015f}, {w * 1.9f, -0.015f},
+        m.Add(shapes::Lathe({{w * 0.8f, 0.06f},
+                             {w * 1.9f, 0},
+                             {w * 1.9f, 0},
+                             {w * 1.9f, -0.015f},
+                             {w * 1.9f, -0.015f},
                              {w * 0.8f, 0}},
                             8),
               {0, 0, z + 0.12f}, up, {1, 1, 1}, 1);
@@ -333,8 +349,14 @@ PaintedModel Coin(SeededRandom&) {
     p.smoothness = 0.75f;
     ShapeModel m;
     // One unit thick: the part's scale flattens it.
-    m.Add(shapes::Lathe({{0, 0.5f}, {0.4f, 0.5f}, {0.4f, 0.5f}, {0.5f, 0.3f}, {0.5f, -0.3f}, {0.4f, -0.5f},
-                         {0.4f, -0.5f}, {0, -0.5f}},
+    m.Add(shapes::Lathe({{0, 0.5f},
+                         {0.4f, 0.5f},
+                         {0.4f, 0.5f},
+                         {0.5f, 0.3f},
+                         {0.5f, -0.3f},
+                         {0.4f, -0.5f},
+                         {0.4f, -0.5f},
+                         {0, -0.5f}},
                         24),
           {}, {1, 1, 1}, 0);
     p.mesh = m.Take("Coin");
@@ -357,8 +379,11 @@ PaintedModel Rock(SeededRandom& random) {
 // A vase, jar or bowl, glazed or in bronze, standing up the picture.
 PaintedModel Vase(SeededRandom& random) {
     PaintedModel p;
-    const Color glazes[] = {{0.55f, 0.72f, 0.6f, 1}, {0.12f, 0.25f, 0.6f, 1}, {0.72f, 0.38f, 0.22f, 1},
-                            {0.62f, 0.46f, 0.25f, 1}, {0.92f, 0.9f, 0.84f, 1}};
+    const Color glazes[] = {{0.55f, 0.72f, 0.6f, 1},
+                            {0.12f, 0.25f, 0.6f, 1},
+                            {0.72f, 0.38f, 0.22f, 1},
+                            {0.62f, 0.46f, 0.25f, 1},
+                            {0.92f, 0.9f, 0.84f, 1}};
     const int glaze = random.Range(0, 4);
     const Color band = glaze == 4 ? Color(0.15f, 0.25f, 0.65f, 1) : Color(0.95f, 0.9f, 0.75f, 1);
     p.palette = {glazes[glaze], band};
@@ -368,9 +393,18 @@ PaintedModel Vase(SeededRandom& random) {
     const float shoulder = random.Range(0.0f, 0.25f), lip = neck + random.Range(0.03f, 0.08f);
     ShapeModel m;
     const Quaternion up = Quaternion::FromToRotation({0, 1, 0}, {0, 0, 1});
-    m.Add(shapes::Lathe({{0, 0.5f}, {lip, 0.5f}, {lip, 0.5f}, {neck, 0.42f}, {neck * 1.1f, 0.3f},
-                         {belly * 0.85f, shoulder + 0.08f}, {belly, shoulder - 0.12f}, {belly * 0.8f, -0.32f},
-                         {belly * 0.55f, -0.46f}, {belly * 0.55f, -0.5f}, {belly * 0.55f, -0.5f}, {0, -0.5f}},
+    m.Add(shapes::Lathe({{0, 0.5f},
+                         {lip, 0.5f},
+                         {lip, 0.5f},
+                         {neck, 0.42f},
+                         {neck * 1.1f, 0.3f},
+                         {belly * 0.85f, shoulder + 0.08f},
+                         {belly, shoulder - 0.12f},
+                         {belly * 0.8f, -0.32f},
+                         {belly * 0.55f, -0.46f},
+                         {belly * 0.55f, -0.5f},
+                         {belly * 0.55f, -0.5f},
+                         {0, -0.5f}},
                         24),
           {}, up, {1, 1, 1}, 0);
     m.Add(shapes::Torus(belly * 0.97f, 0.012f, 24, 6), {0, 0, shoulder - 0.12f}, up, {1, 1, 1}, 1);
@@ -384,10 +418,11 @@ PaintedModel Vase(SeededRandom& random) {
 
 PaintedModel MakeExhibitModel(const std::string& kind, std::uint32_t seed) {
     static const std::map<std::string, PaintedModel (*)(SeededRandom&), std::less<>> makers = {
-        {"whale", Whale},   {"turtle", Turtle},   {"butterfly", Butterfly}, {"bugbody", BugBody}, {"balloon", Balloon}, {"balloons", Balloons}, {"lamp", LampPost},
-        {"giraffe", Giraffe}, {"fish", Fish},     {"trees", Trees},         {"lion", Lion},
-        {"bear", Bear},     {"lantern", Lantern}, {"pagoda", Pagoda},       {"hand", Hand},
-        {"coin", Coin},     {"rock", Rock},       {"vase", Vase}};
+        {"whale", Whale},     {"turtle", Turtle},     {"butterfly", Butterfly}, {"bugbody", BugBody},
+        {"balloon", Balloon}, {"balloons", Balloons}, {"lamp", LampPost},       {"giraffe", Giraffe},
+        {"fish", Fish},       {"trees", Trees},       {"lion", Lion},           {"bear", Bear},
+        {"lantern", Lantern}, {"pagoda", Pagoda},     {"hand", Hand},           {"coin", Coin},
+        {"rock", Rock},       {"vase", Vase}};
     SeededRandom random(SeedFor(kind, seed));
     auto it = makers.find(kind);
     return (it == makers.end() ? Vase : it->second)(random);

@@ -21,8 +21,8 @@ constexpr float kPi = 3.14159265f;
 void Orient(Mesh& mesh) {
     for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
         const int a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
-        const Vector3 face = Vector3::Cross(mesh.positions[b] - mesh.positions[a],
-                                            mesh.positions[c] - mesh.positions[a]);
+        const Vector3 face =
+            Vector3::Cross(mesh.positions[b] - mesh.positions[a], mesh.positions[c] - mesh.positions[a]);
         const Vector3 normal = mesh.normals[a] + mesh.normals[b] + mesh.normals[c];
         if (Vector3::Dot(face, normal) < 0) std::swap(mesh.indices[t + 1], mesh.indices[t + 2]);
     }
@@ -90,7 +90,8 @@ Mesh Capsule(float radius, float length, int segments) {
 }
 
 Mesh Cylinder(float radius, float height, int segments) {
-    return Lathe({{0, height}, {radius, height}, {radius, height}, {radius, 0}, {radius, 0}, {0, 0}}, segments);
+    return Lathe({{0, height}, {radius, height}, {radius, height}, {radius, 0}, {radius, 0}, {0, 0}},
+                 segments);
 }
 
 Mesh Cone(float radius, float height, int segments) {
@@ -116,7 +117,8 @@ Mesh Extrude(const std::vector<Vector2>& outline, float thickness) {
     }
     centre = centre / float(outline.size());
     const auto uv = [&](Vector2 p) {
-        return Vector2((p.x - lo.x) / std::max(hi.x - lo.x, 1e-6f), (p.y - lo.y) / std::max(hi.y - lo.y, 1e-6f));
+        return Vector2((p.x - lo.x) / std::max(hi.x - lo.x, 1e-6f),
+                       (p.y - lo.y) / std::max(hi.y - lo.y, 1e-6f));
     };
     const int n = int(outline.size());
     for (const float side : {1.0f, -1.0f}) {  // the two faces: a fan round the centre
@@ -135,8 +137,8 @@ Mesh Extrude(const std::vector<Vector2>& outline, float thickness) {
     for (int i = 0; i < n; ++i) {  // the rim
         const Vector2 p = outline[i], q = outline[(i + 1) % n];
         const Vector3 normal = Vector3(q.y - p.y, 0, -(q.x - p.x)).normalized();
-        const Vector3 out = Vector3::Dot(normal, Vector3(p.x - centre.x, 0, p.y - centre.y)) < 0 ? normal * -1.0f
-                                                                                               : normal;
+        const Vector3 out =
+            Vector3::Dot(normal, Vector3(p.x - centre.x, 0, p.y - centre.y)) < 0 ? normal * -1.0f : normal;
         const int base = int(mesh.positions.size());
         for (const Vector2& e : {p, q}) {
             for (const float side : {1.0f, -1.0f}) {
@@ -159,7 +161,8 @@ void ShapeModel::Add(const Mesh& shape, Vector3 position, Quaternion rotation, V
         const Vector3 p = shape.positions[i];
         mesh_.positions.push_back(position + rotation * Vector3(p.x * scale.x, p.y * scale.y, p.z * scale.z));
         const Vector3 n = shape.normals[i];
-        mesh_.normals.push_back((rotation * Vector3(n.x / scale.x, n.y / scale.y, n.z / scale.z)).normalized());
+        mesh_.normals.push_back(
+            (rotation * Vector3(n.x / scale.x, n.y / scale.y, n.z / scale.z)).normalized());
         // Solid cells are sampled at their centre; the pattern cell keeps the part's own UVs, inset.
         const Vector2 uv = cell == kPatternCell ? shape.uvs[i] : Vector2(0.5f, 0.5f);
         // Texture rows run top down in the picture, UVs bottom up.
@@ -189,13 +192,15 @@ std::string PalettePNG(const std::vector<Color>& colours, const Color* spotBase,
         const Color colour = cell < int(colours.size()) ? colours[cell] : Color(1, 1, 1, 1);
         for (int y = 0; y < kCellPixels; ++y)
             for (int x = 0; x < kCellPixels; ++x)
-                texture.SetPixel((cell % kCells) * kCellPixels + x, (cell / kCells) * kCellPixels + y, colour);
+                texture.SetPixel((cell % kCells) * kCellPixels + x, (cell / kCells) * kCellPixels + y,
+                                 colour);
     }
     if (spotBase && spots) {
         // Patches: each pixel takes the patch colour near a few seeded centres, with a pale net between.
         SeededRandom random(seed);
         std::vector<Vector2> centres;
-        for (int i = 0; i < 9; ++i) centres.push_back(Vector2(random.Range(0.0f, 1.0f), random.Range(0.0f, 1.0f)));
+        for (int i = 0; i < 9; ++i)
+            centres.push_back(Vector2(random.Range(0.0f, 1.0f), random.Range(0.0f, 1.0f)));
         const int x0 = (kPatternCell % kCells) * kCellPixels, y0 = (kPatternCell / kCells) * kCellPixels;
         for (int y = 0; y < kCellPixels; ++y) {
             for (int x = 0; x < kCellPixels; ++x) {

@@ -134,50 +134,50 @@ private:
 
 }  // namespace
 
-ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
-    SeededRandom random(spec.seed ^ 0x9E3779B9u);
+ExhibitBundle BuildExhibitBundle(const MarkerEntry& entry, std::string* error) {
+    SeededRandom random(entry.seed ^ 0x9E3779B9u);
     AssetBundleWriter writer;
     TreeBuilder tree(writer);
 
     const Color tint(random.Range(0.3f, 1.0f), random.Range(0.3f, 1.0f), random.Range(0.3f, 1.0f));
     const int texture =
-        writer.AddTexture(spec.name + "_Tex", PaintMarkerImage(spec.seed + 1, 64, 48).EncodeToPNG());
-    const int standard = writer.AddMaterial(spec.name + "_Body", tint, MaterialExtras("Standard"));
+        writer.AddTexture(entry.name + "_Tex", PaintMarkerImage(entry.seed + 1, 64, 48).EncodeToPNG());
+    const int standard = writer.AddMaterial(entry.name + "_Body", tint, MaterialExtras("Standard"));
     const int unlit =
-        writer.AddMaterial(spec.name + "_Plate", Color(1, 1, 1), MaterialExtras("Unlit/Texture"), texture);
-    const int shadow = writer.AddMaterial(spec.name + "_Shadow", Color(0, 0, 0, 0.5f),
+        writer.AddMaterial(entry.name + "_Plate", Color(1, 1, 1), MaterialExtras("Unlit/Texture"), texture);
+    const int shadow = writer.AddMaterial(entry.name + "_Shadow", Color(0, 0, 0, 0.5f),
                                           MaterialExtras("Unlit/Transparent", 3000));
-    const int additive = writer.AddMaterial(spec.name + "_Glow", Color(1, 0.95f, 0.8f, 1),
+    const int additive = writer.AddMaterial(entry.name + "_Glow", Color(1, 0.95f, 0.8f, 1),
                                             MaterialExtras("Legacy Shaders/Particles/Additive", 3100));
 
-    const bool showcase = spec.name == "m-sg-58";
+    const bool showcase = entry.name == "m-sg-58";
     // The exhibit itself: a vase, jar or bronze seeded by the marker, in a glaze of its own (the showcase's
     // is its fish).
-    PaintedModel vase = MakeExhibitModel(showcase ? "fish" : "vase", spec.seed);
-    vase.mesh.name = spec.name + "_Vase";
-    const int glazeTexture = writer.AddTexture(spec.name + "_Glaze", shapes::PalettePNG(vase.palette));
+    PaintedModel vase = MakeExhibitModel(showcase ? "fish" : "vase", entry.seed);
+    vase.mesh.name = entry.name + "_Vase";
+    const int glazeTexture = writer.AddTexture(entry.name + "_Glaze", shapes::PalettePNG(vase.palette));
     Json glazeExtras = MaterialExtras("Standard");
     glazeExtras["floats"] = {{"_Metallic", vase.metallic}, {"_Glossiness", vase.smoothness}};
     const int glaze =
-        writer.AddMaterial(spec.name + "_Vase", Color(1, 1, 1), std::move(glazeExtras), glazeTexture);
+        writer.AddMaterial(entry.name + "_Vase", Color(1, 1, 1), std::move(glazeExtras), glazeTexture);
     vase.mesh.material = glaze;
     const int vaseMesh = writer.AddMesh(std::move(vase.mesh));
-    const int plate = writer.AddMesh(Quad(spec.name + "_Quad", unlit));
-    const int shadowQuad = writer.AddMesh(Quad(spec.name + "_ShadowQuad", shadow));
+    const int plate = writer.AddMesh(Quad(entry.name + "_Quad", unlit));
+    const int shadowQuad = writer.AddMesh(Quad(entry.name + "_ShadowQuad", shadow));
 
     // Parts are laid out with Y up on an XZ ground; the marker lies in its node's XY plane and faces -Z.
     // Turning the root stands that ground on the marker: Y comes out of it towards the visitor.
     const int root =
-        tree.Add(spec.name, -1, Vector3(0, 0, 0), Quaternion::Euler(-90, 0, 0), Vector3(1, 1, 1));
+        tree.Add(entry.name, -1, Vector3(0, 0, 0), Quaternion::Euler(-90, 0, 0), Vector3(1, 1, 1));
 
     // Component holders: their entries are written through the components' field tables.
     const auto holder = engine::GameObject::CreateDetached("Model");
     holder->AddComponent<engine::BoxCollider>()->size = Vector3(1, 1, 1);
-    if (spec.animated) {
-        const int controller = writer.AddAnimatorController(InteractionController(spec.name));
-        const std::string voiceName = spec.name + "_Voice";
+    if (entry.animated) {
+        const int controller = writer.AddAnimatorController(InteractionController(entry.name));
+        const std::string voiceName = entry.name + "_Voice";
         const float voiceLength = random.Range(2.0f, 8.0f);
-        const int clip = AddPaintedSound(writer, voiceName, SeedFor(voiceName, spec.seed), voiceLength);
+        const int clip = AddPaintedSound(writer, voiceName, SeedFor(voiceName, entry.seed), voiceLength);
         holder->AddComponent<engine::Animator>()->SetController(writer.AnimatorControllerAsset(controller));
         auto* voice = holder->AddComponent<engine::AudioSource>();
         voice->clip = writer.AudioClipAsset(clip);
@@ -188,7 +188,7 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
         try {
             return writer.ComponentEntries(holder);
         } catch (const std::exception& e) {
-            if (error) *error = spec.name + ": " + e.what();
+            if (error) *error = entry.name + ": " + e.what();
             return std::nullopt;
         }
     };
@@ -205,7 +205,7 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
     random.Range(0.0f, 360.0f);  // once its turn; kept so the draws after it stay the same
     // Standing up the picture, half its depth out of the marker, about half the marker's height tall; beside
     // the exhibit's own objects, where it has them, a smaller piece to one side.
-    const bool beside = HasExhibitFeatures(spec.name) && !showcase;
+    const bool beside = HasExhibitFeatures(entry.name) && !showcase;
     const float height = beside ? size : 0.2f + size;
     Vector3 place = beside ? Vector3(across < 0 ? -0.38f : 0.38f, vase.depth * height, -0.1f)
                            : Vector3(across * 0.5f, vase.depth * height, 0);
@@ -214,7 +214,7 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
                                Vector3(height, height, height), {{"components", *modelComponents}});
     writer.SetMesh(model, vaseMesh);
 
-    if (spec.particles) {
+    if (entry.particles) {
         const auto effect = engine::GameObject::CreateDetached("Effect");
         AddParticles(*effect, random, writer.MaterialAsset(additive));
         const std::optional<Json> effectComponents = entries(*effect);
@@ -226,9 +226,9 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
                                Quaternion::identity(), Vector3(size * 1.4f, 1, size * 1.4f));
     writer.SetMesh(shade, shadowQuad);
 
-    if (spec.fineMesh) {
+    if (entry.fineMesh) {
         const float ka = random.Range(8.0f, 14.0f), kb = random.Range(8.0f, 14.0f);
-        const int relief = writer.AddMesh(Grid(spec.name + "_Relief", standard, 128, [=](float x, float z) {
+        const int relief = writer.AddMesh(Grid(entry.name + "_Relief", standard, 128, [=](float x, float z) {
             return 0.04f * std::sin(ka * x) * std::cos(kb * z) + 0.015f * std::sin(3 * ka * (x + z));
         }));
         const int node =
@@ -242,9 +242,9 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
                              return tree.Add(name, parent, position, rotation, scale, std::move(extras));
                          },
                          [&](const std::string& name) { return tree.Find(name); }};
-    AddExhibitFeatures(spec, features);
+    AddExhibitFeatures(entry, features);
 
-    writer.AddScene(spec.name, {root});
+    writer.AddScene(entry.name, {root});
     ExhibitBundle bundle;
     bundle.bytes = writer.Write(error);
     bundle.nodes = tree.Take();

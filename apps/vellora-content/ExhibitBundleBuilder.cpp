@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ExhibitFeatures.h"
+#include "ExhibitModels.h"
 #include "MarkerImagePainter.h"
 #include "SeededRandom.h"
 #include "SoundPainter.h"
@@ -28,28 +29,6 @@ using engine::Json;
 using engine::Quaternion;
 using engine::Vector2;
 using engine::Vector3;
-
-AssetBundleWriter::MeshData Cube(std::string name, int material) {
-    AssetBundleWriter::MeshData mesh;
-    mesh.name = std::move(name);
-    mesh.material = material;
-    // Each face: its normal and two in-plane axes chosen so the corners run clockwise seen from outside.
-    const Vector3 faces[6][3] = {{{0, 0, -1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
-                                 {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-                                 {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}}};
-    for (const auto& face : faces) {
-        const Vector3 n = face[0], u = face[1], v = face[2];
-        const int base = int(mesh.positions.size());
-        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
-        for (const auto& c : corners) {
-            mesh.positions.push_back(n * 0.5f + u * (0.5f * c[0]) + v * (0.5f * c[1]));
-            mesh.normals.push_back(n);
-            mesh.uvs.push_back(Vector2((c[0] + 1) * 0.5f, (1 - c[1]) * 0.5f));
-        }
-        for (int i : {0, 1, 2, 0, 2, 3}) mesh.indices.push_back(base + i);
-    }
-    return mesh;
-}
 
 // A grid in the XZ plane facing up; height(x, z) lifts it into a relief.
 template <typename Height>
@@ -171,7 +150,18 @@ ExhibitBundle BuildExhibitBundle(const MarkerEntry& entry, std::string* error) {
     const int additive = writer.AddMaterial(entry.name + "_Glow", Color(1, 0.95f, 0.8f, 1),
                                             MaterialExtras("Legacy Shaders/Particles/Additive", 3100));
 
-    const int cube = writer.AddMesh(Cube(entry.name + "_Cube", standard));
+    const bool showcase = entry.name == "m-sg-58";
+    // The exhibit itself: a vase, jar or bronze seeded by the marker, in a glaze of its own (the showcase's
+    // is its fish).
+    PaintedModel vase = MakeExhibitModel(showcase ? "fish" : "vase", entry.seed);
+    vase.mesh.name = entry.name + "_Vase";
+    const int glazeTexture = writer.AddTexture(entry.name + "_Glaze", shapes::PalettePNG(vase.palette));
+    Json glazeExtras = MaterialExtras("Standard");
+    glazeExtras["floats"] = {{"_Metallic", vase.metallic}, {"_Glossiness", vase.smoothness}};
+    const int glaze =
+        writer.AddMaterial(entry.name + "_Vase", Color(1, 1, 1), std::move(glazeExtras), glazeTexture);
+    vase.mesh.material = glaze;
+    const int vaseMesh = writer.AddMesh(std::move(vase.mesh));
     const int plate = writer.AddMesh(Quad(entry.name + "_Quad", unlit));
     const int shadowQuad = writer.AddMesh(Quad(entry.name + "_ShadowQuad", shadow));
 
@@ -204,7 +194,6 @@ ExhibitBundle BuildExhibitBundle(const MarkerEntry& entry, std::string* error) {
     };
     const std::optional<Json> modelComponents = entries(*holder);
     if (!modelComponents) return {};
-    const bool showcase = entry.name == "m-sg-58";
     const Quaternion flat = Quaternion::Euler(90, 0, 0);  // the quads lie on the marker plane
 
     const int background = tree.Add(showcase ? "BG" : "Plate", root, Vector3(0, 0.001f, 0),
@@ -212,10 +201,18 @@ ExhibitBundle BuildExhibitBundle(const MarkerEntry& entry, std::string* error) {
     writer.SetMesh(background, plate);
 
     const float size = random.Range(0.15f, 0.35f);
-    const int model = tree.Add(showcase ? "Fish" : "Model", root, Vector3(random.Range(-0.2f, 0.2f), size, 0),
-                               Quaternion::Euler(0, random.Range(0.0f, 360.0f), 0), Vector3(size, size, size),
-                               {{"components", *modelComponents}});
-    writer.SetMesh(model, cube);
+    const float across = random.Range(-0.2f, 0.2f);
+    random.Range(0.0f, 360.0f);  // once its turn; kept so the draws after it stay the same
+    // Standing up the picture, half its depth out of the marker, about half the marker's height tall; beside
+    // the exhibit's own objects, where it has them, a smaller piece to one side.
+    const bool beside = HasExhibitFeatures(entry.name) && !showcase;
+    const float height = beside ? size : 0.2f + size;
+    Vector3 place = beside ? Vector3(across < 0 ? -0.38f : 0.38f, vase.depth * height, -0.1f)
+                           : Vector3(across * 0.5f, vase.depth * height, 0);
+    if (showcase) place.y = 0.35f;  // in front of the window its set-up cuts into the wall
+    const int model = tree.Add(showcase ? "Fish" : "Model", root, place, Quaternion::identity(),
+                               Vector3(height, height, height), {{"components", *modelComponents}});
+    writer.SetMesh(model, vaseMesh);
 
     if (entry.particles) {
         const auto effect = engine::GameObject::CreateDetached("Effect");

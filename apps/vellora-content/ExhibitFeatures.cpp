@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ExhibitModels.h"
 #include "MarkerImagePainter.h"
 #include "SeededRandom.h"
 #include "SoundPainter.h"
@@ -69,6 +70,20 @@ public:
         if (mesh == 0) mesh = tree_.writer.AddMesh(SphereMesh(radius)) + 1;
         Json renderer = {{"type", "MeshRenderer"}, {"materials", materials}};
         return Json::array({{{"type", "MeshFilter"}, {"mesh", mesh - 1}}, renderer});
+    }
+    // A modelled object (see ExhibitModels) in a material of shader painted with its palette; colour
+    // tints the palette.
+    Json Model(const std::string& kind, const std::string& shader = "Standard", int queue = -1,
+               Json properties = Json::object(), engine::Color colour = engine::Color(1, 1, 1, 1)) {
+        const auto [mesh, material] = Modelled(kind, shader, queue, std::move(properties), colour);
+        return Json::array({{{"type", "MeshFilter"}, {"mesh", mesh}},
+                            {{"type", "MeshRenderer"}, {"materials", {material}}}});
+    }
+    Json SkinnedModel(const std::string& kind, const std::string& shader = "Standard",
+                      Json properties = Json::object()) {
+        const auto [mesh, material] =
+            Modelled(kind, shader, -1, std::move(properties), engine::Color(1, 1, 1, 1));
+        return Json::array({{{"type", "SkinnedMeshRenderer"}, {"materials", {material}}, {"mesh", mesh}}});
     }
     Json Skinned(int material, Json renderer = Json::object()) const {
         renderer["type"] = "SkinnedMeshRenderer";
@@ -138,10 +153,13 @@ public:
     }
 
     // An animated model with the "Interaction" trigger and a sound.
-    int Reacting(const std::string& name, int parent = -1, const std::string& sound = {}) {
-        Json components = Mesh({Mat("Standard")});
+    // kind: the object it is modelled as (a box without one), size its scale.
+    int Reacting(const std::string& name, int parent = -1, const std::string& sound = {},
+                 const std::string& kind = {}, float size = 0.1f) {
+        Json components = kind.empty() ? Mesh({Mat("Standard")}) : Model(kind);
         components.push_back({{"type", "Animator"}, {"controller", InteractionController(name)}});
-        const int node = Node(name, parent, components, {0, 0.1f, 0}, {0.1f, 0.1f, 0.1f});
+        const int node =
+            Node(name, parent, components, {0, kind.empty() ? size : size * 0.35f, 0}, {size, size, size});
         if (!sound.empty())
             Node(sound, node,
                  Json::array(
@@ -150,6 +168,30 @@ public:
     }
 
 private:
+    // The kind's mesh (made once per bundle) and a new material painted with its palette.
+    std::pair<int, int> Modelled(const std::string& kind, const std::string& shader, int queue,
+                                 Json properties, engine::Color colour) {
+        auto it = models_.find(kind);
+        if (it == models_.end()) {
+            PaintedModel model = MakeExhibitModel(kind, seed_);
+            const int texture = tree_.writer.AddTexture(
+                marker_ + "_" + kind + "_Palette",
+                shapes::PalettePNG(model.palette, model.spotted ? &model.spotBase : nullptr,
+                                   model.spotted ? &model.spotColour : nullptr, seed_));
+            model.mesh.name = marker_ + "_" + model.mesh.name;
+            const int mesh = tree_.writer.AddMesh(std::move(model.mesh));
+            it = models_.emplace(kind, ModelAssets{mesh, texture, model.metallic, model.smoothness}).first;
+        }
+        const ModelAssets& assets = it->second;
+        if (!properties.contains("textures")) properties["textures"] = Json::object();
+        properties["textures"]["_MainTex"] = assets.texture;
+        if (!properties.contains("floats")) properties["floats"] = Json::object();
+        if (!properties["floats"].contains("_Metallic")) properties["floats"]["_Metallic"] = assets.metallic;
+        if (!properties["floats"].contains("_Glossiness") && !properties["floats"].contains("_Smoothness"))
+            properties["floats"]["_Glossiness"] = assets.smoothness;
+        return {assets.mesh, Mat(shader, queue, std::move(properties), colour)};
+    }
+
     static bool HasMesh(const Json& components) {
         for (const Json& c : components) {
             const std::string type = c.value("type", "");
@@ -220,6 +262,11 @@ private:
     int texture_ = -1;
     int materials_ = 0;
     std::map<float, int> spheres_;  // radius -> mesh index + 1
+    struct ModelAssets {
+        int mesh, texture;
+        float metallic, smoothness;
+    };
+    std::map<std::string, ModelAssets> models_;  // kind ->
 };
 
 using Feature = void (*)(Kit&);
@@ -248,7 +295,7 @@ const std::map<std::string, Feature, std::less<>>& Features() {
          [](Kit& k) {
              const int pivot = k.Node("b_Pivot");
              k.Node("Sparkle", pivot, k.Particle(k.Mat("Legacy Shaders/Particles/VertexLit Blended")));
-             k.Node("01_09_hand", -1, k.Mesh({k.Mat("Standard", 2450)}));
+             k.Node("01_09_hand", -1, k.Model("hand", "Standard", 2450), {0, 0.06f, 0}, {0.6f, 0.6f, 0.6f});
          }},
         {"m-bs-10",
          [](Kit& k) {
@@ -257,8 +304,9 @@ const std::map<std::string, Feature, std::less<>>& Features() {
          }},
         {"m-bs-11",
          [](Kit& k) {
-             k.Node("wing", -1,
-                    k.Skinned(k.Mat("Standard", -1, {{"floats", {{"_SmoothnessTextureChannel", 1}}}})));
+             k.Node(
+                 "wing", -1,
+                 k.SkinnedModel("butterfly", "Standard", {{"floats", {{"_SmoothnessTextureChannel", 1}}}}));
          }},
         {"m-bs-14", [](Kit& k) { k.Node("shadowPlane", -1, k.Mesh({k.Mat("Standard")})); }},
         {"m-bs-17",
@@ -303,7 +351,7 @@ const std::map<std::string, Feature, std::less<>>& Features() {
                  return c;
              }());
              // The giraffe eats for 4 s (closing the door at 0.5 s); its last frame calls AniEnd.
-             Json giraffe = k.Mesh({k.Mat("Standard")});
+             Json giraffe = k.Model("giraffe");
              giraffe.push_back(
                  {{"type", "Animator"},
                   {"controller",
@@ -328,7 +376,7 @@ const std::map<std::string, Feature, std::less<>>& Features() {
                            {"to", "Eat"},
                            {"conditions", {{{"parameter", "Restart"}, {"mode", "If"}}}}}}}})}});
              giraffe.push_back({{"type", "GiraffeAniControl"}, {"doorAni", door}});
-             const int body = k.Node("Giraffe", models, giraffe);
+             const int body = k.Node("Giraffe", models, giraffe, {0.1f, 0.1f, 0}, {0.7f, 0.7f, 0.7f});
              k.Node("Neck", body, {}, {0, 0.5f, 0});
              k.Node("GiraffeCamera", -1, Json::array({{{"type", "Camera"}, {"fieldOfView", 40.0}}}),
                     {0, 1, -2});
@@ -352,11 +400,11 @@ const std::map<std::string, Feature, std::less<>>& Features() {
          }},
         {"m-hd-103",
          [](Kit& k) {
-             k.Node("Tower", -1, k.Mesh({k.Mat("Standard")}), {0, 0.3f, 0}, {0.1f, 0.6f, 0.1f});
+             k.Node("Tower", -1, k.Model("pagoda"), {0, 0.24f, 0}, {0.75f, 0.75f, 0.75f});
          }},
         {"m-hd-109",
          [](Kit& k) {
-             k.Reacting("Lantern", -1, "LanternSound");
+             k.Reacting("Lantern", -1, "LanternSound", "lantern", 0.3f);
              k.Hints({"Hint"});
              // The balloon box: seven balloons rising in waves from one template.
              const int box = k.Node("BalloonBox", -1, {}, {0, 0, 0.2f});
@@ -376,7 +424,7 @@ const std::map<std::string, Feature, std::less<>>& Features() {
                                    {{{"to", "Rise"},
                                      {"conditions", {{{"parameter", "Restart"}, {"mode", "If"}}}}}}}})}}});
              const int template_ = k.Node("Balloon", box, balloon, {0.05f, 0, 0}, {1, 1, 1}, Active(false));
-             k.Node("Body", template_, k.Ball(0.04f, {k.Mat("Standard")}), {}, {1, 1.2f, 1});
+             k.Node("Body", template_, k.Model("balloon"), {}, {0.1f, 0.1f, 0.1f});
              k.Node("BoxPivot", box,
                     Json::array(
                         {{{"type", "BoxPivot"},
@@ -433,7 +481,7 @@ const std::map<std::string, Feature, std::less<>>& Features() {
         {"m-jj-35",
          [](Kit& k) {
              k.Node("snow_P", -1, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")), {0, 1, 0});
-             k.Node("Polar_Bear2", -1, k.Mesh({k.Mat("Standard")}), {0.2f, 0, 0});
+             k.Node("Polar_Bear2", -1, k.Model("bear"), {0.05f, 0.1f, -0.05f}, {0.6f, 0.6f, 0.6f});
          }},
         {"m-jj-46",
          [](Kit& k) {
@@ -468,8 +516,7 @@ const std::map<std::string, Feature, std::less<>>& Features() {
          }},
         {"m-jj-71",
          [](Kit& k) {
-             k.Node("Stone", -1,
-                    k.Mesh({k.Mat("Standard", -1, Json::object(), engine::Color(0.55f, 0.52f, 0.48f, 1))}));
+             k.Node("Stone", -1, k.Model("rock"), {0, 0.14f, 0}, {0.6f, 0.6f, 0.6f});
          }},
         // ---- Kimcheon ----
         {"m-kc-00",
@@ -489,7 +536,7 @@ const std::map<std::string, Feature, std::less<>>& Features() {
          }},
         {"m-kc-13",
          [](Kit& k) {
-             k.Node("LAMP", -1, k.Mesh({k.Mat("Standard")}));
+             k.Node("LAMP", -1, k.Model("lamp"), {0, -0.7f, 0}, {0.6f, 0.6f, 0.6f});
              k.Node("Depthmask", -1, k.Mesh({k.Mat("DepthMask")}), {0.1f, 0, 0});
          }},
         {"m-kc-15", [](Kit& k) { k.Node("Petals", -1, k.Particle(k.Mat("Particles/Standard Unlit"))); }},
@@ -570,8 +617,8 @@ const std::map<std::string, Feature, std::less<>>& Features() {
          }},
         {"m-pk-24",
          [](Kit& k) {
-             k.Node("wing", -1, k.Skinned(k.Mat("Standard")));
-             k.Node("body", -1, k.Mesh({k.Mat("Standard")}));
+             k.Node("wing", -1, k.SkinnedModel("butterfly"), {0, 0.05f, 0}, {0.7f, 0.7f, 0.7f});
+             k.Node("body", -1, k.Model("bugbody"), {0, 0.05f, 0}, {0.7f, 0.7f, 0.7f});
          }},
         {"m-pk-25",
          [](Kit& k) {
@@ -595,8 +642,9 @@ const std::map<std::string, Feature, std::less<>>& Features() {
         {"m-sg-58",
          [](Kit& k) {
              const int whale = k.Node("Whale", -1,
-                                      k.Mesh({k.Mat("KADRO/Stencil/Whale_Depth_Color", -1,
-                                                    {{"vectors", {{"_FogColor", {0.1, 0.2, 0.4, 1}}}}})}));
+                                      k.Model("whale", "KADRO/Stencil/Whale_Depth_Color", -1,
+                                              {{"vectors", {{"_FogColor", {0.1, 0.2, 0.4, 1}}}}}),
+                                      {0, 0.12f, 0.08f}, {0.75f, 0.75f, 0.75f});
              // The lower part of the whale, under the water.
              k.Node("Water_Mask", whale, k.Mesh({k.Mat("DepthMask")}), {0, -0.2f, 0}, {0.9f, 0.25f, 0.9f});
              k.Node("Scales", k.Find("Fish"), k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
@@ -606,7 +654,7 @@ const std::map<std::string, Feature, std::less<>>& Features() {
                                       {"textures", {{"_Texture", k.Texture()}}}})));
              const int backdrop = k.Node("Backdrop");
              k.Node("BG", backdrop, k.Mesh({k.Mat("Standard")}));  // after "AR_Shadow (1)" in the walk
-             k.Reacting("Turtle", -1, "TurtleSound");
+             k.Reacting("Turtle", -1, "TurtleSound", "turtle", 0.3f);
              k.Hints({"TurtleHint"});
          }},
         {"m-sg-59",
@@ -617,7 +665,7 @@ const std::map<std::string, Feature, std::less<>>& Features() {
          }},
         {"m-sg-60",
          [](Kit& k) {
-             k.Node("fish_3D", -1, k.Skinned(k.Mat("Standard")));
+             k.Node("fish_3D", -1, k.SkinnedModel("fish"), {0, 0.1f, 0.1f}, {0.6f, 0.6f, 0.6f});
              k.Node("Objs");
              k.Node("hair", -1, k.Mesh({k.Mat("Standard")}));
              k.Node("body", -1,
@@ -625,7 +673,7 @@ const std::map<std::string, Feature, std::less<>>& Features() {
          }},
         {"m-sg-61",
          [](Kit& k) {
-             k.Node("Trees", -1, k.Mesh({k.Mat("Standard")}), {}, {1, 1, 1}, OnLayer(kWaterLayer));
+             k.Node("Trees", -1, k.Model("trees"), {0, 0.1f, 0}, {0.7f, 0.7f, 0.7f}, OnLayer(kWaterLayer));
              const int water = k.Node("water_Set 1");
              k.Node("Ripples", water, k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));
          }},
@@ -637,7 +685,7 @@ const std::map<std::string, Feature, std::less<>>& Features() {
              k.Node("Leaf", garden);
              const int flower = k.Node("Flower", garden);
              k.Node("Petal", flower);
-             k.Node("Butterfly", flower, k.Mesh({k.Mat("Standard")}));
+             k.Node("Butterfly", flower, k.Model("butterfly"), {0.25f, 0.3f, 0.2f}, {0.45f, 0.45f, 0.45f});
              k.Reacting("Caterpillar", -1, "CaterpillarSound");
              const int path = k.Node("FlightPath");
              Json points = Json::array();
@@ -685,16 +733,16 @@ const std::map<std::string, Feature, std::less<>>& Features() {
              const int end = k.Node("EndPoint", sky);
              k.Node("End0", end, {}, {0, 0, 2});
              for (int i = 0; i < 3; ++i) {
-                 Json balloon = k.Ball(0.5f, {k.Mat("Standard", -1, Json::object(), kBalloonColours[i])});
+                 Json balloon = k.Model("balloon", "Standard", -1, Json::object(), kBalloonColours[i]);
                  balloon.push_back({{"type", "BoxCollider"}, {"size", {1, 1, 1}}});
                  balloon.push_back({{"type", "EventTrigger"}, {"triggers", {"PointerClick"}}});
                  // Forward is up the wall the marker hangs on: the balloons rise along it.
-                 k.Node("Balloon" + std::to_string(i), sky, balloon, {}, {0.05f, 0.06f, 0.05f});
+                 k.Node("Balloon" + std::to_string(i), sky, balloon, {}, {0.08f, 0.08f, 0.08f});
              }
              k.Node("PopSound", -1,
                     Json::array(
                         {{{"type", "AudioSource"}, {"clip", k.Clip("Pop", 0.5f)}, {"playOnAwake", false}}}));
-             k.Reacting("Balloonist", -1);
+             k.Reacting("Balloonist", -1, {}, "balloons", 0.45f);
              k.Hints({"BalloonHint"});
          }},
         {"m-sg-67",
@@ -710,7 +758,7 @@ const std::map<std::string, Feature, std::less<>>& Features() {
              k.Node("Directional Light", -1, Json::array({{{"type", "Light"}}}));
              k.Node("PokerChip", -1, k.Mesh({k.Mat("Standard")}));
              k.Node("bluechip", -1, k.Mesh({k.Mat("Standard")}));
-             k.Node("Coin", -1, k.Mesh({k.Mat("Standard")}), {0.15f, 0.02f, -0.1f}, {0.2f, 0.04f, 0.2f});
+             k.Node("Coin", -1, k.Model("coin"), {0.15f, 0.02f, -0.1f}, {0.2f, 0.04f, 0.2f});
              k.Node("Coin", -1,
                     k.Particle(k.Mat("Legacy Shaders/Particles/Additive"),
                                {{"main", {{"playOnAwake", false}, {"loop", false}}}}));
@@ -719,19 +767,16 @@ const std::map<std::string, Feature, std::less<>>& Features() {
          }},
         {"m-sg-72",
          [](Kit& k) {
-             k.Node("Lion", -1,
-                    k.Mesh({k.Mat("Standard", -1, Json::object(), engine::Color(0.85f, 0.62f, 0.3f, 1))}));
+             k.Node("Lion", -1, k.Model("lion"), {0, 0.12f, 0}, {0.7f, 0.7f, 0.7f});
          }},
         {"m-sg-73", [](Kit& k) { k.Node("ARShadow", -1, k.Mesh({k.Mat("Standard")})); }},
         {"m-sg-74",
          [](Kit& k) {
-             k.Node("Lion", -1,
-                    k.Mesh({k.Mat("Standard", -1, Json::object(), engine::Color(0.85f, 0.62f, 0.3f, 1))}));
+             k.Node("Lion", -1, k.Model("lion"), {0, 0.12f, 0}, {0.7f, 0.7f, 0.7f});
          }},
         {"m-sg-75",
          [](Kit& k) {
-             k.Node("Lion", -1,
-                    k.Mesh({k.Mat("Standard", -1, Json::object(), engine::Color(0.85f, 0.62f, 0.3f, 1))}));
+             k.Node("Lion", -1, k.Model("lion"), {0, 0.12f, 0}, {0.7f, 0.7f, 0.7f});
          }},
         {"m-sg-76",
          [](Kit& k) {

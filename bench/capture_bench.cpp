@@ -57,16 +57,6 @@ double ProcessCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-std::shared_ptr<engine::Mesh> Quad() {
-    auto mesh = std::make_shared<engine::Mesh>("Quad");
-    mesh->vertices = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
-    mesh->normals = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
-    mesh->uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    mesh->SetTriangles({0, 3, 2, 0, 2, 1});
-    mesh->RecalculateBounds();
-    return mesh;
-}
-
 // A player with a headless renderer, a lit scene of moving quads and a tone playing.
 struct Stage {
     engine::Player player;
@@ -92,7 +82,7 @@ struct Stage {
         auto* sun = engine::GameObject::Create("Sun");
         sun->transform()->SetRotation(engine::Quaternion::Euler(50, -30, 0));
         sun->AddComponent<engine::Light>()->type = engine::LightType::Directional;
-        auto mesh = Quad();
+        auto mesh = engine::Mesh::UnitQuad();
         for (int i = 0; i < 12; ++i) {
             auto* q = engine::GameObject::Create("Quad");
             q->transform()->SetPosition(engine::Vector3(float(i % 4) - 1.5f, float(i / 4) - 1.0f, 4.0f));

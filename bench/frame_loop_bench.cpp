@@ -103,11 +103,7 @@ void BM_DrawnSceneFrame(benchmark::State& state) {
         return;
     }
     engine::render::SceneRenderer renderer(*device);
-    auto quad = std::make_shared<engine::Mesh>("Quad");
-    quad->vertices = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
-    quad->normals = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
-    quad->SetTriangles({0, 3, 2, 0, 2, 1});
-    quad->RecalculateBounds();
+    auto quad = engine::Mesh::UnitQuad();
     auto material = std::make_shared<engine::Material>(std::string_view("Standard"), "Standard");
     auto* cameraObject = engine::GameObject::Create("Camera");
     cameraObject->SetTag("MainCamera");

@@ -50,11 +50,12 @@ std::string MarkerImageFile(const std::string& marker) {
 }
 
 // The published placement: the captured tree with a nudged pose and a raised version on some children.
-std::string TransformDocument(const MarkerSpec& spec, const std::vector<BundleNodePose>& nodes) {
-    SeededRandom random(spec.seed ^ 0x5bd1e995u);
+std::string TransformDocument(const MarkerEntry& entry, const std::vector<BundleNodePose>& nodes) {
+    SeededRandom random(entry.seed ^ 0x5bd1e995u);
     BundleTransformData data;
     const BundleNodePose& root = nodes.front();
-    data.RootData.emplace(root.name, MarkerImageFile(spec.name), root.position, root.rotation, root.scale, 1);
+    data.RootData.emplace(root.name, MarkerImageFile(entry.name), root.position, root.rotation, root.scale,
+                          1);
     for (std::size_t i = 1; i < nodes.size(); ++i) {
         const BundleNodePose& node = nodes[i];
         const bool raised = i == 1 || random.Chance(0.4f);
@@ -125,40 +126,40 @@ bool BuildContent(const BuildOptions& options, BuildSummary& summary, std::strin
         !CopySeedStorage(options.seedDir / "storage", cloud / "storage", files, summary, error))
         return false;
 
-    const std::vector<MarkerSpec> catalog = BuildCatalog(options.seed, options.markers);
+    const std::vector<MarkerEntry> catalog = BuildCatalog(options.seed, options.markers);
     Json targets = Json::array();
     Json& markerList = database["markerData"]["markerList"];
     if (!markerList.is_object()) markerList = Json::object();
 
-    for (const MarkerSpec& spec : catalog) {
-        const CloudRegion* region = FindCloudRegion(spec.name, error);
+    for (const MarkerEntry& entry : catalog) {
+        const CloudRegion* region = FindCloudRegion(entry.name, error);
         if (!region) return false;
 
-        const engine::Texture2D image = PaintMarkerImage(spec.seed);
+        const engine::Texture2D image = PaintMarkerImage(entry.seed);
         const std::string jpg = image.EncodeToJPG(90);
-        const std::string stored = spec.pngOnly ? image.EncodeToPNG() : jpg;
+        const std::string stored = entry.pngOnly ? image.EncodeToPNG() : jpg;
         if (jpg.empty() || stored.empty()) {
-            if (error) *error = "cannot encode the image of " + spec.name;
+            if (error) *error = "cannot encode the image of " + entry.name;
             return false;
         }
-        if (!files.Write(packaged / "TargetImage" / MarkerImageFile(spec.name), jpg, error)) return false;
-        if (!files.Write(storage / (Constants::GFirebase::storage_Marker + spec.name +
-                                    (spec.pngOnly ? ".png" : ".jpg")),
+        if (!files.Write(packaged / "TargetImage" / MarkerImageFile(entry.name), jpg, error)) return false;
+        if (!files.Write(storage / (Constants::GFirebase::storage_Marker + entry.name +
+                                    (entry.pngOnly ? ".png" : ".jpg")),
                          stored, error))
             return false;
         ++summary.images;
 
         std::string reason;
-        const ExhibitBundle bundle = BuildExhibitBundle(spec, &reason);
+        const ExhibitBundle bundle = BuildExhibitBundle(entry, &reason);
         if (bundle.bytes.empty()) {
-            if (error) *error = "cannot build the bundle of " + spec.name + ": " + reason;
+            if (error) *error = "cannot build the bundle of " + entry.name + ": " + reason;
             return false;
         }
         const std::string bundlePath =
-            std::string("AssetBundles/") + region->bundleFolder + spec.name + ".assetbundle";
+            std::string("AssetBundles/") + region->bundleFolder + entry.name + ".assetbundle";
         if (options.check) {
-            if (std::string problem = CheckBundle(bundle.bytes, spec.name); !problem.empty()) {
-                if (error) *error = spec.name + ": " + problem;
+            if (std::string problem = CheckBundle(bundle.bytes, entry.name); !problem.empty()) {
+                if (error) *error = entry.name + ": " + problem;
                 return false;
             }
             ++summary.checked;
@@ -167,16 +168,16 @@ bool BuildContent(const BuildOptions& options, BuildSummary& summary, std::strin
         ++summary.bundles;
         if (bundle.bytes.size() > summary.largestBundle) {
             summary.largestBundle = bundle.bytes.size();
-            summary.largestBundleName = spec.name;
+            summary.largestBundleName = entry.name;
         }
 
-        if (spec.transformData) {
+        if (entry.transformData) {
             const std::string path =
-                std::string("TransformData/android/") + region->transformFolder + spec.name + ".json";
-            const std::string document = TransformDocument(spec, bundle.nodes);
+                std::string("TransformData/android/") + region->transformFolder + entry.name + ".json";
+            const std::string document = TransformDocument(entry, bundle.nodes);
             if (options.check) {
-                if (std::string problem = CheckTransformDocument(document, spec.name); !problem.empty()) {
-                    if (error) *error = spec.name + ": " + problem;
+                if (std::string problem = CheckTransformDocument(document, entry.name); !problem.empty()) {
+                    if (error) *error = entry.name + ": " + problem;
                     return false;
                 }
                 ++summary.checked;
@@ -185,10 +186,10 @@ bool BuildContent(const BuildOptions& options, BuildSummary& summary, std::strin
             ++summary.transformDocuments;
         }
 
-        targets.push_back({{"name", spec.name},
-                           {"filePath", MarkerImageFile(spec.name)},
-                           {"assetBundleName", spec.defaultBundleName ? "default_Bundle" : spec.name}});
-        if (!markerList.contains(spec.name)) markerList[spec.name] = spec.version;
+        targets.push_back({{"name", entry.name},
+                           {"filePath", MarkerImageFile(entry.name)},
+                           {"assetBundleName", entry.defaultBundleName ? "default_Bundle" : entry.name}});
+        if (!markerList.contains(entry.name)) markerList[entry.name] = entry.version;
         ++summary.markers;
     }
 

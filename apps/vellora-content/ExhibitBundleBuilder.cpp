@@ -155,39 +155,39 @@ private:
 
 }  // namespace
 
-ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
-    SeededRandom random(spec.seed ^ 0x9E3779B9u);
+ExhibitBundle BuildExhibitBundle(const MarkerEntry& entry, std::string* error) {
+    SeededRandom random(entry.seed ^ 0x9E3779B9u);
     AssetBundleWriter writer;
     TreeBuilder tree(writer);
 
     const Color tint(random.Range(0.3f, 1.0f), random.Range(0.3f, 1.0f), random.Range(0.3f, 1.0f));
     const int texture =
-        writer.AddTexture(spec.name + "_Tex", PaintMarkerImage(spec.seed + 1, 64, 48).EncodeToPNG());
-    const int standard = writer.AddMaterial(spec.name + "_Body", tint, MaterialExtras("Standard"));
+        writer.AddTexture(entry.name + "_Tex", PaintMarkerImage(entry.seed + 1, 64, 48).EncodeToPNG());
+    const int standard = writer.AddMaterial(entry.name + "_Body", tint, MaterialExtras("Standard"));
     const int unlit =
-        writer.AddMaterial(spec.name + "_Plate", Color(1, 1, 1), MaterialExtras("Unlit/Texture"), texture);
-    const int shadow = writer.AddMaterial(spec.name + "_Shadow", Color(0, 0, 0, 0.5f),
+        writer.AddMaterial(entry.name + "_Plate", Color(1, 1, 1), MaterialExtras("Unlit/Texture"), texture);
+    const int shadow = writer.AddMaterial(entry.name + "_Shadow", Color(0, 0, 0, 0.5f),
                                           MaterialExtras("Unlit/Transparent", 3000));
-    const int additive = writer.AddMaterial(spec.name + "_Glow", Color(1, 0.95f, 0.8f, 1),
+    const int additive = writer.AddMaterial(entry.name + "_Glow", Color(1, 0.95f, 0.8f, 1),
                                             MaterialExtras("Legacy Shaders/Particles/Additive", 3100));
 
-    const int cube = writer.AddMesh(Cube(spec.name + "_Cube", standard));
-    const int plate = writer.AddMesh(Quad(spec.name + "_Quad", unlit));
-    const int shadowQuad = writer.AddMesh(Quad(spec.name + "_ShadowQuad", shadow));
+    const int cube = writer.AddMesh(Cube(entry.name + "_Cube", standard));
+    const int plate = writer.AddMesh(Quad(entry.name + "_Quad", unlit));
+    const int shadowQuad = writer.AddMesh(Quad(entry.name + "_ShadowQuad", shadow));
 
     // Parts are laid out with Y up on an XZ ground; the marker lies in its node's XY plane and faces -Z.
     // Turning the root stands that ground on the marker: Y comes out of it towards the visitor.
     const int root =
-        tree.Add(spec.name, -1, Vector3(0, 0, 0), Quaternion::Euler(-90, 0, 0), Vector3(1, 1, 1));
+        tree.Add(entry.name, -1, Vector3(0, 0, 0), Quaternion::Euler(-90, 0, 0), Vector3(1, 1, 1));
 
     // Component holders: their entries are written through the components' field tables.
     const auto holder = engine::GameObject::CreateDetached("Model");
     holder->AddComponent<engine::BoxCollider>()->size = Vector3(1, 1, 1);
-    if (spec.animated) {
-        const int controller = writer.AddAnimatorController(InteractionController(spec.name));
-        const std::string voiceName = spec.name + "_Voice";
+    if (entry.animated) {
+        const int controller = writer.AddAnimatorController(InteractionController(entry.name));
+        const std::string voiceName = entry.name + "_Voice";
         const float voiceLength = random.Range(2.0f, 8.0f);
-        const int clip = AddPaintedSound(writer, voiceName, SeedFor(voiceName, spec.seed), voiceLength);
+        const int clip = AddPaintedSound(writer, voiceName, SeedFor(voiceName, entry.seed), voiceLength);
         holder->AddComponent<engine::Animator>()->SetController(writer.AnimatorControllerAsset(controller));
         auto* voice = holder->AddComponent<engine::AudioSource>();
         voice->clip = writer.AudioClipAsset(clip);
@@ -198,13 +198,13 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
         try {
             return writer.ComponentEntries(holder);
         } catch (const std::exception& e) {
-            if (error) *error = spec.name + ": " + e.what();
+            if (error) *error = entry.name + ": " + e.what();
             return std::nullopt;
         }
     };
     const std::optional<Json> modelComponents = entries(*holder);
     if (!modelComponents) return {};
-    const bool showcase = spec.name == "m-sg-58";
+    const bool showcase = entry.name == "m-sg-58";
     const Quaternion flat = Quaternion::Euler(90, 0, 0);  // the quads lie on the marker plane
 
     const int background = tree.Add(showcase ? "BG" : "Plate", root, Vector3(0, 0.001f, 0),
@@ -217,7 +217,7 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
                                {{"components", *modelComponents}});
     writer.SetMesh(model, cube);
 
-    if (spec.particles) {
+    if (entry.particles) {
         const auto effect = engine::GameObject::CreateDetached("Effect");
         AddParticles(*effect, random, writer.MaterialAsset(additive));
         const std::optional<Json> effectComponents = entries(*effect);
@@ -229,9 +229,9 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
                                Quaternion::identity(), Vector3(size * 1.4f, 1, size * 1.4f));
     writer.SetMesh(shade, shadowQuad);
 
-    if (spec.fineMesh) {
+    if (entry.fineMesh) {
         const float ka = random.Range(8.0f, 14.0f), kb = random.Range(8.0f, 14.0f);
-        const int relief = writer.AddMesh(Grid(spec.name + "_Relief", standard, 128, [=](float x, float z) {
+        const int relief = writer.AddMesh(Grid(entry.name + "_Relief", standard, 128, [=](float x, float z) {
             return 0.04f * std::sin(ka * x) * std::cos(kb * z) + 0.015f * std::sin(3 * ka * (x + z));
         }));
         const int node =
@@ -245,9 +245,9 @@ ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error) {
                              return tree.Add(name, parent, position, rotation, scale, std::move(extras));
                          },
                          [&](const std::string& name) { return tree.Find(name); }};
-    AddExhibitFeatures(spec, features);
+    AddExhibitFeatures(entry, features);
 
-    writer.AddScene(spec.name, {root});
+    writer.AddScene(entry.name, {root});
     ExhibitBundle bundle;
     bundle.bytes = writer.Write(error);
     bundle.nodes = tree.Take();

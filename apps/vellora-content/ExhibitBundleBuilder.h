@@ -1,7 +1,7 @@
 #pragma once
 // ExhibitBundleBuilder: one marker's content bundle: a scene named after the marker whose single root,
 // also named after it, holds a few meshed children (materials naming the guide's shaders), and, as the
-// marker's spec asks, a particle effect, an animated interactive model with a sound, or a dense relief.
+// marker's entry asks, a particle effect, an animated interactive model with a sound, or a dense relief.
 //
 // Ownership: returns values the caller owns. Thread safety: any thread.
 
@@ -29,7 +29,7 @@ struct ExhibitBundle {
     std::vector<BundleNodePose> nodes;  // root first
 };
 
-// The bundle for spec; on failure the bytes are empty and error holds the reason.
-ExhibitBundle BuildExhibitBundle(const MarkerSpec& spec, std::string* error);
+// The bundle for entry; on failure the bytes are empty and error holds the reason.
+ExhibitBundle BuildExhibitBundle(const MarkerEntry& entry, std::string* error);
 
 }  // namespace vellora::content

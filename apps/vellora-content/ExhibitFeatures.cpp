@@ -26,7 +26,7 @@ const engine::Color kBalloonColours[] = {
 // The building blocks of a marker's features.
 class Kit {
 public:
-    Kit(FeatureTree& tree, const MarkerSpec& spec) : tree_(tree), marker_(spec.name), seed_(spec.seed) {
+    Kit(FeatureTree& tree, const MarkerEntry& entry) : tree_(tree), marker_(entry.name), seed_(entry.seed) {
         cube_ = tree_.writer.AddMesh(CubeMesh());
     }
 
@@ -747,11 +747,11 @@ bool HasExhibitFeatures(const std::string& marker) {
     return Features().count(marker) > 0;
 }
 
-void AddExhibitFeatures(const MarkerSpec& spec, FeatureTree& tree) {
+void AddExhibitFeatures(const MarkerEntry& entry, FeatureTree& tree) {
     const auto& table = Features();
-    auto it = table.find(spec.name);
+    auto it = table.find(entry.name);
     if (it == table.end()) return;
-    Kit kit(tree, spec);
+    Kit kit(tree, entry);
     it->second(kit);
 }
 

@@ -31,6 +31,6 @@ struct FeatureTree {
 
 // True when the marker gets features (its tree is built by AddExhibitFeatures).
 bool HasExhibitFeatures(const std::string& marker);
-void AddExhibitFeatures(const MarkerSpec& spec, FeatureTree& tree);
+void AddExhibitFeatures(const MarkerEntry& entry, FeatureTree& tree);
 
 }  // namespace vellora::content

@@ -46,27 +46,27 @@ const std::vector<std::string>& AllMarkerNames() {
     return names;
 }
 
-std::vector<MarkerSpec> BuildCatalog(std::uint32_t seed, std::size_t count) {
+std::vector<MarkerEntry> BuildCatalog(std::uint32_t seed, std::size_t count) {
     const auto& names = AllMarkerNames();
     if (count == 0 || count > names.size()) count = names.size();
-    std::vector<MarkerSpec> specs;
-    specs.reserve(count);
+    std::vector<MarkerEntry> entries;
+    entries.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        MarkerSpec spec;
-        spec.name = names[i];
-        spec.seed = SeedFor(spec.name, seed);
-        SeededRandom random(spec.seed);
-        spec.version = random.Range(1, 3);
-        spec.pngOnly = Contains(kPngOnly, spec.name);
-        spec.fineMesh = Contains(kFineMesh, spec.name);
-        const bool showcase = spec.name == "m-sg-58";
-        spec.transformData = showcase || i % 7 == 0;
-        spec.defaultBundleName = i % 3 == 0;
-        spec.animated = showcase || i % 5 == 1;
-        spec.particles = showcase || i % 4 == 2;
-        specs.push_back(std::move(spec));
+        MarkerEntry entry;
+        entry.name = names[i];
+        entry.seed = SeedFor(entry.name, seed);
+        SeededRandom random(entry.seed);
+        entry.version = random.Range(1, 3);
+        entry.pngOnly = Contains(kPngOnly, entry.name);
+        entry.fineMesh = Contains(kFineMesh, entry.name);
+        const bool showcase = entry.name == "m-sg-58";
+        entry.transformData = showcase || i % 7 == 0;
+        entry.defaultBundleName = i % 3 == 0;
+        entry.animated = showcase || i % 5 == 1;
+        entry.particles = showcase || i % 4 == 2;
+        entries.push_back(std::move(entry));
     }
-    return specs;
+    return entries;
 }
 
 }  // namespace vellora::content

@@ -13,7 +13,7 @@
 
 namespace vellora::content {
 
-struct MarkerSpec {
+struct MarkerEntry {
     std::string name;                // "m-bs-03"
     std::uint32_t seed = 0;          // this marker's random stream
     int version = 1;                 // markerData/markerList value, 1..3
@@ -29,6 +29,6 @@ struct MarkerSpec {
 const std::vector<std::string>& AllMarkerNames();
 
 // The first `count` markers (all when count is 0 or larger than the list).
-std::vector<MarkerSpec> BuildCatalog(std::uint32_t seed, std::size_t count);
+std::vector<MarkerEntry> BuildCatalog(std::uint32_t seed, std::size_t count);
 
 }  // namespace vellora::content

@@ -24,8 +24,9 @@ namespace {
 
 std::string Base64(std::string_view bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    const int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     out.resize(static_cast<std::size_t>(n));
     return out;
 }
@@ -38,7 +39,8 @@ std::string Md5Base64(std::string_view bytes) {
 }
 
 std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
     return text;
 }
 
@@ -61,7 +63,8 @@ public:
         request.timeoutSeconds = config_.timeouts.uploadSeconds;
         std::promise<engine::HttpResponse> done;
         auto answer = done.get_future();
-        transport_.Send(std::move(request), [&done](engine::HttpResponse r) { done.set_value(std::move(r)); });
+        transport_.Send(std::move(request),
+                        [&done](engine::HttpResponse r) { done.set_value(std::move(r)); });
         return answer.get();
     }
 
@@ -103,7 +106,8 @@ public:
         }
         auto parsed = engine::ParseJson(m.body);
         std::string token;
-        if (parsed && parsed->is_object() && parsed->contains("downloadTokens") && (*parsed)["downloadTokens"].is_string())
+        if (parsed && parsed->is_object() && parsed->contains("downloadTokens") &&
+            (*parsed)["downloadTokens"].is_string())
             token = (*parsed)["downloadTokens"].get<std::string>();
         token = token.substr(0, token.find(','));
         engine::HttpRequest get;
@@ -120,9 +124,11 @@ public:
         engine::HttpRequest request;
         request.method = "PATCH";
         request.url = config_.databaseBase + "/" + path + ".json";
-        if (!config_.databaseNamespace.empty()) request.url += "?ns=" + engine::PercentEncode(config_.databaseNamespace);
+        if (!config_.databaseNamespace.empty())
+            request.url += "?ns=" + engine::PercentEncode(config_.databaseNamespace);
         if (!token_.empty())
-            request.url += (config_.databaseNamespace.empty() ? "?auth=" : "&auth=") + engine::PercentEncode(token_);
+            request.url +=
+                (config_.databaseNamespace.empty() ? "?auth=" : "&auth=") + engine::PercentEncode(token_);
         request.headers.emplace_back("Content-Type", "application/json");
         request.body = value.dump();
         const engine::HttpResponse r = Send(std::move(request));
@@ -144,8 +150,8 @@ private:
 
 void Progress(std::size_t done, std::size_t total, const std::string& what) {
     const std::size_t filled = total ? 20 * done / total : 20;
-    std::fprintf(stderr, "[%s%s] %zu/%zu %s\n", std::string(filled, '#').c_str(), std::string(20 - filled, ' ').c_str(),
-                 done, total, what.c_str());
+    std::fprintf(stderr, "[%s%s] %zu/%zu %s\n", std::string(filled, '#').c_str(),
+                 std::string(20 - filled, ' ').c_str(), done, total, what.c_str());
 }
 
 }  // namespace
@@ -153,9 +159,11 @@ void Progress(std::size_t done, std::size_t total, const std::string& what) {
 CLI::App* AddPublishCommand(CLI::App& app, PublishOptions& options) {
     CLI::App* publish = app.add_subcommand("publish", "Upload what pack wrote to a real or emulated cloud");
     publish->add_option("dir", options.dir, "The folder pack wrote")->required();
-    publish->add_option("--cloud", options.cloud, "The cloud's config file (see the guide's --cloud)")->required();
+    publish->add_option("--cloud", options.cloud, "The cloud's config file (see the guide's --cloud)")
+        ->required();
     publish->add_option("--staff-key-file", options.staffKeyFile, "A file holding the emulator's admin key");
-    publish->add_option("--staff-token-file", options.staffTokenFile, "A file holding a staff member's ID token");
+    publish->add_option("--staff-token-file", options.staffTokenFile,
+                        "A file holding a staff member's ID token");
     return publish;
 }
 
@@ -169,7 +177,8 @@ int RunPublish(const PublishOptions& options) {
     if (!config) return fail(error);
     if (options.staffKeyFile.empty() == options.staffTokenFile.empty())
         return fail("give the staff's rights: --staff-key-file or --staff-token-file (one of them)");
-    const auto secret = engine::ReadFileBytes(options.staffKeyFile.empty() ? options.staffTokenFile : options.staffKeyFile);
+    const auto secret =
+        engine::ReadFileBytes(options.staffKeyFile.empty() ? options.staffTokenFile : options.staffKeyFile);
     if (!secret || Trimmed(*secret).empty()) return fail("cannot read the staff's key or token file");
     Publisher cloud(*config, options.staffKeyFile.empty() ? "" : Trimmed(*secret),
                     options.staffTokenFile.empty() ? "" : Trimmed(*secret));
@@ -222,9 +231,11 @@ int RunPublish(const PublishOptions& options) {
         }
         const std::string stored = cloud.Upload(object, *bytes, &error);
         if (stored.empty()) return fail(object + ": " + error + notUploaded(i));
-        if (stored != md5) return fail(object + ": the cloud stored other bytes (MD5 " + stored + ")" + notUploaded(i));
+        if (stored != md5)
+            return fail(object + ": the cloud stored other bytes (MD5 " + stored + ")" + notUploaded(i));
         state["uploaded"][object] = md5;
-        if (!engine::WriteFileAtomically(statePath, state.dump(2) + "\n", &error)) return fail(error + notUploaded(i + 1));
+        if (!engine::WriteFileAtomically(statePath, state.dump(2) + "\n", &error))
+            return fail(error + notUploaded(i + 1));
         Progress(i + 1, total, object);
     }
 
@@ -243,7 +254,8 @@ int RunPublish(const PublishOptions& options) {
     Json merged = Json::array();
     for (const Json& t : list["targets"]) {
         bool replaced = false;
-        for (const Json& mine : targets) replaced = replaced || (t.is_object() && t.value("name", "") == mine.value("name", "-"));
+        for (const Json& mine : targets)
+            replaced = replaced || (t.is_object() && t.value("name", "") == mine.value("name", "-"));
         if (!replaced) merged.push_back(t);
     }
     for (const Json& mine : targets) merged.push_back(mine);
@@ -251,15 +263,18 @@ int RunPublish(const PublishOptions& options) {
     const std::string listBytes = list.dump(2) + "\n";
     const std::string stored = cloud.Upload(listObject, listBytes, &error);
     if (stored.empty() || stored != Md5Base64(listBytes))
-        return fail(listObject + ": " + (stored.empty() ? error : "the cloud stored other bytes") + notUploaded(order.size()));
+        return fail(listObject + ": " + (stored.empty() ? error : "the cloud stored other bytes") +
+                    notUploaded(order.size()));
     Progress(order.size() + 1, total, listObject);
 
     if (!cloud.PatchDatabase("markerData/markerList", versions, &error))
-        return fail("markerData/markerList: " + error + "\n  not uploaded: markerData/markerList (the marker versions)");
+        return fail("markerData/markerList: " + error +
+                    "\n  not uploaded: markerData/markerList (the marker versions)");
     Progress(total, total, "markerData/markerList");
-    std::printf("vellora-content publish: %zu markers, %zu objects uploaded (%zu already there), the image target "
-                "list (%zu entries) and the marker versions\n",
-                targets.size(), order.size() - skipped, skipped, merged.size());
+    std::printf(
+        "vellora-content publish: %zu markers, %zu objects uploaded (%zu already there), the image target "
+        "list (%zu entries) and the marker versions\n",
+        targets.size(), order.size() - skipped, skipped, merged.size());
     return 0;
 }
 

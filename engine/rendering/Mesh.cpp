@@ -19,6 +19,16 @@ void Mesh::SetTriangles(std::vector<int> indices) {
     subMeshes = {SubMeshDescriptor{0, static_cast<int>(triangles.size())}};
 }
 
+std::shared_ptr<Mesh> Mesh::UnitQuad(std::string name) {
+    auto mesh = std::make_shared<Mesh>(std::move(name));
+    mesh->vertices = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+    mesh->normals = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+    mesh->uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    mesh->SetTriangles({0, 3, 2, 0, 2, 1});
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
 void Mesh::RecalculateBounds() {
     ++revision_;
     if (vertices.empty()) {

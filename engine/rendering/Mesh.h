@@ -5,6 +5,7 @@
 // renderers keep shared_ptr copies. Thread safety: main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ class Mesh : public Object {
 public:
     explicit Mesh(std::string name = {}) : Object(std::move(name)) {}
     Mesh(const Mesh& other) = default;
+
+    // A unit quad in the XY plane about the origin, facing -Z (seen by a camera looking along +Z), with
+    // normals and texture coordinates.
+    static std::shared_ptr<Mesh> UnitQuad(std::string name = "Quad");
 
     std::vector<Vector3> vertices;
     std::vector<Vector3> normals;

@@ -286,38 +286,6 @@ Tween DOScaleZ(Transform* target, float end, float duration) {
 }
 
 namespace {
-Tween RotateTween(Transform* target, Vector3 endEuler, float duration, RotateMode mode, bool local) {
-    Ref<Transform> ref(target);
-    if (mode == RotateMode::FastBeyond360) {
-        return MakeValue<Vector3>(
-            [ref, local] {
-                return ref ? (local ? ref->localEulerAngles() : ref->eulerAngles()) : Vector3::zero();
-            },
-            [ref, local](Vector3 e) {
-                if (!ref) return;
-                if (local) {
-                    ref->SetLocalEulerAngles(e);
-                } else {
-                    ref->SetEulerAngles(e);
-                }
-            },
-            endEuler, duration, target);
-    }
-    return MakeValue<Quaternion>(
-        [ref, local] {
-            return ref ? (local ? ref->localRotation() : ref->rotation()) : Quaternion::identity();
-        },
-        [ref, local](Quaternion q) {
-            if (!ref) return;
-            if (local) {
-                ref->SetLocalRotation(q);
-            } else {
-                ref->SetRotation(q);
-            }
-        },
-        Quaternion::Euler(endEuler), duration, target);
-}
-
 Tween QuaternionTween(Transform* target, Quaternion end, float duration, bool local) {
     Ref<Transform> ref(target);
     return MakeValue<Quaternion>(
@@ -333,6 +301,26 @@ Tween QuaternionTween(Transform* target, Quaternion end, float duration, bool lo
             }
         },
         end, duration, target);
+}
+
+// Euler angles: beyond 360 degrees they tween as three numbers, else as the rotation they make.
+Tween RotateTween(Transform* target, Vector3 endEuler, float duration, RotateMode mode, bool local) {
+    if (mode != RotateMode::FastBeyond360)
+        return QuaternionTween(target, Quaternion::Euler(endEuler), duration, local);
+    Ref<Transform> ref(target);
+    return MakeValue<Vector3>(
+        [ref, local] {
+            return ref ? (local ? ref->localEulerAngles() : ref->eulerAngles()) : Vector3::zero();
+        },
+        [ref, local](Vector3 e) {
+            if (!ref) return;
+            if (local) {
+                ref->SetLocalEulerAngles(e);
+            } else {
+                ref->SetEulerAngles(e);
+            }
+        },
+        endEuler, duration, target);
 }
 
 PathTween MakePath(Transform* target, std::vector<Vector3> waypoints, float duration, PathType type,

@@ -15,6 +15,7 @@
 #include "content/AssetBundleMarker.h"
 #include "core/Constants.h"
 #include "core/DataManager.h"
+#include "core/Museum.h"
 #include "devmode/DevelopModeController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Instantiate.h"
@@ -34,28 +35,8 @@ namespace {
 
 using engine::Debug;
 
-constexpr std::array<const char*, EasyARController::kRegionCount> kRegionCodes = {
-    "m-bs-", "m-jj-", "m-sg-", "m-pk-", "m-kc-", "m-hd-", "m-gy-"};
-
-const std::unordered_map<std::string, int>& ScaleTable() {
-    static const std::unordered_map<std::string, int> table = [] {
-        std::unordered_map<std::string, int> out;
-        for (const auto& [scale, names] : EasyARController::TargetScaleTable()) {
-            for (const std::string& name : names) out.emplace(name, scale);
-        }
-        return out;
-    }();
-    return table;
-}
-
 bool Contains(const std::string& text, std::string_view part) {
     return text.find(part) != std::string::npos;
-}
-
-std::string ReplaceAll(std::string text, std::string_view what) {
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
-        text.erase(at, what.size());
-    return text;
 }
 
 // A marker key that names a file inside the updater's folder and nothing else.
@@ -88,69 +69,45 @@ std::string TransformDocument(const std::string& assetName) {
 
 // Markers every branch shows: hung under the common group whatever their code says.
 const std::vector<std::string>& EasyARController::CommonMarkerNames() {
-    static const std::vector<std::string> names = {"m-bs-04", "m-bs-18", "m-bs-20", "m-kc-26", "m-kc-27",
-                                                   "m-kc-28", "m-kc-29", "m-kc-30", "m-kc-31", "m-kc-32",
-                                                   "m-kc-33", "m-kc-34", "m-kc-35", "m-kc-36", "m-kc-37",
-                                                   "m-kc-38", "m-kc-39", "m-kc-40", "m-kc-41", "m-kc-42"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const MuseumMarker& marker : Museum::Markers()) {
+            if (marker.common) out.emplace_back(marker.name);
+        }
+        return out;
+    }();
     return names;
 }
 
 const std::vector<EasyARController::TargetScale>& EasyARController::TargetScaleTable() {
-    static const std::vector<TargetScale> rows = {
-        {1, {"m-hd-82", "m-hd-85", "m-hd-90", "m-hd-94", "m-hd-95", "m-kc-22", "m-sg-58", "m-sg-73"}},
-        {3, {"m-kc-39"}},
-        {8,
-         {"m-bs-05", "m-jj-12", "m-jj-58", "m-kc-17", "m-kc-31", "m-kc-35", "m-sg-06", "m-sg-68", "m-sg-74"}},
-        {10,
-         {"m-bs-14", "m-bs-19", "m-hd-81", "m-hd-88", "m-hd-99", "m-hd-102", "m-jj-01", "m-jj-02", "m-jj-15",
-          "m-jj-26", "m-jj-35", "m-jj-36", "m-jj-46", "m-jj-49", "m-jj-50",  "m-jj10",  "m-kc-14", "m-kc-15",
-          "m-kc-18", "m-kc-19", "m-kc-36", "m-kc-37", "m-sg-59", "m-sg-67",  "m-sg-75", "m-sg-76"}},
-        {11, {"m-jj-61", "m-kc-30", "m-kc-34"}},
-        {12,
-         {"m-bs-04", "m-bs-21", "m-bs-25", "m-jj-08", "m-jj-14", "m-jj-20", "m-jj-29", "m-jj-30", "m-jj-53",
-          "m-jj-54", "m-jj-57", "m-jj-59", "m-jj-71"}},
-        {13, {"m-bs-08", "m-pk-06"}},
-        {14, {"m-jj-06", "m-jj-09", "m-jj-72"}},
-        {15, {"m-jj-04", "m-jj-60", "m-jj-66", "m-pk-23"}},
-        {16, {"m-jj-16", "m-jj-21", "m-pk-12"}},
-        {30, {"m-jj-47"}},
-        {40, {"m-pk-20"}},
-        {50, {"m-bs-17"}},
-    };
+    static const std::vector<TargetScale> rows = [] {
+        std::vector<TargetScale> out;
+        for (const MuseumMarker& marker : Museum::Markers()) {
+            if (marker.printedScale == kDefaultTargetScale) continue;
+            auto row = std::find_if(out.begin(), out.end(),
+                                    [&](const TargetScale& r) { return r.scale == marker.printedScale; });
+            if (row == out.end())
+                row = out.insert(
+                    std::upper_bound(out.begin(), out.end(), marker.printedScale,
+                                     [](int scale, const TargetScale& r) { return scale < r.scale; }),
+                    TargetScale{marker.printedScale, {}});
+            row->names.emplace_back(marker.name);
+        }
+        return out;
+    }();
     return rows;
 }
 
 int EasyARController::RegionGroupOf(const std::string& targetName) {
-    const auto& common = CommonMarkerNames();
-    if (std::find(common.begin(), common.end(), targetName) != common.end()) return -1;
-    for (int i = 0; i < kRegionCount; ++i) {
-        if (Contains(targetName, kRegionCodes[static_cast<std::size_t>(i)])) return i;
-    }
-    return -1;
+    return Museum::BranchOf(targetName);
 }
 
 int EasyARController::SetImageFileSize(const std::string& targetName) {
-    const auto& table = ScaleTable();
-    auto it = table.find(targetName);
-    return it == table.end() ? kDefaultTargetScale : it->second;
+    return Museum::PrintedScale(targetName);
 }
 
 bool EasyARController::HasExhibitBehaviour(const std::string& assetName) {
-    for (const char* always : {"m-kc-00", "m-kc-13", "m-kc-21", "m-kc-25"}) {
-        if (Contains(assetName, always)) return true;
-    }
-    if (Contains(assetName, "m-hd-109")) return false;
-    const bool kc = Contains(assetName, "kc"), sg = Contains(assetName, "sg");
-    if (!kc && !sg) return true;
-    if (!sg) return false;
-    const std::string rest = ReplaceAll(assetName, "m-sg-");
-    int n = 0;
-    const char* first = rest.data();
-    const char* last = rest.data() + rest.size();
-    if (!rest.empty() && *first == '+') return false;  // not a decimal integer to the parser either
-    auto [end, error] = std::from_chars(first, last, n);
-    if (error != std::errc() || end != last) return false;
-    return n < 56 || n == 58 || n == 59 || n == 60 || n == 61 || n == 64 || n == 66;
+    return Museum::HasExhibitBehaviour(assetName);
 }
 
 void EasyARController::Awake() {

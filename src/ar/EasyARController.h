@@ -11,6 +11,7 @@
 
 #include "ar/IEasyARConvertObject.h"
 #include "cloud/TargetTransformData.h"
+#include "core/Museum.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Object.h"
 #include "engine/tasks/Task.h"
@@ -37,8 +38,7 @@ class BundleTransformData;
 
 class EasyARController : public engine::MonoBehaviour, public IEasyARConvertObject {
 public:
-    static constexpr int kRegionCount = 7;
-    static constexpr int kDefaultTargetScale = 20;
+    static constexpr int kDefaultTargetScale = Museum::kDefaultScale;
 
     engine::Ref<sdk::ar::ARSession> Session;
     engine::Ref<sdk::ar::ImageTracker> imageTracker;

@@ -40,17 +40,6 @@ const char* PermissionText(NativeGallery::Permission permission) {
     return "Denied";
 }
 
-// A unit quad in the XY plane, seen from -Z.
-std::shared_ptr<engine::Mesh> QuadMesh() {
-    auto mesh = std::make_shared<engine::Mesh>("Quad");
-    mesh->vertices = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
-    mesh->normals = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
-    mesh->uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    mesh->SetTriangles({0, 3, 2, 0, 2, 1});
-    mesh->RecalculateBounds();
-    return mesh;
-}
-
 // The image scaled down (box average) so its longer side is at most maxSize; smaller images unchanged.
 std::shared_ptr<engine::Texture2D> ScaledDown(const engine::Texture2D& image, int maxSize) {
     const int longer = std::max(image.width(), image.height());
@@ -130,7 +119,7 @@ void TakePictureExample::ShowImage(const std::string& path, int maxSize) {
     quad->transform()->SetRotation(engine::Quaternion::LookRotation(view->forward()));
     quad->transform()->SetLocalScale(
         engine::Vector3(1, float(texture->height()) / float(texture->width()), 1));
-    quad->AddComponent<engine::MeshFilter>()->sharedMesh = QuadMesh();
+    quad->AddComponent<engine::MeshFilter>()->sharedMesh = engine::Mesh::UnitQuad();
     // Unlit, so the picture shows its own colours whatever the scene's light; else the lit fallback.
     engine::Shader* shader = engine::Shader::Find("Mobile/Unlit (Supports Lightmap)");
     if (!shader || !shader->isSupported()) shader = engine::Shader::Find("Legacy Shaders/Diffuse");

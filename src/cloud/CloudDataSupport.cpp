@@ -1,23 +1,42 @@
 #include "cloud/CloudDataSupport.h"
 
-#include <array>
+#include <string>
 #include <utility>
+#include <vector>
+
+#include "core/Constants.h"
+#include "core/Museum.h"
 
 namespace vellora {
 
 namespace {
 
-// Test order matters: a name holding two codes takes the first listed.
-constexpr std::array<CloudRegion, 8> kRegions = {{
-    {"bs", "BS/2020_1_17/android/", "BS/", "/BS/"},
-    {"hd", "HD/2020_1_17/android/", "HD/", "/HD/"},
-    {"jj", "JJ/2020_1_17/android/", "JJ/", "/JJ/"},
-    {"kc", "KC/2020_1_17/android/", "KC/", "/KC/"},
-    {"mx", "MX/2020_1_17/android/", "MX/", "/MX/"},
-    {"pk", "PK/2020_1_17/android/", "PK/", "/PK/"},
-    {"sg", "SP/2020_1_17/android/", "SP/", "/SP/"},
-    {"gy", "GY/2020_1_17/android/", "GY/", "/GY/"},
-}};
+// The museum's cloud codes in their test order (a name holding two codes takes the first listed), with
+// the folders of their storage.
+const std::vector<CloudRegion>& Regions() {
+    struct Folders {
+        std::string bundle, transform, database;
+    };
+    static const std::vector<Folders> folders = [] {
+        std::vector<Folders> out;
+        for (const char* code : Museum::CloudCodes()) {
+            const std::string folder = Museum::StorageFolderOf(code);
+            out.push_back(
+                {folder + Constants::GFirebase::storage_Baseasset_And, folder + "/", "/" + folder + "/"});
+        }
+        return out;
+    }();
+    static const std::vector<CloudRegion> regions = [] {
+        std::vector<CloudRegion> out;
+        const auto codes = Museum::CloudCodes();
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            out.push_back({codes[i], folders[i].bundle.c_str(), folders[i].transform.c_str(),
+                           folders[i].database.c_str()});
+        }
+        return out;
+    }();
+    return regions;
+}
 
 bool IsControl(char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -38,7 +57,7 @@ const CloudRegion* FindCloudRegion(std::string_view assetName, std::string* prob
         if (problem) *problem = "asset name '" + std::string(assetName) + "' is not a plain file name";
         return nullptr;
     }
-    for (const CloudRegion& region : kRegions) {
+    for (const CloudRegion& region : Regions()) {
         if (assetName.find(region.code) != std::string_view::npos) return &region;
     }
     if (problem) *problem = "asset name '" + std::string(assetName) + "' has no region code";

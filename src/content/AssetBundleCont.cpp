@@ -6,6 +6,7 @@
 #include "cloud/TargetTransformDataFormat.h"
 #include "content/AssetBundleMarker.h"
 #include "core/DataManager.h"
+#include "core/Museum.h"
 #include "engine/content/AssetBundle.h"
 #include "engine/core/Instantiate.h"
 #include "engine/core/Player.h"
@@ -276,8 +277,7 @@ void AssetBundleCont::SetExhibitContent(engine::GameObject* root) {
 }
 
 void AssetBundleCont::CheckObjectIneteraction(const std::string& assetName, engine::GameObject* asset) {
-    if (asset && (Contains(assetName, "m-sg-") || assetName == "m-hd-109"))
-        asset->AddComponent<ObjectInteraction>();
+    if (asset && Museum::IsTappable(assetName)) asset->AddComponent<ObjectInteraction>();
     Debug::Log(kInteractionLine);
 }
 

@@ -57,12 +57,7 @@ struct Constants {
         static constexpr const char* video_button = "M_VIDEO_BUTTON";
         static constexpr const char* exit_popup = "M_EXIT_POPUP";
         static constexpr const char* less_than_minimum_time = "LESS_THAN_MINIMUM_TIME";
-
-        // The confirmation keys by museum (region) index: 0 Busan, 1 Jeju, 2 Singapore, 3 Phuket,
-        // 4 Kimcheon, 5 Seoul, 6 Gyeonggi.
-        static constexpr const char* confirmByRegion[7] = {
-            confirm_busan,    confirm_jeju,  confirm_singapor, confirm_puket,
-            confirm_kimcheon, confirm_seoul, confirm_gyeonggi};
+        // The confirmation key of each branch: MuseumBranch::confirmKey (core/Museum.h).
     };
 
     // Keys of the homepage links record.

@@ -36,7 +36,7 @@ public:
 
     // Selects one object (its ancestors expand so that it shows) and reports it; null clears.
     void Select(engine::Transform* object);
-    // "m-sg-58(Clone)/BG": the first object named like the first part (depth-first over the loaded
+    // "m-bs-03(Clone)/BG": the first object named like the first part (depth-first over the loaded
     // scenes, inactive ones included), then the rest as a path below it. False when there is none.
     bool SelectPath(const std::string& path);
     std::vector<engine::Transform*> selection() const;

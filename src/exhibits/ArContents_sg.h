@@ -1,7 +1,7 @@
 #pragma once
-// The exhibit behaviours of the Singapore markers (m-sg-*). m-sg-58, m-sg-60 and m-sg-66 skip the shader
-// pass and add depth-mask objects packaged with the app; m-sg-66 hides its burst effects each time its
-// content is shown.
+// The exhibit behaviours of the Singapore markers (m-sg-*). ArContent_msg58, _msg60 and _msg66 skip the
+// shader pass and add depth-mask objects packaged with the app; m-sg-66 hides its burst effects each time
+// its content is shown.
 //
 // Threads: main thread only. Ownership: owned by the content root's game object; nodes are borrowed.
 

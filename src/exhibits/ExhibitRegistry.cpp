@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "core/Museum.h"
 #include "exhibits/ArContent_Common.h"
 #include "exhibits/ExhibitClasses.h"
 #include "exhibits/ExhibitSupport.h"
@@ -31,15 +32,13 @@ Table& GetTable() {
 }  // namespace
 
 const std::vector<std::string>& ExhibitRegistry::ExhibitMarkerNames() {
-    static const std::vector<std::string> names = {
-        "m-bs-03", "m-bs-08", "m-bs-09", "m-bs-10", "m-bs-11",  "m-bs-14",  "m-bs-17", "m-bs-19", "m-bs-20",
-        "m-hd-81", "m-hd-87", "m-hd-90", "m-hd-96", "m-hd-102", "m-hd-103", "m-jj-00", "m-jj-12", "m-jj-19",
-        "m-jj-35", "m-jj-46", "m-jj-55", "m-jj-57", "m-jj-58",  "m-jj-63",  "m-jj-66", "m-jj-71", "m-kc-00",
-        "m-kc-12", "m-kc-13", "m-kc-15", "m-kc-17", "m-kc-18",  "m-kc-19",  "m-kc-20", "m-kc-21", "m-kc-22",
-        "m-kc-24", "m-kc-25", "m-pk-02", "m-pk-14", "m-pk-19",  "m-pk-20",  "m-pk-22", "m-pk-24", "m-pk-25",
-        "m-pk-32", "m-sg-57", "m-sg-58", "m-sg-59", "m-sg-60",  "m-sg-61",  "m-sg-65", "m-sg-66", "m-sg-67",
-        "m-sg-68", "m-sg-72", "m-sg-73", "m-sg-74", "m-sg-75",  "m-sg-76",
-    };
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const MuseumMarker& marker : Museum::Markers()) {
+            if (marker.exhibitClass) out.emplace_back(marker.name);
+        }
+        return out;
+    }();
     return names;
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/Museum.h"
 #include "engine/content/Resources.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Instantiate.h"
@@ -53,6 +54,7 @@ engine::GameObject* ButterflyOf(engine::GameObject* root) {
 
 void ObjectInteraction::Awake() {
     markerName_ = ExhibitRegistry::AssetNameOf(gameObject()->name());
+    tap_ = Museum::TapHandlerOf(markerName_);
     engine::GameObject* root = gameObject();
 
     const auto animators = root->GetComponentsInChildren<engine::Animator>(true);
@@ -100,7 +102,7 @@ void ObjectInteraction::FindHints(const std::vector<engine::ui::Image*>& images)
 
 void ObjectInteraction::PrepareExhibitObjects() {
     engine::GameObject* root = gameObject();
-    if (markerName_ == "m-sg-62") {
+    if (tap_ == TapHandler::Butterfly) {
         butterfly_ = ButterflyOf(root);
         if (engine::GameObject* flier = butterfly_.get(); flier && !flier->GetComponent<ButterflyMove>()) {
             auto* move = flier->AddComponent<ButterflyMove>();
@@ -115,7 +117,7 @@ void ObjectInteraction::PrepareExhibitObjects() {
             }
             move->SetPath(path);
         }
-    } else if (markerName_ == "m-sg-66") {
+    } else if (tap_ == TapHandler::Balloons) {
         balloons.clear();
         for (engine::BoxCollider* collider : root->GetComponentsInChildren<engine::BoxCollider>(true)) {
             engine::GameObject* object = collider->gameObject();
@@ -124,7 +126,7 @@ void ObjectInteraction::PrepareExhibitObjects() {
             balloon->SetObjectInteraction(this);
             balloons.emplace_back(object);
         }
-    } else if (markerName_ == "m-sg-68") {
+    } else if (tap_ == TapHandler::Coins) {
         targetParticles.clear();
         for (engine::ParticleSystem* system : root->GetComponentsInChildren<engine::ParticleSystem>(true)) {
             if (system->gameObject()->name() == "Coin") targetParticles.emplace_back(system);
@@ -133,16 +135,16 @@ void ObjectInteraction::PrepareExhibitObjects() {
 }
 
 void ObjectInteraction::ChooseHandler() {
-    if (markerName_ == "m-sg-62") {
+    if (tap_ == TapHandler::Butterfly) {
         InteractionFunction = [this] { ButterflyHandler(); };
-    } else if (markerName_ == "m-sg-64") {
+    } else if (tap_ == TapHandler::Screen) {
         if (engine::GameObject* paint = engine::GameObject::Find("MattePaint")) {
             if (auto* renderer = paint->GetComponent<engine::Renderer>();
                 renderer && !renderer->sharedMaterials().empty())
                 changeableScreen = renderer->material();
         }
         InteractionFunction = [this] { ScreenHandler(); };
-    } else if (markerName_ == "m-sg-65") {
+    } else if (tap_ == TapHandler::Dragon) {
         dragos.clear();
         shields.clear();
         for (const auto& source : audios) {
@@ -159,11 +161,11 @@ void ObjectInteraction::ChooseHandler() {
             if (animator && !Contains(animator->gameObject()->name(), "Dragon")) remains.push_back(animator);
         }
         InteractionFunction = [this] { DragonHandler(); };
-    } else if (markerName_ == "m-sg-66") {
+    } else if (tap_ == TapHandler::Balloons) {
         InteractionFunction = [this] { BalloonsHandler(); };
-    } else if (markerName_ == "m-sg-68") {
+    } else if (tap_ == TapHandler::Coins) {
         InteractionFunction = [this] { CoinsHandler(); };
-    } else if (markerName_ == "m-sg-58") {
+    } else if (tap_ == TapHandler::Turtle) {
         InteractionFunction = [this] { TurtleHandler(); };
     } else {
         InteractionFunction = [this] { DefaultHandler(); };
@@ -180,18 +182,18 @@ void ObjectInteraction::OnEnable() {
         image->gameObject()->SetActive(false);
     }
     StartCoroutine(WaitSecondsUI());
-    if (markerName_ == "m-sg-58") {
+    if (tap_ == TapHandler::Turtle) {
         for (const auto& animator : targetlist) {
             if (animator && animator->gameObject()->name() == "Turtle")
                 animator->gameObject()->SetActive(false);
         }
-    } else if (markerName_ == "m-sg-66") {
+    } else if (tap_ == TapHandler::Balloons) {
         for (const auto& balloon : balloons) {
             if (balloon) balloon->SetActive(false);
         }
-    } else if (markerName_ == "m-sg-64") {
+    } else if (tap_ == TapHandler::Screen) {
         if (changeableScreen) changeableScreen->SetTextureOffset("_Texture", {0, 0});
-    } else if (markerName_ == "m-sg-62") {
+    } else if (tap_ == TapHandler::Butterfly) {
         if (butterfly_) butterfly_->SetActive(false);
     }
 }
@@ -352,7 +354,7 @@ void ObjectInteraction::DragonHandler() {
 
 engine::Routine ObjectInteraction::WaitSecondsUI() {
     co_await engine::WaitForSeconds{static_cast<double>(waitSecondsForShowUI)};
-    const bool dragon = markerName_ == "m-sg-65";
+    const bool dragon = tap_ == TapHandler::Dragon;
     auto parentNameHas = [](const engine::ui::Image* image, std::string_view part) {
         engine::GameObject* parent = ParentObject(image);
         return parent && Contains(Lower(parent->name()), part);

@@ -1,11 +1,11 @@
 #pragma once
 // ObjectInteraction: the tap interactions of a content root (the Singapore exhibits and m-hd-109). At
 // creation it finds the touch-point hints, the animators with an "Interaction" parameter, the sounds and
-// the exhibit's own objects, and picks the tap handler by the marker name. Each time the content is shown
-// the hints appear after waitSecondsForShowUI seconds and every later tap anywhere on the screen runs the
-// handler: the default one triggers "Interaction", hides the hints, shows the touch effect at the finger
-// and plays the sounds; m-sg-58 (turtle), m-sg-62 (butterfly), m-sg-64 (screen), m-sg-65 (dragons, then
-// shields), m-sg-66 (balloons) and m-sg-68 (coins) have their own.
+// the exhibit's own objects, and picks the tap handler the museum table gives the marker (core/Museum.h).
+// Each time the content is shown the hints appear after waitSecondsForShowUI seconds and every later tap
+// anywhere on the screen runs the handler: the default one triggers "Interaction", hides the hints, shows
+// the touch effect at the finger and plays the sounds; the turtle, butterfly, screen, dragons (then
+// shields), balloons and coins exhibits have their own.
 //
 // Threads: main thread only. Ownership: owned by the content root's game object; everything it lists is
 // borrowed from the content (handles read null once gone).
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Museum.h"
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/MonoBehaviour.h"
@@ -84,6 +85,7 @@ private:
     engine::Routine WaitAll(std::vector<engine::Ref<engine::Animator>> list);
 
     std::string markerName_;
+    TapHandler tap_ = TapHandler::None;  // the marker's, from the museum table
     engine::Ref<engine::GameObject> butterfly_;
 };
 

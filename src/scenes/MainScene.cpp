@@ -9,6 +9,7 @@
 #include "content/AssetBundleMarker.h"
 #include "core/DataManager.h"
 #include "core/LocalizationEventSetting.h"
+#include "core/Museum.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "engine/core/Transform.h"
@@ -85,8 +86,8 @@ void BuildMainScene(engine::Scene&) {
     DataManager* registry = DataManager::Instance();
     registry->arOrigin = engine::Ref(origin);
     registry->toggleableObjects.clear();
-    for (const char* branch : kBranchGroupNames) {
-        auto* group = GameObject::Create(branch, origin->transform());
+    for (const MuseumBranch& branch : Museum::Branches()) {
+        auto* group = GameObject::Create(branch.groupName, origin->transform());
         group->SetActive(false);
         registry->toggleableObjects.emplace_back(group);
     }

@@ -43,8 +43,6 @@ inline constexpr const char* kAROriginName = "AR Origin";
 inline constexpr const char* kARSessionName = "AR Session";
 inline constexpr const char* kARCameraName = "AR Camera";
 inline constexpr const char* kCommonGroupName = "Common";
-inline constexpr const char* kBranchGroupNames[7] = {"Busan",    "Jeju",  "Singapore", "Phuket",
-                                                     "Kimcheon", "Seoul", "Gyeonggi"};
 
 void BuildMainScene(engine::Scene& scene);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ar/EasyARController.h"
+#include "core/Museum.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
@@ -226,12 +227,13 @@ void BuildOptionMenu(UIoperationConnect& c, GameObject* canvas) {
     auto* group = region->AddComponent<ui::ToggleGroup>();
     group->allowSwitchOff = true;
     c.selectMuseumToggleGroup = Ref(group);
-    const char* branches[7] = {"Busan", "Jeju", "Singapore", "Phuket", "Kimcheon", "Seoul", "Gyeonggi"};
-    for (int i = 0; i < 7; ++i) {
-        auto* toggle = MakeToggle(branches[i], region, Vector2(0.5f, 1), Vector2(900, 120),
+    const auto branches = Museum::Branches();
+    for (int i = 0; i < static_cast<int>(branches.size()); ++i) {
+        const char* name = branches[std::size_t(i)].groupName;
+        auto* toggle = MakeToggle(name, region, Vector2(0.5f, 1), Vector2(900, 120),
                                   Vector2(0, -75.0f - 140.0f * i), Color(1, 1, 1, 0.08f), false);
         toggle->SetGroup(group);
-        ui::Text* title = Label(toggle->gameObject(), branches[i], 56, kBranchOff);
+        ui::Text* title = Label(toggle->gameObject(), name, 56, kBranchOff);
         auto* colouring = toggle->gameObject()->AddComponent<ToggleEvent>();
         colouring->m_Text = Ref(title);
         // A red that reads on the dark panel (pure red is 3.3:1 there).

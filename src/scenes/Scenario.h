@@ -10,7 +10,7 @@
 //                                                                         second it films, 1..240)
 //    "walk": [{"branch": 0, "markers": ["m-bs-17", "m-bs-09"]}, ...],     (branch: region index 0..6)
 //    "tailSeconds": 2,                                                    (after the last marker)
-//    "taps": [{"marker": "m-sg-58", "after": 3.5, "at": [540, 960]}]}    (optional: a tap at a screen point,
+//    "taps": [{"marker": "m-sg-62", "after": 3.5, "at": [540, 960]}]}    (optional: a tap at a screen point,
 //                                                                         `after` seconds after that
 //                                                                         marker's content was spawned)
 //    "shots": [{"marker": "m-bs-09", "after": 1.5, "file": "bs.png"}]    (optional: a screenshot that long
@@ -43,7 +43,7 @@
 //                                                              gallery (a recording stops itself at 30 s)
 // Staff actions (the developer screen):
 //   {"do": "developer-mode", "code": "...."}                   five taps on the hidden button, the code
-//   {"do": "select", "path": "m-sg-58(Clone)/BG"}              a pick in the hierarchy view
+//   {"do": "select", "path": "m-sg-62(Clone)/BG"}              a pick in the hierarchy view
 //   {"do": "nudge", "mode": "POSITION", "value": [0.2, 0, 0]}  added to the mode's sliders
 //   {"do": "apply"}, {"do": "reset"}, {"do": "all-reset"}      the editor's buttons
 //   {"do": "upload", "platforms": "android"|"both"}            through the popup, waits for the cloud

@@ -5,6 +5,7 @@
 
 #include "ar/EasyARController.h"
 #include "capture/ARCameraShot.h"
+#include "core/Museum.h"
 #include "core/SceneNames.h"
 #include "core/UserSettingController.h"
 #include "engine/core/GameObject.h"
@@ -165,7 +166,7 @@ bool ScreenDriver::IsLabelVisible(const std::string& part) {
 engine::Routine ScreenDriver::ChooseBranch(int branch, std::string* error) {
     using engine::WaitForSeconds;
     UIoperationConnect* ui = Controller();
-    if (!ui || branch < 0 || branch > 6 || !ui->selectMuseumButtons[std::size_t(branch)]) {
+    if (!ui || !Museum::Branch(branch) || !ui->selectMuseumButtons[std::size_t(branch)]) {
         Fail(error, "no branch toggle " + std::to_string(branch) + " on the screen");
         co_return;
     }

@@ -15,6 +15,7 @@
 #include "content/AssetBundleCont.h"
 #include "core/Constants.h"
 #include "core/LocalizationEventSetting.h"
+#include "core/Museum.h"
 #include "core/SceneNames.h"
 #include "core/UserSettingController.h"
 #include "engine/animation/Animator.h"
@@ -43,10 +44,6 @@ namespace vellora {
 namespace {
 
 using engine::Debug;
-
-constexpr const char* kTitleKeys[7] = {"BS_TITLE", "JJ_TITLE", "SP_TITLE", "PK_TITLE",
-                                       "KC_TITLE", "HD_TITLE", "GY_TITLE"};
-constexpr std::pair<int, int> kCountryRegion[7] = {{0, 1}, {0, 2}, {1, 0}, {2, 0}, {0, 3}, {0, 4}, {0, 5}};
 
 // The three characters after the first "-" of the OS description, as a decimal (a trailing space is
 // allowed); 0 when they do not read as one.
@@ -162,7 +159,7 @@ void UIoperationConnect::OnCloned(const engine::CloneMap& map) {
 
 void UIoperationConnect::SetSelectedMuseumIndex(int value) {
     if (!isOptionOperate) return;
-    if (value >= 0 && value <= 6) OpenConfirmPopup(Constants::LanguageKey::confirmByRegion[value]);
+    if (const MuseumBranch* branch = Museum::Branch(value)) OpenConfirmPopup(branch->confirmKey);
     _selectedMuseumIndex = value;
 }
 
@@ -173,31 +170,22 @@ void UIoperationConnect::SetOptionCompletion(std::pair<int, int> value) {
 }
 
 std::pair<int, int> UIoperationConnect::TransferMuseumIndexToCountryRegion(int museumIndex) {
-    if (museumIndex < 0 || museumIndex > 6) return {0, 1};
-    return kCountryRegion[museumIndex];
+    const MuseumBranch* branch = Museum::Branch(museumIndex);
+    if (!branch) branch = Museum::Branch(0);
+    return {branch->country, branch->region};
 }
 
 int UIoperationConnect::TransferCountryRegionToMuseumIndex(std::pair<int, int> countryRegion) {
     const auto [country, region] = countryRegion;
     if (country == -1 && region == -1) return -1;
-    if (country == 0) {
-        switch (region) {
-            case 1:
-                return 0;
-            case 2:
-                return 1;
-            case 3:
-                return 4;
-            case 4:
-                return 5;
-            case 5:
-                return 6;
-            default:
-                return 0;
-        }
+    // The branch of that pair; else the country's first branch (a region the table does not know); else 0.
+    const auto branches = Museum::Branches();
+    for (std::size_t i = 0; i < branches.size(); ++i) {
+        if (branches[i].country == country && branches[i].region == region) return static_cast<int>(i);
     }
-    if (country == 1) return 2;
-    if (country == 2) return 3;
+    for (std::size_t i = 0; i < branches.size(); ++i) {
+        if (branches[i].country == country) return static_cast<int>(i);
+    }
     return 0;
 }
 
@@ -518,7 +506,9 @@ void UIoperationConnect::OnSelectionNo() {
 
 void UIoperationConnect::SetUIText(int localIndex) {
     Debug::Log("언어 숫자 인덱스 " + std::to_string(localIndex));
-    for (std::size_t i = 0; i < 7; ++i) SetLabel(selectMuseumOption[i].get(), kTitleKeys[i]);
+    const auto branches = Museum::Branches();
+    for (std::size_t i = 0; i < branches.size() && i < selectMuseumOption.size(); ++i)
+        SetLabel(selectMuseumOption[i].get(), branches[i].titleKey);
     SetLabel(selectCompletionLabel[0].get(), "YES_BUTTON");
     SetLabel(selectCompletionLabel[1].get(), "NO_BUTTON");
     SetLabel(permissionExplainClose.get(), "CONFIRM_BUTTON");

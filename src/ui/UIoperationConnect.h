@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "capture/ICameraOperator.h"
+#include "core/Museum.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Object.h"
 #include "engine/math/Color.h"
@@ -86,12 +87,13 @@ public:
     std::array<ButtonRef, 2> optionCommonButtons;      // [0] close the branch menu, [1] always disabled
     std::array<ButtonRef, 2> selectCompletionButtons;  // yes, no
     std::array<ButtonRef, 4> homePageButtons;          // instagram, facebook, twitter, homepage
-    std::array<engine::Ref<engine::ui::Toggle>, 2> mainconvertButtons;   // AR view, camera switch
-    std::array<engine::Ref<engine::ui::Toggle>, 7> selectMuseumButtons;  // museum-index order
+    std::array<engine::Ref<engine::ui::Toggle>, 2> mainconvertButtons;  // AR view, camera switch
+    std::array<engine::Ref<engine::ui::Toggle>, kMuseumBranchCount>
+        selectMuseumButtons;  // museum-index order
     engine::Ref<engine::ui::ToggleGroup> selectMuseumToggleGroup;
     engine::Ref<engine::ui::Dropdown> selectLanguage;
     TextRef selectionCompletionQuest, permissionQuest, permissionExplainClose, toastText;
-    std::array<TextRef, 7> selectMuseumOption;
+    std::array<TextRef, kMuseumBranchCount> selectMuseumOption;
     std::array<TextRef, 2> selectCompletionLabel;
     std::array<TextRef, 2> cameraModeLabel;
     // The branch menu's title and its line of what to do (this screen's own labels, beside the twelve of

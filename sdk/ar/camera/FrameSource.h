@@ -9,7 +9,7 @@
 // reads on its recognition worker.
 //
 // Sources: VideoFileSource, ImageFolderSource, LiveCameraSource, VirtualCamera; FrameSourceFactory.h picks
-// one from a command-line spec, CameraRig switches among several.
+// one from the command line's camera argument, CameraRig switches among several.
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,5 @@
 #pragma once
-// The frame source a spec names, as the app's --camera option gives it:
+// The frame source a camera argument names, as the app's --camera option gives it:
 //   "virtual"      the virtual camera (the scene and path come with the options)
 //   "/dev/videoN"  a live V4L2 camera (any path under /dev/)
 //   a directory    a folder of images
@@ -34,13 +34,13 @@ struct FrameSourceOptions {
 };
 
 // Looks at the disk only to tell a directory from a file.
-FrameSourceKind KindOfSpec(const std::string& spec);
+FrameSourceKind KindOfCameraArgument(const std::string& argument);
 
-// The source, not yet open. Fails for an empty spec, or "virtual" without a scene.
-Result<std::unique_ptr<FrameSource>> MakeFrameSource(const std::string& spec,
+// The source, not yet open. Fails for an empty argument, or "virtual" without a scene.
+Result<std::unique_ptr<FrameSource>> MakeFrameSource(const std::string& argument,
                                                      const FrameSourceOptions& options = {});
 // The source, opened: fails also with Open's reason.
-Result<std::unique_ptr<FrameSource>> OpenFrameSource(const std::string& spec,
+Result<std::unique_ptr<FrameSource>> OpenFrameSource(const std::string& argument,
                                                      const FrameSourceOptions& options = {});
 
 }  // namespace sdk::ar

@@ -21,15 +21,6 @@ namespace render_test {
 
 // A unit quad in the XY plane facing -Z (towards a camera at the origin looking down +Z), wound clockwise
 // as seen from the front.
-inline std::shared_ptr<engine::Mesh> FrontQuad() {
-    auto mesh = std::make_shared<engine::Mesh>("Quad");
-    mesh->vertices = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
-    mesh->normals = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
-    mesh->uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    mesh->SetTriangles({0, 3, 2, 0, 2, 1});
-    mesh->RecalculateBounds();
-    return mesh;
-}
 
 inline int Channel(engine::Color32 c, int i) {
     return i == 0 ? c.r : i == 1 ? c.g : c.b;
@@ -97,7 +88,7 @@ protected:
 
     std::unique_ptr<engine::render::RenderDevice> device_;
     std::unique_ptr<engine::render::SceneRenderer> renderer_;
-    std::shared_ptr<engine::Mesh> quad_ = FrontQuad();
+    std::shared_ptr<engine::Mesh> quad_ = engine::Mesh::UnitQuad();
 };
 
 }  // namespace render_test

@@ -210,7 +210,7 @@ namespace {
 
 TEST_F(RenderPixelTest, SkinnedMeshesFollowTheirBones) {
     MakeCamera();
-    auto mesh = std::make_shared<engine::Mesh>(*render_test::FrontQuad());
+    auto mesh = std::make_shared<engine::Mesh>(*engine::Mesh::UnitQuad());
     mesh->boneWeights.assign(mesh->vertices.size(), engine::BoneWeight{});
     // Left vertices on bone 0, right ones on bone 1; bind poses at the origin.
     for (std::size_t i = 0; i < mesh->vertices.size(); ++i) {

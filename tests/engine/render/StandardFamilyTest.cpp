@@ -150,7 +150,7 @@ TEST_F(StandardFamilyTest, MipmapsAverageAFineCheckerFarAwayAndVertexColoursTint
     MakeQuad("Far", far, 4.0f, 1.0f, Vector3(-1.0f, 0, 0));
     auto tinted = Mat("Standard", Color::white());
     auto* quad = MakeQuad("Tinted", tinted, 4.0f, 1.0f, Vector3(1.0f, 0, 0));
-    auto mesh = std::make_shared<engine::Mesh>(*render_test::FrontQuad());
+    auto mesh = std::make_shared<engine::Mesh>(*engine::Mesh::UnitQuad());
     mesh->colors = {Color(1, 0, 0, 1), Color(1, 0, 0, 1), Color(1, 0, 0, 1), Color(1, 0, 0, 1)};
     quad->GetComponent<engine::MeshFilter>()->sharedMesh = mesh;
     auto shot = Frame();

@@ -23,12 +23,7 @@ struct Watcher : engine::MonoBehaviour {
 
 class VisibilityTest : public testing_support::EngineTest {
 protected:
-    VisibilityTest() {
-        quad_->vertices = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
-        quad_->SetTriangles({0, 3, 2, 0, 2, 1});
-        quad_->RecalculateBounds();
-        camera_ = GameObject::Create("Camera")->AddComponent<engine::Camera>();
-    }
+    VisibilityTest() { camera_ = GameObject::Create("Camera")->AddComponent<engine::Camera>(); }
 
     // A quad 5 units before the camera on the given layer, with a watcher.
     Watcher* Quad(const char* name, int layer, Vector3 offset = {}) {
@@ -40,7 +35,7 @@ protected:
         return go->AddComponent<Watcher>();
     }
 
-    std::shared_ptr<engine::Mesh> quad_ = std::make_shared<engine::Mesh>("Quad");
+    std::shared_ptr<engine::Mesh> quad_ = engine::Mesh::UnitQuad();
     engine::Camera* camera_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Constants.h"
+#include "core/Museum.h"
 
 namespace {
 
@@ -90,10 +91,10 @@ TEST(ConstantsTest, ConfirmationKeysAreOrderedByRegionIndex) {
     // 0 Busan, 1 Jeju, 2 Singapore, 3 Phuket, 4 Kimcheon, 5 Seoul, 6 Gyeonggi: the order of the AR groups.
     const std::vector<std::string> expected = {"M_BS_CONFIRM", "M_JJ_CONFIRM", "M_SP_CONFIRM", "M_PK_CONFIRM",
                                                "M_KC_CONFIRM", "M_HD_CONFIRM", "M_GY_CONFIRM"};
-    const auto& byRegion = Constants::LanguageKey::confirmByRegion;
-    ASSERT_EQ(std::size(byRegion), expected.size());
+    const auto branches = vellora::Museum::Branches();
+    ASSERT_EQ(branches.size(), expected.size());
     for (std::size_t region = 0; region < expected.size(); ++region) {
-        EXPECT_EQ(std::string(byRegion[region]), expected[region]) << "region " << region;
+        EXPECT_EQ(std::string(branches[region].confirmKey), expected[region]) << "region " << region;
     }
 }
 

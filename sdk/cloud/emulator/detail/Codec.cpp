@@ -190,9 +190,9 @@ bool HasControlChars(std::string_view text) {
 std::optional<std::pair<uint64_t, uint64_t>> ParseByteRange(std::string_view header, uint64_t size) {
     constexpr std::string_view kUnit = "bytes=";
     if (!header.starts_with(kUnit)) return std::nullopt;
-    const std::string_view spec = header.substr(kUnit.size());
-    const size_t dash = spec.find('-');
-    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return std::nullopt;
+    const std::string_view range = header.substr(kUnit.size());
+    const size_t dash = range.find('-');
+    if (dash == std::string_view::npos || range.find(',') != std::string_view::npos) return std::nullopt;
     const auto number = [](std::string_view text) -> std::optional<uint64_t> {
         uint64_t value = 0;
         if (text.empty() || text.size() > 19) return std::nullopt;
@@ -200,7 +200,7 @@ std::optional<std::pair<uint64_t, uint64_t>> ParseByteRange(std::string_view hea
         if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
         return value;
     };
-    const std::string_view firstText = spec.substr(0, dash), lastText = spec.substr(dash + 1);
+    const std::string_view firstText = range.substr(0, dash), lastText = range.substr(dash + 1);
     const std::pair<uint64_t, uint64_t> unsatisfiable{1, 0};
     if (firstText.empty()) {  // the last n bytes
         const auto suffix = number(lastText);

@@ -793,8 +793,8 @@ HttpReply EmulatorStorage::Upload(const HttpRequest& request, const Caller& call
             ::unlink(spool.c_str());
             return StorageError(503, "Too many unfinished uploads; try again later.");
         }
-        ResumableSession session{owner, bucket, name, contentType, custom, spool, 0, clock_(), false,
-                                 ++sessionsStarted_};
+        ResumableSession session{owner, bucket, name,     contentType, custom,
+                                 spool, 0,      clock_(), false,       ++sessionsStarted_};
         sessions_.emplace(uploadId, std::move(session));
     }
     HttpReply reply;

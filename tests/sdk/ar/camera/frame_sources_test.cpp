@@ -1,5 +1,5 @@
 // Recorded and live sources: a video file and a folder of images written here and read back by time,
-// clean failures for what is missing, the factory's choice by spec, and the camera rig.
+// clean failures for what is missing, the factory's choice by the camera argument, and the camera rig.
 
 #include <gtest/gtest.h>
 
@@ -201,12 +201,12 @@ TEST(FrameSource, MissingOrWrongSourcesFailToOpenWithAReason) {
     }
 }
 
-TEST(FrameSourceFactory, ChoosesTheSourceBySpec) {
+TEST(FrameSourceFactory, ChoosesTheSourceByTheCameraArgument) {
     testing_support::TempDir dir;
-    EXPECT_EQ(KindOfSpec("virtual"), FrameSourceKind::Virtual);
-    EXPECT_EQ(KindOfSpec("/dev/video0"), FrameSourceKind::LiveCamera);
-    EXPECT_EQ(KindOfSpec(dir.path().string()), FrameSourceKind::ImageFolder);
-    EXPECT_EQ(KindOfSpec("walk.mp4"), FrameSourceKind::VideoFile);
+    EXPECT_EQ(KindOfCameraArgument("virtual"), FrameSourceKind::Virtual);
+    EXPECT_EQ(KindOfCameraArgument("/dev/video0"), FrameSourceKind::LiveCamera);
+    EXPECT_EQ(KindOfCameraArgument(dir.path().string()), FrameSourceKind::ImageFolder);
+    EXPECT_EQ(KindOfCameraArgument("walk.mp4"), FrameSourceKind::VideoFile);
 
     EXPECT_FALSE(MakeFrameSource(""));
     const auto sceneless = MakeFrameSource("virtual");

@@ -1,7 +1,9 @@
 // Content bundle cost: open + LoadAsset + Instantiate of generated bundles from a few KB to a few MB, and
 // of the sample museum's own bundles (build/sample-data, built with the app: the smallest, the median, the
 // largest, and all of them), against tinygltf's bare parse of the same bytes (the floor any glTF importer
-// pays).
+// pays). BM_SkinnedModelOpenFirstFrame: a museum's own ~10 MB textured, skinned, animated model as a tool
+// writes it (a 1024x1024 photo-like texture, a 90,000-vertex skin on a 16-joint chain, one clip): open,
+// copy into the scene, pose, and draw the first frame headless (uploads included), beside the bare parse.
 //
 //   build/bench/bundle_load_bench --benchmark_counters_tabular=true
 //
@@ -23,6 +25,10 @@
 #include "engine/content/AssetBundle.h"
 #include "engine/content/AssetBundleWriter.h"
 #include "engine/io/Files.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/rendering/Camera.h"
+#include "engine/rendering/Light.h"
 #include "src/exhibits/ExhibitSupport.h"
 
 namespace {
@@ -210,7 +216,204 @@ void BM_SampleBundleOpenLoadInstantiate(benchmark::State& state) {
     state.counters["vsParse"] = parseSeconds > 0 ? bundleSeconds / parseSeconds : 0;
 }
 
+// ---- a museum's own model -------------------------------------------------------------------------
+
+template <typename T>
+void Put(std::string& bin, const T& v) {
+    bin.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+std::string SkinnedModel() {
+    constexpr int kSide = 300, kJoints = 16;
+    std::string bin;
+    engine::Json views = engine::Json::array(), accessors = engine::Json::array();
+    auto add = [&](std::size_t start, int componentType, std::size_t count, const char* type) {
+        while (bin.size() % 4) bin.push_back('\0');
+        views.push_back({{"buffer", 0}, {"byteOffset", start}, {"byteLength", bin.size() - start}});
+        accessors.push_back({{"bufferView", views.size() - 1},
+                             {"componentType", componentType},
+                             {"count", count},
+                             {"type", type}});
+        return static_cast<int>(accessors.size() - 1);
+    };
+    const std::size_t vertices = kSide * kSide;
+    std::size_t at = bin.size();
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            Put(bin, x / float(kSide - 1) - 0.5f);
+            Put(bin, y / float(kSide - 1) * 2.0f);
+            Put(bin, 0.05f * std::sin(x * 0.1f));
+        }
+    const int position = add(at, 5126, vertices, "VEC3");
+    accessors[position]["min"] = {-0.5, 0, -0.05};
+    accessors[position]["max"] = {0.5, 2, 0.05};
+    at = bin.size();
+    for (std::size_t i = 0; i < vertices; ++i) Put(bin, 0.0f), Put(bin, 0.0f), Put(bin, 1.0f);
+    const int normal = add(at, 5126, vertices, "VEC3");
+    at = bin.size();
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) Put(bin, x / float(kSide - 1)), Put(bin, 1.0f - y / float(kSide - 1));
+    const int uv = add(at, 5126, vertices, "VEC2");
+    at = bin.size();
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const int j = std::min(kJoints - 2, y * (kJoints - 1) / kSide);
+            Put(bin, std::uint8_t(j)), Put(bin, std::uint8_t(j + 1)), Put(bin, std::uint8_t(0)),
+                Put(bin, std::uint8_t(0));
+        }
+    const int joints = add(at, 5121, vertices, "VEC4");
+    at = bin.size();
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const float f =
+                y * (kJoints - 1) / float(kSide) - std::min(kJoints - 2, y * (kJoints - 1) / kSide);
+            Put(bin, 1.0f - f), Put(bin, f), Put(bin, 0.0f), Put(bin, 0.0f);
+        }
+    const int weights = add(at, 5126, vertices, "VEC4");
+    at = bin.size();
+    for (int y = 0; y + 1 < kSide; ++y)
+        for (int x = 0; x + 1 < kSide; ++x) {
+            const std::uint32_t i = std::uint32_t(y * kSide + x);
+            for (std::uint32_t v : {i, i + 1, i + kSide, i + 1, i + kSide + 1, i + kSide}) Put(bin, v);
+        }
+    const int indices = add(at, 5125, std::size_t(kSide - 1) * (kSide - 1) * 6, "SCALAR");
+    at = bin.size();
+    const float step = 2.0f / (kJoints - 1);
+    for (int j = 0; j < kJoints; ++j) {
+        const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -step * j, 0, 1};
+        for (float v : m) Put(bin, v);
+    }
+    const int bind = add(at, 5126, kJoints, "MAT4");
+    at = bin.size();
+    for (int k = 0; k <= 20; ++k) Put(bin, k * 0.1f);
+    const int times = add(at, 5126, 21, "SCALAR");
+    at = bin.size();
+    for (int k = 0; k <= 20; ++k) {
+        const float a = 0.05f * std::sin(k * 0.314f);
+        Put(bin, 0.0f), Put(bin, 0.0f), Put(bin, std::sin(a)), Put(bin, std::cos(a));
+    }
+    const int turns = add(at, 5126, 21, "VEC4");
+    // A photo-like texture: noise over gradients, so PNG cannot squeeze it much.
+    engine::Texture2D image(1024, 1024);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 1024; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int n = int(seed >> 26);
+            image.SetPixel(x, y,
+                           engine::Color32(std::uint8_t((x / 4 + n) & 255), std::uint8_t((y / 4 + n) & 255),
+                                           std::uint8_t((x + y) / 8 + n), 255));
+        }
+    const std::string png = image.EncodeToPNG();
+    while (bin.size() % 4) bin.push_back('\0');
+    views.push_back({{"buffer", 0}, {"byteOffset", bin.size()}, {"byteLength", png.size()}});
+    bin += png;
+    engine::Json nodes = engine::Json::array();
+    for (int j = 0; j < kJoints; ++j) {
+        engine::Json node = {{"name", "Bone" + std::to_string(j)}, {"translation", {0, j ? step : 0, 0}}};
+        if (j + 1 < kJoints) node["children"] = {j + 1};
+        nodes.push_back(node);
+    }
+    nodes.push_back({{"name", "Skin"}, {"mesh", 0}, {"skin", 0}});
+    nodes.push_back({{"name", "Statue"}, {"children", {0, kJoints}}});
+    engine::Json channels = engine::Json::array();
+    for (int j = 1; j < kJoints; ++j)
+        channels.push_back({{"sampler", 0}, {"target", {{"node", j}, {"path", "rotation"}}}});
+    engine::Json jointList = engine::Json::array();
+    for (int j = 0; j < kJoints; ++j) jointList.push_back(j);
+    engine::Json gltf = {
+        {"asset", {{"version", "2.0"}, {"generator", "bundle_load_bench"}}},
+        {"scene", 0},
+        {"scenes", {{{"nodes", {kJoints + 1}}}}},
+        {"nodes", nodes},
+        {"meshes",
+         {{{"primitives",
+            {{{"attributes",
+               {{"POSITION", position},
+                {"NORMAL", normal},
+                {"TEXCOORD_0", uv},
+                {"JOINTS_0", joints},
+                {"WEIGHTS_0", weights}}},
+              {"indices", indices},
+              {"material", 0}}}}}}},
+        {"skins", {{{"joints", jointList}, {"inverseBindMatrices", bind}}}},
+        {"materials",
+         {{{"name", "Bronze"},
+           {"pbrMetallicRoughness",
+            {{"baseColorTexture", {{"index", 0}}}, {"metallicFactor", 0.8}, {"roughnessFactor", 0.4}}}}}},
+        {"textures", {{{"source", 0}}}},
+        {"images", {{{"bufferView", views.size() - 1}, {"mimeType", "image/png"}}}},
+        {"animations",
+         {{{"name", "Sway"}, {"samplers", {{{"input", times}, {"output", turns}}}}, {"channels", channels}}}},
+        {"accessors", accessors},
+        {"bufferViews", views},
+        {"buffers", {{{"byteLength", bin.size()}}}}};
+    std::string json = gltf.dump();
+    while (json.size() % 4) json += ' ';
+    std::string glb = "glTF";
+    Put(glb, std::uint32_t(2));
+    Put(glb, std::uint32_t(12 + 8 + json.size() + 8 + bin.size()));
+    Put(glb, std::uint32_t(json.size()));
+    glb += "JSON" + json;
+    Put(glb, std::uint32_t(bin.size()));
+    glb += std::string("BIN\0", 4) + bin;
+    return glb;
+}
+
+void BM_SkinnedModelOpenFirstFrame(benchmark::State& state) {
+    engine::Debug::SetStderrEnabled(false);
+    engine::Player player;
+    static const std::string glb = SkinnedModel();
+    std::string error;
+    auto device = engine::render::CreateHeadlessDevice(540, 960, &error);
+    if (!device) {
+        state.SkipWithError(("no headless GL: " + error).c_str());
+        return;
+    }
+    engine::render::SceneRenderer renderer(*device);
+    renderer.Install();
+    auto* cameraObject = engine::GameObject::Create("Camera");
+    cameraObject->transform()->SetPosition(engine::Vector3(0, 1, -3));
+    auto* camera = cameraObject->AddComponent<engine::Camera>();
+    camera->clearFlags = engine::CameraClearFlags::SolidColor;
+    auto* light = engine::GameObject::Create("Light")->AddComponent<engine::Light>();
+    light->type = engine::LightType::Directional;
+    double modelSeconds = 0, openSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto bundle = engine::AssetBundle::LoadFromMemory(glb, &error);
+        if (!bundle) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        engine::GameObject* copy = engine::Instantiate(bundle->LoadAsset("Statue"));
+        copy->GetComponent<engine::Animator>()->SetPlaybackTime(0.5f);
+        openSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        renderer.RenderFrame();
+        auto picture = renderer.ReadScreen();  // waits for the frame
+        modelSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(picture);
+        state.PauseTiming();
+        engine::Object::DestroyImmediate(copy);
+        bundle->Unload(true);
+        renderer.RenderFrame();  // lets the GPU copies of the dead assets go
+        state.ResumeTiming();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
+        if (!BareParse(glb)) state.SkipWithError("tinygltf did not parse the model");
+    }
+    const double parseSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    SetSizeCounters(state, glb);
+    state.counters["parse_ms"] = 1e3 * parseSeconds / static_cast<double>(state.iterations());
+    state.counters["open_ms"] = 1e3 * openSeconds / static_cast<double>(state.iterations());
+    state.counters["openVsParse"] = parseSeconds > 0 ? openSeconds / parseSeconds : 0;
+    state.counters["vsParse"] = parseSeconds > 0 ? modelSeconds / parseSeconds : 0;
+}
+
 BENCHMARK(BM_BundleOpenLoadInstantiate)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkinnedModelOpenFirstFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleBundleOpenLoadInstantiate)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TinyGltfBareParse)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 

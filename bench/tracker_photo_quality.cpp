@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "TrackerBaseline.h"
+#include "sdk/ar/MarkerQuality.h"
 #include "sdk/ar/Recognizer.h"
 #include "sdk/ar/Tracker.h"
 
@@ -85,6 +86,7 @@ struct Marker {
     std::string name;
     cv::Mat gray;
     int id = 0;
+    int quality = 0;  // AssessMarker's score
 };
 
 // Photos of OpenCV's sample data that are real photographs (no drawings, charts or calibration boards), and
@@ -172,6 +174,7 @@ std::vector<Marker> LoadMarkers(const fs::path& folder, TargetDatabase& db) {
                 continue;
             }
             m.id = *added;
+            m.quality = AssessMarker(ToGray(m.gray), db.options()).score;
             markers.push_back(std::move(m));
         }
         if (!any) break;
@@ -430,6 +433,7 @@ struct Seen {
     Quad corners{};
     float agreement = -1, coverage = -1;
     bool lost = false;
+    int inliers = 0;
 };
 
 using Reports = std::vector<Seen>;
@@ -462,7 +466,7 @@ Subject Current(const TargetDatabase& db) {
         RecognitionStats stats;
         Reports out;
         for (const auto& d : recognizer->Recognize(frame, {}, why ? &stats : nullptr))
-            out.push_back({d.name, d.corners, d.agreement, d.coverage, false});
+            out.push_back({d.name, d.corners, d.agreement, d.coverage, false, d.inliers});
         if (why) {
             why->rejections = std::move(stats.rejections);
             for (const auto& search : stats.votes) {
@@ -538,6 +542,7 @@ struct Outcome {
     bool falsePositive = false;                 // another marker reported
     float agreement = -1, falseAgreement = -1;  // photometric agreement of the right report, a false one
     float coverage = -1;
+    int inliers = 0;
     Quad corners{};   // of the right report
     std::string why;  // the shown marker not reported: the step that rejected it
     double ms = 0;
@@ -669,6 +674,7 @@ int main(int argc, char** argv) {
         options.checkMinAgreeing = 0;
         options.trackMinAgreeing = 0;
         options.denseRefine = false;
+        options.lowCoverageMinAgreeing = 0;
     }
     for (const auto& [name, value] : opt.settings) {
         const std::map<std::string, float*> floats = {
@@ -677,6 +683,8 @@ int main(int argc, char** argv) {
             {"checkMinAgreeingOccluded", &options.checkMinAgreeingOccluded},
             {"trackMinAgreeing", &options.trackMinAgreeing},
             {"minInlierCoverage", &options.minInlierCoverage},
+            {"lowInlierCoverage", &options.lowInlierCoverage},
+            {"lowCoverageMinAgreeing", &options.lowCoverageMinAgreeing},
             {"ratio", &options.ratio},
             {"minInlierRatio", &options.minInlierRatio},
             {"denseBelowNcc", &options.denseBelowNcc},
@@ -687,6 +695,8 @@ int main(int argc, char** argv) {
         const std::map<std::string, int*> ints = {{"frameFeatures", &options.frameFeatures},
                                                   {"maxCandidates", &options.maxCandidates},
                                                   {"minInliers", &options.minInliers},
+                                                  {"trackRecheckInterval", &options.trackRecheckInterval},
+                                                  {"lowCoverageMinInliers", &options.lowCoverageMinInliers},
                                                   {"minVotes", &options.minVotes},
                                                   {"denseMaxSide", &options.denseMaxSide},
                                                   {"checkGrid", &options.checkGrid},
@@ -793,6 +803,7 @@ int main(int argc, char** argv) {
                         o.error = CornerError(t.corners, Corners(h, m->gray.size()));
                         o.agreement = t.agreement;
                         o.coverage = t.coverage;
+                        o.inliers = t.inliers;
                         o.corners = t.corners;
                     } else {
                         o.falsePositive = true;
@@ -958,6 +969,28 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     }
+    {
+        // The same on the markers the marker check calls usable: how much of the shortfall is pictures no
+        // one would pick as a marker.
+        constexpr int kUsable = 50;
+        const int usable = int(std::count_if(markers.begin(), markers.end(),
+                                             [](const Marker& m) { return m.quality >= kUsable; }));
+        std::printf("   on the %d markers scoring %d or more in MarkerQuality (corners<=5px):", usable,
+                    kUsable);
+        for (std::size_t s = 0; s < nSubjects; ++s) {
+            Tally frontal, all;
+            for (std::size_t i = 0; i < cases.size(); ++i) {
+                const Case& c = cases[i];
+                if (c.marker < 0 || markers[std::size_t(c.marker)].quality < kUsable) continue;
+                all.Add(outcomes[s][i]);
+                if (rowOf(c) == "tilt 0-30 deg") frontal.Add(outcomes[s][i]);
+            }
+            std::printf("  [%zu] tilt 0-30 %s of %d, all marker frames %s of %d;", s,
+                        Percent(frontal.within5, frontal.frames).c_str(), frontal.frames,
+                        Percent(all.within5, all.frames).c_str(), all.frames);
+        }
+        std::printf("\n");
+    }
     std::printf("\n2. Wrong reports\n");
     for (std::size_t s = 0; s < nSubjects; ++s) {
         std::printf(
@@ -1006,6 +1039,19 @@ int main(int argc, char** argv) {
         for (const auto& o : outcomes[0]) {
             if (o.coverage >= 0 && o.coverage < 0.2f && o.agreement >= 0)
                 joint[o.error <= 5 ? 0 : o.error <= 10 ? 1 : 2][std::min(10, int(o.agreement * 10))]++;
+        }
+        int byInliers[3][6] = {};
+        for (const auto& o : outcomes[0]) {
+            if (o.coverage >= 0 && o.coverage < 0.2f)
+                byInliers[o.error <= 5 ? 0 : o.error <= 10 ? 1 : 2][std::min(5, o.inliers / 10)]++;
+        }
+        std::printf(
+            "\n   inliers (0-9, 10-19, ..., 50+) of right reports whose inliers cover under 20%%, by "
+            "error:\n");
+        for (int k = 0; k < 3; ++k) {
+            std::printf("   %-16s", coverKinds[k]);
+            for (int b = 0; b < 6; ++b) std::printf(" %5d", byInliers[k][b]);
+            std::printf("\n");
         }
         std::printf(
             "\n   photometric agreement of right reports whose inliers cover under 20%%, by corner error:\n");

@@ -15,7 +15,9 @@ Each round runs BEFORE and then AFTER (the order alternates from round to round)
 - story: the report's finds (markers in order, a marker found again at once counted once), spawns,
   placed parts and summary, without times and without the found nodes' world positions (those depend on
   which target held the camera centre, and vary from run to run in both builds).
-Every figure is printed with the load average read just before its run; the summary gives medians.
+Every figure is printed with the load average read just before its run; the summary gives medians. A run
+whose start-up scene took more than 10 simulated seconds (the first storage request stalled until its
+time-out, in both builds now and then on a busy machine) is printed but left out of the medians.
 """
 
 import argparse
@@ -27,6 +29,11 @@ import subprocess
 import sys
 import tempfile
 import time
+
+
+# A start-up scene that took this many simulated seconds hit the first storage request's stall (its
+# time-out, then a retry); such runs are printed but left out of the medians.
+kStalledStartUp = 10.0
 
 
 def story(lines):
@@ -65,14 +72,20 @@ def run_once(guide, scenario, cores, work):
     wall = time.monotonic() - start
     shutil.rmtree(data, ignore_errors=True)
     cpu = usage.ru_utime + usage.ru_stime
-    simulated = None
+    simulated, last_scenario = None, None
     for line in lines:
         m = re.search(r"stopped after ([0-9.]+) s", line)
         if m:
             simulated = float(m.group(1))
+        m = re.match(r"vellora-guide: scenario: +([0-9.]+) s ", line)
+        if m:
+            last_scenario = float(m.group(1))
+    # Simulated seconds before the main scene (scenario times count from it): about 2.6 normally.
+    startup_sim = simulated - last_scenario if simulated is not None and last_scenario is not None else None
     return {
         "load": load, "wall": wall, "cpu": cpu, "rss_mb": usage.ru_maxrss / 1024.0, "code": proc.returncode,
         "simulated": simulated, "main": main_at, "walk": walk_at, "story": story(lines),
+        "stalled": startup_sim is not None and startup_sim > kStalledStartUp,
         "nivcsw": usage.ru_nivcsw,
     }
 
@@ -105,13 +118,15 @@ def main():
                     print(f"{name:6} {cores or 'all':5} {res['load']:6.1f} {res['wall']:8.2f} {res['cpu']:7.2f} "
                           f"{cpu_sim:10.3f} {res['rss_mb']:7.0f} {res['main'] or float('nan'):7.2f} "
                           f"{res['walk'] or float('nan'):7.2f} {res['nivcsw']:9d}  {same}"
-                          + ("" if res["code"] == 0 else f"  exit {res['code']}"), flush=True)
+                          + ("" if res["code"] == 0 else f"  exit {res['code']}")
+                          + ("  (start-up stalled: left out of the medians)" if res["stalled"] else ""), flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
     print("\nmedians (after / before)")
     for cores in (args.cores, ""):
-        b, a = results[("before", cores)], results[("after", cores)]
+        b = [x for x in results[("before", cores)] if not x["stalled"]] or results[("before", cores)]
+        a = [x for x in results[("after", cores)] if not x["stalled"]] or results[("after", cores)]
         def med(rs, key):
             vals = [x[key] for x in rs if x[key] is not None]
             return statistics.median(vals) if vals else float("nan")

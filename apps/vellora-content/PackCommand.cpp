@@ -15,6 +15,8 @@
 #include "engine/content/ModelPack.h"
 #include "engine/io/Files.h"
 #include "engine/json/Json.h"
+#include "engine/rendering/MeshFilter.h"
+#include "engine/rendering/SkinnedMeshRenderer.h"
 #include "engine/rendering/Texture2D.h"
 #include "sdk/ar/MarkerQuality.h"
 #include "src/exhibits/ExhibitSupport.h"
@@ -51,6 +53,32 @@ struct Outcome {
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
     if (auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
     return text;
+}
+
+// The largest side of the box around every mesh of the tree, in the root's space.
+float LargestExtent(engine::GameObject& root) {
+    engine::Vector3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+    const engine::Matrix4x4 toRoot = root.transform()->worldToLocalMatrix();
+    auto grow = [&](const engine::Mesh& mesh, const engine::Matrix4x4& m) {
+        for (const engine::Vector3& v : mesh.vertices) {
+            const engine::Vector3 p = (toRoot * m).MultiplyPoint3x4(v);
+            lo = engine::Vector3::Min(lo, p);
+            hi = engine::Vector3::Max(hi, p);
+        }
+    };
+    for (auto* filter : root.GetComponentsInChildren<engine::MeshFilter>(true))
+        if (filter->sharedMesh) grow(*filter->sharedMesh, filter->transform()->localToWorldMatrix());
+    for (auto* skinned : root.GetComponentsInChildren<engine::SkinnedMeshRenderer>(true)) {
+        const auto& mesh = skinned->sharedMesh;
+        if (!mesh) continue;
+        if (!mesh->bindposes.empty() && !skinned->bones.empty() && skinned->bones[0])
+            grow(*mesh, skinned->bones[0]->localToWorldMatrix() * mesh->bindposes[0]);
+        else
+            grow(*mesh, skinned->transform()->localToWorldMatrix());
+    }
+    if (lo.x > hi.x) return 0;
+    const engine::Vector3 size = hi - lo;
+    return std::max({size.x, size.y, size.z});
 }
 
 Outcome PackOne(const Job& job, const PackOptions& options, Json& manifest, Json& database) {
@@ -105,9 +133,22 @@ Outcome PackOne(const Job& job, const PackOptions& options, Json& manifest, Json
         }
         // The marker image is always a JPEG, as the guide's list names it.
         write(std::string(Constants::GFirebase::storage_Marker) + markerImage, poster.EncodeToJPG(92));
-        // The placement as modelled: the guide's editor moves it from there.
+        // The placement as modelled, scaled so the model's largest side is --fit of the marker's width
+        // (content under a target is laid out in units of its width; tools export in metres, or
+        // millimetres); the guide's editor moves it from there.
         engine::GameObject* copy = engine::Instantiate(asset, nullptr, {.inactive = true});
-        const std::string document = BundleTransformData(copy->transform(), markerImage).ToJson();
+        BundleTransformData placement(copy->transform(), markerImage);
+        if (options.fit > 0) {
+            const float extent = LargestExtent(*copy);
+            if (extent > 0) {
+                const float scale = options.fit / extent;
+                engine::Transform* root = copy->transform();
+                // Version 1: the published placement wins over the one captured at spawn (version 0).
+                placement.RootData.emplace(root->name(), markerImage, root->localPosition(),
+                                           root->localRotation(), root->localScale() * scale, 1);
+            }
+        }
+        const std::string document = placement.ToJson();
         engine::Object::DestroyImmediate(copy);
         for (const std::string& platform : platforms)
             write("TransformData/" + platform + "/" + region->transformFolder + job.name + ".json", document);
@@ -164,6 +205,10 @@ CLI::App* AddPackCommand(CLI::App& app, PackOptions& options) {
         ->capture_default_str();
     pack->add_option("--marker-version", options.markerVersion, "The marker version published")
         ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    pack->add_option("--fit", options.fit,
+                     "The model's largest side as a share of the marker's width (0: the model's own size)")
+        ->check(CLI::Range(0.0f, 10.0f))
         ->capture_default_str();
     pack->add_flag("--force", options.force, "Pack a poster that scores below --min-score");
     return pack;

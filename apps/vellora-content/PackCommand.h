@@ -8,7 +8,8 @@
 //   database.json                                                        markerData/markerList/<name>
 //   pack.json                                                            the image target list entries
 //                                                                        and what was written, for publish
-// The poster is scored as a marker (see `score`) and refused below --min-score unless --force. Prints the
+// The placement scales the model so its largest side is --fit (0.6) of the marker's width. The poster is
+// scored as a marker (see `score`) and refused below --min-score unless --force. Prints the
 // bundle's size, triangles, textures and clips. `pack FOLDER --out DIR` packs every model in the folder
 // whose name is a marker name, with the poster beside it of the same name (.jpg, .jpeg or .png), with a
 // progress bar; DIR gathers them all.
@@ -28,6 +29,7 @@ struct PackOptions {
     std::string bucket = "vellora-demo.appspot.com";
     int minScore = 60;
     int markerVersion = 1;
+    float fit = 0.6f;  // the model's largest side over the marker's width; 0 keeps the model's own size
     bool force = false;
 };
 

@@ -74,6 +74,16 @@ Json ExtrasOf(const std::string& jsonText, const std::string& what) {
     return *parsed;
 }
 
+// Linear light -> the sRGB encoding colour properties take (alpha as is; HDR values past 1 follow the
+// same curve).
+float SrgbComponent(float v) {
+    if (v <= 0.0031308f) return std::max(0.0f, v * 12.92f);
+    return 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+}
+Color SrgbOf(const Color& c) {
+    return Color(SrgbComponent(c.r), SrgbComponent(c.g), SrgbComponent(c.b), c.a);
+}
+
 // Extensions as JSON (null when absent).
 Json JsonOf(const std::string& jsonText, const std::string& what) {
     if (jsonText.empty()) return Json();
@@ -436,30 +446,31 @@ bool FlippedTriangles(const unsigned char* data, std::size_t stride, std::size_t
     std::uint32_t good = 0x80000000u;
     std::size_t k = 0;
     if (stride == sizeof(Index)) {
-        // Packed: four triangles per block, a fixed shuffle the compiler vectorizes.
+        // Packed: four triangles per block, three lanes in and out, the winding flip as two-vector
+        // shuffles: [a0 b0 c0 a1] [b1 c1 a2 b2] [c2 a3 b3 c3] -> [a0 c0 b0 a1] [c1 b1 a2 c2] [b2 a3 c3 b3].
         constexpr std::size_t kBlock = 12;
-        constexpr std::array<std::size_t, kBlock> kFlip = {0, 2, 1, 3, 5, 4, 6, 8, 7, 9, 11, 10};
         const Lanes vertices = {vertexCount, vertexCount, vertexCount, vertexCount};
         const Lanes offset = {std::uint32_t(base), std::uint32_t(base), std::uint32_t(base),
                               std::uint32_t(base)};
         Lanes goodLanes = {good, good, good, good};
         for (; k + kBlock <= count; k += kBlock) {
-            std::uint32_t in[kBlock];
+            Lanes v[3];
             if constexpr (sizeof(Index) == 4) {
-                std::memcpy(in, data + k * 4, sizeof in);
+                std::memcpy(v, data + k * 4, sizeof v);
             } else {
                 Index narrow[kBlock];
                 std::memcpy(narrow, data + k * sizeof(Index), sizeof narrow);
-                for (std::size_t j = 0; j < kBlock; ++j) in[j] = narrow[j];
+                std::uint32_t wide[kBlock];
+                for (std::size_t j = 0; j < kBlock; ++j) wide[j] = narrow[j];
+                std::memcpy(v, wide, sizeof v);
             }
-            std::uint32_t flipped[kBlock];
-            for (std::size_t j = 0; j < kBlock; ++j) flipped[j] = in[kFlip[j]];
-            for (std::size_t v = 0; v < kBlock / 4; ++v) {
-                Lanes x;
-                std::memcpy(&x, flipped + v * 4, sizeof x);
-                goodLanes &= (x - vertices) & ~x;
-                x += offset;
-                std::memcpy(out + k + v * 4, &x, sizeof x);
+            const Lanes o[3] = {__builtin_shufflevector(v[0], v[0], 0, 2, 1, 3),
+                                __builtin_shufflevector(v[1], v[2], 1, 0, 2, 4),
+                                __builtin_shufflevector(v[1], v[2], 3, 5, 7, 6)};
+            for (int q = 0; q < 3; ++q) {
+                goodLanes &= (o[q] - vertices) & ~o[q];
+                const Lanes placed = o[q] + offset;
+                std::memcpy(out + k + static_cast<std::size_t>(q) * 4, &placed, sizeof placed);
             }
         }
         good &= goodLanes[0] & goodLanes[1] & goodLanes[2] & goodLanes[3];
@@ -859,8 +870,8 @@ struct BundleImporter {
                    pbr.baseColorTexture.extensions_json_string, what);
         material.SetFloat("_Metallic", static_cast<float>(pbr.metallicFactor));
         material.SetFloat("_Glossiness", 1.0f - static_cast<float>(pbr.roughnessFactor));
-        // Kept in glTF's layout: roughness in green, metalness in blue.
-        MapTexture(material, "_MetallicGlossMap", pbr.metallicRoughnessTexture.index,
+        // glTF's layout (G roughness, B metalness), which the Standard family reads under its own name.
+        MapTexture(material, "_MetallicRoughnessMap", pbr.metallicRoughnessTexture.index,
                    pbr.metallicRoughnessTexture.texCoord, pbr.metallicRoughnessTexture.extensions_json_string,
                    what);
         if (m.normalTexture.index >= 0) {
@@ -891,7 +902,7 @@ struct BundleImporter {
                        m.emissiveTexture.extensions_json_string, what);
         }
         if (emission.r > 0 || emission.g > 0 || emission.b > 0) {
-            material.SetColor("_EmissionColor", emission);
+            material.SetColor("_EmissionColor", SrgbOf(emission));
             material.EnableKeyword("_EMISSION");
         }
     }
@@ -925,8 +936,10 @@ struct BundleImporter {
             if (!material) throw BundleError(what + ": " + reason);
             const auto& c = m.pbrMetallicRoughness.baseColorFactor;
             if (c.size() == 4) {
-                material->SetColor("_Color", Color(static_cast<float>(c[0]), static_cast<float>(c[1]),
-                                                   static_cast<float>(c[2]), static_cast<float>(c[3])));
+                const Color factor(static_cast<float>(c[0]), static_cast<float>(c[1]),
+                                   static_cast<float>(c[2]), static_cast<float>(c[3]));
+                // Colour properties are sRGB, glTF's factors linear; our own bundles store them as set.
+                material->SetColor("_Color", foreign ? SrgbOf(factor) : factor);
             }
             if (!foreign) {
                 const int texture = m.pbrMetallicRoughness.baseColorTexture.index;
@@ -948,10 +961,8 @@ struct BundleImporter {
                     material->SetFloat("_Cutoff", static_cast<float>(m.alphaCutoff));
                     material->SetRenderQueue(2450);
                 } else if (blend) {
-                    material->SetFloat("_Mode", 3);
-                    material->SetFloat("_SrcBlend", 1);
-                    material->SetFloat("_DstBlend", 10);
-                    material->SetFloat("_ZWrite", 0);
+                    // Fade: glTF's blending fades the whole surface, reflections too.
+                    material->SetFloat("_Mode", 2);
                     material->SetRenderQueue(Shader::kTransparentQueue);
                 } else if (!unlit) {
                     material->SetFloat("_Mode", 0);

@@ -24,12 +24,12 @@
 //   targets blend shapes (named by the mesh's extras.targetNames).
 // - Materials of our own bundles (extras with a "shader"): extras in MaterialFromJson's form plus
 //   baseColorFactor as "_Color" and baseColorTexture as "_MainTex". A tool's material (no such extras):
-//   metallic-roughness in the Standard family's names: "_Color", "_MainTex", "_Metallic",
-//   "_Glossiness" (1 - roughness), "_MetallicGlossMap" (glTF's layout: G roughness, B metalness),
-//   "_BumpMap"/"_BumpScale", "_OcclusionMap"/"_OcclusionStrength", "_EmissionColor" (times
-//   KHR_materials_emissive_strength)/"_EmissionMap", "_Mode" 0 opaque / 1 cutout ("_Cutoff") / 3
-//   transparent, double-sided as the CullOff shader; KHR_texture_transform as the slot's scale and offset
-//   ("<slot>_Rotation", "<slot>_UVSet" when used); KHR_materials_unlit as the unlit shaders.
+//   metallic-roughness in the Standard family's names (engine/render/README.md): "_Color" (sRGB of the
+//   linear factor), "_MainTex", "_Metallic", "_Glossiness" (1 - roughness), "_MetallicRoughnessMap",
+//   "_BumpMap"/"_BumpScale" (keyword _NORMALMAP), "_OcclusionMap"/"_OcclusionStrength", "_EmissionColor"
+//   (times KHR_materials_emissive_strength)/"_EmissionMap", "_Mode" 0 opaque / 1 cutout ("_Cutoff") /
+//   2 fade, double-sided as the CullOff shader and "_Cull" 0; KHR_texture_transform as the slot's scale
+//   and offset ("<slot>_Rotation", "<slot>_UVSet" when used); KHR_materials_unlit as the unlit shaders.
 // - extensionsRequired other than those four are refused by name. Compressed meshes (Draco, meshopt) are
 //   decoded by ModelPack when a model is packed; a bundle that still has them is refused.
 // - Textures: images embedded in the binary chunk (bufferView + mimeType image/png or image/jpeg), one

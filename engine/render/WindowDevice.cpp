@@ -21,8 +21,8 @@ namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
 // LeakSanitizer scans at exit, after SDL and Mesa have unloaded the GL driver: the blocks Mesa's driver
-// keeps for the process (240 B in 3, a bare SDL2 + GL 3.3 program shows the same) then look leaked, with
-// stacks nobody can name. Kept mapped, they stay reachable and the leak check stays on for the window.
+// keeps for the process (240 B in 3 for the guide, 128 B of them for a bare SDL2 + GL 3.3 program) then
+// look leaked, with stacks nobody can name. Kept mapped, they stay reachable and the leak check stays on.
 void KeepGlDriversMapped() {
     std::vector<std::string> drivers;
     dl_iterate_phdr(

@@ -242,6 +242,12 @@ Verdict Verify(const detail::Target& target, const detail::Features& features, c
                           std::to_string(check.cells) + " cells agree)";
             return v;
         }
+        if (coverage < o.lowInlierCoverage && inliers < o.lowCoverageMinInliers &&
+            check.share() < o.lowCoverageMinAgreeing) {
+            v.rejection = "inliers cover little and the pixels agree too little (" +
+                          std::to_string(check.agreeing) + " of " + std::to_string(check.cells) + " cells)";
+            return v;
+        }
         det.agreement = check.share();
     }
     det.inliers = inliers;
@@ -362,6 +368,32 @@ std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::
     if (static_cast<int>(detections.size()) > o.maxDetections)
         detections.resize(std::size_t(std::max(0, o.maxDetections)));
     return detections;
+}
+
+std::optional<Detection> Recognizer::Find(const GrayImage& frame, int targetId, const Quad& around) {
+    if (!frame.valid()) return std::nullopt;
+    const TrackingOptions& o = impl_->database.options();
+    const cv::Mat frameMat = detail::AsMat(frame);
+    // The outline and a quarter of its size around it: where the target is if the outline is near.
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const auto& c : around) {
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) return std::nullopt;
+        x0 = std::min(x0, c.x), y0 = std::min(y0, c.y), x1 = std::max(x1, c.x), y1 = std::max(y1, c.y);
+    }
+    const float margin = 0.25f * std::max(x1 - x0, y1 - y0) + 16;
+    const cv::Rect roi = cv::Rect(cv::Point(int(std::floor(x0 - margin)), int(std::floor(y0 - margin))),
+                                  cv::Point(int(std::ceil(x1 + margin)), int(std::ceil(y1 + margin)))) &
+                         cv::Rect(0, 0, frameMat.cols, frameMat.rows);
+    if (roi.width < 32 || roi.height < 32) return std::nullopt;
+    const detail::Features features =
+        detail::ExtractOrb(frameMat(roi), o.frameFeatures, o.frameLevels, o.scaleFactor, o.frameGrid);
+    if (features.points.size() < 4) return std::nullopt;
+    const cv::Matx33d toFrame(1, 0, roi.x, 0, 1, roi.y, 0, 0, 1);
+    auto& store = impl_->database.store();
+    std::shared_lock lock(store.mutex);
+    const auto it = store.slotOfId.find(targetId);
+    if (it == store.slotOfId.end()) return std::nullopt;
+    return Verify(*store.slots[it->second], features, toFrame, frameMat, o).detection;
 }
 
 }  // namespace sdk::ar

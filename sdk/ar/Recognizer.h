@@ -10,6 +10,7 @@
 // one (cv::setNumThreads).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,10 @@ public:
     // frame's features all go to the rest of the view.
     std::vector<Detection> Recognize(const GrayImage& frame, const std::vector<int>& skipIds,
                                      const std::vector<Quad>& ignore, RecognitionStats* stats = nullptr);
+
+    // One target only, looked for near `around` (frame px; its outline as tracked, say): no retrieval, the
+    // features of that part of the frame verified against it as a find would be.
+    std::optional<Detection> Find(const GrayImage& frame, int targetId, const Quad& around);
 
 private:
     struct Impl;

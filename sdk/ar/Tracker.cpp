@@ -232,6 +232,22 @@ std::vector<TrackedTarget> Tracker::Update(const GrayImage& frame) {
     m.tracks = std::move(kept);
 
     ++m.framesSinceRecognition;
+    // Now and then each tracked target is found afresh where it is followed: an outline that has slid off
+    // the target while still looking enough like it is put back where a find puts it.
+    if (o.trackRecheckInterval > 0 && m.framesSinceRecognition % o.trackRecheckInterval == 0) {
+        for (auto& t : m.tracks) {
+            const auto found = m.recognizer.Find(frame, t.target.targetId, t.target.corners);
+            if (!found || found->agreement < t.target.agreement) continue;
+            float moved = 0;
+            for (std::size_t k = 0; k < 4; ++k)
+                moved = std::max(moved, (found->corners[k] - t.target.corners[k]).magnitude());
+            if (moved <= o.trackRecheckMinShift) continue;
+            t.target.homography = found->homography;
+            t.target.corners = found->corners;
+            t.target.agreement = found->agreement;
+            t.moving = false;  // the motion so far was the drift's
+        }
+    }
     const int tracked = static_cast<int>(m.tracks.size());
     if (tracked < o.maxTrackedTargets && (tracked == 0 || m.framesSinceRecognition >= o.redetectInterval)) {
         m.framesSinceRecognition = 0;

@@ -70,6 +70,12 @@ struct TrackingOptions {
     // The inliers' convex hull must cover this share of the target: a homography fitted on one small part
     // of it puts the far corners anywhere.
     float minInlierCoverage = 0.1f;
+    // And below this, unless lowCoverageMinInliers or more back it, the photometric check must find at least
+    // lowCoverageMinAgreeing of the cells agreeing: an outline extrapolated from a corner of the target on a
+    // few inliers is most often a little off.
+    float lowInlierCoverage = 0.2f;
+    int lowCoverageMinInliers = 40;
+    float lowCoverageMinAgreeing = 0.9f;
     int maxDetections = 4;         // per recognition
     bool refine = true;            // sharpen each homography by optical flow from the warped target
     int refinePoints = 150;        // target keypoints followed for that, spread over the target
@@ -102,8 +108,13 @@ struct TrackingOptions {
 
     // --- tracking: each frame the kept image is aligned to the view, falling back to optical flow from the
     // previous frame (with a forward-backward check) where it no longer lines up ---
-    int maxTrackedTargets = 4;    // recognition stops looking for more beyond this
-    int redetectInterval = 15;    // frames between recognitions while something is tracked
+    int maxTrackedTargets = 4;  // recognition stops looking for more beyond this
+    int redetectInterval = 15;  // frames between recognitions while something is tracked
+    // Every this many frames a tracked target is also found afresh near its outline (features and
+    // verification against it alone), and moved where the find puts it when that is more than
+    // trackRecheckMinShift px away and agrees at least as well: drift is put back. <= 0: never.
+    int trackRecheckInterval = 10;
+    float trackRecheckMinShift = 3.0f;
     int maxTrackPoints = 100;     // per target
     int lkWindow = 21;            // px, side of the optical flow window
     int lkLevels = 3;             // pyramid levels above the base, for the flow between frames

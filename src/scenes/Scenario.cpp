@@ -270,12 +270,15 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string& 
             for (const auto& shot : json.at("shots")) {
                 ScenarioShot t;
                 t.marker = shot.at("marker").get<std::string>();
-                t.after = shot.value("after", t.after);
+                if (!ReadOptional(shot, "after", "shots.after", 0, kMaxSeconds, t.after, &reason))
+                    return fail(reason);
                 t.file = shot.at("file").get<std::string>();
                 if (std::find(markers.begin(), markers.end(), t.marker) == markers.end())
                     return fail("a shot names " + t.marker + ", which the walk does not pass");
-                if (t.after < 0) return fail("a shot's \"after\" is negative");
                 if (t.file.empty()) return fail("a shot has no \"file\"");
+                if (!IsConfinedPath(t.file))
+                    return fail("a shot's \"file\" '" + t.file +
+                                "' is not a relative path inside the data folder");
                 s.shots.push_back(std::move(t));
             }
         }

@@ -161,12 +161,18 @@ bool CloudEmulator::Impl::Listen(std::string* error) {
     settings.maxConnections = std::max<size_t>(options.maxConnections, 1);
     settings.maxWorkers = std::max<size_t>(options.workerThreads, 2);
     settings.maxBufferedBodyBytes = options.maxBufferedBodyBytes;
+    // The address is known before the first request can be served: the handlers read it.
+    settings.onListening = [this](uint16_t bound) {
+        port = bound;
+        baseUrl = "http://127.0.0.1:" + std::to_string(port);
+        running = true;
+    };
     server = emulator_detail::HttpServer::Start(
         settings, [this](const emulator_detail::HttpRequest& request) { return Serve(request); }, log, error);
-    if (!server) return false;
-    port = server->port();
-    baseUrl = "http://127.0.0.1:" + std::to_string(port);
-    running = true;
+    if (!server) {
+        running = false;
+        return false;
+    }
     return true;
 }
 

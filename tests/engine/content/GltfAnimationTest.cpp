@@ -17,6 +17,7 @@
 #include "engine/json/Json.h"
 #include "engine/rendering/SkinnedMeshRenderer.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/GltfBytes.h"
 
 namespace {
 
@@ -24,26 +25,7 @@ using engine::AssetBundle;
 using engine::GameObject;
 using engine::Json;
 using engine::Vector3;
-
-template <typename T>
-void Put(std::string& bin, std::initializer_list<T> values) {
-    for (T v : values) bin.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-
-std::string Base64(const std::string& bytes) {
-    static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        std::uint32_t n = std::uint32_t(std::uint8_t(bytes[i])) << 16;
-        if (i + 1 < bytes.size()) n |= std::uint32_t(std::uint8_t(bytes[i + 1])) << 8;
-        if (i + 2 < bytes.size()) n |= std::uint8_t(bytes[i + 2]);
-        out += k[(n >> 18) & 63];
-        out += k[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? k[(n >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? k[n & 63] : '=';
-    }
-    return out;
-}
+using testing_support::Put;
 
 constexpr float kHalf = 0.70710678f;  // sin 45 = cos 45
 
@@ -119,8 +101,7 @@ std::string RigModel() {
                 Json::array({{{"sampler", 0}, {"target", {{"node", 0}, {"path", "translation"}}}},
                              {{"sampler", 1}, {"target", {{"node", 0}, {"path", "scale"}}}}})}}})},
         {"bufferViews", views},
-        {"buffers", Json::array({{{"byteLength", bin.size()},
-                                  {"uri", "data:application/octet-stream;base64," + Base64(bin)}}})}};
+        {"buffers", Json::array({{{"byteLength", bin.size()}, {"uri", testing_support::DataUri(bin)}}})}};
     std::string error;
     auto glb = engine::PackModel(gltf.dump(), {}, &error);
     EXPECT_TRUE(glb) << error;

@@ -19,12 +19,14 @@
 #include "engine/rendering/Mesh.h"
 #include "engine/rendering/MeshFilter.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/GltfBytes.h"
 
 namespace {
 
 using engine::AssetBundle;
 using engine::Json;
 using engine::Vector3;
+using testing_support::Put;
 
 const std::filesystem::path kModels = "/usr/share/assimp/models/glTF2";
 
@@ -251,34 +253,6 @@ TEST_F(GltfImportTest, StripsAndFansFaceAsTheTriangleList) {
 
 // ---- small files made here ------------------------------------------------------------------------
 
-std::string Base64(const std::string& bytes) {
-    static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const auto n = (std::uint32_t(std::uint8_t(bytes[i])) << 16) |
-                       (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) | std::uint8_t(bytes[i + 2]);
-        for (int s : {18, 12, 6, 0}) out += k[(n >> s) & 63];
-    }
-    if (i + 1 == bytes.size()) {
-        const auto n = std::uint32_t(std::uint8_t(bytes[i])) << 16;
-        out += k[(n >> 18) & 63];
-        out += k[(n >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == bytes.size()) {
-        const auto n =
-            (std::uint32_t(std::uint8_t(bytes[i])) << 16) | (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8);
-        for (int s : {18, 12, 6}) out += k[(n >> s) & 63];
-        out += "=";
-    }
-    return out;
-}
-
-template <typename T>
-void Put(std::string& bin, std::initializer_list<T> values) {
-    for (T v : values) bin.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-
 // One triangle: positions as normalized shorts (KHR_mesh_quantization), indices as bytes.
 Json QuantizedTriangle(std::string* binOut) {
     std::string bin;
@@ -300,7 +274,7 @@ Json QuantizedTriangle(std::string* binOut) {
 }
 
 Imported ImportJson(Json gltf, const std::string& bin) {
-    gltf["buffers"][0]["uri"] = "data:application/octet-stream;base64," + Base64(bin);
+    gltf["buffers"][0]["uri"] = testing_support::DataUri(bin);
     Imported out;
     auto glb = engine::PackModel(gltf.dump(), {}, &out.error);
     if (!glb) return out;
@@ -344,6 +318,38 @@ TEST_F(GltfImportTest, QuantizedAndSparseAccessorsReadAsFloats) {
     EXPECT_FALSE(got.bundle);
     EXPECT_NE(got.error.find("(accessor 0): sparse index 7 past the 3 elements"), std::string::npos)
         << got.error;
+}
+
+// A tool's materials in the Standard family's terms (engine/render/README.md).
+TEST_F(GltfImportTest, MetallicRoughnessMaterialsMapOntoTheStandardFamily) {
+    std::string bin;
+    Json gltf = QuantizedTriangle(&bin);
+    gltf["extensionsUsed"] = {"KHR_mesh_quantization", "KHR_materials_emissive_strength",
+                              "KHR_materials_unlit"};
+    gltf["materials"] = Json::parse(R"([
+      {"name": "Gold", "pbrMetallicRoughness": {"baseColorFactor": [0.5, 0.5, 0.5, 1], "metallicFactor": 0.9,
+                                                "roughnessFactor": 0.25},
+       "emissiveFactor": [0.25, 0, 0], "extensions": {"KHR_materials_emissive_strength": {"emissiveStrength": 4}}},
+      {"name": "Leaves", "alphaMode": "MASK", "alphaCutoff": 0.3, "doubleSided": true},
+      {"name": "Glass", "alphaMode": "BLEND"},
+      {"name": "Sign", "extensions": {"KHR_materials_unlit": {}}}])");
+    const Imported got = ImportJson(gltf, bin);
+    ASSERT_TRUE(got.bundle) << got.error;
+    const auto& m = got.bundle->materials();
+    ASSERT_EQ(m.size(), 4u);
+    EXPECT_EQ(m[0]->shader()->name(), "Standard");
+    EXPECT_NEAR(m[0]->GetColor("_Color").r, 0.7354f, 1e-3f);  // linear 0.5 in sRGB
+    EXPECT_NEAR(m[0]->GetFloat("_Metallic"), 0.9f, 1e-6f);
+    EXPECT_NEAR(m[0]->GetFloat("_Glossiness"), 0.75f, 1e-6f);
+    EXPECT_NEAR(m[0]->GetColor("_EmissionColor").r, 1.0f, 1e-5f);  // 0.25 x 4
+    EXPECT_EQ(m[0]->GetFloat("_Mode"), 0.0f);
+    EXPECT_EQ(m[1]->shader()->name(), "Standard_CullOff");
+    EXPECT_EQ(m[1]->GetFloat("_Mode"), 1.0f);
+    EXPECT_NEAR(m[1]->GetFloat("_Cutoff"), 0.3f, 1e-6f);
+    EXPECT_EQ(m[1]->GetFloat("_Cull"), 0.0f);
+    EXPECT_EQ(m[2]->GetFloat("_Mode"), 2.0f);
+    EXPECT_GE(m[2]->renderQueue(), 3000);
+    EXPECT_EQ(m[3]->shader()->name(), "Mobile/Unlit (Supports Lightmap)");
 }
 
 TEST_F(GltfImportTest, PackingReadsOnlyFilesBesideTheModel) {

@@ -3,6 +3,7 @@
 
 #include "EmulatorFixture.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -79,6 +80,109 @@ TEST_F(EmulatorExhaustion, AClientResettingALargeDownloadCostsOnlyItsConnection)
         raw.Reset();
     }
     // Before, the first reset ended the whole process with SIGPIPE (this test binary with it).
+    auto health = Client().Get("/emulator/v1/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+}
+
+TEST_F(EmulatorExhaustion, AtTheKeepAliveCapEveryAnswerSentIsReadableBeforeTheClose) {
+    emulator.reset();
+    EmulatorOptions options = Options();
+    options.keepAliveRequests = 100;
+    options.logRequests = false;
+    Start(options);
+    ASSERT_TRUE(emulator->PutObject("TransformData/page.json", "{}"));
+    const Session user = SignUp();
+    // Far more pipelined than the cap, as a load generator sends: the hundredth answer says close, and the
+    // client reads all hundred (a close with input unread resets the connection and loses some).
+    std::string batch;
+    for (int i = 0; i < 1000; ++i) {
+        batch += "GET " + ObjectPath("TransformData/page.json") +
+                 " HTTP/1.1\r\nHost: x\r\nAuthorization: Firebase " + user.idToken + "\r\n\r\n";
+    }
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        RawClient raw(emulator->port());
+        ASSERT_TRUE(raw.connected());
+        std::thread sender([&] { raw.Send(batch); });
+        bool closed = false;
+        const std::string answers = raw.ReadUntilClosed(std::chrono::seconds(10), &closed);
+        sender.join();
+        EXPECT_TRUE(closed);
+        size_t count = 0;
+        for (size_t at = answers.find("HTTP/1.1 200 OK"); at != std::string::npos;
+             at = answers.find("HTTP/1.1 200 OK", at + 1)) {
+            ++count;
+        }
+        EXPECT_EQ(count, 100u);
+        EXPECT_NE(answers.rfind("Connection: close"), std::string::npos);
+        EXPECT_TRUE(answers.ends_with("}"));  // the last answer whole
+    }
+}
+
+// The emulator's reading thread's stat file, opened (reading it later needs no new descriptor).
+int OpenReaderThreadStat() {
+    for (int attempt = 0; attempt < 200; ++attempt) {  // it names itself once it runs
+        for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+            if (ReadText(task.path() / "comm").rfind("cloud-emulator", 0) == 0) {
+                return ::open((task.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+}
+
+// CPU seconds that thread has used so far.
+double ThreadSeconds(int statFd) {
+    char text[1024];
+    const ssize_t got = ::pread(statFd, text, sizeof text - 1, 0);
+    if (got <= 0) return -1;
+    const std::string stat(text, size_t(got));
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i >= 14) ticks += std::stol(field);  // utime, stime
+    }
+    return double(ticks) / double(::sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(EmulatorExhaustion, OutOfDescriptorsNewConnectionsGet503AndNothingSpins) {
+    // The clients' sockets exist before the limit falls; the server may accept four more.
+    const int reader = OpenReaderThreadStat();
+    ASSERT_GE(reader, 0);
+    std::vector<int> clients;
+    for (int i = 0; i < 12; ++i) clients.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int probe = ::open("/dev/null", O_RDONLY);
+    ::close(probe);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit low = saved;
+    low.rlim_cur = rlim_t(probe) + 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(emulator->port());
+    for (const int fd : clients) ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const double before = ThreadSeconds(reader);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const double spent = ThreadSeconds(reader) - before;
+    int refused = 0;
+    for (const int fd : clients) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        char buffer[512];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        refused += got > 12 && std::string_view(buffer, size_t(got)).starts_with("HTTP/1.1 503") ? 1 : 0;
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    for (const int fd : clients) ::close(fd);
+    ::close(reader);
+    EXPECT_LT(spent, 0.2) << "the reading thread spun";  // it spun at 100% before
+    EXPECT_GE(refused, 4);
+    EXPECT_TRUE(WaitForLogCount("out of file descriptors", 1));
     auto health = Client().Get("/emulator/v1/health");
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 200);

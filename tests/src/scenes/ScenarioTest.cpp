@@ -143,6 +143,8 @@ TEST(ScenarioTest, BrokenFilesAreRefusedWithAReason) {
          "the walk does not pass"},
         {R"({"walk": [{"branch": 0, "markers": ["m-bs-17"]}], "shots": [{"marker": "m-bs-17", "file": ""}]})",
          "no \"file\""},
+        {R"({"walk": [{"branch": 0, "markers": ["m-bs-17"]}], "shots": [{"marker": "m-bs-17", "file": "../a.png"}]})",
+         "not a relative path inside the data folder"},
         {R"(["walk"])", "expected a JSON object"},
         {R"({"walk": )" + std::string(100000, '[') + std::string(100000, ']') + "}", "nested deeper"},
     };

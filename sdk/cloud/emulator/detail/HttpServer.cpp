@@ -37,6 +37,8 @@ using Clock = std::chrono::steady_clock;
 // that an idle connection does not hold a thread.
 constexpr auto kLinger = std::chrono::milliseconds(2);
 constexpr auto kSweepEvery = std::chrono::milliseconds(50);
+// Requests a worker answers in a row on one connection while others wait for a worker.
+constexpr size_t kTurn = 8;
 // Bodies up to this size are copied behind the headers and sent in one write; larger files go by sendfile.
 constexpr uint64_t kInlineFileBytes = 256 * 1024;
 
@@ -173,6 +175,9 @@ struct HttpServer::Impl {
     int listenFd = -1;
     int epollFd = -1;
     int wakeFd = -1;
+    int spareFd = -1;  // given up to answer a connection 503 when the process is out of descriptors
+    bool listenerPaused = false;
+    bool outOfDescriptors = false;  // logged once per episode
     uint16_t port = 0;
     std::atomic<bool> stopping{false};
     std::atomic<size_t> reservedBodies{0};
@@ -184,11 +189,12 @@ struct HttpServer::Impl {
     std::mutex queueMutex;
     std::condition_variable queueSignal;
     std::deque<std::shared_ptr<Connection>> queue;
+    std::atomic<size_t> queued{0};  // queue.size(), read without the lock
     std::vector<std::thread> workers;
     size_t idleWorkers = 0;
 
     ~Impl() {
-        for (const int fd : {listenFd, epollFd, wakeFd}) {
+        for (const int fd : {listenFd, epollFd, wakeFd, spareFd}) {
             if (fd >= 0) ::close(fd);
         }
     }
@@ -196,6 +202,7 @@ struct HttpServer::Impl {
     bool Listen(std::string* error);
     void ReadLoop();
     void Accept();
+    void RefuseForLackOfDescriptors();
     void OnReadable(const std::shared_ptr<Connection>& connection);
     void Sweep();
     void Park(const std::shared_ptr<Connection>& connection);
@@ -208,6 +215,7 @@ struct HttpServer::Impl {
     bool SendAll(int fd, std::string_view bytes, Clock::time_point deadline, int flags = 0);
     void RefuseAndClose(Connection& connection, int status);
     void RefuseLingering(Connection& connection);
+    void LingeringClose(Connection& connection);
     void Close(Connection& connection);
     void Release(Connection& connection);
     static ssize_t ReadSome(Connection& connection, int flags);
@@ -257,16 +265,24 @@ void HttpServer::Impl::RefuseLingering(Connection& connection) {
     const auto now = Clock::now();
     if (SendAll(connection.fd, Head(reply, reply.body.size(), false) + reply.body,
                 now + settings.writeTimeout)) {
-        ::shutdown(connection.fd, SHUT_WR);
-        constexpr size_t kMaxDrained = size_t(64) << 20;
-        const auto until = now + std::chrono::seconds(1);
-        size_t drained = 0;
-        char sink[16384];
-        while (drained < kMaxDrained && Clock::now() < until) {
-            const ssize_t got = ::recv(connection.fd, sink, sizeof sink, 0);
-            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
-            if (got > 0) drained += size_t(got);
-        }
+        LingeringClose(connection);
+        return;
+    }
+    Close(connection);
+}
+
+void HttpServer::Impl::LingeringClose(Connection& connection) {
+    // Our side ends first and what the client still sends is read and dropped until it closes too: a
+    // close with input unread would reset the connection, and the client lose answers it has not read.
+    ::shutdown(connection.fd, SHUT_WR);
+    constexpr size_t kMaxDrained = size_t(64) << 20;
+    const auto until = Clock::now() + std::chrono::seconds(1);
+    size_t drained = 0;
+    char sink[16384];
+    while (drained < kMaxDrained && Clock::now() < until) {
+        const ssize_t got = ::recv(connection.fd, sink, sizeof sink, 0);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
+        if (got > 0) drained += size_t(got);
     }
     Close(connection);
 }
@@ -363,6 +379,7 @@ bool HttpServer::Impl::Listen(std::string* error) {
 
     epollFd = ::epoll_create1(EPOLL_CLOEXEC);
     wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (epollFd < 0 || wakeFd < 0) return fail(std::string("cannot poll: ") + std::strerror(errno));
     epoll_event event{};
     event.events = EPOLLIN;
@@ -380,8 +397,10 @@ void HttpServer::Impl::Accept() {
         const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&from), &fromLength, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            return;  // EAGAIN, or out of descriptors: try again on the next wake
+            if (errno == EMFILE || errno == ENFILE) RefuseForLackOfDescriptors();
+            return;  // EAGAIN: nothing more waits
         }
+        outOfDescriptors = false;
         int yes = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         // Blocking reads by workers wait at most the linger; the reading thread never blocks (MSG_DONTWAIT).
@@ -410,6 +429,31 @@ void HttpServer::Impl::Accept() {
         connection->deadline = Clock::now() + settings.headerTimeout;
         Park(connection);
     }
+}
+
+void HttpServer::Impl::RefuseForLackOfDescriptors() {
+    // A waiting connection left in the backlog would wake epoll again at once, for ever: the spare
+    // descriptor makes room to take it and answer 503.
+    if (!outOfDescriptors) log("out of file descriptors: new connections get 503");
+    outOfDescriptors = true;
+    if (spareFd >= 0) {
+        ::close(spareFd);
+        spareFd = -1;
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            HttpReply reply;
+            reply.status = 503;
+            reply.body = ErrorBody(503);
+            const std::string wire = Head(reply, reply.body.size(), false) + reply.body;
+            [[maybe_unused]] const ssize_t sent =
+                ::send(fd, wire.data(), wire.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            ::close(fd);
+        }
+        spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && spareFd >= 0) return;
+    }
+    // Not even the spare is left: the listener rests until the next sweep instead of spinning.
+    if (!listenerPaused && ::epoll_ctl(epollFd, EPOLL_CTL_DEL, listenFd, nullptr) == 0) listenerPaused = true;
 }
 
 void HttpServer::Impl::Park(const std::shared_ptr<Connection>& connection) {
@@ -498,6 +542,13 @@ void HttpServer::Impl::ReadLoop() {
             }
         }
         if (Clock::now() >= nextSweep) {
+            if (listenerPaused) {
+                if (spareFd < 0) spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                epoll_event event{};
+                event.events = EPOLLIN;
+                event.data.ptr = nullptr;
+                if (::epoll_ctl(epollFd, EPOLL_CTL_ADD, listenFd, &event) == 0) listenerPaused = false;
+            }
             Sweep();
             nextSweep = Clock::now() + kSweepEvery;
         }
@@ -509,6 +560,7 @@ void HttpServer::Impl::ReadLoop() {
 void HttpServer::Impl::Dispatch(std::shared_ptr<Connection> connection) {
     std::unique_lock lock(queueMutex);
     queue.push_back(std::move(connection));
+    queued.store(queue.size(), std::memory_order_relaxed);
     if (idleWorkers == 0 && workers.size() < settings.maxWorkers) {
         workers.emplace_back([this] { Work(); });
     }
@@ -528,6 +580,7 @@ void HttpServer::Impl::Work() {
             if (queue.empty()) return;
             connection = std::move(queue.front());
             queue.pop_front();
+            queued.store(queue.size(), std::memory_order_relaxed);
         }
         if (stopping.load()) {
             Close(*connection);
@@ -591,6 +644,7 @@ bool HttpServer::Impl::Answer(Connection& connection, HttpReply& reply, bool hea
 
 void HttpServer::Impl::Serve(const std::shared_ptr<Connection>& connection) {
     Connection& c = *connection;
+    size_t turn = 0;
     for (;;) {
         if (c.refuse != 0) {
             RefuseLingering(c);
@@ -632,8 +686,12 @@ void HttpServer::Impl::Serve(const std::shared_ptr<Connection>& connection) {
             parser.keepAlive() && ++c.served < settings.keepAliveRequests && !stopping.load();
         const bool sent = Answer(c, reply, parser.method() == "HEAD", keepAlive);
         reply = HttpReply{};  // the file closes before the connection waits
-        if (!sent || !keepAlive) {
+        if (!sent) {
             Close(c);
+            return;
+        }
+        if (!keepAlive) {
+            LingeringClose(c);
             return;
         }
         c.in.erase(0, parser.consumed());
@@ -644,8 +702,16 @@ void HttpServer::Impl::Serve(const std::shared_ptr<Connection>& connection) {
         // The next request: already here (pipelined), or about to be; otherwise the connection waits in
         // epoll.
         Next next = c.in.empty() ? Next::Wait : Advance(c, true);
+        // Others waiting for a worker go first once this one has had a turn: it queues again behind them
+        // (its next request already here) or waits in epoll, rather than keep the worker while its client
+        // sends more.
+        const bool othersWaiting = ++turn >= kTurn && queued.load(std::memory_order_relaxed) > 0;
+        if (othersWaiting && next == Next::Ready) {
+            Dispatch(connection);
+            return;
+        }
         if (next == Next::Wait) {
-            const ssize_t got = ReadSome(c, 0);
+            const ssize_t got = ReadSome(c, othersWaiting ? MSG_DONTWAIT : 0);
             if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
                 Close(c);
                 return;
@@ -677,6 +743,7 @@ std::unique_ptr<HttpServer> HttpServer::Start(HttpServerSettings settings, Handl
     impl->handler = std::move(handler);
     impl->log = log ? std::move(log) : Log([](std::string_view) {});
     if (!impl->Listen(error)) return nullptr;
+    if (impl->settings.onListening) impl->settings.onListening(impl->port);
     Impl* raw = impl.get();
     impl->reader = std::thread([raw] { raw->ReadLoop(); });
     return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));

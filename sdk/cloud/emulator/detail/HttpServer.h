@@ -33,6 +33,8 @@ struct HttpServerSettings {
     // Bytes of requests being received at once, in all connections, counted as they arrive (chunked
     // bodies raw and decoded); the request that passes it gets 503.
     size_t maxBufferedBodyBytes = size_t(1) << 30;
+    // Called with the bound port before any connection is served (on the starting thread).
+    std::function<void(uint16_t)> onListening;
 };
 
 class HttpServer {

@@ -11,6 +11,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "sdk/android/AndroidPlatform.h"
@@ -43,6 +44,17 @@ TEST_F(MainScreenTest, TheModeSwitchFlipsOnATapAnywhereAndItsSliderTakesWholeMod
         Tap(std::string(kMode) + part);
         EXPECT_EQ(ui->_cameraMode, after) << part;
         EXPECT_EQ(ui->cameraModeSlider->value(), after == Mode::Record ? 1.0f : 0.0f) << part;
+    }
+    // In either position the knob stays clear of both labels.
+    for (const float value : {0.0f, 1.0f}) {
+        ui->cameraModeSlider->SetValue(value);
+        RunSeconds(0.1);
+        const auto knob = ui->cameraModeSlider->handleRect->screenRect();
+        for (const auto& label : ui->cameraModeLabel) {
+            const auto side = label->GetComponent<engine::ui::RectTransform>()->screenRect();
+            const bool apart = knob.xMax() <= side.x || side.xMax() <= knob.x;
+            EXPECT_TRUE(apart) << label->gameObject()->name() << " at " << value;
+        }
     }
     ui->OnChangeCameraModeSliderValue(0.7f);
     EXPECT_EQ(ui->_cameraMode, Mode::Capture) << "0.7 counts as photo";
@@ -96,18 +108,6 @@ TEST_F(VideoPermissionTest, OnApiLevel32TheStorageWritePermissionTakesTheMediaOn
                                     "android.permission.READ_MEDIA_VIDEO");
 }
 
-// Every toast text shown while `seconds` pass.
-std::set<std::string> Toasts(MainScreenTest& test, UIoperationConnect* ui, double seconds,
-                             const std::function<void()>& frame) {
-    std::set<std::string> seen;
-    for (int i = 0; i < int(seconds * 60); ++i) {
-        frame();
-        if (ui->toastPanel->gameObject()->activeSelf()) seen.insert(ui->toastText->text);
-    }
-    (void)test;
-    return seen;
-}
-
 TEST_F(RenderedMainScreenTest, ADoubleTapStartsOneRecordingAndAStopWithinHalfASecondIsIgnored) {
     WriteSettings(R"({"localization":1,"country":0,"region":1})");
     UIoperationConnect* ui = StartApp();
@@ -127,7 +127,7 @@ TEST_F(RenderedMainScreenTest, ADoubleTapStartsOneRecordingAndAStopWithinHalfASe
     EXPECT_TRUE(log_.Contains("Record Start Failed :: Recording is already progress "));
     RunSeconds(1.5);
     Tap(kStop);
-    const auto toasts = Toasts(*this, ui, 3, [this] { Frame(); });
+    const auto toasts = ToastsDuring(ui, 3);
     EXPECT_EQ(log_.Count("SaveVideo Method --> Recording Start"), 1u);
     EXPECT_TRUE(log_.Contains("녹화 종료 버튼 누름"));
     EXPECT_EQ(toasts, std::set<std::string>{"The video has been saved to your gallery."});
@@ -146,7 +146,7 @@ TEST_F(RenderedMainScreenTest, ARecordingSentToTheBackgroundEndsOnReturnWithTheB
     RunSeconds(1);
     EXPECT_TRUE(ui->isRecordingToPause);
     engine::Input::FeedPause(false);
-    const auto toasts = Toasts(*this, ui, 3, [this] { Frame(); });
+    const auto toasts = ToastsDuring(ui, 3);
     EXPECT_FALSE(ui->isRecordingToPause);
     EXPECT_EQ(toasts, std::set<std::string>{"Saving your video. Please wait a moment."});
     EXPECT_FALSE(ui->recordStopButton->gameObject()->activeSelf());
@@ -160,7 +160,7 @@ TEST_F(RenderedMainScreenTest, ARecordingEndedAtOnceByTheBackKeyIsTooShort) {
     Tap(std::string(kMode) + "VideoSide");
     Tap(kShutter);
     vellora::scenes::ScreenDriver::Back();
-    const auto toasts = Toasts(*this, ui, 2, [this] { Frame(); });
+    const auto toasts = ToastsDuring(ui, 2);
     EXPECT_EQ(toasts, std::set<std::string>{"The recording is too short."});
     EXPECT_TRUE(Shown(ui->mainMenu));
     EXPECT_FALSE(Shown(ui->selectCompletionMenu)) << "the press ended the recording, nothing more";
@@ -174,7 +174,7 @@ TEST_F(MainScreenTest, ARecordingThatCannotStartAsksForTheScreenCapturePermissio
     RunSeconds(1);
     Tap(std::string(kMode) + "VideoSide");
     Tap(kShutter);
-    const auto toasts = Toasts(*this, ui, 1.5, [this] { Frame(); });
+    const auto toasts = ToastsDuring(ui, 1.5);
     EXPECT_EQ(toasts, std::set<std::string>{"Please allow the Screen Capture permission"});
     EXPECT_FALSE(ui->recordStopButton->gameObject()->activeSelf());
 }

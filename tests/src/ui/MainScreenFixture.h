@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -13,6 +14,8 @@
 #include "engine/render/RenderDevice.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/services/Screen.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "engine/web/HttpTransport.h"
 #include "scenes/AppScenes.h"
 #include "scenes/MainScene.h"
@@ -105,6 +108,15 @@ protected:
         EXPECT_TRUE(RunUntil([&] { return !c.isRunning(); }, maxSeconds));
         engine::Object::Destroy(host->gameObject());
         EXPECT_TRUE(error->empty()) << *error;
+    }
+    // Every toast text the screen shows while `seconds` pass.
+    std::set<std::string> ToastsDuring(vellora::UIoperationConnect* ui, double seconds) {
+        std::set<std::string> seen;
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            Frame();
+            if (ui->toastPanel->gameObject()->activeSelf()) seen.insert(ui->toastText->text);
+        }
+        return seen;
     }
     static bool Shown(const engine::Ref<engine::ui::CanvasGroup>& g) {
         return vellora::scenes::ScreenDriver::IsShown(g.get());

@@ -41,18 +41,6 @@ constexpr const char* kVideoSide = "Canvas/MainMenu/BottomBar/CameraMode/VideoSi
 constexpr const char* kStop = "Canvas/RecordUI/RecordStopButton";
 constexpr const char* kPermissionButton = "Canvas/PermissionSelect/PermissionPanel/PermissionCloseButton";
 
-// Every toast text the screen shows while `seconds` pass.
-std::set<std::string> ToastsDuring(MainScreenTest& test, vellora::UIoperationConnect* ui, double seconds,
-                                   const std::function<void()>& frame) {
-    std::set<std::string> seen;
-    for (int i = 0; i < int(seconds * 60); ++i) {
-        frame();
-        if (ui->toastPanel->gameObject()->activeSelf()) seen.insert(ui->toastText->text);
-    }
-    (void)test;
-    return seen;
-}
-
 TEST_F(DevelopModeTest, OnAFirstRunTheStaffGestureLeavesTheForcedBranchMenuOpenAndUsable) {
     vellora::UIoperationConnect* ui = StartApp();
     ASSERT_NE(ui, nullptr);
@@ -115,7 +103,7 @@ TEST_F(MainScreenTest, APhotoNothingCouldDrawGivesTheScreenBackAndSaysSo) {
     ASSERT_NE(ui, nullptr);
     RunSeconds(1);
     Tap(kShutter);
-    const auto toasts = ToastsDuring(*this, ui, 1.5, [this] { Frame(); });
+    const auto toasts = ToastsDuring(ui, 1.5);
     EXPECT_TRUE(log_.ContainsSubstring("photo not taken"));
     EXPECT_TRUE(Shown(ui->mainMenu)) << "the camera controls come back";
     EXPECT_EQ(toasts, std::set<std::string>{"The photo could not be saved."});
@@ -195,7 +183,7 @@ TEST_F(RenderedMainScreenTest, PhotosAndVideosTheGalleryRefusesAreNeverCalledSav
     ASSERT_NE(ui, nullptr);
     RunSeconds(1);
     Tap(kShutter);
-    auto toasts = ToastsDuring(*this, ui, 1.5, [this] { Frame(); });
+    auto toasts = ToastsDuring(ui, 1.5);
     EXPECT_FALSE(log_.ContainsSubstring("photo not taken")) << "the photo was taken";
     EXPECT_TRUE(log_.ContainsSubstring("NativeGallery: image not saved"));
     EXPECT_EQ(toasts, std::set<std::string>{"The photo could not be saved."});
@@ -207,7 +195,7 @@ TEST_F(RenderedMainScreenTest, PhotosAndVideosTheGalleryRefusesAreNeverCalledSav
     RunSeconds(2);
     ASSERT_TRUE(ui->recordStopButton->gameObject()->activeInHierarchy());
     Tap(kStop);
-    toasts = ToastsDuring(*this, ui, 0.1, [this] { Frame(); });
+    toasts = ToastsDuring(ui, 0.1);
     ASSERT_TRUE(RunUntil(
         [&] {
             if (ui->toastPanel->gameObject()->activeSelf()) toasts.insert(ui->toastText->text);
@@ -219,7 +207,7 @@ TEST_F(RenderedMainScreenTest, PhotosAndVideosTheGalleryRefusesAreNeverCalledSav
                for (const auto& m : log_.messages()) all += m + "\n";
                return all;
            }();
-    for (const std::string& more : ToastsDuring(*this, ui, 1, [this] { Frame(); })) toasts.insert(more);
+    for (const std::string& more : ToastsDuring(ui, 1)) toasts.insert(more);
     EXPECT_EQ(toasts, std::set<std::string>{"The video could not be saved."});
 }
 
@@ -229,7 +217,7 @@ TEST_F(RenderedMainScreenTest, APhotoIsCalledSavedOnceTheGalleryHoldsIt) {
     ASSERT_NE(ui, nullptr);
     RunSeconds(1);
     Tap(kShutter);
-    const auto toasts = ToastsDuring(*this, ui, 1.5, [this] { Frame(); });
+    const auto toasts = ToastsDuring(ui, 1.5);
     EXPECT_EQ(NativeGallery::Files(vellora::ARCameraShot::kImagesAlbum).size(), 1u);
     EXPECT_EQ(toasts, std::set<std::string>{"The photo has been saved to your gallery."});
     EXPECT_TRUE(Shown(ui->mainMenu));

@@ -4,6 +4,7 @@
 // pays). BM_SkinnedModelOpenFirstFrame: a museum's own ~10 MB textured, skinned, animated model as a tool
 // writes it (a 1024x1024 photo-like texture, a 90,000-vertex skin on a 16-joint chain, one clip): open,
 // copy into the scene, pose, and draw the first frame headless (uploads included), beside the bare parse.
+// BM_SkinnedModelFrameGpuVsCpu: the same model's steady frames, skinned on the GPU against on the CPU.
 //
 //   build/bench/bundle_load_bench --benchmark_counters_tabular=true
 //
@@ -412,8 +413,69 @@ void BM_SkinnedModelOpenFirstFrame(benchmark::State& state) {
     state.counters["vsParse"] = parseSeconds > 0 ? modelSeconds / parseSeconds : 0;
 }
 
+// Steady frames of the same skinned model posed anew each frame (its mesh already on the GPU), skinned on
+// the GPU and, by a second renderer (its own context: renderers keep their own GL state), on the CPU: side
+// by side, alternating.
+void BM_SkinnedModelFrameGpuVsCpu(benchmark::State& state) {
+    engine::Debug::SetStderrEnabled(false);
+    engine::Player player;
+    static const std::string glb = SkinnedModel();
+    std::string error;
+    auto gpuDevice = engine::render::CreateHeadlessDevice(540, 960, &error);
+    auto cpuDevice = gpuDevice ? engine::render::CreateHeadlessDevice(540, 960, &error) : nullptr;
+    if (!gpuDevice || !cpuDevice) {
+        state.SkipWithError(("no headless GL: " + error).c_str());
+        return;
+    }
+    engine::render::SceneRenderer gpu(*gpuDevice);
+    engine::render::RenderOptions cpuOptions;
+    cpuOptions.cpuSkinning = true;
+    engine::render::SceneRenderer cpu(*cpuDevice, cpuOptions);
+    gpu.Install();
+    auto* cameraObject = engine::GameObject::Create("Camera");
+    cameraObject->transform()->SetPosition(engine::Vector3(0, 1, -3));
+    auto* camera = cameraObject->AddComponent<engine::Camera>();
+    camera->clearFlags = engine::CameraClearFlags::SolidColor;
+    auto* light = engine::GameObject::Create("Light")->AddComponent<engine::Light>();
+    light->type = engine::LightType::Directional;
+    auto bundle = engine::AssetBundle::LoadFromMemory(glb, &error);
+    if (!bundle) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    engine::GameObject* copy = engine::Instantiate(bundle->LoadAsset("Statue"));
+    auto* animator = copy->GetComponent<engine::Animator>();
+    for (auto* r : {&gpu, &cpu}) {  // uploads out of the way
+        r->RenderFrame();
+        benchmark::DoNotOptimize(r->ReadScreen());
+    }
+    double seconds[2] = {0, 0};
+    int onGpu = 0;
+    float t = 0;
+    for (auto _ : state) {
+        int k = 0;
+        for (auto* r : {&gpu, &cpu}) {
+            animator->SetPlaybackTime(t += 0.04f);
+            const auto start = std::chrono::steady_clock::now();
+            r->RenderFrame();
+            auto picture = r->ReadScreen();  // waits for the frame
+            seconds[k++] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            benchmark::DoNotOptimize(picture);
+        }
+        onGpu = gpu.stats().skinnedOnGpu;
+    }
+    if (onGpu != 1) state.SkipWithError("the GPU renderer did not skin the model");
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["gpu_ms"] = 1e3 * seconds[0] / n;
+    state.counters["cpu_ms"] = 1e3 * seconds[1] / n;
+    state.counters["cpuVsGpu"] = seconds[0] > 0 ? seconds[1] / seconds[0] : 0;
+    engine::Object::DestroyImmediate(copy);
+    bundle->Unload(true);
+}
+
 BENCHMARK(BM_BundleOpenLoadInstantiate)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SkinnedModelOpenFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkinnedModelFrameGpuVsCpu)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleBundleOpenLoadInstantiate)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TinyGltfBareParse)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 

@@ -49,10 +49,28 @@ struct DrawItem {
     bool castsShadow = false;
     bool receivesShadow = false;
     bool stream = false;  // indices point into this camera's particle stream
+    int skin = -1;        // the camera pass's joint palette this draw is skinned with on the GPU
     Vector3 center;
     float radius = 0;
     Renderer* owner = nullptr;
 };
+
+using JointPalettes = std::vector<std::vector<Matrix4x4>>;
+
+// Every program's vertex stage can skin: uSkinned says whether this draw does. Programs left skinning are
+// noted, so the camera's end puts them back for the draws that never set it (UI, backgrounds).
+void SetSkin(const detail::Program& p, const JointPalettes& skins, int skin,
+             std::vector<const detail::Program*>* skinning) {
+    if (p.skinned < 0) return;
+    const bool on = skin >= 0;
+    glUniform1i(p.skinned, on ? 1 : 0);
+    if (!on) return;
+    const auto& palette = skins[static_cast<std::size_t>(skin)];
+    static_assert(sizeof(Matrix4x4) == 16 * sizeof(float));
+    glUniform1i(p.jointCount, static_cast<GLint>(palette.size()));
+    glUniformMatrix4fv(p.joints, static_cast<GLsizei>(palette.size()), GL_FALSE, &palette[0].m00);
+    if (std::find(skinning->begin(), skinning->end(), &p) == skinning->end()) skinning->push_back(&p);
+}
 
 struct View {
     Matrix4x4 view, proj, viewProj;
@@ -339,20 +357,69 @@ struct CameraPass {
         const Vector3 center = model.MultiplyPoint3x4(mesh->bounds.center);
         const float radius = mesh->bounds.extents().magnitude() *
                              std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+        AddSubMeshes(renderer, *mesh, gpu->vao, model, center, radius, -1);
+    }
+
+    void AddSubMeshes(Renderer& renderer, const Mesh& mesh, GLuint vao, const Matrix4x4& model,
+                      const Vector3& center, float radius, int skin) {
         const auto& materials = renderer.sharedMaterials();
-        const int subMeshes = std::max(1, mesh->subMeshCount());
+        const int subMeshes = std::max(1, mesh.subMeshCount());
         for (std::size_t slot = 0; slot < materials.size(); ++slot) {
             if (!materials[slot]) continue;
             const int sub = std::min(static_cast<int>(slot), subMeshes - 1);
-            int start = 0, count = static_cast<int>(mesh->triangles.size());
-            if (mesh->subMeshCount() > 0) {
-                const SubMeshDescriptor& d = mesh->subMeshes[static_cast<std::size_t>(sub)];
+            int start = 0, count = static_cast<int>(mesh.triangles.size());
+            if (mesh.subMeshCount() > 0) {
+                const SubMeshDescriptor& d = mesh.subMeshes[static_cast<std::size_t>(sub)];
                 start = std::clamp(d.indexStart, 0, count);
                 count = std::clamp(d.indexCount, 0, count - start);
             }
             if (count == 0) continue;
-            Add(renderer, *materials[slot], gpu->vao, start, count, model, center, radius, false);
+            Add(renderer, *materials[slot], vao, start, count, model, center, radius, false);
+            items.back().skin = skin;
         }
+    }
+
+    JointPalettes skins;  // joint palettes of this camera's GPU-skinned draws
+
+    // Skinning on the GPU: the mesh as uploaded, the joints' matrices relative to the renderer set per draw.
+    // Not for morphing skins (their targets are applied on the CPU, then skinned there too), skins with more
+    // joints than the programs hold, or a CPU-only renderer: false, and AddSkinned serves them.
+    bool AddGpuSkinned(SkinnedMeshRenderer& renderer) {
+        if (r.options.cpuSkinning) return false;
+        const Mesh& mesh = *renderer.sharedMesh;
+        const std::size_t joints = mesh.bindposes.size();
+        if (mesh.boneWeights.size() != mesh.vertices.size() || joints == 0 ||
+            renderer.bones.size() < joints || joints > static_cast<std::size_t>(r.programs.maxJoints()))
+            return false;
+        if (!mesh.blendShapes.empty()) {
+            for (float w : renderer.blendShapeWeights)
+                if (w != 0) return false;
+        }
+        const detail::GpuMesh* gpu = r.cache->Mesh(renderer.sharedMesh);
+        if (!gpu || !gpu->skinned) return false;
+        const Matrix4x4 model = renderer.transform()->localToWorldMatrix();
+        const Matrix4x4 toLocal = model.inverse();
+        std::vector<Matrix4x4> palette(joints);
+        // Bounds: the mesh's sphere carried by each joint, all of them enclosed.
+        Vector3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+        const float extent = mesh.bounds.extents().magnitude();
+        for (std::size_t b = 0; b < joints; ++b) {
+            const Transform* bone = renderer.bones[b].get();
+            const Matrix4x4 world = (bone ? bone->localToWorldMatrix() : model) * mesh.bindposes[b];
+            palette[b] = toLocal * world;
+            const Vector3 c = world.MultiplyPoint3x4(mesh.bounds.center);
+            const float scale = std::max({world.MultiplyVector(Vector3(1, 0, 0)).magnitude(),
+                                          world.MultiplyVector(Vector3(0, 1, 0)).magnitude(),
+                                          world.MultiplyVector(Vector3(0, 0, 1)).magnitude()});
+            const Vector3 reach = Vector3::one() * (extent * scale);
+            lo = Vector3::Min(lo, c - reach);
+            hi = Vector3::Max(hi, c + reach);
+        }
+        skins.push_back(std::move(palette));
+        ++r.stats.skinnedOnGpu;
+        AddSubMeshes(renderer, mesh, gpu->vao, model, (lo + hi) * 0.5f, (hi - lo).magnitude() * 0.5f,
+                     static_cast<int>(skins.size()) - 1);
+        return true;
     }
 
     void Add(Renderer& renderer, const Material& material, GLuint vao, int start, int count,
@@ -446,6 +513,7 @@ struct CameraPass {
         for (float w : renderer.blendShapeWeights) morphed = morphed || w != 0;
         morphed = morphed && !mesh.blendShapes.empty();
         if ((!skinned && !morphed) || mesh.triangles.empty()) return false;
+        ++r.stats.skinnedOnCpu;
         std::vector<Matrix4x4> joints(skinned ? mesh.bindposes.size() : 0);
         for (std::size_t b = 0; b < joints.size(); ++b) {
             const Transform* bone = renderer.bones[b].get();
@@ -531,7 +599,7 @@ struct CameraPass {
                 auto* filter = mr->gameObject()->GetComponent<MeshFilter>();
                 if (filter && filter->sharedMesh) AddMeshRenderer(*mr, filter->sharedMesh, *mr->transform());
             } else if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(&renderer)) {
-                if (sr->sharedMesh && !AddSkinned(*sr))
+                if (sr->sharedMesh && !AddGpuSkinned(*sr) && !AddSkinned(*sr))
                     AddMeshRenderer(*sr, sr->sharedMesh, *sr->transform());
             } else if (auto* pr = dynamic_cast<ParticleSystemRenderer*>(&renderer)) {
                 if (auto* ps = pr->gameObject()->GetComponent<ParticleSystem>()) AddParticles(*pr, *ps);
@@ -581,7 +649,7 @@ void SceneRenderer::RenderCamera(Camera& camera) {
     view.proj = Projection(camera, background, width, height);
     view.viewProj = view.proj * view.view;
 
-    CameraPass pass{r, view, MainLight(), {}, {}, {}, 0, {}};
+    CameraPass pass{r, view, MainLight(), {}, {}, {}, 0, {}, {}};
     pass.Collect(camera);
     pass.Sort();
 
@@ -589,6 +657,7 @@ void SceneRenderer::RenderCamera(Camera& camera) {
     const bool catchers = std::any_of(pass.items.begin(), pass.items.end(), [](const DrawItem& i) {
         return i.pass.family == ShaderFamily::ShadowCatcher;
     });
+    std::vector<const detail::Program*> skinning;
     Matrix4x4 shadowMatrix = Matrix4x4::identity();
     bool shadowOn = false;
     float shadowStrength = 0;
@@ -642,6 +711,7 @@ void SceneRenderer::RenderCamera(Camera& camera) {
             glUniformMatrix4fv(depth.viewProj, 1, GL_FALSE, &lightViewProj.m00);
             for (const DrawItem& i : pass.items) {
                 if (!i.castsShadow || i.stream) continue;
+                SetSkin(depth, pass.skins, i.skin, &skinning);
                 glUniformMatrix4fv(depth.model, 1, GL_FALSE, &i.model.m00);
                 glBindVertexArray(i.vao);
                 glDrawElements(
@@ -756,6 +826,7 @@ void SceneRenderer::RenderCamera(Camera& camera) {
             lastMaterial = nullptr;
         }
         lastProgram = &p;
+        SetSkin(p, pass.skins, item.skin, &skinning);
         glUniformMatrix4fv(p.model, 1, GL_FALSE, &item.model.m00);
         if (p.normalMat >= 0) {
             const Matrix4x4 n = item.model.inverse().transpose();
@@ -804,6 +875,10 @@ void SceneRenderer::RenderCamera(Camera& camera) {
             GL_TRIANGLES, item.indexCount, GL_UNSIGNED_INT,
             reinterpret_cast<void*>(static_cast<std::size_t>(item.indexStart) * sizeof(std::uint32_t)));
         ++r.stats.drawCalls;
+    }
+    for (const detail::Program* p : skinning) {
+        r.UseProgram(*p);
+        glUniform1i(p->skinned, 0);
     }
     glBindVertexArray(0);
     glActiveTexture(GL_TEXTURE0);

@@ -34,6 +34,7 @@ struct RenderOptions {
     bool plain = false;
     bool lambert = false;  // Standard materials with plain Lambert shading (what the bench compares with)
     int shadowMapSize = 1024;
+    bool cpuSkinning = false;  // every skin deformed on the CPU, as morphing ones are (tests and the bench)
 };
 
 struct FrameStats {
@@ -42,7 +43,8 @@ struct FrameStats {
     int uiDrawCalls = 0;   // of drawCalls, the UI pass's
     int stateChanges = 0;  // GL state and program switches issued
     int renderersCulled = 0;
-    int textShapes = 0;  // strings shaped this frame
+    int textShapes = 0;                      // strings shaped this frame
+    int skinnedOnGpu = 0, skinnedOnCpu = 0;  // skinned renderers drawn, by where their vertices were posed
 };
 
 class SceneRenderer {

@@ -26,8 +26,35 @@ void DeleteMesh(GpuMesh& m) {
     if (m.vao) glDeleteVertexArrays(1, &m.vao);
     if (m.vbo) glDeleteBuffers(1, &m.vbo);
     if (m.ebo) glDeleteBuffers(1, &m.ebo);
+    if (m.skinVbo) glDeleteBuffers(1, &m.skinVbo);
     m = GpuMesh{};
 }
+// Joints and weights as floats (exact for any index a skin has), beside the shared vertex layout.
+void UploadSkin(GpuMesh& m, const engine::Mesh& mesh) {
+    m.skinned = !mesh.boneWeights.empty() && mesh.boneWeights.size() == mesh.vertices.size();
+    if (!m.skinned) {
+        glDisableVertexAttribArray(4);
+        glDisableVertexAttribArray(5);
+        return;
+    }
+    std::vector<float> skin;
+    skin.reserve(mesh.boneWeights.size() * 8);
+    for (const BoneWeight& w : mesh.boneWeights) {
+        skin.insert(skin.end(), {float(w.boneIndex0), float(w.boneIndex1), float(w.boneIndex2),
+                                 float(w.boneIndex3), w.weight0, w.weight1, w.weight2, w.weight3});
+    }
+    if (!m.skinVbo) glGenBuffers(1, &m.skinVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.skinVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(skin.size() * sizeof(float)), skin.data(),
+                 GL_STATIC_DRAW);
+    const auto stride = static_cast<GLsizei>(8 * sizeof(float));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(5);
+    glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+}
+
 GpuMesh NewMesh() {
     GpuMesh m;
     glGenVertexArrays(1, &m.vao);
@@ -143,6 +170,7 @@ const GpuMesh* GpuCache::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
                      vertices.data(), GL_STATIC_DRAW);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
                      indices.data(), GL_STATIC_DRAW);
+        UploadSkin(e.gpu, *mesh);
         glBindVertexArray(0);
         e.gpu.indexCount = static_cast<int>(indices.size());
     }

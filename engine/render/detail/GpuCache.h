@@ -20,7 +20,9 @@ namespace engine::render::detail {
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ebo = 0;
+    GLuint skinVbo = 0;  // joint indices and weights (attributes 4 and 5) when the mesh has a skin
     int indexCount = 0;
+    bool skinned = false;
 };
 
 // How a texture is sampled: as it is (camera pictures, UI, glyphs: no mipmaps, they change or show 1:1),

@@ -1,5 +1,7 @@
 #include "engine/render/detail/Programs.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -7,7 +9,26 @@ namespace engine::render::detail {
 
 namespace {
 
-const char* kVertex = R"(#version 330 core
+// Skinning, shared by every program (the vertex stage is one for all): up to 4 joints per vertex, their
+// matrices relative to the renderer's own transform. Unskinned draws leave uSkinned at 0.
+const char* kSkinning = R"(
+layout(location = 4) in vec4 aJoints;
+layout(location = 5) in vec4 aWeights;
+uniform int uSkinned;
+uniform int uJointCount;
+uniform mat4 uJoints[MAX_JOINTS];
+mat4 Skin() {
+    if (uSkinned == 0) return mat4(1.0);
+    mat4 m = mat4(0.0);
+    for (int k = 0; k < 4; ++k) {
+        int j = int(aJoints[k]);
+        if (aWeights[k] > 0.0 && j >= 0 && j < uJointCount) m += aWeights[k] * uJoints[j];
+    }
+    return m;
+}
+)";
+
+const char* kVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
@@ -24,10 +45,11 @@ out vec4 vColor;
 out vec4 vShadowPos;
 out vec3 vWorldPos;
 void main() {
-    vec4 world = uModel * vec4(aPos, 1.0);
+    mat4 skin = Skin();
+    vec4 world = uModel * (skin * vec4(aPos, 1.0));
     vWorldPos = world.xyz;
     gl_Position = uViewProj * world;
-    vNormal = uNormalMat * aNormal;
+    vNormal = uNormalMat * (mat3(skin) * aNormal);
     vec2 uv = aUV * uST.xy + uST.zw;
     // Images are stored top row first: v = 0 (the bottom of the picture) is the last row.
     vUV = uFlipV != 0 ? vec2(uv.x, 1.0 - uv.y) : uv;
@@ -217,8 +239,10 @@ GLuint Compile(GLenum type, const std::string& source, std::string* error) {
     return shader;
 }
 
-bool Link(Program& p, const char* fragmentBody, bool shadows, std::string* error) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertex, error);
+bool Link(Program& p, const char* fragmentBody, bool shadows, int maxJoints, std::string* error) {
+    const std::string vertex =
+        "#version 330 core\n#define MAX_JOINTS " + std::to_string(maxJoints) + "\n" + kSkinning + kVertex;
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
     if (!vs) return false;
     const std::string head = std::string("#version 330 core\n") + (shadows ? "#define SHADOWS\n" : "");
     GLuint fs = Compile(GL_FRAGMENT_SHADER, head + kFragmentHead + fragmentBody, error);
@@ -266,6 +290,9 @@ bool Link(Program& p, const char* fragmentBody, bool shadows, std::string* error
     p.normalScale = at("uNormalScale");
     p.occlusionStrength = at("uOcclusionStrength");
     p.maps = at("uMaps");
+    p.skinned = at("uSkinned");
+    p.jointCount = at("uJointCount");
+    p.joints = at("uJoints");
     glUseProgram(p.id);
     if (p.mainTex >= 0) glUniform1i(p.mainTex, 0);
     if (p.shadowMap >= 0) glUniform1i(p.shadowMap, 1);
@@ -284,13 +311,18 @@ bool Link(Program& p, const char* fragmentBody, bool shadows, std::string* error
 }  // namespace
 
 bool Programs::Build(std::string* error) {
+    // The joints take what the vertex stage's uniforms leave (GL 3.3 promises 1024 components: 56 joints).
+    GLint components = 1024;
+    glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &components);
+    maxJoints_ = std::clamp((components / 4 - 32) / 4, 1, kJointCap);
     const char* bodies[] = {kLit,   kUnlit,     kParticle, kSprite, kDepthMask, kShadowCatcher,
                             kError, kDepthMask, kText,     kLit,    kStandard,  kStandard};
     for (int i = 0; i < static_cast<int>(ProgramKind::Count); ++i) {
         const auto kind = static_cast<ProgramKind>(i);
         const bool shadows = kind == ProgramKind::LitShadowed || kind == ProgramKind::ShadowCatcher ||
                              kind == ProgramKind::StandardShadowed;
-        if (!Link(programs_[static_cast<std::size_t>(i)], bodies[i], shadows, error)) return false;
+        if (!Link(programs_[static_cast<std::size_t>(i)], bodies[i], shadows, maxJoints_, error))
+            return false;
     }
     return true;
 }

@@ -43,6 +43,7 @@ struct Program {
     GLint shadowMap = -1, shadowMatrix = -1, shadowOn = -1, shadowStrength = -1;
     GLint cameraPos = -1, metallic = -1, smoothness = -1, glossMapScale = -1, normalScale = -1;
     GLint occlusionStrength = -1, maps = -1;
+    GLint skinned = -1, jointCount = -1, joints = -1;
 };
 
 class Programs {
@@ -51,9 +52,13 @@ public:
     bool Build(std::string* error);
     void Release();
     const Program& Get(ProgramKind kind) const { return programs_[static_cast<int>(kind)]; }
+    // Joints a skinned draw may have on the GPU; skins with more are skinned on the CPU.
+    int maxJoints() const { return maxJoints_; }
+    static constexpr int kJointCap = 128;
 
 private:
     std::array<Program, static_cast<int>(ProgramKind::Count)> programs_{};
+    int maxJoints_ = 0;
 };
 
 ProgramKind ProgramFor(ShaderFamily family);

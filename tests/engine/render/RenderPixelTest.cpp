@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/effects/ParticleSystem.h"
 #include "engine/effects/ParticleSystemRenderer.h"
+#include "engine/math/Mathf.h"
 #include "engine/math/Quaternion.h"
 #include "engine/render/RenderFixture.h"
 #include "engine/rendering/CameraBackground.h"
@@ -234,6 +237,133 @@ TEST_F(RenderPixelTest, SkinnedMeshesFollowTheirBones) {
     shot = Frame();
     EXPECT_TRUE(Near(shot->GetPixel(44, 32), 255, 0, 0)) << "stretched to the right bone";
     EXPECT_TRUE(Near(shot->GetPixel(24, 32), 0, 0, 0)) << "the left edge stayed";
+}
+
+}  // namespace
+
+namespace {
+
+// A vertical strip bent at its middle joint, skinned on the GPU by every program that draws meshes: its
+// upper half lands where the joint's rotation puts it, and the picture matches the CPU path's.
+TEST_F(RenderPixelTest, AStripBentByItsJointDrawsWhereTheJointPutsItOnTheGpuAsOnTheCpu) {
+    auto mesh = std::make_shared<engine::Mesh>("Strip");
+    // Rows at y = -1, 0, 1: the lower on the root, the middle shared half and half, the upper on the joint.
+    for (float y : {-1.0f, 0.0f, 1.0f}) {
+        for (float x : {-0.2f, 0.2f}) {
+            mesh->vertices.push_back({x, y, 0});
+            mesh->normals.push_back({0, 0, -1});
+            engine::BoneWeight w;
+            if (y > 0) w.boneIndex0 = 1;
+            if (y == 0) w = {0, 1, 0, 0, 0.5f, 0.5f, 0, 0};
+            mesh->boneWeights.push_back(w);
+        }
+    }
+    mesh->SetTriangles({0, 2, 3, 0, 3, 1, 2, 4, 5, 2, 5, 3});
+    mesh->RecalculateBounds();
+    // Both joints at the strip's origin at bind time (the middle row): identity bind poses.
+    mesh->bindposes = {engine::Matrix4x4::identity(), engine::Matrix4x4::identity()};
+
+    MakeCamera();
+    auto* root = engine::GameObject::Create("Skinned");
+    root->transform()->SetPosition(Vector3(0, 0, 5));
+    auto* joint = engine::GameObject::Create("Joint", root->transform());
+    auto* skin = root->AddComponent<engine::SkinnedMeshRenderer>();
+    skin->sharedMesh = mesh;
+    skin->bones = {engine::Ref<engine::Transform>(root->transform()),
+                   engine::Ref<engine::Transform>(joint->transform())};
+    joint->transform()->SetLocalRotation(engine::Quaternion::Euler(0, 0, 90));
+    const Vector3 tip = joint->transform()->localToWorldMatrix().MultiplyPoint3x4(Vector3(0, 0.7f, 0));
+    // The tip by the joint's own pose, through the camera's pinhole (60 degrees, 64 pixels).
+    const float f = 32.0f / std::tan(30.0f * engine::Mathf::Deg2Rad);
+    const int tx = static_cast<int>(std::lround(32 + tip.x / tip.z * f));
+    const int ty = static_cast<int>(std::lround(32 - tip.y / tip.z * f));
+    ASSERT_GT(std::abs(tx - 32), 5) << "the joint swings the tip sideways";
+
+    const struct {
+        const char* shader;
+        bool lambert;
+    } rows[] = {{"Mobile/Unlit (Supports Lightmap)", false}, {"Standard", false}, {"Standard", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.shader) + (row.lambert ? " (Lambert)" : ""));
+        std::shared_ptr<engine::Texture2D> shots[2];
+        skin->SetSharedMaterial(Mat(row.shader, Color::red()));
+        for (int cpu = 0; cpu < 2; ++cpu) {
+            renderer_.reset();
+            engine::render::RenderOptions options;
+            options.lambert = row.lambert;
+            options.cpuSkinning = cpu == 1;
+            renderer_ = std::make_unique<engine::render::SceneRenderer>(*device_, options);
+            ASSERT_TRUE(renderer_->valid()) << renderer_->error();
+            renderer_->Install();
+            shots[cpu] = Frame();
+            EXPECT_EQ(renderer_->stats().skinnedOnGpu, cpu ? 0 : 1);
+        }
+        EXPECT_GT(shots[0]->GetPixel(tx, ty).r, 100) << "the bent half at the joint's tip";
+        EXPECT_TRUE(Near(shots[0]->GetPixel(32, 24), 0, 0, 0)) << "nothing where the unbent half was";
+        EXPECT_GT(shots[0]->GetPixel(32, 40).r, 100) << "the lower half stays";
+        int differing = 0;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const Color32 a = shots[0]->GetPixel(x, y), b = shots[1]->GetPixel(x, y);
+                if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24) ++differing;
+            }
+        }
+        EXPECT_LE(differing, 6) << "the GPU's picture is the CPU's, but for edge pixels";
+    }
+
+    // What the GPU path cannot serve falls back to the CPU, drawn the same: a morphing skin, and a skin with
+    // more joints than a program holds (1000).
+    renderer_.reset();
+    renderer_ = std::make_unique<engine::render::SceneRenderer>(*device_);
+    renderer_->Install();
+    auto morphing = std::make_shared<engine::Mesh>(*mesh);
+    morphing->blendShapes.push_back({"Still", std::vector<Vector3>(mesh->vertices.size()), {}});
+    auto crowded = std::make_shared<engine::Mesh>(*mesh);
+    crowded->bindposes.resize(1000, engine::Matrix4x4::identity());
+    const std::vector<engine::Ref<engine::Transform>> twoBones = skin->bones;
+    for (const auto& variant : {morphing, crowded}) {
+        skin->sharedMesh = variant;
+        skin->blendShapeWeights = {1.0f};
+        skin->bones = twoBones;
+        skin->bones.resize(variant->bindposes.size(), engine::Ref<engine::Transform>(root->transform()));
+        const auto shot = Frame();
+        EXPECT_EQ(renderer_->stats().skinnedOnCpu, 1);
+        EXPECT_EQ(renderer_->stats().skinnedOnGpu, 0);
+        EXPECT_GT(shot->GetPixel(tx, ty).r, 100) << "bent on the CPU too";
+        EXPECT_TRUE(Near(shot->GetPixel(32, 24), 0, 0, 0));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The shadow pass skins as well: a quad whose one joint carries it from the renderer's origin to in front of
+// the camera casts its shadow from there.
+TEST_F(RenderPixelTest, ASkinnedCasterCastsItsShadowFromWhereItsJointPutsIt) {
+    MakeCamera(Color(0.5f, 0.5f, 0.5f, 1));
+    auto* sun = engine::GameObject::Create("Sun");
+    sun->transform()->SetRotation(engine::Quaternion::Euler(0, 45, 0));  // shines along +X+Z
+    auto* light = sun->AddComponent<engine::Light>();
+    light->type = engine::LightType::Directional;
+    light->shadows = engine::LightShadows::Hard;
+    auto mesh = engine::Mesh::UnitQuad();
+    mesh->boneWeights.assign(mesh->vertices.size(), engine::BoneWeight{});
+    mesh->bindposes = {engine::Matrix4x4::identity()};
+    auto* root = engine::GameObject::Create("Skinned");
+    auto* joint = engine::GameObject::Create("Joint", root->transform());
+    joint->transform()->SetLocalPosition(Vector3(-1, 0, 4));
+    auto* skin = root->AddComponent<engine::SkinnedMeshRenderer>();
+    skin->sharedMesh = mesh;
+    skin->bones = {engine::Ref<engine::Transform>(joint->transform())};
+    skin->SetSharedMaterial(Mat("Standard", Color::white()));
+    MakeQuad("Catcher", Mat("KADRO/AR/ARShadow_Fixed", Color::white()), 6.0f, 8.0f);
+    auto shot = Frame();
+    ASSERT_EQ(renderer_->stats().skinnedOnGpu, 1);
+    // As the plain caster at (-1, 0, 4) does: the shadow falls at world x = +1 on the catcher at z = 6.
+    const Color32 shadowed = shot->GetPixel(41, 32), lit = shot->GetPixel(54, 32);
+    EXPECT_TRUE(Near(lit, 128, 128, 128, 4));
+    EXPECT_LT(shadowed.r, lit.r / 2) << "the skinned caster's shadow";
 }
 
 }  // namespace

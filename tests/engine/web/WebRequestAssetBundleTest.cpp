@@ -24,12 +24,16 @@ protected:
         w.AddNode("Frame", root, {{"components", {{{"type", "BoxCollider"}}}}});
         w.AddScene("Panel", {root});
         glb = w.Write();
-        server.server.Get("/bundles/panel.glb", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(glb, "model/gltf-binary");
-        });
-        server.server.Get("/bundles/corrupt.glb", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(glb.substr(0, glb.size() - 40), "model/gltf-binary");
-        });
+        // The handlers hold their own bodies: the server's threads may still answer while the fixture's
+        // members are being destroyed.
+        server.server.Get("/bundles/panel.glb",
+                          [body = glb](const httplib::Request&, httplib::Response& res) {
+                              res.set_content(body, "model/gltf-binary");
+                          });
+        server.server.Get("/bundles/corrupt.glb",
+                          [body = glb](const httplib::Request&, httplib::Response& res) {
+                              res.set_content(body.substr(0, body.size() - 40), "model/gltf-binary");
+                          });
         server.Start();
     }
     std::string glb;

@@ -22,8 +22,10 @@ protected:
         Texture2D image(40, 30);
         image.SetPixel(0, 0, engine::Color32(200, 100, 50, 25));
         png = image.EncodeToPNG();
-        server.server.Get("/image.png", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(png, "image/png");
+        // The handler holds its own body: the server's threads may still answer while the fixture's members
+        // are being destroyed.
+        server.server.Get("/image.png", [body = png](const httplib::Request&, httplib::Response& res) {
+            res.set_content(body, "image/png");
         });
         server.server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html>hello</html>", "text/html");

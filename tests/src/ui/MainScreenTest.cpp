@@ -2,6 +2,8 @@
 // a later run's restore, the language selector, the exit question, the permission prompt, the five-tap
 // dismiss, toasts and the download progress bar.
 
+#include <algorithm>
+
 #include "ar/EasyARController.h"
 #include "cloud/GoogleFirebaseDataGet.h"
 #include "content/AssetBundleCont.h"
@@ -272,7 +274,10 @@ TEST_F(MainScreenTest, PanelTransitionsTakeTheirTimesAndAQuickShowEndsAHideWitho
     RunSeconds(0.15);
     EXPECT_LT(ui->tweenUIs[2]->localPosition().y, -100) << "still sliding in";
     EXPECT_FLOAT_EQ(ui->tweenUIs[2]->localScale().y, 0.8f) << "the bounce starts at 0.2 s";
-    RunSeconds(0.7);
+    RunSeconds(0.2);
+    EXPECT_FLOAT_EQ(ui->tweenUIs[2]->localPosition().y, 0) << "in its place at 0.3 s";
+    EXPECT_GT(ui->tweenUIs[2]->localScale().y, 0.8f);
+    RunSeconds(0.5);
     EXPECT_NEAR(shownAt, 0.7, 0.05);
     EXPECT_FLOAT_EQ(ui->tweenUIs[2]->localPosition().y, 0);
     EXPECT_FLOAT_EQ(ui->tweenUIs[2]->localScale().y, 1);
@@ -303,6 +308,63 @@ TEST_F(MainScreenTest, PanelTransitionsTakeTheirTimesAndAQuickShowEndsAHideWitho
 }  // namespace
 
 namespace {
+
+// Each moving part: half-way at 0.15 s (strictly between its two places), in its place at 0.35 s.
+TEST_F(MainScreenTest, TheMenuButtonSlidesTheMenuUpAndTheBranchListAndCloseButtonInAndCloseSlidesItAway) {
+    WriteSettings(R"({"localization":1,"country":0,"region":1})");
+    vellora::UIoperationConnect* ui = StartApp();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(Shown(ui->mainMenu));
+    engine::Transform* body = ui->tweenUIs[1].get();
+    engine::Transform* list = ui->tweenUIs[3].get();
+    engine::Transform* back = ui->tweenUIs[4].get();
+    ASSERT_TRUE(body && list && back);
+    struct Part {
+        const char* name;
+        engine::Transform* t;
+        engine::Vector3 in, out;
+    };
+    const Part parts[] = {
+        {"menu body", body, {0, -270, 0}, {0, -1970, 0}},
+        {"branch list", list, {1100, 400, 0}, {-1100, 400, 0}},
+        {"close button", back, {-1794, 950, 0}, {-390, 950, 0}},
+    };
+    auto between = [](float v, float a, float b) { return v > std::min(a, b) && v < std::max(a, b); };
+    auto expectMidway = [&](const Part& p) {
+        const engine::Vector3 at = p.t->localPosition();
+        if (p.in.x != p.out.x) {
+            EXPECT_TRUE(between(at.x, p.in.x, p.out.x)) << p.name << " x " << at.x;
+        }
+        if (p.in.y != p.out.y) {
+            EXPECT_TRUE(between(at.y, p.in.y, p.out.y)) << p.name << " y " << at.y;
+        }
+    };
+    auto expectAt = [](const Part& p, const engine::Vector3& where) {
+        EXPECT_FLOAT_EQ(p.t->localPosition().x, where.x) << p.name;
+        EXPECT_FLOAT_EQ(p.t->localPosition().y, where.y) << p.name;
+    };
+
+    std::string error;
+    ASSERT_TRUE(vellora::scenes::ScreenDriver::TapPath("Canvas/MainMenu/TopBar/MenuButton", &error)) << error;
+    RunSeconds(0.15);
+    for (const Part& p : parts) expectMidway(p);
+    EXPECT_GT(ui->optionMenu->alpha, 0);
+    EXPECT_LT(ui->optionMenu->alpha, 1) << "fading in";
+    RunSeconds(0.2);
+    for (const Part& p : parts) expectAt(p, p.in);
+    EXPECT_EQ(ui->optionMenu->alpha, 1);
+    EXPECT_TRUE(Shown(ui->optionMenu));
+
+    ASSERT_TRUE(vellora::scenes::ScreenDriver::TapPath(
+        "Canvas/OptionMenu/MenuPanel/SelectMuseum/BackAnchor/BackButtons/CloseButton", &error))
+        << error;
+    RunSeconds(0.15);
+    expectMidway(parts[0]);
+    EXPECT_LT(ui->optionMenu->alpha, 1) << "fading out";
+    RunSeconds(0.2);
+    expectAt(parts[0], parts[0].out);
+    EXPECT_EQ(ui->optionMenu->alpha, 0);
+}
 
 TEST_F(MainScreenTest, LinkButtonsOpenTheCountrysWebPagesAndNothingElse) {
     WriteSettings(R"({"localization":1,"country":1,"region":0})");

@@ -103,6 +103,34 @@ public:
                                                PaintMarkerImage(seed_ + 7, 32, 32).EncodeToPNG());
         return texture_;
     }
+    // The touch hint's picture: a fingertip with two ripples, white edged in dark so it reads on any wall.
+    int HintTexture() {
+        if (hint_ < 0) {
+            constexpr int kSize = 64;
+            engine::Texture2D image(kSize, kSize);
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    const float r = std::hypot(x + 0.5f - kSize / 2.0f, y + 0.5f - kSize / 2.0f);
+                    engine::Color32 c{0, 0, 0, 0};
+                    const auto ring = [&](float radius, std::uint8_t alpha) {
+                        const float d = std::fabs(r - radius);
+                        if (d < 1.5f)
+                            c = {255, 255, 255, alpha};
+                        else if (d < 3.0f && c.a == 0)
+                            c = {30, 30, 40, static_cast<std::uint8_t>(alpha / 2)};
+                    };
+                    ring(29.0f, 110);
+                    ring(21.0f, 190);
+                    if (r < 10.0f)
+                        c = {255, 255, 255, 255};
+                    else if (r < 12.5f)
+                        c = {30, 30, 40, 220};
+                    image.SetPixel(x, y, c);
+                }
+            hint_ = tree_.writer.AddTexture(marker_ + "_TouchHint", image.EncodeToPNG());
+        }
+        return hint_;
+    }
     int Clip(const std::string& name, float length) {
         const std::string clip = marker_ + "_" + name;
         return AddPaintedSound(tree_.writer, clip, SeedFor(clip, seed_), length);
@@ -143,7 +171,10 @@ public:
             const int holder = Node(parent, canvas, Json::array({{{"type", "RectTransform"}}}));
             Node("StartTouchPoint", holder,
                  Json::array({{{"type", "RectTransform"}, {"sizeDelta", {120.0, 120.0}}},
-                              {{"type", "Image"}, {"color", {1, 1, 1, 0.8}}, {"raycastTarget", false}},
+                              {{"type", "Image"},
+                               {"sprite", HintTexture()},
+                               {"color", {1, 1, 1, 0.9}},
+                               {"raycastTarget", false}},
                               {{"type", "EventTrigger"}, {"triggers", {"PointerClick"}}}}));
         }
         Node("TouchPoint", canvas,
@@ -260,6 +291,7 @@ private:
     int cube_ = -1;
     std::set<int> drawn_;  // nodes with a mesh
     int texture_ = -1;
+    int hint_ = -1;
     int materials_ = 0;
     std::map<float, int> spheres_;  // radius -> mesh index + 1
     struct ModelAssets {

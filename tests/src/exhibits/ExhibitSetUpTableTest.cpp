@@ -319,7 +319,7 @@ const std::vector<Row>& Rows() {
              }
              return firstMask && HasChildNamed(lateBG, "DepthMaskCube_msg58(Clone)") &&
                     MatOf(r, "Whale")->GetVector("_FogColor") == engine::Vector4(0, 0, 0, 0) &&
-                    Near(ScaleOf(r, "Water_Mask"), {1.8f, 1, 0.9f}) &&
+                    Near(ScaleOf(r, "Water_Mask"), {0.9f, 0.25f, 0.9f}) &&
                     Named(r, "AR_Shadow (1)")->activeSelf();
          }},
         {"m-sg-59", [](GameObject* r,

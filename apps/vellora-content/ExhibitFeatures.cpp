@@ -675,11 +675,11 @@ const std::map<std::string, Feature, std::less<>>& Features() {
          [](Kit& k) {
              // Above the packaged depth-mask cube the set-up puts under BG (inside it nothing shows). Nothing
              // in this content writes the stencil, so the whale tests against the cleared value, 0.
-             const int whale = k.Node("Whale", -1,
-                                      k.Model("whale", "KADRO/Stencil/Whale_Depth_Color", -1,
-                                              {{"vectors", {{"_FogColor", {0.1, 0.2, 0.4, 1}}}},
-                                               {"floats", {{"_Stencil", 0}}}}),
-                                      {0, 0.36f, 0.08f}, {0.75f, 0.75f, 0.75f});
+             const int whale = k.Node(
+                 "Whale", -1,
+                 k.Model("whale", "KADRO/Stencil/Whale_Depth_Color", -1,
+                         {{"vectors", {{"_FogColor", {0.1, 0.2, 0.4, 1}}}}, {"floats", {{"_Stencil", 0}}}}),
+                 {0, 0.36f, 0.08f}, {0.75f, 0.75f, 0.75f});
              // The lower part of the whale, under the water; the Android set-up stretches masks x2 and x4.
              k.Node("Water_Mask", whale, k.Mesh({k.Mat("DepthMask")}), {0, -0.2f, 0}, {0.45f, 0.0625f, 0.9f});
              k.Node("Scales", k.Find("Fish"), k.Particle(k.Mat("Legacy Shaders/Particles/Additive")));

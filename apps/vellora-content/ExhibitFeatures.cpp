@@ -9,6 +9,7 @@
 #include "ExhibitModels.h"
 #include "MarkerImagePainter.h"
 #include "SeededRandom.h"
+#include "Shapes.h"
 #include "SoundPainter.h"
 
 namespace vellora::content {
@@ -67,7 +68,11 @@ public:
     // A mesh other than the cube: a sphere of this radius, made once per radius.
     Json Ball(float radius, std::vector<int> materials) {
         int& mesh = spheres_[radius];
-        if (mesh == 0) mesh = tree_.writer.AddMesh(SphereMesh(radius)) + 1;
+        if (mesh == 0) {
+            shapes::Mesh sphere = shapes::Sphere(radius);
+            sphere.name = "FeatureSphere" + std::to_string(int(radius * 1000));
+            mesh = tree_.writer.AddMesh(std::move(sphere)) + 1;
+        }
         Json renderer = {{"type", "MeshRenderer"}, {"materials", materials}};
         return Json::array({{{"type", "MeshFilter"}, {"mesh", mesh - 1}}, renderer});
     }
@@ -243,30 +248,6 @@ private:
         scale = Vector3(size * random.Range(0.8f, 1.25f), size, size * random.Range(0.8f, 1.25f));
         position += Vector3(random.Range(-reach, reach), onPart ? random.Range(-0.2f, 0.2f) : size / 2,
                             random.Range(-reach, reach));
-    }
-
-    static engine::AssetBundleWriter::MeshData SphereMesh(float radius) {
-        engine::AssetBundleWriter::MeshData mesh;
-        mesh.name = "FeatureSphere" + std::to_string(int(radius * 1000));
-        constexpr int kRings = 12, kSegments = 16;
-        for (int j = 0; j <= kRings; ++j) {
-            const float theta = 3.14159265f * float(j) / kRings;
-            for (int i = 0; i <= kSegments; ++i) {
-                const float phi = 2 * 3.14159265f * float(i) / kSegments;
-                const Vector3 n(std::sin(theta) * std::cos(phi), std::cos(theta),
-                                std::sin(theta) * std::sin(phi));
-                mesh.positions.push_back(n * radius);
-                mesh.normals.push_back(n);
-                mesh.uvs.push_back(Vector2(float(i) / kSegments, 1 - float(j) / kRings));
-            }
-        }
-        for (int j = 0; j < kRings; ++j) {
-            for (int i = 0; i < kSegments; ++i) {
-                const int a = j * (kSegments + 1) + i, b = a + 1, c = a + kSegments + 1, d = c + 1;
-                for (int k : {a, b, d, a, d, c}) mesh.indices.push_back(k);
-            }
-        }
-        return mesh;
     }
 
     static engine::AssetBundleWriter::MeshData CubeMesh() {

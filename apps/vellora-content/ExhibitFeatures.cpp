@@ -11,6 +11,7 @@
 #include "SeededRandom.h"
 #include "Shapes.h"
 #include "SoundPainter.h"
+#include "core/Museum.h"
 
 namespace vellora::content {
 
@@ -802,6 +803,22 @@ const std::map<std::string, Feature, std::less<>>& Features() {
     return table;
 }
 
+// Every object the marker's set-up edits names is in its bundle, so each edit has its object: those the
+// features above do not model are plain nodes (nothing drawn).
+void AddEditedObjects(const std::string& marker, FeatureTree& tree) {
+    for (const ExhibitEdit& edit : Museum::ExhibitEditsOf(marker)) {
+        if (edit.pick == EditPick::Containing || edit.pick == EditPick::ContainingWithInactive) continue;
+        const std::string path = edit.path;
+        if (path.empty() || path == "*") continue;
+        const std::size_t slash = path.find('/');
+        const std::string head = path.substr(0, slash);
+        int node = tree.find(head);
+        if (node < 0) node = tree.add(head, tree.root, {}, Quaternion::identity(), {1, 1, 1}, Json());
+        if (slash != std::string::npos && tree.find(path.substr(slash + 1)) < 0)
+            tree.add(path.substr(slash + 1), node, {}, Quaternion::identity(), {1, 1, 1}, Json());
+    }
+}
+
 }  // namespace
 
 bool HasExhibitFeatures(const std::string& marker) {
@@ -814,6 +831,7 @@ void AddExhibitFeatures(const MarkerEntry& entry, FeatureTree& tree) {
     if (it == table.end()) return;
     Kit kit(tree, entry);
     it->second(kit);
+    AddEditedObjects(entry.name, tree);
 }
 
 }  // namespace vellora::content

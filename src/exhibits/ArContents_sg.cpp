@@ -15,13 +15,6 @@ namespace vellora {
 using engine::Color;
 using engine::GameObject;
 
-void ArContent_msg57::SetContentForAos(GameObject*) {}
-void ArContent_msg57::SetContentForIos(GameObject* bundle) {
-    for (GameObject* object : walk::Objects(bundle)) {
-        if (object->name() == "Directional Light") object->transform()->SetLocalEulerAngles({0, 0, 0});
-    }
-}
-
 void ArContent_msg58::SetContent(GameObject* bundle) {
     SetContentForPlatform(bundle);
 }
@@ -74,18 +67,6 @@ void ArContent_msg58::SetContentForIos(GameObject* bundle) {
     }
 }
 
-void ArContent_msg59::SetContentForAos(GameObject* bundle) {
-    ProcessContent(bundle);
-}
-void ArContent_msg59::SetContentForIos(GameObject* bundle) {
-    ProcessContent(bundle);
-}
-
-void ArContent_msg59::ProcessContent(GameObject* bundle) {
-    if (engine::IsNull(bundle)) return;
-    Utility::SetLayer(bundle, engine::LayerMask::NameToLayer("Default"));
-}
-
 void ArContent_msg60::SetContent(GameObject* bundle) {
     SetContentForPlatform(bundle);
 }
@@ -127,59 +108,6 @@ void ArContent_msg60::SetContentForIos(GameObject* bundle) {
     }
 }
 
-void ArContent_msg61::SetContentForAos(GameObject* bundle) {
-    UpdateContents(bundle);
-}
-void ArContent_msg61::SetContentForIos(GameObject* bundle) {
-    UpdateContents(bundle);
-}
-
-void ArContent_msg61::UpdateContents(GameObject* bundle) {
-    for (GameObject* object : walk::Objects(bundle)) {
-        if (object->name() == "Trees") {
-            for (GameObject* each : walk::Objects(object)) each->SetLayer(0);
-        } else if (object->name() == "water_Set 1") {
-            for (engine::Renderer* renderer : walk::ActiveParticleRenderers(object)) {
-                if (auto material = walk::MaterialOf(renderer))
-                    material->SetColor("_EmissionColor", Color(0.35f, 0.65f, 0.82f, 1));
-            }
-        }
-    }
-}
-
-void ArContent_msg65::SetContentForAos(GameObject*) {}
-void ArContent_msg65::SetContentForIos(GameObject* bundle) {
-    for (GameObject* object : walk::Objects(bundle, true)) {
-        const std::string& n = object->name();
-        auto* renderer = object->GetComponent<engine::Renderer>();
-        if (n == "Shape001") {
-            auto material = walk::MaterialOf(renderer);
-            if (!material) continue;
-            walk::SetShader(material.get(), "KADRO/Particles/New Standard Unlit");
-            material->SetOverrideTag("RenderType", "Transparent");
-            material->SetFloat("_BlendOp", 0);
-            material->SetFloat("_SrcBlend", 5);
-            material->SetFloat("_DstBlend", 1);
-            material->SetFloat("_ZWrite", 0);
-            material->DisableKeyword("_ALPHATEST_ON");
-            material->EnableKeyword("_ALPHABLEND_ON");
-            material->DisableKeyword("_ALPHAPREMULTIPLY_ON");
-            material->DisableKeyword("_ALPHAMODULATE_ON");
-            material->SetRenderQueue(3000);
-            material->SetColor("_Color", Color(0, 2.3f, 14, 1));
-        } else if (n == "Splashes") {
-            if (renderer) renderer->SetEnabled(false);
-        } else if (n == "Directional Light") {
-            object->SetActive(true);
-        } else if (n == "dragon_rig_fin:Dragon_Body3") {
-            if (auto material = walk::MaterialOf(renderer)) material->SetFloat("_AddColor", 0.7f);
-        } else if (n == "Rock_L" || n == "Rock_R") {
-            if (auto material = walk::MaterialOf(renderer))
-                walk::SetShader(material.get(), "KADRO/PBR/PBR_Depth_Mask_Fixed");
-        }
-    }
-}
-
 void ArContent_msg66::SetContent(GameObject* bundle) {
     SetupDepthMaskCube(bundle);
     SetContentForPlatform(bundle);
@@ -209,18 +137,6 @@ void ArContent_msg66::OnEnable() {
     if (!boomParticles) return;
     for (const auto& node : *boomParticles) {
         if (node) node->gameObject()->SetActive(false);
-    }
-}
-
-void ArContent_msg67::SetContentForAos(GameObject*) {}
-void ArContent_msg67::SetContentForIos(GameObject* bundle) {
-    for (GameObject* object : walk::Objects(bundle)) {
-        if (object->name() == "ARShadow") {
-            object->SetActive(false);
-        } else if (object->name() == "CupUnderMilk" || object->name() == "CupUnderMilk2") {
-            for (engine::Renderer* renderer : object->GetComponentsInChildren<engine::Renderer>(false))
-                renderer->SetEnabled(false);
-        }
     }
 }
 
@@ -261,39 +177,6 @@ void ArContent_msg68::SetContentForIos(GameObject* bundle) {
     shared->SetColor("_Color", Color(0.55f, 0.43f, 0.16f, 1));
     shared->SetFloat("_SmoothnessPower", 0.35f);
     for (engine::Renderer* renderer : coins) renderer->SetSharedMaterial(shared);
-}
-
-void ArContent_msg72::SetContent(GameObject*) {}
-void ArContent_msg72::SetContentForAos(GameObject*) {}
-void ArContent_msg72::SetContentForIos(GameObject*) {}
-
-void ArContent_msg73::SetContentForAos(GameObject*) {}
-void ArContent_msg73::SetContentForIos(GameObject* bundle) {
-    for (GameObject* object : walk::Objects(bundle)) {
-        if (object->name() != "ARShadow") continue;
-        if (auto material = walk::MaterialOf(object)) {
-            walk::SetShader(material.get(), "KADRO/AR/ARShadow_Fixed");
-            material->SetRenderQueue(1999);
-        }
-    }
-}
-
-void ArContent_msg74::SetContent(GameObject*) {}
-void ArContent_msg74::SetContentForAos(GameObject*) {}
-void ArContent_msg74::SetContentForIos(GameObject*) {}
-
-void ArContent_msg75::SetContent(GameObject*) {}
-void ArContent_msg75::SetContentForAos(GameObject*) {}
-void ArContent_msg75::SetContentForIos(GameObject*) {}
-
-void ArContent_msg76::SetContentForAos(GameObject*) {}
-void ArContent_msg76::SetContentForIos(GameObject* bundle) {
-    for (GameObject* object : walk::Objects(bundle)) {
-        if (object->name() != "Particle System") continue;
-        for (engine::Renderer* renderer : object->GetComponentsInChildren<engine::Renderer>(false)) {
-            if (auto material = walk::MaterialOf(renderer)) material->SetRenderQueue(3700);
-        }
-    }
 }
 
 }  // namespace vellora

@@ -15,12 +15,6 @@
 
 namespace vellora {
 
-class ArContent_msg57 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
 class ArContent_msg58 : public BaseArContent {
 public:
     static constexpr const char* depthMaskCubePath = "DepthMaskCube_msg58";
@@ -28,15 +22,6 @@ public:
     void SetContent(engine::GameObject* bundle) override;  // platform set-up only
     void SetContentForAos(engine::GameObject* bundle) override;
     void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_msg59 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-
-private:
-    void ProcessContent(engine::GameObject* bundle);
 };
 
 class ArContent_msg60 : public BaseArContent {
@@ -50,21 +35,6 @@ public:
 private:
     void SetupDepthMaskCube(engine::GameObject* object);
     void CommonRule(engine::GameObject* object);
-};
-
-class ArContent_msg61 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-
-private:
-    void UpdateContents(engine::GameObject* bundle);
-};
-
-class ArContent_msg65 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
 };
 
 class ArContent_msg66 : public BaseArContent {
@@ -82,46 +52,7 @@ private:
     void SetupContents(engine::GameObject* bundle);
 };
 
-class ArContent_msg67 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
 class ArContent_msg68 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_msg72 : public BaseArContent {
-public:
-    void SetContent(engine::GameObject* bundle) override;  // nothing
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_msg73 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_msg74 : public BaseArContent {
-public:
-    void SetContent(engine::GameObject* bundle) override;  // nothing
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_msg75 : public BaseArContent {
-public:
-    void SetContent(engine::GameObject* bundle) override;  // nothing
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_msg76 : public BaseArContent {
 public:
     void SetContentForAos(engine::GameObject* bundle) override;
     void SetContentForIos(engine::GameObject* bundle) override;

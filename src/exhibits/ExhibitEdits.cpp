@@ -49,24 +49,46 @@ void OnObject(const ExhibitEdit& edit, GameObject* object) {
             t->SetLocalPosition(p);
             break;
         }
-        case EditOp::Scale: t->SetLocalScale(Vec(edit)); break;
-        case EditOp::Euler: t->SetLocalEulerAngles(Vec(edit)); break;
-        case EditOp::WorldEuler: t->SetEulerAngles(Vec(edit)); break;
-        case EditOp::Active: object->SetActive(edit.value[0] != 0); break;
-        case EditOp::Layer: object->SetLayer(static_cast<int>(edit.value[0])); break;
-        case EditOp::LayerNamed: object->SetLayer(engine::LayerMask::NameToLayer(edit.name)); break;
-        case EditOp::Log: engine::Debug::Log(edit.name); break;
-        default: break;
+        case EditOp::Scale:
+            t->SetLocalScale(Vec(edit));
+            break;
+        case EditOp::Euler:
+            t->SetLocalEulerAngles(Vec(edit));
+            break;
+        case EditOp::WorldEuler:
+            t->SetEulerAngles(Vec(edit));
+            break;
+        case EditOp::Active:
+            object->SetActive(edit.value[0] != 0);
+            break;
+        case EditOp::Layer:
+            object->SetLayer(static_cast<int>(edit.value[0]));
+            break;
+        case EditOp::LayerNamed:
+            object->SetLayer(engine::LayerMask::NameToLayer(edit.name));
+            break;
+        case EditOp::Log:
+            engine::Debug::Log(edit.name);
+            break;
+        default:
+            break;
     }
 }
 
 void OnRenderer(const ExhibitEdit& edit, Renderer* renderer) {
     if (!renderer) return;
     switch (edit.op) {
-        case EditOp::ReceiveShadows: renderer->receiveShadows = edit.value[0] != 0; break;
-        case EditOp::Enabled: renderer->SetEnabled(edit.value[0] != 0); break;
-        case EditOp::SortingOrder: renderer->sortingOrder = static_cast<int>(edit.value[0]); break;
-        default: break;
+        case EditOp::ReceiveShadows:
+            renderer->receiveShadows = edit.value[0] != 0;
+            break;
+        case EditOp::Enabled:
+            renderer->SetEnabled(edit.value[0] != 0);
+            break;
+        case EditOp::SortingOrder:
+            renderer->sortingOrder = static_cast<int>(edit.value[0]);
+            break;
+        default:
+            break;
     }
 }
 
@@ -75,15 +97,32 @@ void OnMaterial(const ExhibitEdit& edit, Material* material) {
     if (*edit.ifShader && !walk::ShaderNamed(material, edit.ifShader)) return;
     const engine::Color colour(edit.value[0], edit.value[1], edit.value[2], edit.value[3]);
     switch (edit.op) {
-        case EditOp::Shader: walk::SetShader(material, edit.name); break;
-        case EditOp::RenderQueue: material->SetRenderQueue(static_cast<int>(edit.value[0])); break;
-        case EditOp::Float: material->SetFloat(edit.name, edit.value[0]); break;
-        case EditOp::Int: material->SetInt(edit.name, static_cast<int>(edit.value[0])); break;
-        case EditOp::Color: material->SetColor(edit.name, colour); break;
-        case EditOp::Tag: material->SetOverrideTag(edit.name, edit.text); break;
-        case EditOp::KeywordOn: material->EnableKeyword(edit.name); break;
-        case EditOp::KeywordOff: material->DisableKeyword(edit.name); break;
-        default: break;
+        case EditOp::Shader:
+            walk::SetShader(material, edit.name);
+            break;
+        case EditOp::RenderQueue:
+            material->SetRenderQueue(static_cast<int>(edit.value[0]));
+            break;
+        case EditOp::Float:
+            material->SetFloat(edit.name, edit.value[0]);
+            break;
+        case EditOp::Int:
+            material->SetInt(edit.name, static_cast<int>(edit.value[0]));
+            break;
+        case EditOp::Color:
+            material->SetColor(edit.name, colour);
+            break;
+        case EditOp::Tag:
+            material->SetOverrideTag(edit.name, edit.text);
+            break;
+        case EditOp::KeywordOn:
+            material->EnableKeyword(edit.name);
+            break;
+        case EditOp::KeywordOff:
+            material->DisableKeyword(edit.name);
+            break;
+        default:
+            break;
     }
 }
 
@@ -94,26 +133,37 @@ void OnMaterials(const ExhibitEdit& edit, Renderer* renderer) {
 
 void Apply(const ExhibitEdit& edit, GameObject* object) {
     switch (edit.part) {
-        case EditPart::Object: OnObject(edit, object); break;
+        case EditPart::Object:
+            OnObject(edit, object);
+            break;
         case EditPart::Subtree:
             for (GameObject* each : walk::Objects(object)) OnObject(edit, each);
             break;
         case EditPart::WholeSubtree:
             for (GameObject* each : walk::Objects(object, true)) OnObject(edit, each);
             break;
-        case EditPart::Renderer: OnRenderer(edit, object->GetComponent<Renderer>()); break;
-        case EditPart::MeshRenderer: OnRenderer(edit, object->GetComponent<engine::MeshRenderer>()); break;
+        case EditPart::Renderer:
+            OnRenderer(edit, object->GetComponent<Renderer>());
+            break;
+        case EditPart::MeshRenderer:
+            OnRenderer(edit, object->GetComponent<engine::MeshRenderer>());
+            break;
         case EditPart::ParticleRenderer:
             OnRenderer(edit, object->GetComponent<engine::ParticleSystemRenderer>());
             break;
         case EditPart::SubtreeRenderers:
-            for (Renderer* renderer : object->GetComponentsInChildren<Renderer>(false)) OnRenderer(edit, renderer);
+            for (Renderer* renderer : object->GetComponentsInChildren<Renderer>(false))
+                OnRenderer(edit, renderer);
             break;
-        case EditPart::Material: OnMaterial(edit, walk::MaterialOf(object).get()); break;
+        case EditPart::Material:
+            OnMaterial(edit, walk::MaterialOf(object).get());
+            break;
         case EditPart::SkinnedMaterial:
             OnMaterial(edit, walk::MaterialOf(object->GetComponent<engine::SkinnedMeshRenderer>()).get());
             break;
-        case EditPart::SkinnedMaterials: OnMaterials(edit, object->GetComponent<engine::SkinnedMeshRenderer>()); break;
+        case EditPart::SkinnedMaterials:
+            OnMaterials(edit, object->GetComponent<engine::SkinnedMeshRenderer>());
+            break;
         case EditPart::SubtreeMaterials:
             for (Renderer* renderer : object->GetComponentsInChildren<Renderer>(false))
                 OnMaterial(edit, walk::MaterialOf(renderer).get());

@@ -543,11 +543,6 @@ const std::map<std::string, Feature, std::less<>>& Features() {
                     {1, 1, 1}, OnLayer(kWaterLayer));
              k.Node("ShadowCatcher", -1, k.Mesh({k.Mat("Matte Shadow Mask", 2500)}));
          }},
-        {"m-kc-12",
-         [](Kit& k) {
-             k.Node("Flowers 1");
-             k.Node("Flowers 2");
-         }},
         {"m-kc-13",
          [](Kit& k) {
              k.Node("LAMP", -1, k.Model("lamp"), {0, -0.7f, 0}, {0.6f, 0.6f, 0.6f});
@@ -822,15 +817,14 @@ void AddEditedObjects(const std::string& marker, FeatureTree& tree) {
 }  // namespace
 
 bool HasExhibitFeatures(const std::string& marker) {
-    return Features().count(marker) > 0;
+    return Features().count(marker) > 0 || !Museum::ExhibitEditsOf(marker).empty();
 }
 
 void AddExhibitFeatures(const MarkerEntry& entry, FeatureTree& tree) {
-    const auto& table = Features();
-    auto it = table.find(entry.name);
-    if (it == table.end()) return;
+    if (!HasExhibitFeatures(entry.name)) return;
     Kit kit(tree, entry);
-    it->second(kit);
+    const auto& table = Features();
+    if (auto it = table.find(entry.name); it != table.end()) it->second(kit);
     AddEditedObjects(entry.name, tree);
 }
 

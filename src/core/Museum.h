@@ -129,6 +129,7 @@ struct ExhibitEdit {
     const char* text = "";      // Tag: the tag's value
     const char* ifShader = "";  // material edits: only materials whose shader has this name
     unsigned axes = kEditXYZ;
+    const char* ifAppHas = "";  // only when the app has a shader of this name
 };
 
 // Region index order: 0 Busan ... 6 Gyeonggi.

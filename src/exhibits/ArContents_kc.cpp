@@ -10,47 +10,6 @@ namespace vellora {
 
 using engine::GameObject;
 
-void ArContent_mkc00::SetContentForAos(GameObject* bundle) {
-    UpdateContents(bundle);
-}
-void ArContent_mkc00::SetContentForIos(GameObject* bundle) {
-    UpdateContents(bundle);
-}
-
-engine::Shader* ArContent_mkc00::GetShader() {
-    if (!shadowShader_) shadowShader_ = engine::Shader::Find("KADRO/AR/ARShadow_Fixed");
-    return *shadowShader_;
-}
-
-void ArContent_mkc00::UpdateContents(GameObject* bundle) {
-    engine::Shader* shader = GetShader();
-    for (GameObject* object : walk::Objects(bundle)) {
-        if (object->name().find("LOD") != std::string::npos) object->SetLayer(0);
-        SetShader(object, shader);
-    }
-}
-
-void ArContent_mkc00::SetShader(GameObject* object, engine::Shader* shader) {
-    if (object->name() == "Plane (2)") {
-        object->SetActive(false);
-    } else if (object->name() == "Plane (1)") {
-        Setup(object, shader);
-    } else if (object->name() == "Plane") {
-        engine::Vector3 p = object->transform()->localPosition();
-        p.z = -0.25f;
-        object->transform()->SetLocalPosition(p);
-        Setup(object, shader);
-    }
-}
-
-void ArContent_mkc00::Setup(GameObject* object, engine::Shader* shader) {
-    auto material = walk::MaterialOf(object);
-    if (!material || !shader) return;
-    material->SetShader(shader);
-    material->SetFloat("Opacity", 0.5f);
-    material->SetRenderQueue(2000);
-}
-
 void ArContent_mkc17::SetContentForAos(GameObject*) {}
 void ArContent_mkc17::SetContentForIos(GameObject* bundle) {
     engine::Shader* standardUnlit = engine::Shader::Find("Particles/Standard Unlit");

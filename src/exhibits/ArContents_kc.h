@@ -13,20 +13,6 @@
 
 namespace vellora {
 
-class ArContent_mkc00 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-
-private:
-    void UpdateContents(engine::GameObject* bundle);
-    engine::Shader* GetShader();
-    void SetShader(engine::GameObject* object, engine::Shader* shader);
-    void Setup(engine::GameObject* object, engine::Shader* shader);
-
-    std::optional<engine::Shader*> shadowShader_;
-};
-
 class ArContent_mkc17 : public BaseArContent {
 public:
     void SetContentForAos(engine::GameObject* bundle) override;

@@ -20,7 +20,6 @@ const std::vector<std::pair<const char*, ExhibitRegistry::Factory>>& ExhibitClas
         {"ArContent_mjj19", ExhibitRegistry::FactoryOf<ArContent_mjj19>()},
         {"ArContent_mjj35", ExhibitRegistry::FactoryOf<ArContent_mjj35>()},
         {"ArContent_mjj46", ExhibitRegistry::FactoryOf<ArContent_mjj46>()},
-        {"ArContent_mkc00", ExhibitRegistry::FactoryOf<ArContent_mkc00>()},
         {"ArContent_mkc17", ExhibitRegistry::FactoryOf<ArContent_mkc17>()},
         {"ArContent_mkc20", ExhibitRegistry::FactoryOf<ArContent_mkc20>()},
         {"ArContent_mkc22", ExhibitRegistry::FactoryOf<ArContent_mkc22>()},

@@ -4,6 +4,7 @@
 
 #include "core/Museum.h"
 #include "engine/effects/ParticleSystemRenderer.h"
+#include "engine/rendering/Shader.h"
 #include "engine/rendering/SkinnedMeshRenderer.h"
 #include "engine/services/Debug.h"
 #include "engine/services/Layers.h"
@@ -186,6 +187,7 @@ void ApplyExhibitEdits(GameObject* root, std::string_view marker, bool ios) {
     bool inactiveToo = false;
     for (const ExhibitEdit& edit : Museum::ExhibitEditsOf(marker)) {
         if (!Applies(edit.on, ios)) continue;
+        if (*edit.ifAppHas && !engine::Shader::Find(edit.ifAppHas)) continue;
         edits.push_back(&edit);
         inactiveToo = inactiveToo || WithInactive(edit.pick);
     }

@@ -1,5 +1,5 @@
 // The exhibits that are only data: every edit of the museum table names an object its marker's sample
-// bundle has, a shader the app has, and a shader condition some material of the bundle meets.
+// bundle has, a shader the app has, and shader conditions this app and the bundle can meet.
 
 #include <gtest/gtest.h>
 
@@ -89,6 +89,9 @@ TEST_F(ExhibitEditsTest, EveryMarkersEditsResolveInItsBundle) {
             }
             if (edit.op == EditOp::Shader) {
                 EXPECT_NE(engine::Shader::Find(edit.name), nullptr) << "the app has no shader " << edit.name;
+            }
+            if (*edit.ifAppHas) {
+                EXPECT_NE(engine::Shader::Find(edit.ifAppHas), nullptr) << "the app has no " << edit.ifAppHas;
             }
             if (*edit.ifShader) {
                 EXPECT_TRUE(contents.shaders.count(edit.ifShader)) << "no material has " << edit.ifShader;

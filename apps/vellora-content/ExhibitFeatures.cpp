@@ -798,19 +798,37 @@ const std::map<std::string, Feature, std::less<>>& Features() {
     return table;
 }
 
-// Every object the marker's set-up edits names is in its bundle, so each edit has its object: those the
-// features above do not model are plain nodes (nothing drawn).
-void AddEditedObjects(const std::string& marker, FeatureTree& tree) {
+// Every object the marker's set-up edits is in its bundle. One the features above do not model is added
+// under the root: a plain object, or, where the edit changes a renderer or its material, one with a
+// renderer of its own (no mesh: nothing drawn), so that the edit has something to change.
+void AddEditedObjects(const std::string& marker, Kit& k) {
     for (const ExhibitEdit& edit : Museum::ExhibitEditsOf(marker)) {
-        if (edit.pick == EditPick::Containing || edit.pick == EditPick::ContainingWithInactive) continue;
         const std::string path = edit.path;
-        if (path.empty() || path == "*") continue;
+        if (edit.pick == EditPick::Containing || edit.pick == EditPick::ContainingWithInactive ||
+            path.empty() || path == "*")
+            continue;
         const std::size_t slash = path.find('/');
-        const std::string head = path.substr(0, slash);
-        int node = tree.find(head);
-        if (node < 0) node = tree.add(head, tree.root, {}, Quaternion::identity(), {1, 1, 1}, Json());
-        if (slash != std::string::npos && tree.find(path.substr(slash + 1)) < 0)
-            tree.add(path.substr(slash + 1), node, {}, Quaternion::identity(), {1, 1, 1}, Json());
+        if (slash != std::string::npos) {
+            const std::string head = path.substr(0, slash), inner = path.substr(slash + 1);
+            int node = k.Find(head);
+            if (node < 0) node = k.Node(head);
+            if (k.Find(inner) < 0) k.Node(inner, node);
+            continue;
+        }
+        if (k.Find(path) >= 0) continue;
+        switch (edit.part) {
+            case EditPart::Renderer:
+            case EditPart::MeshRenderer:
+            case EditPart::Material:
+            case EditPart::SubtreeRenderers:
+            case EditPart::SubtreeMaterials:
+                k.Node(path, -1,
+                       Json::array({{{"type", "MeshRenderer"}, {"materials", {k.Mat("Standard")}}}}));
+                break;
+            default:
+                k.Node(path);
+                break;
+        }
     }
 }
 
@@ -825,7 +843,7 @@ void AddExhibitFeatures(const MarkerEntry& entry, FeatureTree& tree) {
     Kit kit(tree, entry);
     const auto& table = Features();
     if (auto it = table.find(entry.name); it != table.end()) it->second(kit);
-    AddEditedObjects(entry.name, tree);
+    AddEditedObjects(entry.name, kit);
 }
 
 }  // namespace vellora::content

@@ -1,5 +1,6 @@
-// The exhibits that are only data: every edit of the museum table names an object its marker's sample
-// bundle has, a shader the app has, and shader conditions this app and the bundle can meet.
+// The exhibits that are only data: every edit of the museum table names an object of its marker's sample
+// bundle that has what the edit changes (a renderer, a skinned or particle renderer, one in its subtree),
+// a shader the app has, and shader conditions this app and the bundle can meet.
 
 #include <gtest/gtest.h>
 
@@ -7,12 +8,15 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/Museum.h"
 #include "engine/content/AssetBundle.h"
+#include "engine/effects/ParticleSystemRenderer.h"
 #include "engine/io/Files.h"
 #include "engine/rendering/Renderer.h"
 #include "engine/rendering/Shader.h"
+#include "engine/rendering/SkinnedMeshRenderer.h"
 #include "exhibits/ExhibitSupport.h"
 #include "tests/support/EngineFixture.h"
 
@@ -21,24 +25,70 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct BundleContents {
-    std::set<std::string> names;    // every object, inactive ones included
-    std::set<std::string> shaders;  // the shader names of every renderer's materials
-    bool Has(const std::string& name) const { return names.count(name) > 0; }
-    bool HasContaining(const std::string& part) const {
-        return std::any_of(names.begin(), names.end(),
-                           [&](const std::string& name) { return name.find(part) != std::string::npos; });
-    }
-};
-
-void Collect(engine::GameObject* object, BundleContents& out) {
-    out.names.insert(object->name());
-    if (auto* renderer = object->GetComponent<engine::Renderer>()) {
-        for (const auto& material : renderer->sharedMaterials())
-            if (material) out.shaders.insert(material->shader()->name());
-    }
+// Every object of the tree, inactive ones included, depth-first.
+void Collect(engine::GameObject* object, std::vector<engine::GameObject*>& out) {
+    out.push_back(object);
     for (int i = 0; i < object->transform()->childCount(); ++i)
         Collect(object->transform()->GetChild(i)->gameObject(), out);
+}
+
+template <typename T>
+bool InSubtree(engine::GameObject* object) {
+    return !object->GetComponentsInChildren<T>(true).empty();
+}
+
+// The object has what the edit changes.
+bool HasPart(engine::GameObject* object, EditPart part) {
+    switch (part) {
+        case EditPart::Object:
+        case EditPart::Subtree:
+        case EditPart::WholeSubtree:
+            return true;
+        case EditPart::Renderer:
+        case EditPart::Material:
+            return object->GetComponent<engine::Renderer>() != nullptr;
+        case EditPart::MeshRenderer:
+            return object->GetComponent<engine::MeshRenderer>() != nullptr;
+        case EditPart::ParticleRenderer:
+            return object->GetComponent<engine::ParticleSystemRenderer>() != nullptr;
+        case EditPart::SkinnedMaterial:
+        case EditPart::SkinnedMaterials:
+            return object->GetComponent<engine::SkinnedMeshRenderer>() != nullptr;
+        case EditPart::SubtreeRenderers:
+        case EditPart::SubtreeMaterials:
+            return InSubtree<engine::Renderer>(object);
+        case EditPart::SubtreeParticleMaterial:
+        case EditPart::SubtreeParticleMaterials:
+            return InSubtree<engine::ParticleSystemRenderer>(object);
+    }
+    return false;
+}
+
+// The objects the edit's path names.
+std::vector<engine::GameObject*> Targets(const ExhibitEdit& edit,
+                                         const std::vector<engine::GameObject*>& all) {
+    const std::string path = edit.path;
+    if (path.empty()) return {all.front()};
+    if (path == "*") return all;
+    const bool containing =
+        edit.pick == EditPick::Containing || edit.pick == EditPick::ContainingWithInactive;
+    const std::size_t slash = path.find('/');
+    const std::string head = path.substr(0, slash);
+    std::vector<engine::GameObject*> out;
+    for (engine::GameObject* object : all) {
+        const bool named =
+            containing ? object->name().find(head) != std::string::npos : object->name() == head;
+        if (!named) continue;
+        if (slash == std::string::npos) {
+            out.push_back(object);
+            continue;
+        }
+        std::vector<engine::GameObject*> inner;
+        Collect(object, inner);
+        for (engine::GameObject* each : inner)
+            if (each->name() == path.substr(slash + 1)) out.push_back(each);
+    }
+    return out;
 }
 
 class ExhibitEditsTest : public testing_support::EngineTest {};
@@ -72,21 +122,23 @@ TEST_F(ExhibitEditsTest, EveryMarkersEditsResolveInItsBundle) {
         ASSERT_NE(bundle, nullptr) << error;
         engine::GameObject* root = bundle->LoadAsset(marker.name);
         ASSERT_NE(root, nullptr);
-        BundleContents contents;
-        Collect(root, contents);
+        std::vector<engine::GameObject*> all;
+        Collect(root, all);
+        std::set<std::string> shaders;  // of every renderer's materials
+        for (engine::GameObject* object : all) {
+            if (auto* renderer = object->GetComponent<engine::Renderer>()) {
+                for (const auto& material : renderer->sharedMaterials())
+                    if (material) shaders.insert(material->shader()->name());
+            }
+        }
 
         for (const ExhibitEdit& edit : edits) {
-            const std::string path = edit.path;
-            SCOPED_TRACE(path);
-            if (edit.pick == EditPick::Containing || edit.pick == EditPick::ContainingWithInactive) {
-                EXPECT_TRUE(contents.HasContaining(path)) << "no object's name contains it";
-            } else if (!path.empty() && path != "*") {
-                const std::size_t slash = path.find('/');
-                EXPECT_TRUE(contents.Has(path.substr(0, slash))) << "no such object";
-                if (slash != std::string::npos) {
-                    EXPECT_TRUE(contents.Has(path.substr(slash + 1)));
-                }
-            }
+            SCOPED_TRACE(edit.path);
+            const auto targets = Targets(edit, all);
+            EXPECT_FALSE(targets.empty()) << "the path names no object";
+            EXPECT_TRUE(std::any_of(targets.begin(), targets.end(), [&](engine::GameObject* object) {
+                return HasPart(object, edit.part);
+            })) << "no object it names has what the edit changes";
             if (edit.op == EditOp::Shader) {
                 EXPECT_NE(engine::Shader::Find(edit.name), nullptr) << "the app has no shader " << edit.name;
             }
@@ -94,7 +146,7 @@ TEST_F(ExhibitEditsTest, EveryMarkersEditsResolveInItsBundle) {
                 EXPECT_NE(engine::Shader::Find(edit.ifAppHas), nullptr) << "the app has no " << edit.ifAppHas;
             }
             if (*edit.ifShader) {
-                EXPECT_TRUE(contents.shaders.count(edit.ifShader)) << "no material has " << edit.ifShader;
+                EXPECT_TRUE(shaders.count(edit.ifShader)) << "no material has " << edit.ifShader;
             }
             ++checked;
         }

@@ -93,6 +93,8 @@ enum class EditPart {
     SubtreeMaterials,          // the material of every active renderer of its subtree
     SubtreeParticleMaterial,   // the material of every active particle renderer of its subtree
     SubtreeParticleMaterials,  // every material of every active particle renderer of its subtree
+    ParticleSystem,            // its particle system
+    SubtreeParticleSystems,    // every active particle system of its subtree
 };
 enum class EditOp {
     Shader,          // name: the app's shader (a name it lacks leaves the material alone)
@@ -114,6 +116,8 @@ enum class EditOp {
     Enabled,         // the renderer enabled: value[0] != 0
     SortingOrder,    // value[0]
     Log,             // logs name
+    SpeedModifier,   // the velocity-over-lifetime speed modifier = the constant value[0], where enabled
+    StartSizeTimes,  // both start-size constants times value[0] (the curve's mode kept)
 };
 inline constexpr unsigned kEditX = 1, kEditY = 2, kEditZ = 4, kEditXYZ = 7;
 

@@ -1,6 +1,5 @@
 #include "exhibits/ArContents_bs.h"
 
-#include "engine/effects/ParticleSystem.h"
 #include "engine/rendering/SkinnedMeshRenderer.h"
 #include "engine/services/Debug.h"
 #include "exhibits/ContentWalk.h"
@@ -30,27 +29,6 @@ void ArContent_mbs09::UpdateContents(GameObject* bundle) {
                     walk::SetShader(material.get(), "UI/Unlit/Transparent");
             }
         }
-    }
-}
-
-void ArContent_mbs17::SetContentForAos(GameObject* bundle) {
-    Process(bundle);
-}
-void ArContent_mbs17::SetContentForIos(GameObject* bundle) {
-    Process(bundle);
-}
-
-void ArContent_mbs17::Process(GameObject* bundle) {
-    if (engine::IsNull(bundle)) return;
-    std::vector<engine::ParticleSystem*> drops;
-    for (engine::ParticleSystem* system : bundle->GetComponentsInChildren<engine::ParticleSystem>(false)) {
-        if (system->velocityOverLifetime.enabled)
-            system->velocityOverLifetime.speedModifier = engine::MinMaxCurve(2.0f);
-        if (system->gameObject()->name() == "_Splash_Drops") drops.push_back(system);
-    }
-    for (engine::ParticleSystem* system : drops) {
-        system->main.startSize.constantMin *= 2.0f;
-        system->main.startSize.constantMax *= 2.0f;
     }
 }
 

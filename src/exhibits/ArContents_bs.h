@@ -17,13 +17,4 @@ private:
     void UpdateContents(engine::GameObject* bundle);
 };
 
-class ArContent_mbs17 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-
-    // Shared with m-pk-20: velocity modifiers to 2, start sizes of "_Splash_Drops" doubled.
-    static void Process(engine::GameObject* bundle);
-};
-
 }  // namespace vellora

@@ -4,8 +4,8 @@
 
 #include "engine/effects/ParticleSystem.h"
 #include "engine/rendering/SkinnedMeshRenderer.h"
-#include "exhibits/ArContents_bs.h"
 #include "exhibits/ContentWalk.h"
+#include "exhibits/ExhibitEdits.h"
 #include "util/TargetObjectDisable.h"
 
 namespace vellora {
@@ -67,7 +67,7 @@ void ArContent_mpk20::Process(GameObject* bundle) {
             if (each->name() == "_Splash_Drops") each->transform()->SetLocalScale({0.3f, 0.3f, 0.3f});
         }
     }
-    ArContent_mbs17::Process(bundle);
+    ApplyExhibitEdits(bundle, "m-bs-17", IsIosPlatform());  // the particle steps of m-bs-17
 }
 
 void ArContent_mpk22::SetContentForAos(GameObject* bundle) {

@@ -12,7 +12,6 @@ namespace vellora {
 const std::vector<std::pair<const char*, ExhibitRegistry::Factory>>& ExhibitClassTable() {
     static const std::vector<std::pair<const char*, ExhibitRegistry::Factory>> table = {
         {"ArContent_mbs09", ExhibitRegistry::FactoryOf<ArContent_mbs09>()},
-        {"ArContent_mbs17", ExhibitRegistry::FactoryOf<ArContent_mbs17>()},
         {"ArContent_mhd87", ExhibitRegistry::FactoryOf<ArContent_mhd87>()},
         {"ArContent_mhd90", ExhibitRegistry::FactoryOf<ArContent_mhd90>()},
         {"ArContent_mhd96", ExhibitRegistry::FactoryOf<ArContent_mhd96>()},

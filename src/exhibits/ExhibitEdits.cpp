@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/Museum.h"
+#include "engine/effects/ParticleSystem.h"
 #include "engine/effects/ParticleSystemRenderer.h"
 #include "engine/rendering/Shader.h"
 #include "engine/rendering/SkinnedMeshRenderer.h"
@@ -127,6 +128,22 @@ void OnMaterial(const ExhibitEdit& edit, Material* material) {
     }
 }
 
+void OnParticles(const ExhibitEdit& edit, engine::ParticleSystem* system) {
+    if (!system) return;
+    switch (edit.op) {
+        case EditOp::SpeedModifier:
+            if (system->velocityOverLifetime.enabled)
+                system->velocityOverLifetime.speedModifier = engine::MinMaxCurve(edit.value[0]);
+            break;
+        case EditOp::StartSizeTimes:
+            system->main.startSize.constantMin *= edit.value[0];
+            system->main.startSize.constantMax *= edit.value[0];
+            break;
+        default:
+            break;
+    }
+}
+
 void OnMaterials(const ExhibitEdit& edit, Renderer* renderer) {
     if (!renderer) return;
     for (const auto& material : renderer->materials()) OnMaterial(edit, material.get());
@@ -172,6 +189,13 @@ void Apply(const ExhibitEdit& edit, GameObject* object) {
         case EditPart::SubtreeParticleMaterial:
             for (Renderer* renderer : walk::ActiveParticleRenderers(object))
                 OnMaterial(edit, walk::MaterialOf(renderer).get());
+            break;
+        case EditPart::ParticleSystem:
+            OnParticles(edit, object->GetComponent<engine::ParticleSystem>());
+            break;
+        case EditPart::SubtreeParticleSystems:
+            for (auto* system : object->GetComponentsInChildren<engine::ParticleSystem>(false))
+                OnParticles(edit, system);
             break;
         case EditPart::SubtreeParticleMaterials:
             for (Renderer* renderer : walk::ActiveParticleRenderers(object)) OnMaterials(edit, renderer);

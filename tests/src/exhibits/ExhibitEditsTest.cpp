@@ -12,6 +12,7 @@
 
 #include "core/Museum.h"
 #include "engine/content/AssetBundle.h"
+#include "engine/effects/ParticleSystem.h"
 #include "engine/effects/ParticleSystemRenderer.h"
 #include "engine/io/Files.h"
 #include "engine/rendering/Renderer.h"
@@ -60,6 +61,10 @@ bool HasPart(engine::GameObject* object, EditPart part) {
         case EditPart::SubtreeParticleMaterial:
         case EditPart::SubtreeParticleMaterials:
             return InSubtree<engine::ParticleSystemRenderer>(object);
+        case EditPart::ParticleSystem:
+            return object->GetComponent<engine::ParticleSystem>() != nullptr;
+        case EditPart::SubtreeParticleSystems:
+            return InSubtree<engine::ParticleSystem>(object);
     }
     return false;
 }

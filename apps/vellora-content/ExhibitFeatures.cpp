@@ -800,7 +800,8 @@ const std::map<std::string, Feature, std::less<>>& Features() {
 
 // Every object the marker's set-up edits is in its bundle. One the features above do not model is added
 // under the root: a plain object, or, where the edit changes a renderer or its material, one with a
-// renderer of its own (no mesh: nothing drawn), so that the edit has something to change.
+// renderer of its own (no mesh, no particle system: nothing drawn), so that the edit has something to
+// change.
 void AddEditedObjects(const std::string& marker, Kit& k) {
     for (const ExhibitEdit& edit : Museum::ExhibitEditsOf(marker)) {
         const std::string path = edit.path;
@@ -824,6 +825,13 @@ void AddEditedObjects(const std::string& marker, Kit& k) {
             case EditPart::SubtreeMaterials:
                 k.Node(path, -1,
                        Json::array({{{"type", "MeshRenderer"}, {"materials", {k.Mat("Standard")}}}}));
+                break;
+            case EditPart::ParticleRenderer:
+            case EditPart::SubtreeParticleMaterial:
+            case EditPart::SubtreeParticleMaterials:  // a renderer without a system: no particles
+                k.Node(path, -1,
+                       Json::array({{{"type", "ParticleSystemRenderer"},
+                                     {"materials", {k.Mat("Legacy Shaders/Particles/Additive")}}}}));
                 break;
             default:
                 k.Node(path);

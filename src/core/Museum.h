@@ -52,6 +52,7 @@ enum class ExhibitException { ByBranch, Always, Never };
 enum class ExhibitSetUp {
     Common,     // ArContent_Common: the shader pass only
     Edits,      // the shader pass, then the marker's edits (Museum::ExhibitEditsOf) for the platform
+    EditsOnly,  // the marker's edits without the shader pass
     Untouched,  // its SetContent does nothing
     Behaviour,  // a class of its own: more than edits (running steps, counting, copies, reparenting)
 };
@@ -95,6 +96,8 @@ enum class EditPart {
     SubtreeParticleMaterials,  // every material of every active particle renderer of its subtree
     ParticleSystem,            // its particle system
     SubtreeParticleSystems,    // every active particle system of its subtree
+    SkinnedRenderer,           // its skinned mesh renderer
+    SecondMaterial,            // its renderer's second material, when it has one
 };
 enum class EditOp {
     Shader,          // name: the app's shader (a name it lacks leaves the material alone)
@@ -118,6 +121,8 @@ enum class EditOp {
     Log,             // logs name
     SpeedModifier,   // the velocity-over-lifetime speed modifier = the constant value[0], where enabled
     StartSizeTimes,  // both start-size constants times value[0] (the curve's mode kept)
+    Offscreen,       // a skinned renderer keeps updating off screen: value[0] != 0
+    AddCopy,         // a copy of the object packaged with the app named name, as the object's child
 };
 inline constexpr unsigned kEditX = 1, kEditY = 2, kEditZ = 4, kEditXYZ = 7;
 

@@ -67,47 +67,6 @@ void ArContent_msg58::SetContentForIos(GameObject* bundle) {
     }
 }
 
-void ArContent_msg60::SetContent(GameObject* bundle) {
-    SetContentForPlatform(bundle);
-}
-
-void ArContent_msg60::SetupDepthMaskCube(GameObject* object) {
-    ExhibitResources::InstantiateUnder(depthMaskCubePath, object);
-}
-
-void ArContent_msg60::CommonRule(GameObject* object) {
-    if (object->name() == "fish_3D") {
-        if (auto* skinned = object->GetComponent<engine::SkinnedMeshRenderer>())
-            skinned->updateWhenOffscreen = true;
-    } else if (object->name() == "Objs") {
-        SetupDepthMaskCube(object);
-    }
-}
-
-void ArContent_msg60::SetContentForAos(GameObject* bundle) {
-    for (GameObject* object : walk::Objects(bundle)) CommonRule(object);
-}
-
-void ArContent_msg60::SetContentForIos(GameObject* bundle) {
-    for (GameObject* object : walk::Objects(bundle)) {
-        const std::string& n = object->name();
-        if (n == "Fish" || n == "Fish (1)") {
-            for (engine::Renderer* renderer : walk::ActiveParticleRenderers(object)) {
-                for (const auto& material : renderer->materials())
-                    walk::SetShader(material.get(), "Unlit/Transparent_Culloff_IOS");
-            }
-        } else if (n == "hair") {
-            if (auto material = walk::MaterialOf(object)) material->SetRenderQueue(3000);
-        } else if (n == "body") {
-            if (auto* renderer = object->GetComponent<engine::Renderer>();
-                renderer && renderer->sharedMaterials().size() > 1)
-                renderer->materials()[1]->SetFloat("_Smoothness", 0);
-        } else {
-            CommonRule(object);
-        }
-    }
-}
-
 void ArContent_msg66::SetContent(GameObject* bundle) {
     SetupDepthMaskCube(bundle);
     SetContentForPlatform(bundle);

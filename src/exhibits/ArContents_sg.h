@@ -1,5 +1,5 @@
 #pragma once
-// The exhibit behaviours of the Singapore markers (m-sg-*). ArContent_msg58, _msg60 and _msg66 skip the
+// The exhibit behaviours of the Singapore markers (m-sg-*). ArContent_msg58 and _msg66 skip the
 // shader pass and add depth-mask objects packaged with the app; m-sg-66 hides its burst effects each time
 // its content is shown.
 //
@@ -22,19 +22,6 @@ public:
     void SetContent(engine::GameObject* bundle) override;  // platform set-up only
     void SetContentForAos(engine::GameObject* bundle) override;
     void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_msg60 : public BaseArContent {
-public:
-    static constexpr const char* depthMaskCubePath = "DepthMaskCube_msg60";
-
-    void SetContent(engine::GameObject* bundle) override;  // platform set-up only
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-
-private:
-    void SetupDepthMaskCube(engine::GameObject* object);
-    void CommonRule(engine::GameObject* object);
 };
 
 class ArContent_msg66 : public BaseArContent {

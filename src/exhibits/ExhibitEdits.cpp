@@ -10,6 +10,7 @@
 #include "engine/services/Debug.h"
 #include "engine/services/Layers.h"
 #include "exhibits/ContentWalk.h"
+#include "exhibits/ExhibitResources.h"
 
 namespace vellora {
 
@@ -71,6 +72,9 @@ void OnObject(const ExhibitEdit& edit, GameObject* object) {
             break;
         case EditOp::Log:
             engine::Debug::Log(edit.name);
+            break;
+        case EditOp::AddCopy:
+            ExhibitResources::InstantiateUnder(edit.name, object);
             break;
         default:
             break;
@@ -190,6 +194,16 @@ void Apply(const ExhibitEdit& edit, GameObject* object) {
             for (Renderer* renderer : walk::ActiveParticleRenderers(object))
                 OnMaterial(edit, walk::MaterialOf(renderer).get());
             break;
+        case EditPart::SkinnedRenderer:
+            if (auto* skinned = object->GetComponent<engine::SkinnedMeshRenderer>();
+                skinned && edit.op == EditOp::Offscreen)
+                skinned->updateWhenOffscreen = edit.value[0] != 0;
+            break;
+        case EditPart::SecondMaterial:
+            if (auto* renderer = object->GetComponent<Renderer>();
+                renderer && renderer->sharedMaterials().size() > 1)
+                OnMaterial(edit, renderer->materials()[1].get());
+            break;
         case EditPart::ParticleSystem:
             OnParticles(edit, object->GetComponent<engine::ParticleSystem>());
             break;
@@ -244,8 +258,16 @@ void ApplyExhibitEdits(GameObject* root, std::string_view marker, bool ios) {
 }
 
 void ArContent_Edits::SetContent(GameObject* bundle) {
-    if (Museum::SetUpOf(marker) == ExhibitSetUp::Untouched) return;
-    BaseArContent::SetContent(bundle);
+    switch (Museum::SetUpOf(marker)) {
+        case ExhibitSetUp::Untouched:
+            return;
+        case ExhibitSetUp::EditsOnly:
+            SetContentForPlatform(bundle);
+            return;
+        default:
+            BaseArContent::SetContent(bundle);
+            return;
+    }
 }
 
 void ArContent_Edits::SetContentForAos(GameObject* bundle) {

@@ -18,7 +18,7 @@ class ArContent_Edits : public BaseArContent {
 public:
     std::string marker;  // set by the factory before SetContent
 
-    // Nothing at all for an Untouched marker; else the base set-up.
+    // Nothing at all for an Untouched marker, the edits alone for an EditsOnly one, else the base set-up.
     void SetContent(engine::GameObject* bundle) override;
     void SetContentForAos(engine::GameObject* bundle) override;
     void SetContentForIos(engine::GameObject* bundle) override;

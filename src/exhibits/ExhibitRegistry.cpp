@@ -24,7 +24,7 @@ struct Table {
         for (const auto& [name, factory] : ExhibitClassTable()) factories.emplace(name, factory);
         // The exhibits that are only data share one behaviour, told its marker.
         for (const MuseumMarker& marker : Museum::Markers()) {
-            if (marker.setUp != ExhibitSetUp::Edits && marker.setUp != ExhibitSetUp::Untouched) continue;
+            if (marker.setUp == ExhibitSetUp::Common || marker.setUp == ExhibitSetUp::Behaviour) continue;
             std::string name = marker.name;
             factories.emplace(ExhibitRegistry::ClassNameFor(name),
                               [name](engine::GameObject& object) -> BaseArContent* {

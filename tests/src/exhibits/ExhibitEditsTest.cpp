@@ -12,6 +12,7 @@
 
 #include "core/Museum.h"
 #include "engine/content/AssetBundle.h"
+#include "engine/content/Resources.h"
 #include "engine/effects/ParticleSystem.h"
 #include "engine/effects/ParticleSystemRenderer.h"
 #include "engine/io/Files.h"
@@ -65,6 +66,12 @@ bool HasPart(engine::GameObject* object, EditPart part) {
             return object->GetComponent<engine::ParticleSystem>() != nullptr;
         case EditPart::SubtreeParticleSystems:
             return InSubtree<engine::ParticleSystem>(object);
+        case EditPart::SkinnedRenderer:
+            return object->GetComponent<engine::SkinnedMeshRenderer>() != nullptr;
+        case EditPart::SecondMaterial: {
+            auto* renderer = object->GetComponent<engine::Renderer>();
+            return renderer && renderer->sharedMaterials().size() > 1;
+        }
     }
     return false;
 }
@@ -99,7 +106,7 @@ std::vector<engine::GameObject*> Targets(const ExhibitEdit& edit,
 class ExhibitEditsTest : public testing_support::EngineTest {};
 
 TEST_F(ExhibitEditsTest, EveryMarkersEditsResolveInItsBundle) {
-    ExhibitSupport::RegisterComponentTypes(engine::AssetBundle::DefaultComponentRegistry());
+    ExhibitSupport::Install();  // the component types bundles carry and the packaged resources
     const fs::path bundles =
         fs::path(VELLORA_SAMPLE_DATA_DIR) / "cloud/storage/vellora-demo.appspot.com/AssetBundles";
     int checked = 0;
@@ -110,7 +117,8 @@ TEST_F(ExhibitEditsTest, EveryMarkersEditsResolveInItsBundle) {
         EXPECT_EQ(std::count_if(Museum::ExhibitEdits().begin(), Museum::ExhibitEdits().end(),
                                 [&](const ExhibitEdit& e) { return std::string(e.marker) == marker.name; }),
                   static_cast<long>(edits.size()));
-        EXPECT_EQ(marker.setUp == ExhibitSetUp::Edits, !edits.empty());
+        EXPECT_EQ(marker.setUp == ExhibitSetUp::Edits || marker.setUp == ExhibitSetUp::EditsOnly,
+                  !edits.empty());
         if (edits.empty()) continue;
 
         fs::path file;
@@ -144,6 +152,10 @@ TEST_F(ExhibitEditsTest, EveryMarkersEditsResolveInItsBundle) {
             EXPECT_TRUE(std::any_of(targets.begin(), targets.end(), [&](engine::GameObject* object) {
                 return HasPart(object, edit.part);
             })) << "no object it names has what the edit changes";
+            if (edit.op == EditOp::AddCopy) {
+                EXPECT_NE(engine::Resources::Load<engine::GameObject>(edit.name), nullptr)
+                    << "the app packs no " << edit.name;
+            }
             if (edit.op == EditOp::Shader) {
                 EXPECT_NE(engine::Shader::Find(edit.name), nullptr) << "the app has no shader " << edit.name;
             }

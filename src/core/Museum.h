@@ -81,7 +81,8 @@ enum class EditPick {
 };
 // What of the picked object the edit changes; "its material" is the renderer's own first material.
 enum class EditPart {
-    Object,                    // the object itself: transform, activity, layer; Log
+    Object,                    // the object itself: transform, activity, layer; Log, Stop
+    ObjectWithRenderer,        // as Object, only when the object has a renderer
     Subtree,                   // the object and each active object of its subtree
     WholeSubtree,              // the object and every object of its subtree, inactive ones included
     Renderer,                  // its renderer
@@ -123,6 +124,11 @@ enum class EditOp {
     StartSizeTimes,  // both start-size constants times value[0] (the curve's mode kept)
     Offscreen,       // a skinned renderer keeps updating off screen: value[0] != 0
     AddCopy,         // a copy of the object packaged with the app named name, as the object's child
+    Vector,          // name = value
+    CopyTexture,     // the texture name = the material's texture text
+    ColorTimes,      // every component of the colour name times value[0]
+    ScaleBy,         // local scale times value, axis by axis
+    Stop,            // the set-up ends here: no later row, no later object
 };
 inline constexpr unsigned kEditX = 1, kEditY = 2, kEditZ = 4, kEditXYZ = 7;
 
@@ -135,7 +141,7 @@ struct ExhibitEdit {
     EditOp op;
     const char* name = "";
     std::array<float, 4> value{};
-    const char* text = "";      // Tag: the tag's value
+    const char* text = "";      // Tag: the tag's value; CopyTexture: the texture copied
     const char* ifShader = "";  // material edits: only materials whose shader has this name
     unsigned axes = kEditXYZ;
     const char* ifAppHas = "";  // only when the app has a shader of this name

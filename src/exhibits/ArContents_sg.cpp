@@ -15,58 +15,6 @@ namespace vellora {
 using engine::Color;
 using engine::GameObject;
 
-void ArContent_msg58::SetContent(GameObject* bundle) {
-    SetContentForPlatform(bundle);
-}
-
-void ArContent_msg58::SetContentForAos(GameObject* bundle) {
-    if (engine::IsNull(bundle)) return;
-    for (engine::Renderer* renderer : bundle->GetComponentsInChildren<engine::Renderer>(false)) {
-        auto material = walk::MaterialOf(renderer);
-        if (walk::ShaderNamed(material.get(), "KADRO/Stencil/Whale_Depth_Color"))
-            material->SetVector("_FogColor", engine::Vector4(0, 0, 0, 0));
-        if (renderer->gameObject()->name().find("Mask") != std::string::npos) {
-            engine::Transform* t = renderer->transform();
-            const engine::Vector3 s = t->localScale();
-            t->SetLocalScale({s.x * 2, s.y * 4, s.z});
-        }
-    }
-    for (GameObject* object : walk::Objects(bundle)) {
-        if (object->name() == "BG") ExhibitResources::InstantiateUnder(depthMaskCubePath, object);
-    }
-}
-
-void ArContent_msg58::SetContentForIos(GameObject* bundle) {
-    for (GameObject* object : walk::Objects(bundle)) {
-        const std::string& n = object->name();
-        if (n == "Fish") {
-            for (engine::Renderer* renderer : walk::ActiveParticleRenderers(object)) {
-                for (const auto& material : renderer->materials()) {
-                    walk::SetShader(material.get(), "Unlit/Transparent_Culloff_IOS");
-                    material->SetRenderQueue(2000);
-                }
-            }
-        } else if (n == "Light_Ray") {
-            for (engine::Renderer* renderer : walk::ActiveParticleRenderers(object)) {
-                for (const auto& material : renderer->materials()) {
-                    const auto texture = material->GetTexture("_Texture");
-                    const Color colour = material->GetColor("_Color");
-                    walk::SetShader(material.get(), "KADRO/Stencil/Particle_LightRay_Fix");
-                    material->SetTexture("_MainTex", texture);
-                    material->SetColor("_Color", Color(colour.r * 0.15f, colour.g * 0.15f, colour.b * 0.15f,
-                                                       colour.a * 0.15f));
-                    material->SetRenderQueue(3100);
-                }
-            }
-        } else if (n == "AR_Shadow (1)") {
-            object->SetActive(false);
-            return;
-        } else if (n == "BG") {
-            ExhibitResources::InstantiateUnder(depthMaskCubePath, object);
-        }
-    }
-}
-
 void ArContent_msg66::SetContent(GameObject* bundle) {
     SetupDepthMaskCube(bundle);
     SetContentForPlatform(bundle);

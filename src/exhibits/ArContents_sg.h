@@ -1,7 +1,7 @@
 #pragma once
-// The exhibit behaviours of the Singapore markers (m-sg-*). ArContent_msg58 and _msg66 skip the
-// shader pass and add depth-mask objects packaged with the app; m-sg-66 hides its burst effects each time
-// its content is shown.
+// The exhibit behaviours of the Singapore markers (m-sg-*) that are more than edits. ArContent_msg66
+// skips the shader pass, adds a depth-mask object packaged with the app and hides its burst effects each
+// time its content is shown.
 //
 // Threads: main thread only. Ownership: owned by the content root's game object; nodes are borrowed.
 
@@ -14,15 +14,6 @@
 #include "exhibits/BaseArContent.h"
 
 namespace vellora {
-
-class ArContent_msg58 : public BaseArContent {
-public:
-    static constexpr const char* depthMaskCubePath = "DepthMaskCube_msg58";
-
-    void SetContent(engine::GameObject* bundle) override;  // platform set-up only
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
 
 class ArContent_msg66 : public BaseArContent {
 public:

@@ -27,7 +27,6 @@ const std::vector<std::pair<const char*, ExhibitRegistry::Factory>>& ExhibitClas
         {"ArContent_mpk20", ExhibitRegistry::FactoryOf<ArContent_mpk20>()},
         {"ArContent_mpk22", ExhibitRegistry::FactoryOf<ArContent_mpk22>()},
         {"ArContent_mpk25", ExhibitRegistry::FactoryOf<ArContent_mpk25>()},
-        {"ArContent_msg58", ExhibitRegistry::FactoryOf<ArContent_msg58>()},
         {"ArContent_msg66", ExhibitRegistry::FactoryOf<ArContent_msg66>()},
         {"ArContent_msg68", ExhibitRegistry::FactoryOf<ArContent_msg68>()},
     };

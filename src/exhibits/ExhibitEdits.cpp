@@ -55,6 +55,11 @@ void OnObject(const ExhibitEdit& edit, GameObject* object) {
         case EditOp::Scale:
             t->SetLocalScale(Vec(edit));
             break;
+        case EditOp::ScaleBy: {
+            const engine::Vector3 s = t->localScale();
+            t->SetLocalScale({s.x * edit.value[0], s.y * edit.value[1], s.z * edit.value[2]});
+            break;
+        }
         case EditOp::Euler:
             t->SetLocalEulerAngles(Vec(edit));
             break;
@@ -124,6 +129,19 @@ void OnMaterial(const ExhibitEdit& edit, Material* material) {
         case EditOp::KeywordOn:
             material->EnableKeyword(edit.name);
             break;
+        case EditOp::Vector:
+            material->SetVector(edit.name,
+                                engine::Vector4(edit.value[0], edit.value[1], edit.value[2], edit.value[3]));
+            break;
+        case EditOp::CopyTexture:
+            material->SetTexture(edit.name, material->GetTexture(edit.text));
+            break;
+        case EditOp::ColorTimes: {
+            const engine::Color c = material->GetColor(edit.name);
+            const float k = edit.value[0];
+            material->SetColor(edit.name, engine::Color(c.r * k, c.g * k, c.b * k, c.a * k));
+            break;
+        }
         case EditOp::KeywordOff:
             material->DisableKeyword(edit.name);
             break;
@@ -157,6 +175,9 @@ void Apply(const ExhibitEdit& edit, GameObject* object) {
     switch (edit.part) {
         case EditPart::Object:
             OnObject(edit, object);
+            break;
+        case EditPart::ObjectWithRenderer:
+            if (object->GetComponent<Renderer>()) OnObject(edit, object);
             break;
         case EditPart::Subtree:
             for (GameObject* each : walk::Objects(object)) OnObject(edit, each);
@@ -248,6 +269,7 @@ void ApplyExhibitEdits(GameObject* root, std::string_view marker, bool ios) {
             const std::size_t slash = path.find('/');
             if (!Names(edit, path.substr(0, slash), *seen.object, root)) continue;
             done[i] = true;
+            if (edit.op == EditOp::Stop) return;
             if (slash == std::string_view::npos) {
                 Apply(edit, seen.object);
             } else if (GameObject* inner = walk::FirstNamed(seen.object, path.substr(slash + 1))) {

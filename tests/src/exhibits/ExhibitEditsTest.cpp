@@ -46,6 +46,7 @@ bool HasPart(engine::GameObject* object, EditPart part) {
         case EditPart::Subtree:
         case EditPart::WholeSubtree:
             return true;
+        case EditPart::ObjectWithRenderer:
         case EditPart::Renderer:
         case EditPart::Material:
             return object->GetComponent<engine::Renderer>() != nullptr;

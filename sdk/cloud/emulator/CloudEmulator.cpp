@@ -161,6 +161,11 @@ bool CloudEmulator::Impl::Listen(std::string* error) {
     settings.maxConnections = std::max<size_t>(options.maxConnections, 1);
     settings.maxWorkers = std::max<size_t>(options.workerThreads, 2);
     settings.maxBufferedBodyBytes = options.maxBufferedBodyBytes;
+    // Reads answer on the event loops; writes (which sync to disk) and anything a fault may delay, on the
+    // pool.
+    settings.mayBlock = [this](const emulator_detail::HttpRequest& request) {
+        return request.method != "GET" || faults.Armed();
+    };
     // The address is known before the first request can be served: the handlers read it.
     settings.onListening = [this](uint16_t bound) {
         port = bound;

@@ -37,8 +37,9 @@ using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kSweepEvery = std::chrono::milliseconds(50);
-// Bodies up to this size are copied behind the headers and sent in one write; larger files go by sendfile.
-constexpr uint64_t kInlineFileBytes = 256 * 1024;
+// Files up to this size are copied behind the headers and sent in one write; larger ones go by sendfile
+// (headers first, held back with MSG_MORE), which saves copying them through our memory.
+constexpr uint64_t kInlineFileBytes = 2 * 1024;
 // Reads one connection makes in a row before the others on its loop get a turn.
 constexpr int kReadsPerTurn = 16;
 // A closing connection's input is read and dropped for at most this long, and this much.
@@ -441,7 +442,8 @@ void Session::Answer(HttpReply reply) {
     const bool headOnly = refuse == 0 && parser.method() == "HEAD";
     const bool noBody = reply.status == 204 || reply.status == 304;
     const uint64_t size = noBody ? 0 : reply.file ? reply.file->size : reply.body.size();
-    out = Head(reply, size, !closeAfter);
+    out.clear();
+    out += Head(reply, size, !closeAfter);
     outSent = 0;
     if (!headOnly && !noBody && size > 0) {
         if (!reply.file) {
@@ -524,19 +526,23 @@ void Session::Finished() {
     continueSent = false;
     phase = Phase::Reading;
     deadline = Clock::now() + server.settings.idleTimeout;
-    // The next request: already here (pipelined), answered on the loop's next turn so others go first;
-    // or still to come, read as it arrives.
-    if (!in.empty()) {
-        const Next next = Advance();
-        if (next == Next::Ready) {
-            phase = Phase::Answering;
-            net::post(loop.io, [self = shared_from_this()] {
-                if (self->phase == Phase::Answering) self->Process();
-            });
-            return;
+    // The next request (pipelined, or read now) waits for the loop's next turn: the others ready on this loop
+    // go first, however fast this client sends.
+    net::post(loop.io, [self = shared_from_this()] {
+        if (self->phase != Phase::Reading) return;
+        if (!self->in.empty()) {
+            switch (self->Advance()) {
+                case Next::Ready:
+                    self->Process();
+                    return;
+                case Next::Closed:
+                    return;
+                case Next::Wait:
+                    break;
+            }
         }
-    }
-    OnReadable();
+        self->OnReadable();
+    });
 }
 
 void Session::LingeringClose() {

@@ -1,6 +1,12 @@
 // Index: replies on the wire, the answering pool, connections (read, answer, write, close), the loops
 // (accept, deadlines), start and stop.
 
+#if defined(__SANITIZE_THREAD__)
+// Asio completes handlers inside a fence ThreadSanitizer cannot model (GCC warns); its queues hand them over
+// under mutexes, which it does see.
+#pragma GCC diagnostic ignored "-Wtsan"
+#endif
+
 #include "sdk/cloud/emulator/detail/HttpServer.h"
 
 #include "engine/services/Cores.h"
@@ -684,6 +690,15 @@ void HttpServer::Impl::OnAccepted(const boost::system::error_code& error, tcp::s
     }
     const int fd = socket.native_handle();
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    // sendfile has no flag of its own: the socket itself must not block.
+    boost::system::error_code failed;
+    socket.native_non_blocking(true, failed);
+    if (failed) {
+        --connections;
+        socket.close(failed);
+        Accept();
+        return;
+    }
     int yes = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     boost::system::error_code ignored;

@@ -15,8 +15,8 @@
 // Index: AccessRules, EmulatorOptions (every tunable, with its default), CloudEmulator.
 //
 // Ownership: Start() returns the only owner; destroying it stops the server. Thread safety: every method is
-// thread-safe; the server runs on its own threads: "cloud-emulator" accepts and reads waiting connections,
-// a pool of "cloud-http" answers whole requests.
+// thread-safe; the server runs on its own threads: one "cloud-emulator" event loop per core reads, answers
+// reads and writes for its connections, a pool of "cloud-http" answers writes (which sync to disk).
 
 #include "sdk/cloud/emulator/FaultInjector.h"
 

@@ -237,6 +237,9 @@ protected:
         options.logRequests = true;
         options.signUpsPerHour = 0;  // the sign-up limits' own tests set them
         options.signUpsPerHourInAll = 0;
+        // One loop, so connections are read in the order they arrived (some tests send from two at once and
+        // expect the first in to be the first served); EmulatorEventLoop runs several.
+        options.eventLoops = 1;
         options.log = [this](std::string_view line) {
             std::lock_guard lock(logMutex);
             logLines.emplace_back(line);

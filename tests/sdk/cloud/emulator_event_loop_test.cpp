@@ -10,6 +10,11 @@ namespace {
 
 class EmulatorEventLoop : public EmulatorTest {
 protected:
+    EmulatorOptions Options() override {
+        EmulatorOptions options = EmulatorTest::Options();
+        options.eventLoops = 4;
+        return options;
+    }
     // The process's threads, all of them: the emulator's are among them.
     static size_t Threads() {
         size_t count = 0;
@@ -74,6 +79,34 @@ TEST_F(EmulatorEventLoop, ManySocketsEachSendingOneMalformedLineAreAnsweredToget
     EXPECT_EQ(refused, count);
     EXPECT_LT(SteadyClock::now() - started, std::chrono::seconds(5));
     EXPECT_EQ(Threads(), threads);
+}
+
+TEST_F(EmulatorEventLoop, KeptAliveClientsOnEveryLoopGetTheirOwnAnswers) {
+    // Reads answered on the loops, uploads on the pool and handed back: each client sees only its own bytes.
+    constexpr int kClients = 16;
+    std::atomic<int> right{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([&, i] {
+            httplib::Client client = Client();
+            client.set_keep_alive(true);
+            const Session session = SignUp();
+            const std::string name = "TransformData/loop" + std::to_string(i) + ".bin";
+            const std::string bytes = std::string(size_t(4000 + 997 * i), char('a' + i));
+            auto upload = client.Post(UploadPath(name), Auth(session), bytes, "application/octet-stream");
+            if (!upload || upload->status != 200) return;
+            auto metadata = client.Get(ObjectPath(name), Auth(session));
+            if (!metadata || metadata->status != 200) return;
+            const std::string token = json::parse(metadata->body)["downloadTokens"];
+            for (int n = 0; n < 50; ++n) {
+                auto download = client.Get(ObjectPath(name) + "?alt=media&token=" + token);
+                if (!download || download->body != bytes) return;
+            }
+            ++right;
+        });
+    }
+    for (std::thread& client : clients) client.join();
+    EXPECT_EQ(right.load(), kClients);
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ void HttpRequestParser::Reset() {
     method_.clear();
     target_.clear();
     headers_.clear();
-    decoded_.clear();
+    decoded_ = std::string();  // a large chunked body's buffer is not kept for the next request
     errorStatus_ = 0;
     errorText_.clear();
     limits_ = limits;

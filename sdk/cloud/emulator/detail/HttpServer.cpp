@@ -179,6 +179,7 @@ struct Loop {
     net::executor_work_guard<net::io_context::executor_type> guard = net::make_work_guard(io);
     net::steady_timer sweep{io};
     std::unordered_map<Session*, std::shared_ptr<Session>> sessions;  // open ones; loop thread only
+    bool sweeping = false;  // the sweep runs while the loop has connections: an idle loop sleeps
     std::thread thread;
 };
 
@@ -214,6 +215,7 @@ struct HttpServer::Impl {
     void Accept();
     void OnAccepted(const boost::system::error_code& error, tcp::socket socket, Loop& loop);
     void RefuseForLackOfDescriptors();
+    void PauseAccepting();
     void Sweep(Loop& loop);
     void Dispatch(std::function<void()> job);
     void Work();
@@ -299,6 +301,7 @@ void Session::Start() {
         return;
     }
     deadline = Clock::now() + server.settings.headerTimeout;
+    if (!loop.sweeping) server.Sweep(loop);
     OnReadable();
 }
 
@@ -526,6 +529,8 @@ void Session::Finished() {
         return;
     }
     in.erase(0, parser.consumed());
+    // A large body's buffer is not kept while the connection idles.
+    if (in.capacity() > 64 * 1024 && in.size() < 16 * 1024) in.shrink_to_fit();
     parser.Reset();
     request = HttpRequest{};
     waiting = Waiting::Idle;
@@ -676,8 +681,13 @@ void HttpServer::Impl::OnAccepted(const boost::system::error_code& error, tcp::s
         RefuseForLackOfDescriptors();
         return;
     }
-    if (error) {
+    if (error == net::error::connection_aborted || error == net::error::interrupted) {
         Accept();
+        return;
+    }
+    if (error) {
+        // Out of memory or buffers: the listener rests a moment rather than spin on the same error.
+        PauseAccepting();
         return;
     }
     outOfDescriptors = false;
@@ -731,6 +741,10 @@ void HttpServer::Impl::RefuseForLackOfDescriptors() {
         }
     }
     // Not even the spare is left: the listener rests until the next sweep instead of spinning.
+    PauseAccepting();
+}
+
+void HttpServer::Impl::PauseAccepting() {
     acceptPause->expires_after(kSweepEvery);
     acceptPause->async_wait([this](const boost::system::error_code& error) {
         if (error || stopping.load()) return;
@@ -747,6 +761,8 @@ void HttpServer::Impl::Sweep(Loop& loop) {
             expired.push_back(session);
     }
     for (const auto& session : expired) session->OnDeadline();
+    loop.sweeping = !loop.sessions.empty() && !stopping.load();
+    if (!loop.sweeping) return;
     loop.sweep.expires_after(kSweepEvery);
     loop.sweep.async_wait([this, &loop](const boost::system::error_code& error) {
         if (!error) Sweep(loop);
@@ -775,7 +791,6 @@ std::unique_ptr<HttpServer> HttpServer::Start(HttpServerSettings settings, Handl
     Impl* raw = impl.get();
     for (auto& loop : impl->loops) {
         Loop* l = loop.get();
-        net::post(l->io, [raw, l] { raw->Sweep(*l); });
         l->thread = std::thread([l] {
             pthread_setname_np(pthread_self(), "cloud-emulator");
             l->io.run();

@@ -227,7 +227,8 @@ void MarkerFeatureCache::Store(const std::string& key, const detail::Target& tar
     std::string file(kMagic, 4);
     Put(file, kFormatVersion);
     std::string rawKey;
-    for (std::size_t i = 0; i + 1 < key.size(); i += 2) rawKey += char(std::stoi(key.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < key.size(); i += 2)
+        rawKey += char(std::stoi(key.substr(i, 2), nullptr, 16));
     file += rawKey;
     Put(file, std::uint64_t(payload.size()));
     file += payload;

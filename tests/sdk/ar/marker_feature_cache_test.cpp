@@ -117,12 +117,14 @@ TEST_F(MarkerFeatureCacheTest, ADamagedEntryIsLoggedIgnoredAndRebuilt) {
     } damages[] = {
         {"empty", ""},
         {"cut short", good.substr(0, good.size() / 2)},
-        {"a flipped bit", [&] {
+        {"a flipped bit",
+         [&] {
              std::string b = good;
              b[b.size() / 2] = char(b[b.size() / 2] ^ 0x10);
              return b;
          }()},
-        {"another format", [&] {
+        {"another format",
+         [&] {
              std::string b = good;
              b[4] = char(b[4] + 1);
              return b;

@@ -223,8 +223,11 @@ TEST_F(MainScreenTest, TheProgressBarFollowsABundleDownloadFromTheCloud) {
     auto* reader = player().FindObjectOfType<vellora::GoogleFirebaseDataGet>();
     UtilModule::AssetBundle::IAssetController* content =
         player().FindObjectOfType<vellora::AssetBundleCont>();
+    // A link answered late, as on a busy machine, costs wall time and no simulated time.
+    emulator_->faults().Add(
+        sdk::cloud::Fault::Delay("/v0/b/*", std::chrono::milliseconds(300)).OnMethod("GET").Times(1));
     auto link = reader->GetARObjectLink("m-bs-17");
-    ASSERT_TRUE(RunUntil([&] { return link.IsCompleted(); }, 30));
+    ASSERT_TRUE(RunUntil([&] { return link.IsCompleted(); }, 0.1));
     ASSERT_TRUE(link.Result().has_value());
     auto download =
         content->DownloadBundle(*link.Result(), "m-bs-17", vellora::AssetBundleCont::kDefaultAssetBundleName);

@@ -766,7 +766,7 @@ void SceneRenderer::RenderCamera(Camera& camera) {
                                     {1, 1, 0, 0, 0, 1, u1, v0, 1, 1, 1, 1},
                                     {-1, 1, 0, 0, 0, 1, u0, v0, 1, 1, 1, 1}};
         std::vector<std::uint32_t> idx = {0, 1, 2, 0, 2, 3};
-        const detail::Program& p = r.programs.Get(detail::ProgramKind::Unlit);
+        const detail::Program& p = r.programs.Get(detail::ProgramKind::Unlit, detail::kBaseMap);
         r.ApplyState({BlendMode::Opaque, false, false, false, true, StencilRole::None, 0});
         r.UseProgram(p);
         const Matrix4x4 id = Matrix4x4::identity();
@@ -801,7 +801,9 @@ void SceneRenderer::RenderCamera(Camera& camera) {
             if (kind == detail::ProgramKind::Lit) kind = detail::ProgramKind::LitShadowed;
             if (kind == detail::ProgramKind::Standard) kind = detail::ProgramKind::StandardShadowed;
         }
-        int features = (item.pass.cutout ? detail::kCutout : 0) | (item.skin >= 0 ? detail::kSkinned : 0);
+        const std::shared_ptr<Texture2D> mainTex = MainTexture(*item.material, item.block);
+        int features = (item.pass.cutout ? detail::kCutout : 0) | (item.skin >= 0 ? detail::kSkinned : 0) |
+                       (mainTex && mainTex->width() > 0 && mainTex->height() > 0 ? detail::kBaseMap : 0);
         StandardMaterial standardMaterial;
         if (standard) {
             standardMaterial = ReadStandardMaterial(*item.material, item.block);
@@ -862,7 +864,6 @@ void SceneRenderer::RenderCamera(Camera& camera) {
                                            : 0);
             const Vector2 off = m.GetTextureOffset("_MainTex"), sc = m.GetTextureScale("_MainTex");
             glUniform4f(p.st, sc.x, sc.y, off.x, off.y);
-            const std::shared_ptr<Texture2D> mainTex = MainTexture(m, item.block);
             const detail::GpuTexture tex =
                 !mainTex && item.pass.family == ShaderFamily::Particle
                     ? r.cache->ParticleSpot()

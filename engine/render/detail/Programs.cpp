@@ -96,6 +96,14 @@ float Lit() {
     return mix(1.0, sum / 9.0, uShadowStrength);
 #endif
 }
+// Without a base map the white texture would be sampled for nothing.
+vec4 Base() {
+#ifdef BASE_MAP
+    return texture(uMainTex, vUV);
+#else
+    return vec4(1.0);
+#endif
+}
 // Only cut-out variants discard: a shader that may discard tests depth after shading in llvmpipe, one that
 // cannot tests it first and skips what is hidden.
 void Cut(float alpha) {
@@ -111,7 +119,7 @@ vec4 Finish(vec4 c) {
 
 const char* kLit = R"(
 void main() {
-    vec4 albedo = texture(uMainTex, vUV) * uColor;
+    vec4 albedo = Base() * uColor;
     Cut(albedo.a);
     float ndl = max(dot(normalize(vNormal), -uLightDir), 0.0);
     vec3 c = albedo.rgb * (uAmbient + uLightColor * ndl * Lit()) + uEmission;
@@ -142,7 +150,7 @@ vec3 Encode(vec3 c) {
     return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
 }
 void main() {
-    vec4 base = texture(uMainTex, vUV) * uColor * vColor;
+    vec4 base = Base() * uColor * vColor;
     Cut(base.a);
     float metallic = uMetallic;
     float smoothness = uSmoothness;
@@ -152,7 +160,7 @@ void main() {
     smoothness = mg.a * uGlossMapScale;
 #endif
 #ifdef SMOOTHNESS_FROM_BASE
-    smoothness = texture(uMainTex, vUV).a * uGlossMapScale;
+    smoothness = Base().a * uGlossMapScale;
 #endif
 #ifdef METAL_ROUGH_MAP
     {
@@ -211,7 +219,7 @@ void main() {
 )";
 const char* kUnlit = R"(
 void main() {
-    vec4 c = texture(uMainTex, vUV) * uColor;
+    vec4 c = Base() * uColor;
     Cut(c.a);
     fragColor = Finish(c);
 }
@@ -225,7 +233,7 @@ void main() {
 )";
 const char* kSprite = R"(
 void main() {
-    vec4 c = texture(uMainTex, vUV) * vColor * uColor;
+    vec4 c = Base() * vColor * uColor;
     Cut(c.a);
     fragColor = c;
 }
@@ -274,6 +282,7 @@ std::string Defines(bool shadows, int features) {
     std::string out = shadows ? "#define SHADOWS\n" : "";
     const std::pair<int, const char*> names[] = {{kCutout, "CUTOUT"},
                                                  {kSkinned, "SKINNED"},
+                                                 {kBaseMap, "BASE_MAP"},
                                                  {kHasMetalGloss << kMapShift, "METAL_GLOSS_MAP"},
                                                  {kHasMetalRough << kMapShift, "METAL_ROUGH_MAP"},
                                                  {kHasNormal << kMapShift, "NORMAL_MAP"},
@@ -380,8 +389,9 @@ int Used(ProgramKind kind, int features) {
         case ProgramKind::Lit:
         case ProgramKind::LitShadowed:
         case ProgramKind::Unlit:
-        case ProgramKind::Particle:
         case ProgramKind::Sprite:
+            return features & (kCutout | kSkinned | kBaseMap);
+        case ProgramKind::Particle:
             return features & (kCutout | kSkinned);
         default:
             return features & kSkinned;
@@ -395,16 +405,17 @@ bool Programs::Build(std::string* error) {
     GLint components = 1024;
     glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &components);
     maxJoints_ = std::clamp((components / 4 - 32) / 4, 1, kJointCap);
-    // Every kind as the plain variant, and the Standard one with every map, so that a source fault shows
-    // here rather than at a draw; the other variants are made on first use.
-    for (int i = 0; i < static_cast<int>(ProgramKind::Count); ++i) {
-        if (!Make(static_cast<ProgramKind>(i), 0, error)) return false;
-    }
+    // Every kind with none and with all of its features, so that a source fault shows here rather than at
+    // a draw; the other variants are made on first use.
     const int all =
-        kCutout | kSkinned |
+        kCutout | kSkinned | kBaseMap |
         ((kHasMetalGloss | kHasMetalRough | kHasNormal | kHasOcclusion | kHasEmission | kSmoothnessFromBase)
          << kMapShift);
-    return Make(ProgramKind::StandardShadowed, all, error) != nullptr;
+    for (int i = 0; i < static_cast<int>(ProgramKind::Count); ++i) {
+        if (!Make(static_cast<ProgramKind>(i), 0, error) || !Make(static_cast<ProgramKind>(i), all, error))
+            return false;
+    }
+    return true;
 }
 
 const Program* Programs::Make(ProgramKind kind, int features, std::string* error) {

@@ -49,7 +49,7 @@ struct Program {
 
 // What a draw needs of its program beyond the kind, as bits: each makes a variant of its own (a
 // Standard map bit sits kMapShift up).
-enum ProgramFeature { kCutout = 1, kSkinned = 2 };
+enum ProgramFeature { kCutout = 1, kSkinned = 2, kBaseMap = 4 };
 constexpr int kMapShift = 8;
 
 class Programs {

@@ -145,9 +145,13 @@ float Pow5(float x) {
     float x2 = x * x;
     return x2 * x2 * x;
 }
+// The sRGB curve from three square roots (within 0.25 of a step of 255 of the exact power, which costs a
+// log and an exponential per channel in llvmpipe).
 vec3 Encode(vec3 c) {
-    c = max(c, vec3(0.0));
-    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+    c = clamp(c, vec3(0.0), vec3(1.0));
+    vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);
+    vec3 curve = 0.662002687 * s1 + 0.684122060 * s2 - 0.323583601 * s3 - 0.0225411470 * c;
+    return mix(c * 12.92, curve, step(vec3(0.0031308), c));
 }
 void main() {
     vec4 base = Base() * uColor * vColor;

@@ -766,7 +766,7 @@ void SceneRenderer::RenderCamera(Camera& camera) {
                                     {1, 1, 0, 0, 0, 1, u1, v0, 1, 1, 1, 1},
                                     {-1, 1, 0, 0, 0, 1, u0, v0, 1, 1, 1, 1}};
         std::vector<std::uint32_t> idx = {0, 1, 2, 0, 2, 3};
-        const detail::Program& p = r.programs.Get(detail::ProgramKind::Unlit, detail::kBaseMap);
+        const detail::Program& p = r.programs.Get(detail::ProgramKind::Background);
         r.ApplyState({BlendMode::Opaque, false, false, false, true, StencilRole::None, 0});
         r.UseProgram(p);
         const Matrix4x4 id = Matrix4x4::identity();
@@ -774,9 +774,6 @@ void SceneRenderer::RenderCamera(Camera& camera) {
         glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, &id.m00);
         glUniform4f(p.st, 1, 1, 0, 0);
         glUniform1i(p.flipV, 0);
-        glUniform4f(p.color, 1, 1, 1, 1);
-        glUniform1f(p.cutoff, -1);
-        glUniform1i(p.premultiply, 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, r.cache->Texture(background->image).id);
         const GLuint vao = r.cache->Stream(quad, idx);

@@ -248,6 +248,9 @@ void main() {
     fragColor = vec4(vColor.rgb, vColor.a * texture(uMainTex, vUV).r) * uColor;
 }
 )";
+const char* kBackground = R"(
+void main() { fragColor = texture(uMainTex, vUV); }
+)";
 const char* kDepthMask = R"(
 void main() { fragColor = vec4(0.0); }
 )";
@@ -373,8 +376,8 @@ bool Link(Program& p, const char* fragmentBody, bool shadows, int features, int 
 namespace {
 
 const char* Body(ProgramKind kind) {
-    const char* bodies[] = {kLit,   kUnlit,     kParticle, kSprite, kDepthMask, kShadowCatcher,
-                            kError, kDepthMask, kText,     kLit,    kStandard,  kStandard};
+    const char* bodies[] = {kLit,       kUnlit, kParticle, kSprite,   kDepthMask, kShadowCatcher, kError,
+                            kDepthMask, kText,  kLit,      kStandard, kStandard,  kBackground};
     static_assert(std::size(bodies) == static_cast<std::size_t>(ProgramKind::Count));
     return bodies[static_cast<int>(kind)];
 }

@@ -33,6 +33,7 @@ enum class ProgramKind {
     LitShadowed,
     Standard,  // metallic / smoothness (StandardMaterial.h), lit in linear light, written in sRGB
     StandardShadowed,
+    Background,  // the camera picture as it is: nothing but its texture
     Count
 };
 

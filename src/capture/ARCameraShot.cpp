@@ -422,7 +422,7 @@ void ARCameraShot::ChangeCamera() {
         current == sdk::ar::CameraFacing::Front ? sdk::ar::CameraFacing::Back : sdk::ar::CameraFacing::Front;
     session->SetEnabled(false);
     if (auto switched = cameraRig->Switch(wanted); !switched) {
-        engine::Debug::LogWarning("[ARCameraShot] camera not switched: " + switched.error);
+        engine::Debug::LogWarning("[ARCameraShot] camera not switched: " + switched.error.message);
     }
     if (cameraRig->active()) session->SetFrameSource(cameraRig->active());
     session->SetEnabled(true);

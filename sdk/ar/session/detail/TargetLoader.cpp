@@ -43,7 +43,7 @@ LoadResult Prepare(const TargetDatabase& database, const LoadJob& job,
     }
     auto features = database.Prepare(job.databaseName, image, job.width);
     if (!features) {
-        result.error = job.file.filename().string() + ": " + features.error;
+        result.error = job.file.filename().string() + ": " + features.error.message;
         return result;
     }
     prepared = std::move(*features.value);
@@ -131,7 +131,7 @@ void TargetLoader::Run(std::stop_token stop) {
             if (added) {
                 result.targetId = *added;
             } else {
-                result.error = job.file.filename().string() + ": " + added.error;
+                result.error = job.file.filename().string() + ": " + added.error.message;
             }
             lock.lock();
         }

@@ -13,7 +13,8 @@ namespace {
 class WaitDone {
 public:
     explicit WaitDone(TaskCompletionSource<void> source) : source_(std::move(source)) {}
-    WaitDone(WaitDone&& other) noexcept : source_(other.source_), armed_(std::exchange(other.armed_, false)) {}
+    WaitDone(WaitDone&& other) noexcept
+        : source_(other.source_), armed_(std::exchange(other.armed_, false)) {}
     WaitDone(const WaitDone&) = delete;
     WaitDone& operator=(const WaitDone&) = delete;
     WaitDone& operator=(WaitDone&&) = delete;

@@ -14,6 +14,7 @@
 #include "core/Museum.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Object.h"
+#include "engine/core/Result.h"
 #include "engine/tasks/Task.h"
 
 namespace engine {
@@ -84,19 +85,24 @@ private:
     void TrackingObjectSetting(engine::GameObject* targetObj);
     void SetSpecificTargetCenter(engine::GameObject* targetObj);
     void ARObjectSetting(const std::string& assetName, engine::GameObject* targetObject);
-    // Ends a spawn that did not place content; the reason names the document and what was wrong.
-    using SpawnFailed = std::function<void(const std::string& reason)>;
-    engine::Task<void> ARObjectGet(std::string assetName, engine::Ref<engine::GameObject> assetOrigin,
-                                   std::function<void()> onComplete, SpawnFailed onFailed);
-    void PlaceObject(const std::string& assetName, engine::Ref<engine::GameObject> assetOrigin,
-                     engine::Ref<engine::GameObject> source, std::shared_ptr<BundleTransformData> downloaded,
-                     const std::function<void()>& onComplete, const SpawnFailed& onFailed);
+    // Ends a spawn that did not place content; the error's message names the document and what was wrong.
+    using SpawnFailed = std::function<void(const engine::Error& error)>;
+    // One spawn, one outcome: the task completes with it after exactly one of onComplete and onFailed.
+    engine::Task<engine::Result<void>> ARObjectGet(std::string assetName,
+                                                   engine::Ref<engine::GameObject> assetOrigin,
+                                                   std::function<void()> onComplete, SpawnFailed onFailed);
+    // The links, the bundle and the placement document, awaited in turn, then PlaceObject.
+    engine::Task<engine::Result<void>> FetchAndPlace(std::string assetName,
+                                                     engine::Ref<engine::GameObject> assetOrigin);
+    engine::Result<void> PlaceObject(const std::string& assetName, engine::GameObject& assetOrigin,
+                                     engine::GameObject& source,
+                                     const std::shared_ptr<BundleTransformData>& downloaded);
     engine::GameObject* ParentGroup(const std::string& targetName) const;
 
     bool isProgressARObjectSpawn = false;
     int regionIndex = 0;
     std::vector<TargetTransformData> markerList;
-    std::vector<engine::Task<void>> spawns;  // running spawn tasks, kept until they finish
+    std::vector<engine::Task<engine::Result<void>>> spawns;  // running spawn tasks, kept until they finish
 };
 
 }  // namespace vellora

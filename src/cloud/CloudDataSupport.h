@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Result.h"
 #include "sdk/cloud/client/CloudError.h"
 
 namespace vellora {
@@ -42,5 +43,9 @@ private:
 
 // "NotFound (404): object not found": kind, status when an answer came, reason.
 std::string Describe(const sdk::cloud::CloudError& error);
+// The same failure as the engine's Error: the kind mapped to a code, Describe() as the message.
+engine::Error ToError(const sdk::cloud::CloudError& error);
+// FindCloudRegion as a Result: BadInput with the reason for a name without a region code.
+engine::Result<const CloudRegion*> CloudRegionOf(std::string_view assetName);
 
 }  // namespace vellora

@@ -19,7 +19,6 @@
 #include "devmode/DevelopModeController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Instantiate.h"
-#include "engine/core/Player.h"
 #include "engine/core/Transform.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
@@ -115,12 +114,10 @@ void EasyARController::Awake() {
 }
 
 void EasyARController::ARInitialize() {
-    auto& player = engine::Player::Current();
-    Session = engine::Ref(player.FindObjectOfType<sdk::ar::ARSession>(true));
-    imageTracker = engine::Ref(Session ? Session->imageTracker() : nullptr);
-    dataLink = player.FindObjectOfType<GoogleFirebaseDataGet>(true);
-    assetbundleOperator = player.FindObjectOfType<AssetBundleCont>(true);
-    assetBundleMarker = engine::Ref(player.FindObjectOfType<AssetBundleMarker>(true));
+    // The scene set the collaborators; the tracker is the session's unless it named one.
+    if (!imageTracker && Session) imageTracker = engine::Ref(Session->imageTracker());
+    if (!Session) Debug::LogError("[EasyARController] no AR session was set");
+    if (!registry) Debug::LogError("[EasyARController] no scene registry was set");
 }
 
 void EasyARController::Start() {
@@ -224,7 +221,7 @@ void EasyARController::ChangeMarker(const std::string& targetName, const std::st
 }
 
 engine::GameObject* EasyARController::ParentGroup(const std::string& targetName) const {
-    DataManager* registry = DataManager::Instance();
+    if (!registry) return nullptr;
     const int group = RegionGroupOf(targetName);
     if (group >= 0 && static_cast<std::size_t>(group) < registry->toggleableObjects.size()) {
         return registry->toggleableObjects[static_cast<std::size_t>(group)].get();
@@ -407,12 +404,14 @@ bool EasyARController::IsAROn() const {
 void EasyARController::SetIsAROn(bool on) {
     if (!Session) return;
     Session->SetEnabled(on);
-    if (auto* origin = DataManager::Instance()->arOrigin.get()) origin->SetActive(Session->enabled());
+    if (engine::GameObject* origin = registry ? registry->arOrigin.get() : nullptr)
+        origin->SetActive(Session->enabled());
 }
 
 void EasyARController::SetRegionIndex(int value) {
     regionIndex = value;
-    const auto& groups = DataManager::Instance()->toggleableObjects;
+    if (!registry) return;
+    const auto& groups = registry->toggleableObjects;
     for (std::size_t i = 0; i < groups.size(); ++i) {
         if (groups[i]) groups[i]->SetActive(static_cast<int>(i) == value);
     }
@@ -420,9 +419,8 @@ void EasyARController::SetRegionIndex(int value) {
 
 void EasyARController::SetCalibrateObject(const std::string& assetName,
                                           std::shared_ptr<BundleTransformData> bundleTransformData) {
-    if (DevelopModeController* editor = DevelopModeController::instance) {
-        editor->SetTargetObject(assetName, std::move(bundleTransformData));
-    }
+    if (developModeController)
+        developModeController->SetTargetObject(assetName, std::move(bundleTransformData));
 }
 
 }  // namespace vellora

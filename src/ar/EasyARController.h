@@ -2,7 +2,11 @@
 // EasyARController: the spine of the main scene. Turns the marker list into image targets under the
 // scene group of each marker's branch and, when a target is found, downloads, places and shows the
 // marker's content bundle once. Shows only the branch group the visitor chose.
-// Threads: main thread only. Ownership: a component of the main scene.
+//
+// Collaborators are set by the scene that builds the controller, before it wakes (see BuildMainScene):
+// the session (and its tracker), the cloud reader, the content controller, the marker updater, the
+// registry and, when the scene has one, the developer transform editor. Nothing is searched for.
+// Threads: main thread only. Ownership: a component of the main scene; collaborators are borrowed.
 
 #include <memory>
 #include <optional>
@@ -36,6 +40,8 @@ namespace vellora {
 
 class AssetBundleMarker;
 class BundleTransformData;
+class DataManager;
+class DevelopModeController;
 
 class EasyARController : public engine::MonoBehaviour, public IEasyARConvertObject {
 public:
@@ -46,6 +52,8 @@ public:
     UtilModule::AssetBundle::IAssetController* assetbundleOperator = nullptr;
     UtilModule::Network::IDataConnect* dataLink = nullptr;
     engine::Ref<AssetBundleMarker> assetBundleMarker;
+    engine::Ref<DataManager> registry;                         // the branch groups and the AR origin
+    engine::Ref<DevelopModeController> developModeController;  // null: no developer mode in the scene
 
     bool IsProgressARObjectSpawn() const { return isProgressARObjectSpawn; }
     bool IsAROn() const;

@@ -63,13 +63,9 @@ ARCameraShot::~ARCameraShot() {
     DisposeInputs();
 }
 
-void ARCameraShot::Awake() {
-    easyARController = engine::Ref(engine::FindObjectOfType<EasyARController>());
-}
+void ARCameraShot::Awake() {}
 
 void ARCameraShot::Start() {
-    // Made in the same scene build, possibly after this object.
-    if (!easyARController) easyARController = engine::Ref(engine::FindObjectOfType<EasyARController>());
     cameraoperator = this;
     CleanUpRecorder();
     galleryPath = GetAndroidExternalStoragePath();

@@ -78,7 +78,7 @@ public:
     float recordMaxtime = 30;
     ICameraOperator* cameraoperator = nullptr;
     std::string galleryPath;
-    engine::Ref<EasyARController> easyARController;
+    engine::Ref<EasyARController> easyARController;  // set by the scene; null: no AR to wait for
     // The local wall clock for file names and recording lengths; empty: the system clock. Tests pass one
     // that follows the simulated time.
     Clock now;

@@ -72,9 +72,6 @@ private:
 };
 
 void AssetBundleCont::Awake() {
-    _googleFirebaseDataGet = engine::FindObjectOfType<GoogleFirebaseDataGet>();
-    if (!_googleFirebaseDataGet)
-        Debug::LogWarning(std::string(kTag) + "No GoogleFirebaseDataGet in the scene");
     if (path.empty()) path = engine::Application::persistentDataPath();
 }
 
@@ -181,8 +178,7 @@ engine::Task<engine::Result<engine::GameObject*>> AssetBundleCont::DownloadBundl
     // Frames are counted by this component's routines, which an inactive one does not run.
     if (!gameObject()->activeInHierarchy())
         co_return R::Fail("the content controller is inactive", engine::ErrorCode::Canceled);
-    auto loadedBundle = [&bundlename]() -> std::shared_ptr<engine::AssetBundle> {
-        DataManager* registry = DataManager::Instance();
+    auto loadedBundle = [this, &bundlename]() -> std::shared_ptr<engine::AssetBundle> {
         if (!registry) return nullptr;
         auto it = registry->BundleData().find(bundlename);
         return it == registry->BundleData().end() ? nullptr : it->second;
@@ -258,7 +254,7 @@ engine::Task<engine::Result<engine::GameObject*>> AssetBundleCont::DownloadBundl
     NameMaterialsOrigin(*bundle, bundlename);
     const std::string& assetName = assetBundleName == kDefaultAssetBundleName ? bundlename : assetBundleName;
     engine::GameObject* asset = bundle->LoadAsset<engine::GameObject>(assetName);
-    if (DataManager* registry = DataManager::Instance()) registry->BundleData()[bundlename] = bundle;
+    if (registry) registry->BundleData()[bundlename] = bundle;
     if (!asset) co_return R::Fail("the bundle holds no asset " + assetName, engine::ErrorCode::NotFound);
     co_return R::Ok(asset);
 }

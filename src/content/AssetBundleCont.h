@@ -10,8 +10,8 @@
 //
 // Threads: main thread only; tasks and the download routine resume there. Do not run two downloads of
 // one bundle name at once (both would register it). Ownership: owned by its game object; borrows the
-// scene's GoogleFirebaseDataGet (found at creation) and the HTTP transport (the shared one unless
-// httpTransport is set).
+// scene's GoogleFirebaseDataGet and registry (both set by the scene that builds it) and the HTTP
+// transport (the shared one unless httpTransport is set).
 
 #include <filesystem>
 #include <map>
@@ -36,6 +36,8 @@ class HttpTransport;
 
 namespace vellora {
 
+class DataManager;
+
 class AssetBundleCont : public engine::MonoBehaviour,
                         public UtilModule::AssetBundle::IAssetController,
                         public IFileControl {
@@ -51,6 +53,9 @@ public:
     std::filesystem::path path;
     std::string assetfolder = "Bundle";
 
+    // Set by the scene: the cloud reader, and the registry the loaded bundles go to.
+    engine::Ref<GoogleFirebaseDataGet> _googleFirebaseDataGet;
+    engine::Ref<DataManager> registry;
     // Wiring for tests and tools; null: HttpTransport::Shared().
     engine::HttpTransport* httpTransport = nullptr;
 
@@ -99,7 +104,6 @@ private:
     std::map<std::string, TargetTransformData> assetTransformData;
     std::map<std::string, std::shared_ptr<BundleTransformData>> bundleTransformDatas;
     engine::Event<float> TransferUIShow;
-    engine::Ref<GoogleFirebaseDataGet> _googleFirebaseDataGet;
 };
 
 }  // namespace vellora

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ar/EasyARController.h"
+#include "cloud/GoogleFirebaseDataGet.h"
 #include "content/AssetBundleCont.h"
 #include "core/DataManager.h"
 #include "core/SceneNames.h"
@@ -24,6 +25,7 @@
 #include "sdk/ar/session/ImageTargetController.h"
 #include "sdk/ar/session/ImageTracker.h"
 #include "tests/src/cloud/CloudDataFixture.h"
+#include "tests/support/EngineFixture.h"
 
 namespace vellora {
 
@@ -41,6 +43,7 @@ struct EasyARControllerTestPeer {
 namespace {
 
 using Peer = EasyARControllerTestPeer;
+using EasyARControllerWiring = testing_support::EngineTest;
 
 TEST(EasyARControllerRules, RoutesMarkersToBranchGroupsBySubstring) {
     const std::vector<std::pair<std::string, int>> cases = {
@@ -70,6 +73,29 @@ TEST(EasyARControllerRules, ExhibitBehaviourRule) {
     };
     for (const auto& [name, attached] : cases)
         EXPECT_EQ(EasyARController::HasExhibitBehaviour(name), attached) << name;
+}
+
+// Collaborators come from the scene that builds the controller, never from a search: one left unset stays
+// unset (and is named in the log) even when the scene holds a component that would fit.
+TEST_F(EasyARControllerWiring, AControllerUsesWhatItIsGivenAndSearchesForNothing) {
+    engine::GameObject::Create("GoogleFirebaseDataGet")->AddComponent<GoogleFirebaseDataGet>();
+    engine::GameObject::Create("AssetBundleCont")->AddComponent<AssetBundleCont>();
+    auto* session = engine::GameObject::Create("ARSession")->AddComponent<sdk::ar::ARSession>();
+    engine::GameObject::Create("ImageTracker", session->transform())->AddComponent<sdk::ar::ImageTracker>();
+
+    auto* object = engine::GameObject::Create("EasyARController");
+    object->SetActive(false);
+    auto* controller = object->AddComponent<EasyARController>();
+    controller->Session = engine::Ref(session);
+    object->SetActive(true);
+
+    EXPECT_EQ(controller->imageTracker.get(), session->imageTracker()) << "the session's own tracker";
+    EXPECT_EQ(controller->dataLink, nullptr);
+    EXPECT_EQ(controller->assetbundleOperator, nullptr);
+    EXPECT_TRUE(log_.Contains("[EasyARController] no scene registry was set"));
+    EXPECT_FALSE(log_.Contains("[EasyARController] no AR session was set"));
+    controller->SetRegionIndex(2);  // no registry: nothing to show, nothing made
+    EXPECT_EQ(engine::FindObjectOfType<DataManager>(), nullptr);
 }
 
 // The main scene on the sample museum: targets from the packaged images, content from the emulator.

@@ -119,6 +119,8 @@ protected:
         reader_->objInternetLost = notice_;
         cont_ = engine::GameObject::Create("AssetBundleCont")->AddComponent<AssetBundleCont>();
         cont_->httpTransport = &transport();
+        cont_->_googleFirebaseDataGet = reader_;
+        cont_->registry = engine::Ref(DataManager::Instance());
         controller().AddTransferUIShow([this](float value) { progress_.push_back(value); });
     }
 

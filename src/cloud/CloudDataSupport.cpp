@@ -77,9 +77,6 @@ std::string WithExtension(std::string_view name, std::string_view extension) {
     return out;
 }
 
-CloudDataException::CloudDataException(sdk::cloud::CloudError error)
-    : std::runtime_error(Describe(error)), error_(std::move(error)) {}
-
 engine::Error ToError(const sdk::cloud::CloudError& error) {
     using sdk::cloud::CloudErrorKind;
     engine::ErrorCode code = engine::ErrorCode::Failed;

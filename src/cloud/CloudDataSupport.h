@@ -1,6 +1,6 @@
 #pragma once
 // What the cloud data reader and writer share: the region table that turns an asset name into cloud
-// folders, the file-name rule for extensions, and the error a failed cloud read carries.
+// folders, the file-name rule for extensions, and the engine Error a failed cloud read carries.
 //
 // Thread safety: pure functions over constant tables, any thread.
 
@@ -29,17 +29,6 @@ const CloudRegion& RequireCloudRegion(std::string_view assetName);
 
 // name, or name + extension when name does not already contain it anywhere.
 std::string WithExtension(std::string_view name, std::string_view extension);
-
-// A storage or database operation that the cloud refused or could not finish.
-class CloudDataException : public std::runtime_error {
-public:
-    explicit CloudDataException(sdk::cloud::CloudError error);
-
-    const sdk::cloud::CloudError& Error() const { return error_; }
-
-private:
-    sdk::cloud::CloudError error_;
-};
 
 // "NotFound (404): object not found": kind, status when an answer came, reason.
 std::string Describe(const sdk::cloud::CloudError& error);

@@ -31,7 +31,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using SpawnEndToEndTest = ar_test::VirtualWalkTest;
+class SpawnEndToEndTest : public ar_test::VirtualWalkTest {
+protected:
+    // The main scene with a scenario runner walking past m-bs-03 (its report lines go to lines), as the
+    // guide runs a scenario; null, with a failure, when the walk cannot be filmed.
+    scenes::ScenarioRunner* StartScenario(const std::string& name, std::vector<std::string>& lines) {
+        const fs::path packaged = fs::path(VELLORA_SAMPLE_DATA_DIR) / "packaged";
+        player().application().streamingAssetsPath = packaged;
+        scenes::Scenario walk;
+        walk.name = name;
+        walk.walk = {{0, {"m-bs-03"}}};
+        std::string error;
+        auto camera = scenes::MakeScenarioCamera(walk, packaged, &error);
+        if (!camera) {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        scenes::MainSceneOptions options;
+        options.camera = [camera] { return camera; };
+        options.lockstepTracking = true;
+        scenes::SetMainSceneOptions(options);
+        scenes::RegisterAppScenes(player());
+        player().LoadSceneNow(scenes::kMain);
+        auto* runner = engine::GameObject::Create("ScenarioRunner")->AddComponent<scenes::ScenarioRunner>();
+        runner->scenario = walk;
+        runner->walkSeconds = camera->path().duration();
+        runner->report = [&lines](const std::string& line) { lines.push_back(line); };
+        runner->wallClock = [this] { return player().time().unscaledTime; };
+        return runner;
+    }
+};
 
 TEST_F(SpawnEndToEndTest, AFilmedMarkerBringsItsPlacedContentOnceAndHidesItWhenOutOfView) {
     // m-bs-03 has stored transform data (its children at version 1) and a "default_Bundle" list entry.
@@ -135,26 +164,9 @@ TEST_F(SpawnEndToEndTest,
 // quits with its own code once the limit has passed, instead of walking past markers it cannot track.
 TEST_F(SpawnEndToEndTest, AScenarioWhoseCloudIsDownStopsWithAReasonInsteadOfWalking) {
     emulator().Stop();
-    const fs::path packaged = fs::path(VELLORA_SAMPLE_DATA_DIR) / "packaged";
-    player().application().streamingAssetsPath = packaged;
-    scenes::Scenario walk;
-    walk.name = "past a marker with no cloud";
-    walk.walk = {{0, {"m-bs-03"}}};
-    std::string error;
-    auto camera = scenes::MakeScenarioCamera(walk, packaged, &error);
-    ASSERT_NE(camera, nullptr) << error;
-    scenes::MainSceneOptions options;
-    options.camera = [camera] { return camera; };
-    options.lockstepTracking = true;
-    scenes::SetMainSceneOptions(options);
-    scenes::RegisterAppScenes(player());
-    player().LoadSceneNow(scenes::kMain);
-    auto* runner = engine::GameObject::Create("ScenarioRunner")->AddComponent<scenes::ScenarioRunner>();
-    runner->scenario = walk;
-    runner->walkSeconds = camera->path().duration();
     std::vector<std::string> lines;
-    runner->report = [&](const std::string& line) { lines.push_back(line); };
-    runner->wallClock = [this] { return player().time().unscaledTime; };
+    scenes::ScenarioRunner* runner = StartScenario("past a marker with no cloud", lines);
+    ASSERT_NE(runner, nullptr);
 
     player().RunFor(scenes::ScenarioRunner::kReadyLimitSeconds - 1);
     EXPECT_FALSE(runner->walking());
@@ -173,26 +185,9 @@ TEST_F(SpawnEndToEndTest, AScenarioWhoseCloudIsDownStopsWithAReasonInsteadOfWalk
 TEST_F(SpawnEndToEndTest, AMarkerListReadTheCloudRefusesAtStartUpIsTriedAgainAndTheWalkGoesOn) {
     emulator().faults().Add(
         sdk::cloud::Fault::Answer("/v0/b/*/o/ImageTargetList/*", 503).OnMethod("GET").Times(2));
-    const fs::path packaged = fs::path(VELLORA_SAMPLE_DATA_DIR) / "packaged";
-    player().application().streamingAssetsPath = packaged;
-    scenes::Scenario walk;
-    walk.name = "past a marker after a dropped list";
-    walk.walk = {{0, {"m-bs-03"}}};
-    std::string error;
-    auto camera = scenes::MakeScenarioCamera(walk, packaged, &error);
-    ASSERT_NE(camera, nullptr) << error;
-    scenes::MainSceneOptions options;
-    options.camera = [camera] { return camera; };
-    options.lockstepTracking = true;
-    scenes::SetMainSceneOptions(options);
-    scenes::RegisterAppScenes(player());
-    player().LoadSceneNow(scenes::kMain);
-    auto* runner = engine::GameObject::Create("ScenarioRunner")->AddComponent<scenes::ScenarioRunner>();
-    runner->scenario = walk;
-    runner->walkSeconds = camera->path().duration();
     std::vector<std::string> lines;
-    runner->report = [&](const std::string& line) { lines.push_back(line); };
-    runner->wallClock = [this] { return player().time().unscaledTime; };
+    scenes::ScenarioRunner* runner = StartScenario("past a marker after a refused list", lines);
+    ASSERT_NE(runner, nullptr);
 
     const double start = player().time().unscaledTime;
     const auto CountOf = [&](const std::string& part) {

@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
         sourceOptions.live.fovDegrees = cameraFov;
         sourceOptions.folder.fovDegrees = cameraFov;
         auto made = sdk::ar::OpenFrameSource(camera, sourceOptions);
-        if (!made) return Fail("camera " + camera + ": " + made.error);
+        if (!made) return Fail("camera " + camera + ": " + made.error.message);
         (*made.value)->Close();
         recordedCamera = std::shared_ptr<sdk::ar::FrameSource>(std::move(*made.value));
     }

@@ -52,12 +52,12 @@ LoadResult Prepare(const TargetDatabase& database, MarkerFeatureCache* cache, co
             std::copy(row, row + gray.cols, image.bytes.begin() + static_cast<std::ptrdiff_t>(y) * gray.cols);
         }
         auto features = database.Prepare(job.databaseName, image, job.width);
-        if (!features) return R::Fail(job.file.filename().string() + ": " + features.error);
+        if (!features) return R::Fail(job.file.filename().string() + ": " + features.error.message);
         return features;
     };
     auto made = cache ? cache->Get(*bytes, job.databaseName, job.width, compute) : compute();
     if (!made) {
-        result.error = made.error;
+        result.error = made.error.message;
         return result;
     }
     prepared = std::move(*made.value);
@@ -151,7 +151,7 @@ void TargetLoader::Run(std::stop_token stop) {
             if (added) {
                 result.targetId = *added;
             } else {
-                result.error = job.file.filename().string() + ": " + added.error;
+                result.error = job.file.filename().string() + ": " + added.error.message;
             }
             lock.lock();
         }

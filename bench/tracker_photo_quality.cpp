@@ -886,6 +886,8 @@ int main(int argc, char** argv) {
     if (!opt.dump.empty()) std::fprintf(stderr, "missed frames written to %s\n", opt.dump.c_str());
 
     // Tables.
+    if (opt.sequencesOnly)
+        std::printf("(--sequences-only: no single frames, the tables up to the sequences are empty)\n");
     const char* const rowNames[] = {
         "tilt 0-30 deg",       "tilt 30-45 deg",         "tilt 45-60 deg",     "tilt 60-70 deg",
         "tilt 60 deg (fixed)", "tilt 70 deg (fixed)",    "blur 0 px",          "blur 1-5 px",

@@ -168,8 +168,10 @@ struct Tracker::Impl {
             const auto better = [](const detail::PhotometricResult& a, const detail::PhotometricResult& b) {
                 return a.share() + a.meanNcc > b.share() + b.meanNcc;
             };
+            // Not where what disagrees is all of one piece: a hand in front explains that, and aligning again
+            // onto the hand would pull the outline off.
             const auto poor = [&](const detail::PhotometricResult& c) {
-                return c.share() < o.checkMinAgreeing || c.meanNcc < o.trackRealignBelowNcc;
+                return !c.occluded && (c.share() < o.checkMinAgreeing || c.meanNcc < o.trackRealignBelowNcc);
             };
             const auto consider = [&](const Homography& other) {
                 const Quad corners = ProjectRect(other, track.imageWidth, track.imageHeight);
@@ -191,9 +193,16 @@ struct Tracker::Impl {
             if (poor(check) && o.denseRefine && o.trackDenseSide > 0) {
                 Homography dense = h;
                 if (detail::AlignDense(target, track.kept, frame, o.trackDenseSide, o.denseIterations,
-                                       dense) &&
-                    consider(dense))
-                    flowOnly = false;  // lined up with its own image after all
+                                       dense)) {
+                    // Dense alignment counts every pixel, a hand's too: the features it brings into line have
+                    // the last word.
+                    int denseAgreeing = agreeing;
+                    detail::AlignToTarget(target, track.kept, visible, frame, align, dense, &denseAgreeing);
+                    if (consider(dense)) {
+                        agreeing = denseAgreeing;
+                        flowOnly = false;  // lined up with its own image after all
+                    }
+                }
             }
             track.checkFailures = check.passed ? 0 : track.checkFailures + 1;
             if (track.checkFailures >= std::max(1, o.trackCheckFailures)) return false;

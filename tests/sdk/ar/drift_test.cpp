@@ -39,7 +39,8 @@ struct ShakeRun {
     int reported = 0;
 };
 
-// 90 frames of a hand-held view about 150 px wide: about 2 px and 0.3 degrees a frame, pulled back to the aim.
+// 90 frames of a hand-held view about 150 px wide: about 2 px and 0.3 degrees a frame, pulled back to the
+// aim.
 ShakeRun Shake(const TrackingOptions& options, const GrayImage& marker, unsigned seed) {
     TargetDatabase db(options);
     EXPECT_TRUE(db.Add("marker", marker, 0.3f));
@@ -53,9 +54,9 @@ ShakeRun Shake(const TrackingOptions& options, const GrayImage& marker, unsigned
         x = 0.9f * x + 0.01f * gauss(random), y = 0.9f * y + 0.01f * gauss(random);
         yaw = 0.9f * yaw + 0.3f * gauss(random), pitch = 0.9f * pitch + 0.3f * gauss(random);
         const ViewPose pose{3.3f, 15.0f + yaw, 10.0f + pitch, x, y};
-        const View view = Render(marker, MakeBackground(std::uint32_t(40 + f)),
-                                 ViewHomography(pose, kCamera, marker.width, marker.height),
-                                 std::uint32_t(f + 1));
+        const View view =
+            Render(marker, MakeBackground(std::uint32_t(40 + f)),
+                   ViewHomography(pose, kCamera, marker.width, marker.height), std::uint32_t(f + 1));
         bool off = false;
         for (const auto& t : tracker.Update(view.frame)) {
             if (t.state == TrackingState::Lost) continue;

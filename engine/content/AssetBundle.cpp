@@ -554,24 +554,28 @@ bool FlippedTriangles(const unsigned char* data, std::size_t stride, std::size_t
                               std::uint32_t(base)};
         Lanes goodLanes = {good, good, good, good};
         for (; k + kBlock <= count; k += kBlock) {
-            Lanes v[3];
+            Lanes v0, v1, v2;  // named, not an array: GCC otherwise keeps the lanes on the stack
             if constexpr (sizeof(Index) == 4) {
-                std::memcpy(v, data + k * 4, sizeof v);
+                std::memcpy(&v0, data + k * 4, sizeof v0);
+                std::memcpy(&v1, data + k * 4 + 16, sizeof v1);
+                std::memcpy(&v2, data + k * 4 + 32, sizeof v2);
             } else {
                 Index narrow[kBlock];
                 std::memcpy(narrow, data + k * sizeof(Index), sizeof narrow);
                 std::uint32_t wide[kBlock];
                 for (std::size_t j = 0; j < kBlock; ++j) wide[j] = narrow[j];
-                std::memcpy(v, wide, sizeof v);
+                std::memcpy(&v0, wide, sizeof v0);
+                std::memcpy(&v1, wide + 4, sizeof v1);
+                std::memcpy(&v2, wide + 8, sizeof v2);
             }
-            const Lanes o[3] = {__builtin_shufflevector(v[0], v[0], 0, 2, 1, 3),
-                                __builtin_shufflevector(v[1], v[2], 1, 0, 2, 4),
-                                __builtin_shufflevector(v[1], v[2], 3, 5, 7, 6)};
-            for (int q = 0; q < 3; ++q) {
-                goodLanes &= (o[q] - vertices) & ~o[q];
-                const Lanes placed = o[q] + offset;
-                std::memcpy(out + k + static_cast<std::size_t>(q) * 4, &placed, sizeof placed);
-            }
+            const Lanes o0 = __builtin_shufflevector(v0, v0, 0, 2, 1, 3);
+            const Lanes o1 = __builtin_shufflevector(v1, v2, 1, 0, 2, 4);
+            const Lanes o2 = __builtin_shufflevector(v1, v2, 3, 5, 7, 6);
+            goodLanes &= ((o0 - vertices) & ~o0) & ((o1 - vertices) & ~o1) & ((o2 - vertices) & ~o2);
+            const Lanes p0 = o0 + offset, p1 = o1 + offset, p2 = o2 + offset;
+            std::memcpy(out + k, &p0, sizeof p0);
+            std::memcpy(out + k + 4, &p1, sizeof p1);
+            std::memcpy(out + k + 8, &p2, sizeof p2);
         }
         good &= goodLanes[0] & goodLanes[1] & goodLanes[2] & goodLanes[3];
     }

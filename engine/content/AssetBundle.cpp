@@ -181,7 +181,8 @@ std::string GlbWithoutBinary(std::string_view bytes, std::string_view& binChunk)
     glb.reserve(static_cast<std::size_t>(jsonEnd) + 12);
     glb.append(bytes.substr(0, static_cast<std::size_t>(jsonEnd)));
     const std::size_t at = 20 + static_cast<std::size_t>(buffers.data() - json.data());
-    glb.replace(at, buffers.size(), std::string(kStandIn) + std::string(buffers.size() - kStandIn.size(), ' '));
+    glb.replace(at, buffers.size(),
+                std::string(kStandIn) + std::string(buffers.size() - kStandIn.size(), ' '));
     const std::uint32_t standInLength = 4, binTag = 0x004E4942;
     const auto total = static_cast<std::uint32_t>(jsonEnd + 12);
     std::memcpy(glb.data() + 8, &total, 4);
@@ -228,16 +229,16 @@ std::string_view BufferViewBytes(const GlbModel& model, int index, const std::st
     const std::string_view buffer =
         bv.buffer == 0 && model.binChunk.data()
             ? model.binChunk
-            : std::string_view(
-                  reinterpret_cast<const char*>(model.buffers[static_cast<std::size_t>(bv.buffer)].data.data()),
-                  model.buffers[static_cast<std::size_t>(bv.buffer)].data.size());
+            : std::string_view(reinterpret_cast<const char*>(
+                                   model.buffers[static_cast<std::size_t>(bv.buffer)].data.data()),
+                               model.buffers[static_cast<std::size_t>(bv.buffer)].data.size());
     if (bv.byteOffset > buffer.size() || bv.byteLength > buffer.size() - bv.byteOffset)
         throw BundleError(label + ": bufferView outside its buffer");
     return buffer.substr(bv.byteOffset, bv.byteLength);
 }
 
-AccessorView ViewOf(const GlbModel& model, int index, int type,
-                    std::initializer_list<int> componentTypes, const std::string& what) {
+AccessorView ViewOf(const GlbModel& model, int index, int type, std::initializer_list<int> componentTypes,
+                    const std::string& what) {
     if (index < 0 || static_cast<std::size_t>(index) >= model.accessors.size())
         throw BundleError(what + ": no accessor " + std::to_string(index));
     const tinygltf::Accessor& a = model.accessors[static_cast<std::size_t>(index)];
@@ -487,8 +488,7 @@ bool FixFloatWords(const unsigned char* from, std::uint32_t* words, std::size_t 
 
 // Appends an accessor's VEC2/VEC3 floats to out in one pass; returns the element count.
 template <typename T, bool FlipZ>
-std::size_t AppendFloats(std::vector<T>& out, const GlbModel& model, int index,
-                         const std::string& what) {
+std::size_t AppendFloats(std::vector<T>& out, const GlbModel& model, int index, const std::string& what) {
     constexpr std::size_t N = sizeof(T) / sizeof(float);
     const int type = N == 2 ? TINYGLTF_TYPE_VEC2 : TINYGLTF_TYPE_VEC3;
     if (index >= 0 && static_cast<std::size_t>(index) < model.accessors.size()) {

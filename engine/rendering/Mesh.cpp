@@ -66,7 +66,8 @@ void Mesh::RecalculateBounds() {
     };
     const auto min = [](float a, float b) { return std::min(a, b); };
     const auto max = [](float a, float b) { return std::max(a, b); };
-    lo = {fold(low, 0, 3, 6, 9, lo.x, min), fold(low, 1, 4, 7, 10, lo.y, min), fold(low, 2, 5, 8, 11, lo.z, min)};
+    lo = {fold(low, 0, 3, 6, 9, lo.x, min), fold(low, 1, 4, 7, 10, lo.y, min),
+          fold(low, 2, 5, 8, 11, lo.z, min)};
     hi = {fold(high, 0, 3, 6, 9, hi.x, max), fold(high, 1, 4, 7, 10, hi.y, max),
           fold(high, 2, 5, 8, 11, hi.z, max)};
     for (; i < vertices.size(); ++i) {

@@ -151,6 +151,7 @@ std::string_view TopLevelBuffers(std::string_view json) {
 // 4 bytes long, and a 4-byte chunk, so tinygltf neither zero-fills nor copies megabytes the importer then
 // reads in place (binChunk). Empty for anything else: tinygltf then reads the bundle itself and gives its
 // own reasons.
+// Images in views still get a pointer into the stand-in, which KeepImageBytes never reads.
 std::string GlbWithoutBinary(std::string_view bytes, std::string_view& binChunk) {
     if (bytes.size() < 20 || bytes.substr(0, 4) != "glTF") return {};
     const std::uint64_t length = Le32(bytes, 8);

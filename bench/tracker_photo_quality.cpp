@@ -171,7 +171,7 @@ std::vector<Marker> LoadMarkers(const fs::path& folder, TargetDatabase& db) {
             const auto added = db.Add(m.name, ToGray(m.gray), 1.0f);
             if (!added) {
                 std::fprintf(stderr, "not trackable, left out: %s: %s\n", m.name.c_str(),
-                             added.error.c_str());
+                             added.error.message.c_str());
                 continue;
             }
             m.id = *added;

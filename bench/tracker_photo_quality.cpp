@@ -5,7 +5,8 @@
 // ramp and a zoom-out (drift). Not a Google Benchmark program.
 //
 //   build/bench/tracker_photo_quality [--seed=N] [--quick] [--threads=N] [--dump=DIR] [--calibrate]
-//                                     [--no-baseline] [--set=OPTION=VALUE]... [--photos=DIR]
+//                                     [--no-baseline] [--no-sequences] [--set=OPTION=VALUE]...
+//                                     [--photos=DIR]
 //                                     [--backgrounds=DIR]
 //
 // Configured with -DVELLORA_TRACKER_BASELINE=COMMIT, the tracker of that commit runs beside this build's on
@@ -576,7 +577,8 @@ struct Options {
     int threads = 4;
     std::string dump;
     std::vector<std::pair<std::string, double>> settings;  // --set=NAME=VALUE, tracker options to try
-    bool noBaseline = false;  // leave out the baseline tracker even when one is built
+    bool noBaseline = false;   // leave out the baseline tracker even when one is built
+    bool noSequences = false;  // single frames and photo pairs only (detection)
     bool calibrate =
         false;  // every find passes the photometric check; its agreement is tabled by corner error
     fs::path photos = "/usr/share/doc/opencv-doc/examples/data";
@@ -650,6 +652,8 @@ int main(int argc, char** argv) {
             opt.settings.emplace_back(a.substr(6, eq - 6), std::atof(a.c_str() + eq + 1));
         } else if (a == "--no-baseline") {
             opt.noBaseline = true;
+        } else if (a == "--no-sequences") {
+            opt.noSequences = true;
         } else if (a == "--calibrate") {
             opt.calibrate = true;
         } else if (a.rfind("--dump=", 0) == 0) {
@@ -662,7 +666,7 @@ int main(int argc, char** argv) {
             std::fprintf(
                 stderr,
                 "usage: %s [--seed=N] [--quick] [--threads=N] [--dump=DIR] [--calibrate] [--no-baseline] "
-                "[--set=OPTION=VALUE]... [--photos=DIR] [--backgrounds=DIR]\n",
+                "[--no-sequences] [--set=OPTION=VALUE]... [--photos=DIR] [--backgrounds=DIR]\n",
                 argv[0]);
             return 2;
         }
@@ -691,7 +695,8 @@ int main(int argc, char** argv) {
             {"upscaleFactor", &options.upscaleFactor},
             {"simulatedTilt", &options.simulatedTilt},
             {"simulatedSteepTilt", &options.simulatedSteepTilt},
-            {"lshMaxBucketShare", &options.lshMaxBucketShare}};
+            {"lshMaxBucketShare", &options.lshMaxBucketShare},
+            {"checkMaxCornerShift", &options.checkMaxCornerShift}};
         const std::map<std::string, int*> ints = {{"frameFeatures", &options.frameFeatures},
                                                   {"maxCandidates", &options.maxCandidates},
                                                   {"minInliers", &options.minInliers},
@@ -712,7 +717,8 @@ int main(int argc, char** argv) {
                                                   {"simulatedSteepFeatures", &options.simulatedSteepFeatures},
                                                   {"lshTables", &options.lshTables},
                                                   {"lshKeyBits", &options.lshKeyBits},
-                                                  {"lshMaxBucket", &options.lshMaxBucket}};
+                                                  {"lshMaxBucket", &options.lshMaxBucket},
+                                                  {"checkShiftSearch", &options.checkShiftSearch}};
         const std::map<std::string, bool*> bools = {{"denseRefine", &options.denseRefine},
                                                     {"photometricCheck", &options.photometricCheck},
                                                     {"lshProbeNeighbours", &options.lshProbeNeighbours}};
@@ -808,8 +814,18 @@ int main(int argc, char** argv) {
                     } else {
                         o.falsePositive = true;
                         o.falseAgreement = t.agreement;
+                        if (s == 0)
+                            std::fprintf(
+                                stderr,
+                                "false positive: frame %zu %s shows %s, %s reported (agreement %.2f, "
+                                "coverage %.2f, inliers %d)\n",
+                                i, c.set.c_str(), m ? m->name.c_str() : "nothing", t.name.c_str(),
+                                t.agreement, t.coverage, t.inliers);
                     }
                 }
+                if (s == 0 && o.falsePositive)
+                    std::fprintf(stderr, "  (the shown marker %s)\n",
+                                 o.right ? "was found too" : "was not found");
                 if (m && !o.right) {
                     o.why = "not among the candidates";
                     for (const auto& reason : why.rejections) {
@@ -835,13 +851,13 @@ int main(int argc, char** argv) {
                         o.why += " (" + where + ")";
                     }
                 }
-                if (s == 0 && opt.calibrate && o.right && o.error > 10) {
+                if (s == 0 && o.right && o.error > 10) {
                     std::fprintf(
                         stderr,
                         "wrong outline: frame %zu %s %s err %.1f agreement %.2f width %.0f tilt %.0f "
-                        "blur %.1f occlusion %.2f\n",
+                        "blur %.1f occlusion %.2f coverage %.2f inliers %d\n",
                         i, c.set.c_str(), m->name.c_str(), o.error, o.agreement, c.view.widthPx, c.view.tilt,
-                        c.view.blur, c.view.occlusion);
+                        c.view.blur, c.view.occlusion, o.coverage, o.inliers);
                 }
                 if (s == 0 && !opt.dump.empty() && m && (!o.right || o.error > 5)) {
                     char name[256];
@@ -1129,6 +1145,11 @@ int main(int argc, char** argv) {
     if (const Marker* graf = find("graf1"); graf && !graf3.empty())
         realPair("graf1 in graf3 (H1to3p)", *graf, graf3, ReadH1to3(opt.photos / "H1to3p.xml"), 3);
 
+    if (opt.noSequences) {
+        std::printf("\nRun time %.0f s\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        return 0;
+    }
     // Sequences on persistent trackers, each run by every subject on the same frames; sequences side by side
     // on --threads workers.
     enum class Kind { Shake, Enter, TiltRamp, ZoomOut };

@@ -15,6 +15,15 @@
 #include "sdk/ar/detail/OrbFeatures.h"
 #include "sdk/ar/detail/Photometric.h"
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+// GCC 12 takes the intrinsics' deliberately undefined registers for uninitialised ones.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#define VELLORA_AR_AVX512_POPCOUNT 1
+#else
+#define VELLORA_AR_AVX512_POPCOUNT 0
+#endif
+
 namespace sdk::ar {
 
 struct Recognizer::Impl {
@@ -31,38 +40,134 @@ struct Match {
     int target;
 };
 
-// Ratio-tested nearest neighbours of the frame's descriptors among one target's. The second nearest is the
-// nearest elsewhere on the target: the same corner seen in a simulated steep view is no rival.
-VELLORA_AR_POPCOUNT_CLONES std::vector<Match> MatchAgainst(const detail::Features& frame,
-                                                           const detail::Features& target,
-                                                           const TrackingOptions& o) {
-    std::vector<Match> matches;
-    constexpr float kSameCorner = 6;  // target px
-    const auto apart = [&](int a, int b) {
-        const auto& p = target.points[std::size_t(a)];
-        const auto& q = target.points[std::size_t(b)];
-        return std::abs(p.x - q.x) > kSameCorner || std::abs(p.y - q.y) > kSameCorner;
-    };
-    for (std::size_t i = 0; i < frame.descriptors.size(); ++i) {
-        int best = std::numeric_limits<int>::max(), second = best, bestIndex = -1;
-        const auto& d = frame.descriptors[i];
-        for (std::size_t j = 0; j < target.descriptors.size(); ++j) {
-            const int h = detail::Hamming(d, target.descriptors[j]);
-            if (h >= second) continue;
-            if (h < best) {
-                if (bestIndex >= 0 && apart(bestIndex, int(j))) second = best;
-                best = h;
-                bestIndex = static_cast<int>(j);
-            } else if (apart(bestIndex, int(j))) {
-                second = h;
+// Which of a target's descriptors is nearest to one of the frame's, and whether it passes the ratio test
+// against the nearest feature elsewhere on the target.
+struct Nearest {
+    int index = -1;
+    int distance = std::numeric_limits<int>::max();
+    bool distinct = false;
+};
+
+// The largest distance a rival may have for a nearest at distance best to fail the ratio test.
+int RivalDistance(int best, float ratio) {
+    int rival = int(float(best) / ratio);
+    while (ratio * float(rival + 1) <= float(best)) ++rival;
+    while (rival >= 0 && ratio * float(rival) > float(best)) --rival;
+    return rival;
+}
+
+template <typename Apart>
+VELLORA_AR_POPCOUNT_CLONES Nearest NearestPortable(const detail::Descriptor& d, const detail::Descriptor* t,
+                                                   std::size_t n, std::uint16_t* distance, float ratio,
+                                                   const Apart& apart) {
+    Nearest r;
+    for (std::size_t j = 0; j < n; ++j) {
+        const int h = detail::Hamming(d, t[j]);
+        distance[j] = std::uint16_t(h);
+        if (h < r.distance) r.distance = h, r.index = int(j);
+    }
+    if (r.index < 0) return r;
+    const int rival = RivalDistance(r.distance, ratio);
+    r.distinct = true;
+    for (std::size_t j = 0; j < n && r.distinct; ++j) {
+        if (distance[j] <= rival && int(j) != r.index && apart(std::size_t(r.index), j)) r.distinct = false;
+    }
+    return r;
+}
+
+#if VELLORA_AR_AVX512_POPCOUNT
+// Eight descriptors at a time with AVX-512's popcount: matching a frame against a target is most of a
+// verification's cost. distance must have room for n rounded up to 32.
+template <typename Apart>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vpopcntdq"))) Nearest NearestAvx512(
+    const detail::Descriptor& d, const detail::Descriptor* t, std::size_t n, std::uint16_t* distance,
+    float ratio, const Apart& apart) {
+    Nearest r;
+    if (n == 0) return r;
+    const __m512i dd = _mm512_broadcast_i64x4(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d.data())));
+    // After the reductions below the eight sums come out as descriptors 0 2 1 3 4 6 5 7.
+    const __m128i order = _mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
+    __m128i least = _mm_set1_epi16(-1);
+    std::size_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const auto* p = reinterpret_cast<const __m512i*>(t + j);
+        const __m512i p0 = _mm512_popcnt_epi64(_mm512_xor_si512(_mm512_loadu_si512(p), dd));
+        const __m512i p1 = _mm512_popcnt_epi64(_mm512_xor_si512(_mm512_loadu_si512(p + 1), dd));
+        const __m512i p2 = _mm512_popcnt_epi64(_mm512_xor_si512(_mm512_loadu_si512(p + 2), dd));
+        const __m512i p3 = _mm512_popcnt_epi64(_mm512_xor_si512(_mm512_loadu_si512(p + 3), dd));
+        const __m512i s01 = _mm512_add_epi64(_mm512_unpacklo_epi64(p0, p1), _mm512_unpackhi_epi64(p0, p1));
+        const __m512i s23 = _mm512_add_epi64(_mm512_unpacklo_epi64(p2, p3), _mm512_unpackhi_epi64(p2, p3));
+        const __m512i sum = _mm512_add_epi64(_mm512_shuffle_i64x2(s01, s23, _MM_SHUFFLE(2, 0, 2, 0)),
+                                             _mm512_shuffle_i64x2(s01, s23, _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m128i eight = _mm_shuffle_epi8(_mm512_cvtepi64_epi16(sum), order);
+        least = _mm_min_epu16(least, eight);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(distance + j), eight);
+    }
+    int best = _mm_extract_epi16(_mm_minpos_epu16(least), 0);
+    for (; j < n; ++j) {
+        distance[j] = std::uint16_t(detail::Hamming(d, t[j]));
+        best = std::min<int>(best, distance[j]);
+    }
+    const std::size_t padded = (n + 31) / 32 * 32;
+    for (std::size_t k = n; k < padded; ++k) distance[k] = 0xffff;
+    const __m512i atBest = _mm512_set1_epi16(short(best));
+    for (std::size_t k = 0; k < padded && r.index < 0; k += 32) {
+        const __mmask32 m = _mm512_cmpeq_epu16_mask(_mm512_loadu_si512(distance + k), atBest);
+        if (m) r.index = int(k) + __builtin_ctz(m);
+    }
+    r.distance = best;
+    r.distinct = true;
+    const __m512i rival = _mm512_set1_epi16(short(RivalDistance(best, ratio)));
+    for (std::size_t k = 0; k < padded && r.distinct; k += 32) {
+        for (__mmask32 m = _mm512_cmple_epu16_mask(_mm512_loadu_si512(distance + k), rival); m; m &= m - 1) {
+            const std::size_t i = k + std::size_t(__builtin_ctz(m));
+            if (int(i) != r.index && apart(std::size_t(r.index), i)) {
+                r.distinct = false;
+                break;
             }
         }
-        if (bestIndex >= 0 && best <= o.matchMaxDistance && best < o.ratio * second) {
-            matches.push_back({static_cast<int>(i), bestIndex});
+    }
+    return r;
+}
+
+bool HasAvx512Popcount() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vpopcntdq");
+    return has;
+}
+#endif
+
+// Ratio-tested nearest neighbours of the frame's descriptors among one target's. The second nearest is the
+// nearest elsewhere on the target: the same corner seen in a simulated steep view is no rival.
+std::vector<Match> MatchAgainst(const detail::Features& frame, const detail::Features& target,
+                                const TrackingOptions& o) {
+    std::vector<Match> matches;
+    constexpr float kSameCorner = 6;  // target px
+    const auto apart = [&](std::size_t a, std::size_t b) {
+        const auto& p = target.points[a];
+        const auto& q = target.points[b];
+        return std::abs(p.x - q.x) > kSameCorner || std::abs(p.y - q.y) > kSameCorner;
+    };
+    const std::size_t n = target.descriptors.size();
+    std::vector<std::uint16_t> distance((n + 31) / 32 * 32 + 32);
+#if VELLORA_AR_AVX512_POPCOUNT
+    const bool wide = HasAvx512Popcount();
+#endif
+    for (std::size_t i = 0; i < frame.descriptors.size(); ++i) {
+        const auto& d = frame.descriptors[i];
+#if VELLORA_AR_AVX512_POPCOUNT
+        const Nearest r =
+            wide ? NearestAvx512(d, target.descriptors.data(), n, distance.data(), o.ratio, apart)
+                 : NearestPortable(d, target.descriptors.data(), n, distance.data(), o.ratio, apart);
+#else
+        const Nearest r = NearestPortable(d, target.descriptors.data(), n, distance.data(), o.ratio, apart);
+#endif
+        if (r.index >= 0 && r.distance <= o.matchMaxDistance && r.distinct) {
+            matches.push_back({static_cast<int>(i), r.index});
         }
     }
     // One frame feature per target feature: keep the first, the rest would only add outliers.
-    std::vector<char> used(target.descriptors.size(), 0);
+    std::vector<char> used(n, 0);
     std::erase_if(matches,
                   [&](const Match& m) { return std::exchange(used[std::size_t(m.target)], 1) != 0; });
     return matches;
@@ -172,6 +277,25 @@ Verdict Verify(const detail::Target& target, const detail::Features& features, c
         to.emplace_back(f.x, f.y);
     }
     std::vector<unsigned char> mask;
+    // Most candidates are no more than chance matches: a plain RANSAC turns those away at a fraction of the
+    // cost of the careful fit below.
+    {
+        cv::UsacParams plain;
+        plain.confidence = 0.995;
+        plain.isParallel = false;
+        plain.loMethod = cv::LOCAL_OPTIM_NULL;
+        plain.maxIterations = 2000;
+        plain.sampler = cv::SAMPLING_UNIFORM;
+        plain.score = cv::SCORE_METHOD_MSAC;
+        plain.threshold = o.ransacThreshold;
+        const cv::Mat quick = cv::findHomography(from, to, mask, plain);
+        const int found = quick.empty() ? 0 : static_cast<int>(std::count(mask.begin(), mask.end(), 1));
+        if (found < o.minInliers * 3 / 4) {
+            v.rejection = "too few inliers (" + std::to_string(found) + " of " +
+                          std::to_string(matches.size()) + ", quick)";
+            return v;
+        }
+    }
     const cv::Mat h = cv::findHomography(from, to, cv::USAC_MAGSAC, o.ransacThreshold, mask, 2000, 0.999);
     if (h.empty()) {
         v.rejection = "no homography";
@@ -218,7 +342,8 @@ Verdict Verify(const detail::Target& target, const detail::Features& features, c
         return v;
     }
     if (o.photometricCheck && !kept.empty()) {
-        const detail::PhotometricParams params = detail::CheckParams(o, o.checkMinAgreeing, o.keptImageSide);
+        detail::PhotometricParams params = detail::CheckParams(o, o.checkMinAgreeing, o.keptImageSide);
+        params.shiftSearch = o.checkShiftSearch;
         detail::PhotometricResult check =
             detail::CheckPhotometric(target, kept, det.homography, frame, params);
         if (o.denseRefine && (!check.passed || check.meanNcc < o.denseBelowNcc)) {
@@ -240,6 +365,25 @@ Verdict Verify(const detail::Target& target, const detail::Features& features, c
         if (!check.passed) {
             v.rejection = "photometric check (" + std::to_string(check.agreeing) + " of " +
                           std::to_string(check.cells) + " cells agree)";
+            return v;
+        }
+        // Off at the corners: moved where the cells line up and aligned again from there, once.
+        if (check.cornerShift > o.checkMaxCornerShift) {
+            Homography moved = ToHomography(cv::Mat(cv::Matx33d(det.homography.data()) * check.correction));
+            if (o.refine) detail::AlignToTarget(target, kept, target.features.points, frame, align, moved);
+            const Quad corners =
+                ProjectRect(moved, float(target.info.imageWidth), float(target.info.imageHeight));
+            const auto again = detail::CheckPhotometric(target, kept, moved, frame, params);
+            if (again.passed && again.cornerShift <= o.checkMaxCornerShift &&
+                CheckQuad(corners, target.info.aspect(), o.quad).empty()) {
+                det.homography = moved;
+                det.corners = corners;
+                check = again;
+            }
+        }
+        if (check.cornerShift > o.checkMaxCornerShift) {
+            v.rejection =
+                "the cells line up elsewhere (corners " + std::to_string(int(check.cornerShift)) + " px off)";
             return v;
         }
         if (coverage < o.lowInlierCoverage && inliers < o.lowCoverageMinInliers &&
@@ -365,6 +509,31 @@ std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::
     }
     std::stable_sort(detections.begin(), detections.end(),
                      [](const auto& a, const auto& b) { return a.inliers > b.inliers; });
+    // Two targets cannot both be where the view shows one: of finds covering much the same part of the frame
+    // (another part of the same picture, say) only the best supported stands.
+    const auto outline = [](const Quad& q) {
+        std::vector<cv::Point2f> p;
+        for (const auto& c : q) p.emplace_back(c.x, c.y);
+        return p;
+    };
+    std::vector<Detection> kept;
+    for (auto& d : detections) {
+        const auto mine = outline(d.corners);
+        const double area = cv::contourArea(mine);
+        bool covered = false;
+        for (const auto& k : kept) {
+            const auto theirs = outline(k.corners);
+            std::vector<cv::Point2f> common;
+            const double overlap = cv::intersectConvexConvex(mine, theirs, common);
+            if (overlap > 0.5 * std::min(area, cv::contourArea(theirs))) covered = true;
+        }
+        if (covered) {
+            st.rejections.push_back(d.name + ": where a better supported target was found");
+        } else {
+            kept.push_back(std::move(d));
+        }
+    }
+    detections = std::move(kept);
     if (static_cast<int>(detections.size()) > o.maxDetections)
         detections.resize(std::size_t(std::max(0, o.maxDetections)));
     return detections;

@@ -718,7 +718,8 @@ int main(int argc, char** argv) {
                                                   {"lshTables", &options.lshTables},
                                                   {"lshKeyBits", &options.lshKeyBits},
                                                   {"lshMaxBucket", &options.lshMaxBucket},
-                                                  {"checkShiftSearch", &options.checkShiftSearch}};
+                                                  {"checkShiftSearch", &options.checkShiftSearch},
+                                                  {"upscaleCandidates", &options.upscaleCandidates}};
         const std::map<std::string, bool*> bools = {{"denseRefine", &options.denseRefine},
                                                     {"photometricCheck", &options.photometricCheck},
                                                     {"lshProbeNeighbours", &options.lshProbeNeighbours}};

@@ -342,8 +342,9 @@ Verdict Verify(const detail::Target& target, const detail::Features& features, c
         return v;
     }
     if (o.photometricCheck && !kept.empty()) {
-        detail::PhotometricParams params = detail::CheckParams(o, o.checkMinAgreeing, o.keptImageSide);
-        params.shiftSearch = o.checkShiftSearch;
+        const detail::PhotometricParams params = detail::CheckParams(o, o.checkMinAgreeing, o.keptImageSide);
+        detail::PhotometricParams shifted = params;  // costs more: only for the alignment kept
+        shifted.shiftSearch = o.checkShiftSearch;
         detail::PhotometricResult check =
             detail::CheckPhotometric(target, kept, det.homography, frame, params);
         if (o.denseRefine && (!check.passed || check.meanNcc < o.denseBelowNcc)) {
@@ -367,13 +368,15 @@ Verdict Verify(const detail::Target& target, const detail::Features& features, c
                           std::to_string(check.cells) + " cells agree)";
             return v;
         }
+        if (shifted.shiftSearch > 0)
+            check = detail::CheckPhotometric(target, kept, det.homography, frame, shifted);
         // Off at the corners: moved where the cells line up and aligned again from there, once.
-        if (check.cornerShift > o.checkMaxCornerShift) {
+        if (check.passed && check.cornerShift > o.checkMaxCornerShift) {
             Homography moved = ToHomography(cv::Mat(cv::Matx33d(det.homography.data()) * check.correction));
             if (o.refine) detail::AlignToTarget(target, kept, target.features.points, frame, align, moved);
             const Quad corners =
                 ProjectRect(moved, float(target.info.imageWidth), float(target.info.imageHeight));
-            const auto again = detail::CheckPhotometric(target, kept, moved, frame, params);
+            const auto again = detail::CheckPhotometric(target, kept, moved, frame, shifted);
             if (again.passed && again.cornerShift <= o.checkMaxCornerShift &&
                 CheckQuad(corners, target.info.aspect(), o.quad).empty()) {
                 det.homography = moved;
@@ -381,7 +384,7 @@ Verdict Verify(const detail::Target& target, const detail::Features& features, c
                 check = again;
             }
         }
-        if (check.cornerShift > o.checkMaxCornerShift) {
+        if (!check.passed || check.cornerShift > o.checkMaxCornerShift) {
             v.rejection =
                 "the cells line up elsewhere (corners " + std::to_string(int(check.cornerShift)) + " px off)";
             return v;
@@ -456,7 +459,7 @@ std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::
     // One search: the features of `image` (toFrame maps its px to the frame's) vote, and the best
     // candidates are verified.
     const auto search = [&](const cv::Mat& image, const cv::Mat& where, const cv::Matx33d& imageToFrame,
-                            int count, int levels) {
+                            int count, int levels, int maxCandidates) {
         const detail::Features features =
             detail::ExtractOrb(image, count, levels, o.scaleFactor, o.frameGrid, where);
         st.frameFeatures += static_cast<int>(features.points.size());
@@ -475,8 +478,8 @@ std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::
             std::sort(voted.begin(), voted.end(),
                       [](const auto& a, const auto& b) { return a.second > b.second; });
         }
-        if (static_cast<int>(candidates.size()) > o.maxCandidates)
-            candidates.resize(std::size_t(std::max(0, o.maxCandidates)));
+        if (static_cast<int>(candidates.size()) > maxCandidates)
+            candidates.resize(std::size_t(std::max(0, maxCandidates)));
         st.candidates += static_cast<int>(candidates.size());
 
         std::vector<Verdict> verdicts(candidates.size());
@@ -494,7 +497,7 @@ std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::
             }
         }
     };
-    search(work, mask, toFrame, o.frameFeatures, o.frameLevels);
+    search(work, mask, toFrame, o.frameFeatures, o.frameLevels, o.maxCandidates);
     // Nothing found: the whole frame once more, enlarged, for markers too small on screen for the target's
     // coarsest features; only its finest levels, which the first search did not have. All of it every time,
     // so that what a frame shows is found in that frame whatever came before.
@@ -505,7 +508,8 @@ std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::
         if (!mask.empty()) cv::resize(mask, enlargedMask, enlarged.size(), 0, 0, cv::INTER_NEAREST);
         const double back = 0.5 / up - 0.5;  // enlarged px -> work px keeps pixel centres
         const cv::Matx33d toWork(1 / up, 0, back, 0, 1 / up, back, 0, 0, 1);
-        search(enlarged, enlargedMask, toFrame * toWork, o.upscaleFeatures, o.upscaleLevels);
+        search(enlarged, enlargedMask, toFrame * toWork, o.upscaleFeatures, o.upscaleLevels,
+               o.upscaleCandidates);
     }
     std::stable_sort(detections.begin(), detections.end(),
                      [](const auto& a, const auto& b) { return a.inliers > b.inliers; });

@@ -37,7 +37,7 @@ struct TrackingOptions {
 
     // --- frame features (every recognition) ---
     int frameMaxSide = 1280;  // px; larger frames are scaled down to find features (alignment uses all)
-    int frameFeatures = 1000;
+    int frameFeatures = 1500;
     int frameLevels = 6;
     int frameGrid = 1;  // cells per side the frame's features are spread over (1: strongest anywhere)
     // A frame where nothing is found is searched once more, whole, enlarged by upscaleFactor, at its
@@ -46,6 +46,7 @@ struct TrackingOptions {
     float upscaleFactor = 2.0f;  // <= 1: no second search
     int upscaleFeatures = 1000;
     int upscaleLevels = 1;
+    int upscaleCandidates = 4;  // targets verified in it (a frame without a marker pays for both searches)
 
     // --- retrieval: multi-probe LSH over all targets' descriptors ---
     int lshTables = 8;                // independent hash tables

@@ -37,7 +37,7 @@ struct TrackingOptions {
 
     // --- frame features (every recognition) ---
     int frameMaxSide = 1280;  // px; larger frames are scaled down to find features (alignment uses all)
-    int frameFeatures = 1500;
+    int frameFeatures = 1000;
     int frameLevels = 6;
     int frameGrid = 1;  // cells per side the frame's features are spread over (1: strongest anywhere)
     // A frame where nothing is found is searched once more, whole, enlarged by upscaleFactor, at its

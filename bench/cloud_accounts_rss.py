@@ -22,7 +22,8 @@ def rss_bytes(pid):
 
 
 def start(cloud, data):
-    proc = subprocess.Popen([cloud, "--data", data, "--quiet", "--sign-ups-per-hour", "0"],
+    proc = subprocess.Popen([cloud, "--data", data, "--quiet", "--sign-ups-per-hour", "0",
+                             "--sign-ups-per-hour-in-all", "0"],
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     port = int(re.search(r"127\.0\.0\.1:(\d+)", proc.stdout.readline()).group(1))
     return proc, port

@@ -478,6 +478,7 @@ int main(int argc, char** argv) {
     {
         sdk::cloud::EmulatorOptions emulatorOptions;
         emulatorOptions.signUpsPerHour = 0;  // every client signs up, and again on refusals: load, not abuse
+        emulatorOptions.signUpsPerHourInAll = 0;
         emulatorOptions.dataDir = fs::path(pattern) / "data";
         emulatorOptions.log = [](std::string_view) {};
         std::string error;

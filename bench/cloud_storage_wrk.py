@@ -6,7 +6,7 @@ case, the emulator-to-nginx ratios against the targets (>= 0.9x nginx's req/s, p
 time-out), and which side saturated (CPU of wrk's threads against CPU of the server, from /proc).
 
     bench/run-cloud-storage-bench [--seconds S] [--connections 1,8,32,128,512] [--threads N]
-                                  [--server-cores N] [--client-cores N]
+                                  [--server-cores N] [--client-cores N] [--repeat N]
 """
 
 import argparse
@@ -120,6 +120,9 @@ def main():
     parser.add_argument("--threads", type=int, default=4, help="wrk threads (at most one per connection)")
     parser.add_argument("--server-cores", type=int, default=4, help="cores both servers are pinned to")
     parser.add_argument("--client-cores", type=int, default=4, help="other cores wrk is pinned to")
+    parser.add_argument("--repeat", type=int, default=1,
+                        help="runs of each case, the two servers in turn; medians are compared (a shared, "
+                             "loaded machine swings one run by half)")
     args = parser.parse_args()
     allowed = sorted(os.sched_getaffinity(0))
     if len(allowed) < args.server_cores + args.client_cores:
@@ -226,17 +229,28 @@ http {{
                   f"{'srv cores':>11}{'wrk cores':>11}  saturated")
         print(header)
         results = {}
+        def median(values):
+            values = sorted(values)
+            return values[len(values) // 2]
+
         for label, _ in SIZES:
             for c in conns:
-                for server in ("nginx", "emulator"):
-                    r = run_wrk(urls[(server, label)], c, args.threads, args.seconds, pids[server],
-                                client_cores)
-                    results[(label, c, server)] = r
-                    print(f"{label + ' x' + str(c):<22}{server:<10}{r['rps']:>10.0f}{r['p50']:>9.3f}"
-                          f"{r['p90']:>9.3f}{r['p99']:>9.3f}{r['server_cores']:>11.2f}{r['client_cores']:>11.2f}"
-                          f"  {verdict(r, c, cores)}{'  errors: ' + r['errors'] if r['errors'] else ''}",
-                          flush=True)
-        print("\nemulator against nginx (targets at every row: >= 0.9x req/s, p99 within 2x, no time-out)")
+                runs = {"nginx": [], "emulator": []}
+                for _ in range(max(1, args.repeat)):
+                    for server in ("nginx", "emulator"):
+                        r = run_wrk(urls[(server, label)], c, args.threads, args.seconds, pids[server],
+                                    client_cores)
+                        runs[server].append(r)
+                        print(f"{label + ' x' + str(c):<22}{server:<10}{r['rps']:>10.0f}{r['p50']:>9.3f}"
+                              f"{r['p90']:>9.3f}{r['p99']:>9.3f}{r['server_cores']:>11.2f}"
+                              f"{r['client_cores']:>11.2f}  {verdict(r, c, cores)}"
+                              f"{'  errors: ' + r['errors'] if r['errors'] else ''}", flush=True)
+                for server, rs in runs.items():
+                    results[(label, c, server)] = {"rps": median([r["rps"] for r in rs]),
+                                                   "p99": median([r["p99"] for r in rs]),
+                                                   "timeouts": sum(r["timeouts"] for r in rs)}
+        print("\nemulator against nginx (targets at every row: >= 0.9x req/s, p99 within 2x, no time-out)"
+              + (f"; medians of {args.repeat} runs each" if args.repeat > 1 else ""))
         for label, _ in SIZES:
             for c in conns:
                 e, n = results[(label, c, "emulator")], results[(label, c, "nginx")]

@@ -2,6 +2,7 @@
 //
 //   vellora-cloud --data DIR [--port N] [--seed DIR] [--project ID] [--bucket NAME] [--admin-key-file F]
 //                 [--staff UID]... [--open-writes] [--sign-ups-per-hour N] [--sign-up-burst N]
+//                 [--sign-ups-per-hour-in-all N] [--sign-up-burst-in-all N]
 //
 // Storage writes are refused to every signed-in user outside the --staff list (the admin key always
 // passes) unless --open-writes lets any signed-in user write under the writable folders, as the guide's
@@ -73,6 +74,14 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.0, 1e9))
         ->capture_default_str();
     app.add_option("--sign-up-burst", options.signUpBurst, "Sign-ups one address may make at once")
+        ->check(CLI::Range(size_t(1), size_t(1) << 30))
+        ->capture_default_str();
+    app.add_option("--sign-ups-per-hour-in-all", options.signUpsPerHourInAll,
+                   "Anonymous sign-ups per hour from all addresses together (0: no limit)")
+        ->check(CLI::Range(0.0, 1e9))
+        ->capture_default_str();
+    app.add_option("--sign-up-burst-in-all", options.signUpBurstInAll,
+                   "Sign-ups all addresses together may make at once")
         ->check(CLI::Range(size_t(1), size_t(1) << 30))
         ->capture_default_str();
     app.add_flag("--quiet", quiet, "Do not log each request");

@@ -134,6 +134,8 @@ bool CloudEmulator::Impl::Open(std::string* error) {
     accounts.lifetime = options.anonymousAccountLifetime;
     accounts.signUpsPerHour = options.signUpsPerHour;
     accounts.signUpBurst = std::max<size_t>(options.signUpBurst, 1);
+    accounts.signUpsPerHourInAll = options.signUpsPerHourInAll;
+    accounts.signUpBurstInAll = std::max<size_t>(options.signUpBurstInAll, 1);
     accounts.compactLogBytes = options.accountLogCompactBytes;
     auth = std::make_unique<emulator_detail::EmulatorAuth>(*store, options.projectId, options.tokenLifetime,
                                                            options.clock, accounts);
@@ -160,7 +162,13 @@ bool CloudEmulator::Impl::Listen(std::string* error) {
     settings.keepAliveRequests = std::max<size_t>(options.keepAliveRequests, 1);
     settings.maxConnections = std::max<size_t>(options.maxConnections, 1);
     settings.maxWorkers = std::max<size_t>(options.workerThreads, 2);
+    settings.loops = options.eventLoops;
     settings.maxBufferedBodyBytes = options.maxBufferedBodyBytes;
+    // Reads answer on the event loops; writes (which sync to disk) and anything a fault may delay, on the
+    // pool.
+    settings.mayBlock = [this](const emulator_detail::HttpRequest& request) {
+        return request.method != "GET" || faults.Armed();
+    };
     // The address is known before the first request can be served: the handlers read it.
     settings.onListening = [this](uint16_t bound) {
         port = bound;

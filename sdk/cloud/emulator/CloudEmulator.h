@@ -15,8 +15,8 @@
 // Index: AccessRules, EmulatorOptions (every tunable, with its default), CloudEmulator.
 //
 // Ownership: Start() returns the only owner; destroying it stops the server. Thread safety: every method is
-// thread-safe; the server runs on its own threads: "cloud-emulator" accepts and reads waiting connections,
-// a pool of "cloud-http" answers whole requests.
+// thread-safe; the server runs on its own threads: one "cloud-emulator" event loop per core reads, answers
+// reads and writes for its connections, a pool of "cloud-http" answers writes (which sync to disk).
 
 #include "sdk/cloud/emulator/FaultInjector.h"
 
@@ -62,6 +62,10 @@ struct EmulatorOptions {
     // service's own quota); past it TOO_MANY_ATTEMPTS_TRY_LATER. 0 per hour: no limit.
     double signUpsPerHour = 100;
     size_t signUpBurst = 100;
+    // And sign-ups from every address together (loopback clients may come from any of 127.0.0.0/8): the
+    // same kind of bucket, so a flood cannot fill maxAnonymousAccounts quickly. 0 per hour: no limit.
+    double signUpsPerHourInAll = 1000;
+    size_t signUpBurstInAll = 1000;
     // auth.log is folded into auth.json once it is at least this large and larger than auth.json.
     size_t accountLogCompactBytes = size_t(1) << 20;
     std::function<std::chrono::system_clock::time_point()> clock;  // empty: the system clock
@@ -75,7 +79,8 @@ struct EmulatorOptions {
     std::chrono::milliseconds keepAliveTimeout{30'000};  // an idle connection is closed after this
     size_t keepAliveRequests = 1000;                     // requests on one connection, then it closes
     size_t maxConnections = 1024;                        // open at once; further ones are closed
-    size_t workerThreads = 64;                           // requests answered at once (threads made as needed)
+    size_t workerThreads = 64;  // answers that may block (writes) made at once (threads made as needed)
+    size_t eventLoops = 0;      // threads that read, write and wait for the connections; 0: one per core
     // Unfinished resumable uploads are spooled to DIR/tmp/uploads: at most this much in all, each
     // session dropped this long after it started.
     uint64_t maxResumableBytes = uint64_t(1) << 30;

@@ -119,6 +119,7 @@ FaultInjector::Id FaultInjector::Add(Fault fault) {
     std::lock_guard lock(mutex_);
     const Id id = nextId_++;
     faults_.emplace_back(id, std::move(fault));
+    armed_ = true;
     return id;
 }
 
@@ -128,12 +129,14 @@ bool FaultInjector::Remove(Id id) {
         std::find_if(faults_.begin(), faults_.end(), [&](const auto& entry) { return entry.first == id; });
     if (it == faults_.end()) return false;
     faults_.erase(it);
+    armed_ = !faults_.empty();
     return true;
 }
 
 void FaultInjector::Clear() {
     std::lock_guard lock(mutex_);
     faults_.clear();
+    armed_ = false;
 }
 
 std::vector<std::pair<FaultInjector::Id, Fault>> FaultInjector::List() const {
@@ -149,6 +152,7 @@ std::optional<Fault> FaultInjector::Take(std::string_view method, std::string_vi
         if (!emulator_detail::GlobMatch(fault.pathPattern, path)) continue;
         Fault hit = fault;
         if (fault.times && --*fault.times <= 0) faults_.erase(it);
+        armed_ = !faults_.empty();
         return hit;
     }
     return std::nullopt;

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -53,8 +54,11 @@ public:
 
     // The first fault, in the order added, that matches; counts the hit against its `times`.
     std::optional<Fault> Take(std::string_view method, std::string_view path);
+    // Any fault set; read without the lock, to decide where a request is answered.
+    bool Armed() const { return armed_.load(std::memory_order_acquire); }
 
 private:
+    std::atomic<bool> armed_{false};
     mutable std::mutex mutex_;
     Id nextId_ = 1;
     std::vector<std::pair<Id, Fault>> faults_;

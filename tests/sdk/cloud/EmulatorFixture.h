@@ -235,7 +235,11 @@ protected:
         options.dataDir = dir.path() / "data";
         options.clock = [this] { return clock.Now(); };
         options.logRequests = true;
-        options.signUpsPerHour = 0;  // the sign-up limit's own tests set it
+        options.signUpsPerHour = 0;  // the sign-up limits' own tests set them
+        options.signUpsPerHourInAll = 0;
+        // One loop, so connections are read in the order they arrived (some tests send from two at once and
+        // expect the first in to be the first served); EmulatorEventLoop runs several.
+        options.eventLoops = 1;
         options.log = [this](std::string_view line) {
             std::lock_guard lock(logMutex);
             logLines.emplace_back(line);

@@ -293,5 +293,70 @@ TEST_F(EmulatorExhaustion, SignUpsFromOneAddressAreRateLimitedByATokenBucket) {
     EXPECT_EQ(SignUpStatus(), 400);
 }
 
+// A sign-up sent from another loopback address (any of 127.0.0.0/8 reaches a server on 127.0.0.1).
+int SignUpFrom(const std::string& address, uint16_t port, std::string* message) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, address.c_str(), &local.sin_addr);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    server.sin_port = htons(port);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    const std::string body = R"({"returnSecureToken":true})";
+    const std::string wire =
+        "POST /identitytoolkit.googleapis.com/v1/accounts:signUp?key=k HTTP/1.1\r\nHost: x\r\n"
+        "Connection: close\r\nContent-Type: application/json\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body;
+    [[maybe_unused]] const ssize_t sent = ::send(fd, wire.data(), wire.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, size_t(got));
+    ::close(fd);
+    const size_t bodyAt = answer.find("\r\n\r\n");
+    const json parsed =
+        json::parse(bodyAt == std::string::npos ? "" : answer.substr(bodyAt + 4), nullptr, false);
+    *message = parsed.is_object() && parsed.contains("error") ? parsed["error"].value("message", "") : "";
+    return StatusOf(answer);
+}
+
+TEST_F(EmulatorExhaustion, SignUpsFromEveryAddressTogetherShareOneBucket) {
+    // Before, each of 127.0.0.0/8's addresses had a bucket of its own: a flood from many filled the account
+    // cap at once.
+    emulator.reset();
+    EmulatorOptions options = Options();
+    options.signUpsPerHour = 60;
+    options.signUpBurst = 2;
+    options.signUpsPerHourInAll = 60;
+    options.signUpBurstInAll = 5;
+    Start(options);
+    std::string message;
+    ASSERT_EQ(SignUpFrom("127.0.0.2", emulator->port(), &message), 200) << message;
+    ASSERT_EQ(SignUpFrom("127.0.0.2", emulator->port(), &message), 200) << message;
+    // Its own bucket is empty; that costs the shared one nothing.
+    EXPECT_EQ(SignUpFrom("127.0.0.2", emulator->port(), &message), 400);
+    EXPECT_EQ(message, "TOO_MANY_ATTEMPTS_TRY_LATER");
+    int accepted = 0;
+    for (int i = 3; i < 13; ++i) {
+        const int status = SignUpFrom("127.0.0." + std::to_string(i), emulator->port(), &message);
+        if (status == 200) {
+            ++accepted;
+        } else {
+            EXPECT_EQ(status, 400);
+            EXPECT_EQ(message, "TOO_MANY_ATTEMPTS_TRY_LATER");
+        }
+    }
+    EXPECT_EQ(accepted, 3);
+    // A minute gives the shared bucket one more, to whoever asks first.
+    clock.Advance(std::chrono::seconds(61));
+    EXPECT_EQ(SignUpFrom("127.0.0.20", emulator->port(), &message), 200);
+    EXPECT_EQ(SignUpFrom("127.0.0.21", emulator->port(), &message), 400);
+}
+
 }  // namespace
 }  // namespace sdk::cloud::emulator_testing

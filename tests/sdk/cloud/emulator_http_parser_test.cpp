@@ -124,7 +124,7 @@ TEST(HttpRequestParser, RefusesWhatItCannotSafelyRead) {
         {"malformed chunk size", "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
          400},
         {"chunk without its CRLF",
-         "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nab\r\n", 400},
+         "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nab\r\n0\r\n\r\n", 400},
         {"HTTP/2 preface", "PRI * HTTP/2.0\r\n\r\n", 400},
         {"unknown version", "GET / HTTP/3.0\r\n\r\n", 505},
         {"no version", "GET /\r\n\r\n", 400},

@@ -256,25 +256,41 @@ std::string EmulatorAuth::IssueIdToken(const std::string& localId, const User& u
 }
 
 bool EmulatorAuth::TakeSignUpToken(const std::string& address, int64_t nowMs) {
-    if (limits_.signUpsPerHour <= 0) return true;
-    const double perMs = limits_.signUpsPerHour / 3.6e6;
-    const double burst = double(limits_.signUpBurst);
+    const auto refill = [nowMs](Bucket& bucket, double perHour, double burst) {
+        if (nowMs > bucket.atMs) {
+            bucket.tokens = std::min(burst, bucket.tokens + double(nowMs - bucket.atMs) * perHour / 3.6e6);
+            bucket.atMs = nowMs;
+        }
+    };
     std::lock_guard lock(bucketsMutex_);
-    if (buckets_.size() >= kMaxBuckets) {
-        // Buckets that have filled up again say nothing a new one would not.
-        std::erase_if(buckets_, [&](const auto& entry) {
-            return entry.second.tokens + double(nowMs - entry.second.atMs) * perMs >= burst;
-        });
-        if (buckets_.size() >= kMaxBuckets) return false;
+    Bucket* own = nullptr;
+    if (limits_.signUpsPerHour > 0) {
+        const double perMs = limits_.signUpsPerHour / 3.6e6;
+        const double burst = double(limits_.signUpBurst);
+        if (buckets_.size() >= kMaxBuckets) {
+            // Buckets that have filled up again say nothing a new one would not.
+            std::erase_if(buckets_, [&](const auto& entry) {
+                return entry.second.tokens + double(nowMs - entry.second.atMs) * perMs >= burst;
+            });
+            if (buckets_.size() >= kMaxBuckets) return false;
+        }
+        own = &buckets_.try_emplace(address, Bucket{burst, nowMs}).first->second;
+        refill(*own, limits_.signUpsPerHour, burst);
+        if (own->tokens < 1) return false;
     }
-    const auto [it, fresh] = buckets_.try_emplace(address, Bucket{burst, nowMs});
-    Bucket& bucket = it->second;
-    if (!fresh && nowMs > bucket.atMs) {
-        bucket.tokens = std::min(burst, bucket.tokens + double(nowMs - bucket.atMs) * perMs);
-        bucket.atMs = nowMs;
+    // Loopback clients may come from any of 127.0.0.0/8: only a bucket they all share keeps a flood from
+    // filling the account cap.
+    if (limits_.signUpsPerHourInAll > 0) {
+        const double burst = double(std::max<size_t>(limits_.signUpBurstInAll, 1));
+        if (!everyoneStarted_) {
+            everyone_ = Bucket{burst, nowMs};
+            everyoneStarted_ = true;
+        }
+        refill(everyone_, limits_.signUpsPerHourInAll, burst);
+        if (everyone_.tokens < 1) return false;
+        everyone_.tokens -= 1;
     }
-    if (bucket.tokens < 1) return false;
-    bucket.tokens -= 1;
+    if (own) own->tokens -= 1;
     return true;
 }
 

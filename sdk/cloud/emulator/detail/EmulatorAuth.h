@@ -39,6 +39,8 @@ public:
         std::chrono::seconds lifetime{std::chrono::hours(24 * 30)};
         double signUpsPerHour = 100;  // per client address; 0: no limit
         size_t signUpBurst = 100;
+        double signUpsPerHourInAll = 1000;  // from every address together; 0: no limit
+        size_t signUpBurstInAll = 1000;
         size_t compactLogBytes = size_t(1) << 20;  // the log is folded in at this size or more
     };
 
@@ -108,6 +110,8 @@ private:
     };
     std::mutex bucketsMutex_;
     std::map<std::string, Bucket> buckets_;  // sign-up tokens by client address
+    Bucket everyone_;                        // and of all addresses together
+    bool everyoneStarted_ = false;
 };
 
 }  // namespace sdk::cloud::emulator_detail

@@ -1,11 +1,16 @@
 #include "sdk/cloud/emulator/detail/HttpRequestParser.h"
 
+#include <boost/beast/http/basic_parser.hpp>
+#include <boost/beast/http/error.hpp>
+
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 namespace sdk::cloud::emulator_detail {
 namespace {
+
+namespace http = boost::beast::http;
+using boost::beast::error_code;
 
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
@@ -14,20 +19,6 @@ char Lower(char c) {
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
-bool IsTokenChar(char c) {
-    // strchr would find the terminator for NUL: "GE\0T" is no method.
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           (c != '\0' && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
-}
-
-// Field values: visible characters, spaces, tabs and obs-text; no other control (a bare CR among them).
-bool IsFieldValue(std::string_view value) {
-    return std::all_of(value.begin(), value.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b == '\t' || (b >= 0x20 && b != 0x7f);
-    });
 }
 
 std::string_view Trim(std::string_view text) {
@@ -49,15 +40,163 @@ std::vector<std::string> Tokens(std::string_view value) {
     return out;
 }
 
+std::string_view View(boost::beast::string_view text) {
+    return {text.data(), text.size()};
+}
+
+// Beast refuses a Content-Length it cannot read; one of digits only was too large for 64 bits.
+bool LengthOverflows(std::string_view head) {
+    while (!head.empty()) {
+        const size_t newline = head.find('\n');
+        std::string_view line = head.substr(0, newline);
+        head = newline == std::string_view::npos ? std::string_view{} : head.substr(newline + 1);
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos || !EqualsIgnoreCase(line.substr(0, colon), "Content-Length"))
+            continue;
+        const std::string_view value = Trim(line.substr(colon + 1, line.size() - colon - 2));
+        if (value.size() > 19 &&
+            std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// "GET /path HTTP/2.0": a well-formed request line in a version we do not speak.
+bool NamesAnotherVersion(std::string_view head) {
+    const std::string_view line = head.substr(0, head.find("\r\n"));
+    const size_t first = line.find(' ');
+    const size_t last = line.rfind(' ');
+    if (first == std::string_view::npos || first == last || first + 1 >= line.size() ||
+        line[first + 1] != '/')
+        return false;
+    return line.substr(last + 1).starts_with("HTTP/");
+}
+
 }  // namespace
 
+// Beast's callbacks, with our rules applied as each piece is read.
+struct HttpRequestParser::Beast final : http::basic_parser<true> {
+    explicit Beast(HttpRequestParser& owner) : owner_(owner) {
+        eager(true);
+        header_limit(std::uint32_t(std::min<size_t>(owner.limits_.maxHeaderBytes + 1, UINT32_MAX)));
+        body_limit(std::uint64_t(owner.limits_.maxBodyBytes));
+    }
+
+    // Our refusal: the parse stops with an error Beast passes back, the status already set.
+    void Refuse(error_code& ec, int status, std::string text) {
+        owner_.Fail(status, std::move(text));
+        ec = http::error::bad_field;
+    }
+
+    void on_request_impl(http::verb, boost::beast::string_view method, boost::beast::string_view target,
+                         int version, error_code& ec) override {
+        owner_.method_ = std::string(View(method));
+        owner_.target_ = std::string(View(target));
+        if (owner_.target_.front() != '/') return Refuse(ec, 400, "the request target is not a path");
+        if (version != 10 && version != 11) return Refuse(ec, 505, "HTTP version not supported");
+        version_ = version;
+    }
+
+    void on_response_impl(int, boost::beast::string_view, int, error_code&) override {}
+
+    void on_field_impl(http::field, boost::beast::string_view nameText, boost::beast::string_view valueText,
+                       error_code& ec) override {
+        const std::string_view name = View(nameText), value = View(valueText);
+        if (owner_.headDone_) {
+            // Trailers are dropped, but not read past: framing fields there would be another parser's.
+            owner_.trailerBytes_ += name.size() + value.size() + 4;
+            if (name.size() + value.size() + 2 > owner_.limits_.maxLineBytes)
+                return Refuse(ec, 400, "a trailer line is too long");
+            if (owner_.trailerBytes_ > owner_.limits_.maxHeaderBytes)
+                return Refuse(ec, 431, "the trailers are too large");
+            if (EqualsIgnoreCase(name, "Host") || EqualsIgnoreCase(name, "Content-Encoding") ||
+                EqualsIgnoreCase(name, "Content-Length") || EqualsIgnoreCase(name, "Transfer-Encoding")) {
+                return Refuse(ec, 400, "a framing field in the trailers");
+            }
+            return;
+        }
+        owner_.headers_.emplace_back(std::string(name), std::string(value));
+        if (EqualsIgnoreCase(name, "Host")) {
+            ++owner_.hosts_;
+        } else if (EqualsIgnoreCase(name, "Content-Length")) {
+            owner_.sawLength_ = true;
+        } else if (EqualsIgnoreCase(name, "Transfer-Encoding")) {
+            const auto codings = Tokens(value);
+            if (codings.empty() || codings.back() != "chunked" ||
+                std::any_of(codings.begin(), codings.end() - 1,
+                            [](const std::string& c) { return c != "identity"; })) {
+                return Refuse(ec, 501, "only the chunked transfer coding is accepted");
+            }
+        } else if (EqualsIgnoreCase(name, "Content-Encoding")) {
+            for (const std::string& coding : Tokens(value)) {
+                if (coding != "identity")
+                    return Refuse(ec, 415, "compressed request bodies are not accepted");
+            }
+        } else if (EqualsIgnoreCase(name, "Expect")) {
+            if (!EqualsIgnoreCase(value, "100-continue")) return Refuse(ec, 417, "unknown expectation");
+            owner_.expectContinue_ = true;
+        }
+    }
+
+    void on_header_impl(error_code& ec) override {
+        // HTTP/1.1 names its host exactly once.
+        if (owner_.hosts_ > 1 || (owner_.hosts_ == 0 && version_ == 11))
+            return Refuse(ec, 400, "no single Host header");
+        owner_.headDone_ = true;
+        owner_.keepAlive_ = keep_alive();
+        owner_.chunked_ = chunked();
+        if (const auto length = content_length()) owner_.contentLength_ = size_t(*length);
+    }
+
+    void on_body_init_impl(const boost::optional<std::uint64_t>&, error_code&) override {}
+
+    // A Content-Length body stays where it arrived, in the caller's buffer.
+    size_t on_body_impl(boost::beast::string_view body, error_code&) override { return body.size(); }
+
+    void on_chunk_header_impl(std::uint64_t, boost::beast::string_view extensions, error_code& ec) override {
+        if (extensions.size() > owner_.limits_.maxLineBytes)
+            return Refuse(ec, 400, "a chunk line is too long");
+    }
+
+    size_t on_chunk_body_impl(std::uint64_t, boost::beast::string_view body, error_code&) override {
+        owner_.decoded_.append(body.data(), body.size());
+        return body.size();
+    }
+
+    void on_finish_impl(error_code&) override {}
+
+private:
+    HttpRequestParser& owner_;
+    int version_ = 11;
+};
+
+HttpRequestParser::HttpRequestParser(HttpParseLimits limits)
+    : limits_(limits), beast_(std::make_unique<Beast>(*this)) {}
+
+HttpRequestParser::~HttpRequestParser() = default;
+
 void HttpRequestParser::Reset() {
-    *this = HttpRequestParser(limits_);
+    const HttpParseLimits limits = limits_;
+    beast_.reset();
+    fed_ = scanned_ = lineStart_ = headBytes_ = hosts_ = contentLength_ = trailerBytes_ = consumed_ = 0;
+    headDone_ = sawLength_ = expectContinue_ = chunked_ = false;
+    keepAlive_ = true;
+    method_.clear();
+    target_.clear();
+    headers_.clear();
+    decoded_ = std::string();  // a large chunked body's buffer is not kept for the next request
+    errorStatus_ = 0;
+    errorText_.clear();
+    limits_ = limits;
+    beast_ = std::make_unique<Beast>(*this);
 }
 
 HttpRequestParser::Status HttpRequestParser::Fail(int status, std::string text) {
-    errorStatus_ = status;
-    errorText_ = std::move(text);
+    if (errorStatus_ == 0) {
+        errorStatus_ = status;
+        errorText_ = std::move(text);
+    }
     return Status::Error;
 }
 
@@ -73,216 +212,93 @@ std::string_view HttpRequestParser::Body(std::string_view buffer) const {
     return buffer.substr(headBytes_, contentLength_);
 }
 
-HttpRequestParser::Status HttpRequestParser::Parse(std::string_view buffer) {
-    if (errorStatus_ != 0) return Status::Error;
-    if (!headDone_) {
-        for (;;) {
-            const void* found = scanned_ < buffer.size()
-                                    ? std::memchr(buffer.data() + scanned_, '\n', buffer.size() - scanned_)
-                                    : nullptr;
-            if (found == nullptr) {
-                scanned_ = buffer.size();
-                // A trailing CR may be this line's own: it does not count, as it does not once the LF is
-                // here.
-                size_t pending = scanned_ - lineStart_;
-                if (pending > 0 && buffer[scanned_ - 1] == '\r') --pending;
-                if (pending > limits_.maxLineBytes) {
-                    return lineStart_ == 0 ? Fail(414, "the request line is too long")
-                                           : Fail(400, "a header line is too long");
-                }
-                if (scanned_ > limits_.maxHeaderBytes) return Fail(431, "the request headers are too large");
-                return Status::NeedMore;
-            }
-            const size_t end = size_t(static_cast<const char*>(found) - buffer.data());
-            scanned_ = end + 1;
-            size_t length = end - lineStart_;
-            // Lines end in CRLF: a bare LF is read differently by different parsers (smuggling).
-            if (length == 0 || buffer[end - 1] != '\r') return Fail(400, "a line ends in a bare LF");
-            --length;
-            if (length > limits_.maxLineBytes) {
+// The caps Beast does not know: each line of the head, the head as a whole, line ends and folding.
+HttpRequestParser::Status HttpRequestParser::ScanHead(std::string_view buffer) {
+    for (;;) {
+        const void* found = scanned_ < buffer.size()
+                                ? std::memchr(buffer.data() + scanned_, '\n', buffer.size() - scanned_)
+                                : nullptr;
+        if (found == nullptr) {
+            scanned_ = buffer.size();
+            // A trailing CR may be this line's own: it does not count, as it does not once the LF is here.
+            size_t pending = scanned_ - lineStart_;
+            if (pending > 0 && buffer[scanned_ - 1] == '\r') --pending;
+            if (pending > limits_.maxLineBytes) {
                 return lineStart_ == 0 ? Fail(414, "the request line is too long")
                                        : Fail(400, "a header line is too long");
             }
             if (scanned_ > limits_.maxHeaderBytes) return Fail(431, "the request headers are too large");
-            const bool blank = length == 0;
-            lineStart_ = scanned_;
-            if (blank) break;
+            return Status::NeedMore;
         }
-        headBytes_ = scanned_;
-        headDone_ = true;
-        if (ParseHead(buffer.substr(0, headBytes_)) == Status::Error) return Status::Error;
-        chunkCursor_ = headBytes_;
+        const size_t end = size_t(static_cast<const char*>(found) - buffer.data());
+        scanned_ = end + 1;
+        size_t length = end - lineStart_;
+        // Lines end in CRLF: a bare LF is read differently by different parsers (smuggling).
+        if (length == 0 || buffer[end - 1] != '\r') return Fail(400, "a line ends in a bare LF");
+        --length;
+        if (length > limits_.maxLineBytes) {
+            return lineStart_ == 0 ? Fail(414, "the request line is too long")
+                                   : Fail(400, "a header line is too long");
+        }
+        if (scanned_ > limits_.maxHeaderBytes) return Fail(431, "the request headers are too large");
+        if (length == 0) {
+            if (lineStart_ == 0) return Fail(400, "no request line");
+            headBytes_ = scanned_;
+            return Status::Complete;
+        }
+        // A folded line joins its predecessor in one parser and starts a field in another.
+        if (lineStart_ > 0 && (buffer[lineStart_] == ' ' || buffer[lineStart_] == '\t'))
+            return Fail(400, "a folded header line");
+        lineStart_ = scanned_;
     }
-    if (chunked_) return ParseChunked(buffer);
-    if (buffer.size() - headBytes_ < contentLength_) return Status::NeedMore;
-    consumed_ = headBytes_ + contentLength_;
-    return Status::Complete;
 }
 
-HttpRequestParser::Status HttpRequestParser::ParseHead(std::string_view head) {
-    std::vector<std::string_view> lines;
-    while (!head.empty()) {
-        const size_t newline = head.find('\n');
-        std::string_view line = head.substr(0, newline);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.empty()) lines.push_back(line);
-        head = newline == std::string_view::npos ? std::string_view{} : head.substr(newline + 1);
+HttpRequestParser::Status HttpRequestParser::Parse(std::string_view buffer) {
+    if (errorStatus_ != 0) return Status::Error;
+    if (consumed_ != 0) return Status::Complete;
+    if (!headDone_ && headBytes_ == 0) {
+        const Status head = ScanHead(buffer);
+        if (head != Status::Complete) return head;
     }
-    if (lines.empty()) return Fail(400, "no request line");
-    for (const std::string_view line : lines) {
-        if (line.find('\r') != std::string_view::npos) return Fail(400, "a bare CR in the request head");
-    }
-    // METHOD SP target SP HTTP/1.x
-    const std::string_view line = lines[0];
-    const size_t first = line.find(' ');
-    const size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
-    if (second == std::string_view::npos || line.find(' ', second + 1) != std::string_view::npos) {
-        return Fail(400, "malformed request line");
-    }
-    method_ = std::string(line.substr(0, first));
-    target_ = std::string(line.substr(first + 1, second - first - 1));
-    const std::string_view version = line.substr(second + 1);
-    if (method_.empty() || !std::all_of(method_.begin(), method_.end(), IsTokenChar)) {
-        return Fail(400, "malformed method");
-    }
-    if (target_.empty() || target_.front() != '/') return Fail(400, "the request target is not a path");
-    for (const char c : target_) {
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return Fail(400, "malformed request target");
-    }
-    if (version == "HTTP/1.1") {
-        keepAlive_ = true;
-    } else if (version == "HTTP/1.0") {
-        keepAlive_ = false;
-    } else if (version.starts_with("HTTP/")) {
-        return Fail(505, "HTTP version not supported");
-    } else {
-        return Fail(400, "malformed request line");
-    }
-
-    bool haveLength = false;
-    size_t hosts = 0;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::string_view header = lines[i];
-        const size_t colon = header.find(':');
-        if (colon == 0 || colon == std::string_view::npos) return Fail(400, "malformed header line");
-        const std::string_view name = header.substr(0, colon);
-        if (!std::all_of(name.begin(), name.end(), IsTokenChar)) return Fail(400, "malformed header name");
-        const std::string_view value = Trim(header.substr(colon + 1));
-        if (!IsFieldValue(value)) return Fail(400, "a control character in a header value");
-        headers_.emplace_back(std::string(name), std::string(value));
-        if (EqualsIgnoreCase(name, "Host")) ++hosts;
-
-        if (EqualsIgnoreCase(name, "Content-Length")) {
-            size_t length = 0;
-            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
-            if (value.empty() || ec != std::errc() || end != value.data() + value.size()) {
-                return ec == std::errc::result_out_of_range ? Fail(413, "the body is too large")
-                                                            : Fail(400, "malformed Content-Length");
-            }
-            if (haveLength && length != contentLength_) return Fail(400, "conflicting Content-Length");
-            haveLength = true;
-            contentLength_ = length;
-        } else if (EqualsIgnoreCase(name, "Transfer-Encoding")) {
-            const auto codings = Tokens(value);
-            if (codings.empty() || codings.back() != "chunked" ||
-                std::any_of(codings.begin(), codings.end() - 1,
-                            [](const std::string& c) { return c != "identity"; })) {
-                return Fail(501, "only the chunked transfer coding is accepted");
-            }
-            chunked_ = true;
-        } else if (EqualsIgnoreCase(name, "Content-Encoding")) {
-            for (const std::string& coding : Tokens(value)) {
-                if (coding != "identity") return Fail(415, "compressed request bodies are not accepted");
-            }
-        } else if (EqualsIgnoreCase(name, "Connection")) {
-            for (const std::string& option : Tokens(value)) {
-                if (option == "close") keepAlive_ = false;
-                if (option == "keep-alive") keepAlive_ = true;
-            }
-        } else if (EqualsIgnoreCase(name, "Expect")) {
-            if (!EqualsIgnoreCase(value, "100-continue")) return Fail(417, "unknown expectation");
-            expectContinue_ = true;
-        }
-    }
-    if (chunked_ && haveLength) return Fail(400, "Content-Length beside a transfer coding");
-    if (contentLength_ > limits_.maxBodyBytes) return Fail(413, "the body is too large");
-    // HTTP/1.1 names its host exactly once.
-    if (hosts > 1 || (hosts == 0 && version == "HTTP/1.1")) return Fail(400, "no single Host header");
-    return Status::NeedMore;
-}
-
-HttpRequestParser::Status HttpRequestParser::ParseChunked(std::string_view buffer) {
+    // Beast is given at most this much at a time: what it cannot read within it (a chunk line or
+    // trailers) is refused the same however the bytes arrived.
+    const size_t window = limits_.maxLineBytes + limits_.maxHeaderBytes;
     for (;;) {
-        const std::string_view rest = buffer.substr(chunkCursor_);
-        switch (chunkState_) {
-            case ChunkState::Size:
-            case ChunkState::DataEnd:
-            case ChunkState::Trailer: {
-                const size_t newline = rest.find('\n');
-                // The cap holds whether the line's end has arrived yet or not, so how the bytes were
-                // split never changes the answer.
-                if (std::min(newline, rest.size()) > limits_.maxLineBytes)
-                    return Fail(400, "a chunk line is too long");
-                if (newline == std::string_view::npos) return Status::NeedMore;
-                std::string_view line = rest.substr(0, newline);
-                if (line.empty() || line.back() != '\r') return Fail(400, "a chunk line ends in a bare LF");
-                line.remove_suffix(1);
-                if (line.find('\r') != std::string_view::npos) return Fail(400, "a bare CR in a chunk line");
-                chunkCursor_ += newline + 1;
-                if (chunkState_ == ChunkState::DataEnd) {
-                    if (!line.empty()) return Fail(400, "malformed chunk");
-                    chunkState_ = ChunkState::Size;
-                } else if (chunkState_ == ChunkState::Trailer) {
-                    if (chunkCursor_ - trailerStart_ > limits_.maxHeaderBytes) {
-                        return Fail(431, "the trailers are too large");
-                    }
-                    if (line.empty()) {
-                        consumed_ = chunkCursor_;
-                        return Status::Complete;
-                    }
-                    // Trailers are dropped, but not read past: framing fields there would be another
-                    // parser's Content-Length.
-                    const size_t colon = line.find(':');
-                    const std::string_view name = line.substr(0, colon);
-                    if (colon == 0 || colon == std::string_view::npos ||
-                        !std::all_of(name.begin(), name.end(), IsTokenChar) ||
-                        !IsFieldValue(line.substr(colon + 1))) {
-                        return Fail(400, "malformed trailer line");
-                    }
-                    if (EqualsIgnoreCase(name, "Content-Length") ||
-                        EqualsIgnoreCase(name, "Transfer-Encoding") || EqualsIgnoreCase(name, "Host") ||
-                        EqualsIgnoreCase(name, "Content-Encoding")) {
-                        return Fail(400, "a framing field in the trailers");
-                    }
-                } else {
-                    const std::string_view size = Trim(line.substr(0, line.find(';')));
-                    size_t length = 0;
-                    const auto [end, ec] =
-                        std::from_chars(size.data(), size.data() + size.size(), length, 16);
-                    if (size.empty() || ec != std::errc() || end != size.data() + size.size()) {
-                        return ec == std::errc::result_out_of_range ? Fail(413, "the body is too large")
-                                                                    : Fail(400, "malformed chunk size");
-                    }
-                    if (length > limits_.maxBodyBytes - decoded_.size()) {
-                        return Fail(413, "the body is too large");
-                    }
-                    chunkLeft_ = length;
-                    chunkState_ = length == 0 ? ChunkState::Trailer : ChunkState::Data;
-                    trailerStart_ = chunkCursor_;
-                }
-                break;
+        const std::string_view rest = buffer.substr(fed_);
+        const size_t offered = std::min(rest.size(), window);
+        error_code ec;
+        const size_t used = beast_->put(boost::asio::const_buffer(rest.data(), offered), ec);
+        fed_ += used;
+        if (errorStatus_ != 0) return Status::Error;
+        if (ec == http::error::need_more) {
+            if (beast_->is_done()) break;
+            if (used > 0) continue;
+            if (offered == window) {
+                return chunked_ ? Fail(431, "the trailers are too large")
+                                : Fail(431, "the request headers are too large");
             }
-            case ChunkState::Data: {
-                if (rest.empty()) return Status::NeedMore;
-                const size_t take = std::min(rest.size(), chunkLeft_);
-                decoded_.append(rest.substr(0, take));
-                chunkCursor_ += take;
-                chunkLeft_ -= take;
-                if (chunkLeft_ == 0) chunkState_ = ChunkState::DataEnd;
-                break;
-            }
+            return Status::NeedMore;
         }
+        if (ec) {
+            if (ec == http::error::body_limit) return Fail(413, "the body is too large");
+            if (ec == http::error::bad_content_length) {
+                return LengthOverflows(buffer.substr(0, headBytes_)) ? Fail(413, "the body is too large")
+                                                                     : Fail(400, "malformed Content-Length");
+            }
+            if (ec == http::error::bad_version && NamesAnotherVersion(buffer.substr(0, headBytes_)))
+                return Fail(505, "HTTP version not supported");
+            if (ec == http::error::bad_transfer_encoding) {
+                if (headDone_) return Fail(400, "a framing field in the trailers");
+                return sawLength_ ? Fail(400, "Content-Length beside a transfer coding")
+                                  : Fail(501, "only the chunked transfer coding is accepted");
+            }
+            return Fail(400, ec.message());
+        }
+        if (beast_->is_done()) break;
+        if (used == 0) return Status::NeedMore;
     }
+    consumed_ = fed_;
+    return Status::Complete;
 }
 
 }  // namespace sdk::cloud::emulator_detail

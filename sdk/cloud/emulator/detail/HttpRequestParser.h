@@ -1,15 +1,17 @@
 #pragma once
-// Incremental HTTP/1.x request parsing for the emulator's server: the request line and headers with
-// per-line and total size caps, then a body by Content-Length or chunked transfer coding. Fed the
+// HTTP/1.x requests for the emulator's server, read by Boost.Beast's parser with our policy on top. Fed the
 // connection's whole unconsumed buffer each time more bytes arrive; resumes where it stopped.
 //
-// Refused: header lines over the line cap (400; 414 for the request line), heads over the total cap (431),
-// bodies over the payload cap (413), any Content-Encoding but identity (415, so nothing is ever inflated),
-// transfer codings other than chunked (501), Content-Length beside chunked or two that differ (400).
+// Beast reads the grammar (tokens, field values, line ends, Content-Length, chunked coding). Our rules on
+// top: lines over the line cap (414 for the request line, 400 for others), heads over the total cap (431),
+// bodies over the payload cap (413, chunked ones counted as decoded), any Content-Encoding but identity
+// (415, so nothing is ever inflated), transfer codings other than chunked (501), a missing or doubled Host
+// (400), framing fields in trailers (400), folded lines and a blank line first (400).
 //
 // Ownership: plain value, one per connection. Thread safety: none; one thread at a time.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,10 +29,13 @@ class HttpRequestParser {
 public:
     enum class Status { NeedMore, Complete, Error };
 
-    explicit HttpRequestParser(HttpParseLimits limits = {}) : limits_(limits) {}
+    explicit HttpRequestParser(HttpParseLimits limits = {});
+    ~HttpRequestParser();
+    HttpRequestParser(const HttpRequestParser&) = delete;
+    HttpRequestParser& operator=(const HttpRequestParser&) = delete;
 
     Status Parse(std::string_view buffer);
-    void Reset();  // for the next request on the connection, after Consumed() bytes are dropped
+    void Reset();  // for the next request on the connection, after consumed() bytes are dropped
 
     bool headComplete() const { return headDone_; }
     int errorStatus() const { return errorStatus_; }
@@ -52,26 +57,28 @@ public:
     size_t consumed() const { return consumed_; }
 
 private:
+    struct Beast;
+    friend struct Beast;
+
     Status Fail(int status, std::string text);
-    Status ParseHead(std::string_view head);
-    Status ParseChunked(std::string_view buffer);
+    Status ScanHead(std::string_view buffer);
 
     HttpParseLimits limits_;
+    std::unique_ptr<Beast> beast_;
+    size_t fed_ = 0;        // bytes of the buffer Beast has taken
     size_t scanned_ = 0;    // bytes of the head already scanned for line ends
     size_t lineStart_ = 0;  // where the line being scanned began
     bool headDone_ = false;
     size_t headBytes_ = 0;
     std::string method_, target_;
     std::vector<std::pair<std::string, std::string>> headers_;
+    size_t hosts_ = 0;
+    bool sawLength_ = false;
     bool keepAlive_ = true;
     bool expectContinue_ = false;
     bool chunked_ = false;
     size_t contentLength_ = 0;
-    // Chunked decoding: where in the buffer decoding resumes, and what is decoded so far.
-    enum class ChunkState { Size, Data, DataEnd, Trailer } chunkState_ = ChunkState::Size;
-    size_t chunkCursor_ = 0;
-    size_t chunkLeft_ = 0;
-    size_t trailerStart_ = 0;
+    size_t trailerBytes_ = 0;
     std::string decoded_;
     size_t consumed_ = 0;
     int errorStatus_ = 0;

@@ -1,18 +1,26 @@
-// Index: replies on the wire, connections, the reading thread (accept, read, deadlines), the answering
-// pool, start and stop.
+// Index: replies on the wire, the answering pool, connections (read, answer, write, close), the loops
+// (accept, deadlines), start and stop.
+
+#if defined(__SANITIZE_THREAD__)
+// Asio completes handlers inside a fence ThreadSanitizer cannot model (GCC warns); its queues hand them over
+// under mutexes, which it does see.
+#pragma GCC diagnostic ignored "-Wtsan"
+#endif
 
 #include "sdk/cloud/emulator/detail/HttpServer.h"
 
+#include "engine/services/Cores.h"
 #include "sdk/cloud/emulator/detail/Codec.h"
 
-#include <arpa/inet.h>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <pthread.h>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,8 +28,8 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -30,17 +38,19 @@
 namespace sdk::cloud::emulator_detail {
 namespace {
 
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-// How long an answering thread waits for the next request of its connection before handing the
-// connection back to the reading thread: long enough for a client's next request in a row, short enough
-// that an idle connection does not hold a thread.
-constexpr auto kLinger = std::chrono::milliseconds(2);
 constexpr auto kSweepEvery = std::chrono::milliseconds(50);
-// Requests a worker answers in a row on one connection while others wait for a worker.
-constexpr size_t kTurn = 8;
-// Bodies up to this size are copied behind the headers and sent in one write; larger files go by sendfile.
-constexpr uint64_t kInlineFileBytes = 256 * 1024;
+// Files up to this size are copied behind the headers and sent in one write; larger ones go by sendfile
+// (headers first, held back with MSG_MORE), which saves copying them through our memory.
+constexpr uint64_t kInlineFileBytes = 2 * 1024;
+// Reads one connection makes in a row before the others on its loop get a turn.
+constexpr int kReadsPerTurn = 16;
+// A closing connection's input is read and dropped for at most this long, and this much.
+constexpr auto kDrainFor = std::chrono::seconds(1);
+constexpr size_t kMaxDrained = size_t(64) << 20;
 
 const char* Reason(int status) {
     switch (status) {
@@ -98,6 +108,8 @@ const char* Reason(int status) {
             return "Gateway Timeout";
         case 505:
             return "HTTP Version Not Supported";
+        case 507:
+            return "Insufficient Storage";
         default:
             return status < 400 ? "OK" : status < 500 ? "Client Error" : "Server Error";
     }
@@ -140,349 +152,191 @@ std::string Head(const HttpReply& reply, uint64_t bodySize, bool keepAlive) {
     return out;
 }
 
+std::string ErrorWire(int status) {
+    HttpReply reply;
+    reply.status = status;
+    reply.body = ErrorBody(status);
+    return Head(reply, reply.body.size(), false) + reply.body;
+}
+
 // Lenient as browsers and the library before us were: a broken escape stays as sent.
 std::string DecodePath(std::string_view raw) {
     auto decoded = PercentDecode(raw);
     return decoded ? std::move(*decoded) : std::string(raw);
 }
 
+bool WouldBlock() {
+    return errno == EAGAIN || errno == EWOULDBLOCK;
+}
+
 }  // namespace
 
-// ---- connections ----
+struct Session;
 
-struct Connection {
-    enum class Waiting { Idle, Head, Body };
-
-    int fd = -1;
-    std::string peer;  // the client's address
-    std::string in;    // received and not yet consumed
-    HttpRequestParser parser;
-    Waiting waiting = Waiting::Idle;
-    Clock::time_point deadline;
-    size_t served = 0;
-    bool continueSent = false;
-    int refuse = 0;                   // a protocol error to answer before closing
-    size_t reserved = 0;              // of the server's body budget, for the request being received
-    std::atomic<bool> parked{false};  // owned by the reading thread (in epoll) rather than a worker
-
-    explicit Connection(HttpParseLimits limits) : parser(limits) {}
+// One thread with its own io_context; the connections it was given stay on it.
+struct Loop {
+    net::io_context io{1};
+    net::executor_work_guard<net::io_context::executor_type> guard = net::make_work_guard(io);
+    net::steady_timer sweep{io};
+    std::unordered_map<Session*, std::shared_ptr<Session>> sessions;  // open ones; loop thread only
+    bool sweeping = false;  // the sweep runs while the loop has connections: an idle loop sleeps
+    std::thread thread;
 };
 
 struct HttpServer::Impl {
     HttpServerSettings settings;
     Handler handler;
     Log log;
-    int listenFd = -1;
-    int epollFd = -1;
-    int wakeFd = -1;
-    int spareFd = -1;  // given up to answer a connection 503 when the process is out of descriptors
-    bool listenerPaused = false;
-    bool outOfDescriptors = false;  // logged once per episode
     uint16_t port = 0;
     std::atomic<bool> stopping{false};
     std::atomic<size_t> reservedBodies{0};
-    std::thread reader;
+    std::atomic<size_t> connections{0};
 
-    std::mutex connectionsMutex;
-    std::unordered_map<int, std::shared_ptr<Connection>> connections;
+    std::vector<std::unique_ptr<Loop>> loops;
+    std::unique_ptr<tcp::acceptor> acceptor;  // on loops[0]
+    std::unique_ptr<net::steady_timer> acceptPause;
+    size_t nextLoop = 0;
+    int spareFd = -1;  // given up to answer a connection 503 when the process is out of descriptors
+    bool outOfDescriptors = false;
 
+    // Requests whose answer may block (writes, injected delays) are answered here, off the loops.
     std::mutex queueMutex;
     std::condition_variable queueSignal;
-    std::deque<std::shared_ptr<Connection>> queue;
-    std::atomic<size_t> queued{0};  // queue.size(), read without the lock
+    std::deque<std::function<void()>> queue;
     std::vector<std::thread> workers;
     size_t idleWorkers = 0;
+    bool workersDone = false;
 
     ~Impl() {
-        for (const int fd : {listenFd, epollFd, wakeFd, spareFd}) {
-            if (fd >= 0) ::close(fd);
-        }
+        if (spareFd >= 0) ::close(spareFd);
     }
 
     bool Listen(std::string* error);
-    void ReadLoop();
     void Accept();
+    void OnAccepted(const boost::system::error_code& error, tcp::socket socket, Loop& loop);
     void RefuseForLackOfDescriptors();
-    void OnReadable(const std::shared_ptr<Connection>& connection);
-    void Sweep();
-    void Park(const std::shared_ptr<Connection>& connection);
-    void Dispatch(std::shared_ptr<Connection> connection);
+    void PauseAccepting();
+    void Sweep(Loop& loop);
+    void Dispatch(std::function<void()> job);
     void Work();
-    void Serve(const std::shared_ptr<Connection>& connection);
-    enum class Next { Ready, Wait, Closed };
-    Next Advance(Connection& connection, bool fromWorker);
-    bool Answer(Connection& connection, HttpReply& reply, bool headOnly, bool keepAlive);
-    bool SendAll(int fd, std::string_view bytes, Clock::time_point deadline, int flags = 0);
-    void RefuseAndClose(Connection& connection, int status);
-    void RefuseLingering(Connection& connection);
-    void LingeringClose(Connection& connection);
-    void Close(Connection& connection);
-    void Release(Connection& connection);
-    static ssize_t ReadSome(Connection& connection, int flags);
+    HttpReply Call(const HttpRequest& request);
 };
 
-ssize_t HttpServer::Impl::ReadSome(Connection& connection, int flags) {
-    // Into a scratch buffer, then appended: growing the string first would zero 64 KB per read.
-    thread_local std::vector<char> scratch(64 * 1024);
-    ssize_t got;
-    do {
-        got = ::recv(connection.fd, scratch.data(), scratch.size(), flags);
-    } while (got < 0 && errno == EINTR);
-    if (got > 0) connection.in.append(scratch.data(), size_t(got));
-    return got;
+// ---- connections ----
+
+struct Session : std::enable_shared_from_this<Session> {
+    enum class Phase { Reading, Answering, Writing, Draining, Closed };
+    enum class Waiting { Idle, Head, Body };
+
+    HttpServer::Impl& server;
+    Loop& loop;
+    tcp::socket socket;
+    int fd;
+    std::string peer;
+    std::string in;  // received and not yet consumed
+    HttpRequestParser parser;
+    Phase phase = Phase::Reading;
+    Waiting waiting = Waiting::Idle;
+    Clock::time_point deadline;
+    size_t served = 0;
+    bool continueSent = false;
+    int refuse = 0;       // a protocol error to answer before closing
+    size_t reserved = 0;  // of the server's body budget, for the request being received
+    size_t drained = 0;
+    HttpRequest request;
+    // The answer being written.
+    std::string out;
+    size_t outSent = 0;
+    std::shared_ptr<FileBody> file;
+    off_t fileOffset = 0;
+    uint64_t fileEnd = 0;
+    bool closeAfter = false;
+
+    Session(HttpServer::Impl& s, Loop& l, tcp::socket sock)
+        : server(s),
+          loop(l),
+          socket(std::move(sock)),
+          fd(socket.native_handle()),
+          parser(s.settings.limits) {}
+
+    void Start();
+    void OnReadable();
+    void WaitReadable();
+    enum class Next { Ready, Wait, Closed };
+    Next Advance();
+    void Process();
+    void Answer(HttpReply reply);
+    void Flush();
+    void Finished();
+    void WaitWritable();
+    void LingeringClose();
+    void Drain();
+    void OnDeadline();
+    void Release();
+    void Close();
+};
+
+void Session::Release() {
+    server.reservedBodies -= reserved;
+    reserved = 0;
 }
 
-void HttpServer::Impl::Release(Connection& connection) {
-    reservedBodies -= connection.reserved;
-    connection.reserved = 0;
+void Session::Close() {
+    if (phase == Phase::Closed) return;
+    phase = Phase::Closed;
+    Release();
+    file.reset();
+    boost::system::error_code ignored;
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+    --server.connections;
+    const auto self = shared_from_this();  // the map's reference may be the last
+    loop.sessions.erase(this);
 }
 
-void HttpServer::Impl::Close(Connection& connection) {
-    Release(connection);
-    {
-        std::lock_guard lock(connectionsMutex);
-        connections.erase(connection.fd);
-    }
-    ::shutdown(connection.fd, SHUT_RDWR);
-    ::close(connection.fd);
-}
-
-void HttpServer::Impl::RefuseAndClose(Connection& connection, int status) {
-    HttpReply reply;
-    reply.status = status;
-    reply.body = ErrorBody(status);
-    const std::string wire = Head(reply, reply.body.size(), false) + reply.body;
-    // Best effort and never blocking: the reading thread calls this too.
-    [[maybe_unused]] const ssize_t sent =
-        ::send(connection.fd, wire.data(), wire.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    Close(connection);
-}
-
-void HttpServer::Impl::RefuseLingering(Connection& connection) {
-    HttpReply reply;
-    reply.status = connection.refuse;
-    reply.body = ErrorBody(connection.refuse);
-    const auto now = Clock::now();
-    if (SendAll(connection.fd, Head(reply, reply.body.size(), false) + reply.body,
-                now + settings.writeTimeout)) {
-        LingeringClose(connection);
+void Session::Start() {
+    loop.sessions.emplace(this, shared_from_this());
+    if (server.stopping.load()) {
+        Close();
         return;
     }
-    Close(connection);
+    deadline = Clock::now() + server.settings.headerTimeout;
+    if (!loop.sweeping) server.Sweep(loop);
+    OnReadable();
 }
 
-void HttpServer::Impl::LingeringClose(Connection& connection) {
-    // Our side ends first and what the client still sends is read and dropped until it closes too: a
-    // close with input unread would reset the connection, and the client lose answers it has not read.
-    ::shutdown(connection.fd, SHUT_WR);
-    constexpr size_t kMaxDrained = size_t(64) << 20;
-    const auto until = Clock::now() + std::chrono::seconds(1);
-    size_t drained = 0;
-    char sink[16384];
-    while (drained < kMaxDrained && Clock::now() < until) {
-        const ssize_t got = ::recv(connection.fd, sink, sizeof sink, 0);
-        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
-        if (got > 0) drained += size_t(got);
-    }
-    Close(connection);
+void Session::WaitReadable() {
+    socket.async_wait(tcp::socket::wait_read,
+                      [self = shared_from_this()](const boost::system::error_code& error) {
+                          if (error || self->phase != Phase::Reading) return;
+                          self->OnReadable();
+                      });
 }
 
-// Parses what has arrived; answers protocol errors; says whether a whole request is ready.
-HttpServer::Impl::Next HttpServer::Impl::Advance(Connection& connection, bool fromWorker) {
-    const auto status = connection.parser.Parse(connection.in);
-    if (status == HttpRequestParser::Status::Error) {
-        // The client may still be sending: a worker answers, then drains before closing, so the answer is
-        // not lost to a reset.
-        connection.refuse = connection.parser.errorStatus();
-        if (fromWorker) {
-            RefuseLingering(connection);
-            return Next::Closed;
-        }
-        return Next::Ready;
-    }
-    // Many bodies arriving at once must not outgrow memory together: what each holds is counted as it
-    // arrives (an announced length costs nothing until its bytes come), a chunked one raw and decoded.
-    const size_t holding =
-        connection.parser.headComplete() ? connection.in.size() + connection.parser.decodedBytes() : 0;
-    if (holding > connection.reserved) {
-        const size_t more = holding - connection.reserved;
-        if (reservedBodies.fetch_add(more) + more >
-            std::max(settings.maxBufferedBodyBytes, settings.limits.maxBodyBytes)) {
-            reservedBodies -= more;
-            // What it holds is dropped with the answer (the rest is drained unread): others go on.
-            Release(connection);
-            connection.refuse = 503;
-            if (fromWorker) {
-                RefuseLingering(connection);
-                return Next::Closed;
-            }
-            return Next::Ready;
-        }
-        connection.reserved = holding;
-    }
-    if (status == HttpRequestParser::Status::Complete) return Next::Ready;
-    const auto now = Clock::now();
-    if (connection.parser.headComplete()) {
-        if (connection.waiting != Connection::Waiting::Body) {
-            connection.waiting = Connection::Waiting::Body;
-            connection.deadline = now + settings.bodyTimeout;
-        }
-        if (connection.parser.expectsContinue() && !connection.continueSent) {
-            connection.continueSent = true;
-            constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-            if (fromWorker) {
-                if (!SendAll(connection.fd, kContinue, now + settings.writeTimeout)) {
-                    Close(connection);
-                    return Next::Closed;
-                }
-            } else {
-                [[maybe_unused]] const ssize_t sent =
-                    ::send(connection.fd, kContinue.data(), kContinue.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-            }
-        }
-    } else if (!connection.in.empty() && connection.waiting == Connection::Waiting::Idle) {
-        connection.waiting = Connection::Waiting::Head;
-        connection.deadline = now + settings.headerTimeout;
-    }
-    // Acknowledge the part received now: a client that sends headers and body in two writes under Nagle
-    // would otherwise wait out our delayed ACK (40 ms) before sending the rest.
-    if (!connection.in.empty()) {
-        int yes = 1;
-        ::setsockopt(connection.fd, IPPROTO_TCP, TCP_QUICKACK, &yes, sizeof yes);
-    }
-    return Next::Wait;
-}
-
-// ---- the reading thread ----
-
-bool HttpServer::Impl::Listen(std::string* error) {
-    const auto fail = [&](std::string reason) {
-        if (error) *error = std::move(reason);
-        return false;
-    };
-    listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (listenFd < 0) return fail(std::string("cannot open a socket: ") + std::strerror(errno));
-    // SO_REUSEADDR only: SO_REUSEPORT would let a second emulator share the port instead of failing.
-    int yes = 1;
-    ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(settings.port);
-    if (::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd, 1024) != 0) {
-        return fail("cannot listen on 127.0.0.1:" + std::to_string(settings.port) + " (in use?)");
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-
-    epollFd = ::epoll_create1(EPOLL_CLOEXEC);
-    wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (epollFd < 0 || wakeFd < 0) return fail(std::string("cannot poll: ") + std::strerror(errno));
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.ptr = nullptr;  // the listener
-    ::epoll_ctl(epollFd, EPOLL_CTL_ADD, listenFd, &event);
-    event.data.ptr = &wakeFd;
-    ::epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &event);
-    return true;
-}
-
-void HttpServer::Impl::Accept() {
-    for (;;) {
-        sockaddr_storage from{};
-        socklen_t fromLength = sizeof from;
-        const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&from), &fromLength, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) continue;
-            if (errno == EMFILE || errno == ENFILE) RefuseForLackOfDescriptors();
-            return;  // EAGAIN: nothing more waits
-        }
-        outOfDescriptors = false;
-        int yes = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        // Blocking reads by workers wait at most the linger; the reading thread never blocks (MSG_DONTWAIT).
-        timeval linger{0, int(std::chrono::microseconds(kLinger).count())};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &linger, sizeof linger);
-        timeval send{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send);
-        auto connection = std::make_shared<Connection>(settings.limits);
-        connection->fd = fd;
-        char text[INET6_ADDRSTRLEN] = "";
-        if (from.ss_family == AF_INET) {
-            ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&from)->sin_addr, text, sizeof text);
-        } else if (from.ss_family == AF_INET6) {
-            ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&from)->sin6_addr, text, sizeof text);
-        }
-        connection->peer = text;
-        {
-            std::lock_guard lock(connectionsMutex);
-            if (connections.size() >= settings.maxConnections) {
-                ::close(fd);
-                continue;
-            }
-            connections.emplace(fd, connection);
-        }
-        connection->waiting = Connection::Waiting::Idle;
-        connection->deadline = Clock::now() + settings.headerTimeout;
-        Park(connection);
-    }
-}
-
-void HttpServer::Impl::RefuseForLackOfDescriptors() {
-    // A waiting connection left in the backlog would wake epoll again at once, for ever: the spare
-    // descriptor makes room to take it and answer 503.
-    if (!outOfDescriptors) log("out of file descriptors: new connections get 503");
-    outOfDescriptors = true;
-    if (spareFd >= 0) {
-        ::close(spareFd);
-        spareFd = -1;
-        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) {
-            HttpReply reply;
-            reply.status = 503;
-            reply.body = ErrorBody(503);
-            const std::string wire = Head(reply, reply.body.size(), false) + reply.body;
-            [[maybe_unused]] const ssize_t sent =
-                ::send(fd, wire.data(), wire.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-            ::close(fd);
-        }
-        spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (fd >= 0 && spareFd >= 0) return;
-    }
-    // Not even the spare is left: the listener rests until the next sweep instead of spinning.
-    if (!listenerPaused && ::epoll_ctl(epollFd, EPOLL_CTL_DEL, listenFd, nullptr) == 0) listenerPaused = true;
-}
-
-void HttpServer::Impl::Park(const std::shared_ptr<Connection>& connection) {
-    connection->parked.store(true, std::memory_order_release);
-    epoll_event event{};
-    event.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
-    event.data.ptr = connection.get();
-    if (::epoll_ctl(epollFd, EPOLL_CTL_MOD, connection->fd, &event) != 0 &&
-        ::epoll_ctl(epollFd, EPOLL_CTL_ADD, connection->fd, &event) != 0) {
-        connection->parked = false;
-        Close(*connection);
-    }
-}
-
-void HttpServer::Impl::OnReadable(const std::shared_ptr<Connection>& connection) {
-    // Taking the connection back from epoll: the acquire pairs with Park's release, so what the worker
-    // wrote before parking is seen here (a re-arm by EPOLL_CTL_MOD is not a fence a race checker sees).
-    connection->parked.exchange(false, std::memory_order_acq_rel);
-    for (;;) {
-        const ssize_t got = ReadSome(*connection, MSG_DONTWAIT);
-        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-            Close(*connection);
+void Session::OnReadable() {
+    // Into a scratch buffer, then appended: growing the string first would zero 64 KB per read.
+    thread_local std::vector<char> scratch(64 * 1024);
+    for (int reads = 0;; ++reads) {
+        if (reads == kReadsPerTurn) {
+            // Others on this loop go first; the rest is read on the next turn (the socket is still readable,
+            // and an edge-triggered wait would not say so again).
+            net::post(loop.io, [self = shared_from_this()] {
+                if (self->phase == Phase::Reading) self->OnReadable();
+            });
             return;
         }
-        if (got < 0) break;
+        const ssize_t got = ::recv(fd, scratch.data(), scratch.size(), MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && WouldBlock()) break;
+        if (got <= 0) {
+            Close();
+            return;
+        }
+        in.append(scratch.data(), size_t(got));
         // Checked after every read, so an oversized head or body is refused before it is all read.
-        switch (Advance(*connection, false)) {
+        switch (Advance()) {
             case Next::Ready:
-                Dispatch(connection);
+                Process();
                 return;
             case Next::Closed:
                 return;
@@ -490,77 +344,277 @@ void HttpServer::Impl::OnReadable(const std::shared_ptr<Connection>& connection)
                 break;
         }
     }
-    Park(connection);
+    WaitReadable();
 }
 
-void HttpServer::Impl::Sweep() {
+// Parses what has arrived; says whether a whole request (or a refusal) is ready.
+Session::Next Session::Advance() {
+    const auto status = parser.Parse(in);
+    if (status == HttpRequestParser::Status::Error) {
+        refuse = parser.errorStatus();
+        return Next::Ready;
+    }
+    // Many bodies arriving at once must not outgrow memory together: what each holds is counted as it
+    // arrives (an announced length costs nothing until its bytes come), a chunked one raw and decoded.
+    const size_t holding = parser.headComplete() ? in.size() + parser.decodedBytes() : 0;
+    if (holding > reserved) {
+        const size_t more = holding - reserved;
+        if (server.reservedBodies.fetch_add(more) + more >
+            std::max(server.settings.maxBufferedBodyBytes, server.settings.limits.maxBodyBytes)) {
+            server.reservedBodies -= more;
+            // What it holds is dropped with the answer (the rest is drained unread): others go on.
+            Release();
+            refuse = 503;
+            return Next::Ready;
+        }
+        reserved = holding;
+    }
+    if (status == HttpRequestParser::Status::Complete) return Next::Ready;
     const auto now = Clock::now();
-    std::vector<std::shared_ptr<Connection>> expired;
-    {
-        std::lock_guard lock(connectionsMutex);
-        for (const auto& [fd, connection] : connections) {
-            if (connection->parked.load(std::memory_order_acquire) && connection->deadline <= now) {
-                expired.push_back(connection);
-            }
+    if (parser.headComplete()) {
+        if (waiting != Waiting::Body) {
+            waiting = Waiting::Body;
+            deadline = now + server.settings.bodyTimeout;
         }
-    }
-    for (const auto& connection : expired) {
-        // Out of epoll first, so no event for it is handled after this.
-        ::epoll_ctl(epollFd, EPOLL_CTL_DEL, connection->fd, nullptr);
-        connection->parked = false;
-        if (connection->waiting == Connection::Waiting::Idle) {
-            Close(*connection);
-        } else {
-            RefuseAndClose(*connection, 408);
+        if (parser.expectsContinue() && !continueSent) {
+            continueSent = true;
+            constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            [[maybe_unused]] const ssize_t sent =
+                ::send(fd, kContinue.data(), kContinue.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
         }
+    } else if (!in.empty() && waiting == Waiting::Idle) {
+        waiting = Waiting::Head;
+        deadline = now + server.settings.headerTimeout;
     }
+    // Acknowledge the part received now: a client that sends headers and body in two writes under Nagle
+    // would otherwise wait out our delayed ACK (40 ms) before sending the rest.
+    if (!in.empty()) {
+        int yes = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &yes, sizeof yes);
+    }
+    return Next::Wait;
 }
 
-void HttpServer::Impl::ReadLoop() {
-    pthread_setname_np(pthread_self(), "cloud-emulator");
-    std::vector<epoll_event> events(256);
-    auto nextSweep = Clock::now() + kSweepEvery;
-    while (!stopping.load()) {
-        const int timeout = int(std::max<int64_t>(
-            1, std::chrono::duration_cast<std::chrono::milliseconds>(nextSweep - Clock::now()).count()));
-        const int count = ::epoll_wait(epollFd, events.data(), int(events.size()), timeout);
-        for (int i = 0; i < count; ++i) {
-            void* ptr = events[size_t(i)].data.ptr;
-            if (ptr == nullptr) {
-                Accept();
-            } else if (ptr == &wakeFd) {
-                uint64_t value;
-                [[maybe_unused]] const ssize_t got = ::read(wakeFd, &value, sizeof value);
-            } else {
-                std::shared_ptr<Connection> connection;
-                {
-                    std::lock_guard lock(connectionsMutex);
-                    const auto it = connections.find(static_cast<Connection*>(ptr)->fd);
-                    if (it != connections.end() && it->second.get() == ptr) connection = it->second;
-                }
-                if (connection) OnReadable(connection);
-            }
-        }
-        if (Clock::now() >= nextSweep) {
-            if (listenerPaused) {
-                if (spareFd < 0) spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-                epoll_event event{};
-                event.events = EPOLLIN;
-                event.data.ptr = nullptr;
-                if (::epoll_ctl(epollFd, EPOLL_CTL_ADD, listenFd, &event) == 0) listenerPaused = false;
-            }
-            Sweep();
-            nextSweep = Clock::now() + kSweepEvery;
+void Session::Process() {
+    if (refuse != 0) {
+        // Nothing more of this input is read: it is dropped with the answer, and drained after it.
+        Release();
+        in.clear();
+        in.shrink_to_fit();
+        HttpReply reply;
+        reply.status = refuse;
+        reply.body = ErrorBody(refuse);
+        closeAfter = true;
+        Answer(std::move(reply));
+        return;
+    }
+    const std::string& target = parser.target();
+    const size_t question = target.find('?');
+    request = HttpRequest{};
+    request.method = parser.method() == "HEAD" ? "GET" : parser.method();
+    request.rawPath = target.substr(0, question);
+    request.path = DecodePath(request.rawPath);
+    if (question != std::string::npos) {
+        for (auto& [name, value] : ParseFormBody(std::string_view(target).substr(question + 1))) {
+            request.query.emplace(name, value);
         }
     }
+    request.header = [this](std::string_view name) { return parser.Header(name); };
+    request.body = parser.Body(in);
+    request.remoteAddress = peer;
+    phase = Phase::Answering;
+    if (!server.settings.mayBlock || !server.settings.mayBlock(request)) {
+        Answer(server.Call(request));
+        return;
+    }
+    server.Dispatch([self = shared_from_this()]() mutable {
+        HttpReply reply = self->server.Call(self->request);
+        Loop& loop = self->loop;
+        net::post(loop.io, [self = std::move(self), reply = std::move(reply)]() mutable {
+            if (self->phase == Phase::Answering) self->Answer(std::move(reply));
+        });
+    });
+}
+
+void Session::Answer(HttpReply reply) {
+    // The body has been handled: its share of the budget is free before the client hears the answer, so a
+    // request it sends next is not refused for a body that is already in.
+    Release();
+    if (reply.drop) {
+        Close();
+        return;
+    }
+    if (refuse == 0) {
+        closeAfter =
+            !parser.keepAlive() || ++served >= server.settings.keepAliveRequests || server.stopping.load();
+    }
+    const bool headOnly = refuse == 0 && parser.method() == "HEAD";
+    const bool noBody = reply.status == 204 || reply.status == 304;
+    const uint64_t size = noBody ? 0 : reply.file ? reply.file->size : reply.body.size();
+    out.clear();
+    out += Head(reply, size, !closeAfter);
+    outSent = 0;
+    if (!headOnly && !noBody && size > 0) {
+        if (!reply.file) {
+            out += reply.body;
+        } else if (size <= kInlineFileBytes) {
+            const size_t headSize = out.size();
+            out.resize(headSize + size);
+            size_t have = 0;
+            while (have < size) {
+                const ssize_t got = ::pread(reply.file->fd, out.data() + headSize + have, size - have,
+                                            off_t(reply.file->offset + have));
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) {  // the file shrank under us: the client sees a short body
+                    Close();
+                    return;
+                }
+                have += size_t(got);
+            }
+        } else {
+            file = std::move(reply.file);
+            fileOffset = off_t(file->offset);
+            fileEnd = file->offset + size;
+        }
+    }
+    phase = Phase::Writing;
+    deadline = Clock::now() + server.settings.writeTimeout;
+    Flush();
+}
+
+void Session::Flush() {
+    while (outSent < out.size()) {
+        const ssize_t sent = ::send(fd, out.data() + outSent, out.size() - outSent,
+                                    MSG_DONTWAIT | MSG_NOSIGNAL | (file ? MSG_MORE : 0));
+        if (sent > 0) {
+            outSent += size_t(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && WouldBlock()) {
+            WaitWritable();
+            return;
+        }
+        Close();
+        return;
+    }
+    while (file && uint64_t(fileOffset) < fileEnd) {
+        const ssize_t sent = ::sendfile(fd, file->fd, &fileOffset, size_t(fileEnd - uint64_t(fileOffset)));
+        if (sent > 0) continue;
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && WouldBlock()) {
+            WaitWritable();
+            return;
+        }
+        Close();  // a reset peer, or the file shrank under us
+        return;
+    }
+    Finished();
+}
+
+void Session::WaitWritable() {
+    socket.async_wait(tcp::socket::wait_write,
+                      [self = shared_from_this()](const boost::system::error_code& error) {
+                          if (error || self->phase != Phase::Writing) return;
+                          self->Flush();
+                      });
+}
+
+void Session::Finished() {
+    out.clear();
+    if (out.capacity() > 64 * 1024) out.shrink_to_fit();
+    file.reset();  // the file closes before the connection waits
+    if (closeAfter) {
+        LingeringClose();
+        return;
+    }
+    in.erase(0, parser.consumed());
+    // A large body's buffer is not kept while the connection idles.
+    if (in.capacity() > 64 * 1024 && in.size() < 16 * 1024) in.shrink_to_fit();
+    parser.Reset();
+    request = HttpRequest{};
+    waiting = Waiting::Idle;
+    continueSent = false;
+    phase = Phase::Reading;
+    deadline = Clock::now() + server.settings.idleTimeout;
+    // The next request (pipelined, or read now) waits for the loop's next turn: the others ready on this loop
+    // go first, however fast this client sends.
+    net::post(loop.io, [self = shared_from_this()] {
+        if (self->phase != Phase::Reading) return;
+        if (!self->in.empty()) {
+            switch (self->Advance()) {
+                case Next::Ready:
+                    self->Process();
+                    return;
+                case Next::Closed:
+                    return;
+                case Next::Wait:
+                    break;
+            }
+        }
+        self->OnReadable();
+    });
+}
+
+void Session::LingeringClose() {
+    // Our side ends first and what the client still sends is read and dropped until it closes too: a close
+    // with input unread would reset the connection, and the client lose answers it has not read.
+    boost::system::error_code ignored;
+    socket.shutdown(tcp::socket::shutdown_send, ignored);
+    phase = Phase::Draining;
+    deadline = Clock::now() + kDrainFor;
+    Drain();
+}
+
+void Session::Drain() {
+    char sink[16384];
+    for (;;) {
+        const ssize_t got = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && WouldBlock()) break;
+        if (got <= 0) {
+            Close();
+            return;
+        }
+        drained += size_t(got);
+        if (drained >= kMaxDrained) {
+            Close();
+            return;
+        }
+    }
+    socket.async_wait(tcp::socket::wait_read,
+                      [self = shared_from_this()](const boost::system::error_code& error) {
+                          if (error || self->phase != Phase::Draining) return;
+                          self->Drain();
+                      });
+}
+
+void Session::OnDeadline() {
+    if (phase == Phase::Reading && waiting != Waiting::Idle) {
+        const std::string wire = ErrorWire(408);
+        [[maybe_unused]] const ssize_t sent =
+            ::send(fd, wire.data(), wire.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+    Close();
 }
 
 // ---- the answering pool ----
 
-void HttpServer::Impl::Dispatch(std::shared_ptr<Connection> connection) {
+HttpReply HttpServer::Impl::Call(const HttpRequest& request) {
+    try {
+        return handler(request);
+    } catch (const std::exception& e) {
+        log("internal error on " + request.method + " " + request.path + ": " + e.what());
+        HttpReply reply;
+        reply.status = 500;
+        reply.body = ErrorBody(500);
+        return reply;
+    }
+}
+
+void HttpServer::Impl::Dispatch(std::function<void()> job) {
     std::unique_lock lock(queueMutex);
-    queue.push_back(std::move(connection));
-    queued.store(queue.size(), std::memory_order_relaxed);
+    queue.push_back(std::move(job));
     if (idleWorkers == 0 && workers.size() < settings.maxWorkers) {
         workers.emplace_back([this] { Work(); });
     }
@@ -571,160 +625,148 @@ void HttpServer::Impl::Dispatch(std::shared_ptr<Connection> connection) {
 void HttpServer::Impl::Work() {
     pthread_setname_np(pthread_self(), "cloud-http");
     for (;;) {
-        std::shared_ptr<Connection> connection;
+        std::function<void()> job;
         {
             std::unique_lock lock(queueMutex);
             ++idleWorkers;
-            queueSignal.wait(lock, [this] { return stopping.load() || !queue.empty(); });
+            queueSignal.wait(lock, [this] { return workersDone || !queue.empty(); });
             --idleWorkers;
             if (queue.empty()) return;
-            connection = std::move(queue.front());
+            job = std::move(queue.front());
             queue.pop_front();
-            queued.store(queue.size(), std::memory_order_relaxed);
         }
-        if (stopping.load()) {
-            Close(*connection);
-            continue;
-        }
-        Serve(connection);
+        job();
     }
 }
 
-bool HttpServer::Impl::SendAll(int fd, std::string_view bytes, Clock::time_point deadline, int flags) {
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), flags | MSG_NOSIGNAL);
-        if (sent > 0) {
-            bytes.remove_prefix(size_t(sent));
-            continue;
-        }
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && Clock::now() < deadline) continue;
+// ---- the loops ----
+
+bool HttpServer::Impl::Listen(std::string* error) {
+    boost::system::error_code ec;
+    acceptor = std::make_unique<tcp::acceptor>(loops[0]->io);
+    const tcp::endpoint endpoint(net::ip::address_v4::loopback(), settings.port);
+    acceptor->open(endpoint.protocol(), ec);
+    if (ec) {
+        if (error) *error = "cannot open a socket: " + ec.message();
         return false;
     }
+    // SO_REUSEADDR only: SO_REUSEPORT would let a second emulator share the port instead of failing.
+    acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
+    acceptor->bind(endpoint, ec);
+    if (!ec) acceptor->listen(1024, ec);
+    if (ec) {
+        if (error) *error = "cannot listen on 127.0.0.1:" + std::to_string(settings.port) + " (in use?)";
+        return false;
+    }
+    ::fcntl(acceptor->native_handle(), F_SETFD, FD_CLOEXEC);
+    port = acceptor->local_endpoint().port();
+    acceptPause = std::make_unique<net::steady_timer>(loops[0]->io);
+    spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     return true;
 }
 
-bool HttpServer::Impl::Answer(Connection& connection, HttpReply& reply, bool headOnly, bool keepAlive) {
-    const auto deadline = Clock::now() + settings.writeTimeout;
-    const bool noBody = reply.status == 204 || reply.status == 304;
-    const uint64_t size = noBody ? 0 : reply.file ? reply.file->size : reply.body.size();
-    std::string wire = Head(reply, size, keepAlive);
-    if (headOnly || noBody || size == 0) return SendAll(connection.fd, wire, deadline);
-    if (!reply.file) {
-        wire += reply.body;
-        return SendAll(connection.fd, wire, deadline);
-    }
-    if (size <= kInlineFileBytes) {
-        const size_t headSize = wire.size();
-        wire.resize(headSize + size);
-        size_t have = 0;
-        while (have < size) {
-            const ssize_t got = ::pread(reply.file->fd, wire.data() + headSize + have, size - have,
-                                        off_t(reply.file->offset + have));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;  // the file shrank under us: the client sees a short body
-            have += size_t(got);
-        }
-        return SendAll(connection.fd, wire, deadline);
-    }
-    if (!SendAll(connection.fd, wire, deadline, MSG_MORE)) return false;
-    off_t offset = off_t(reply.file->offset);
-    const uint64_t end = reply.file->offset + size;
-    while (uint64_t(offset) < end) {
-        const ssize_t sent =
-            ::sendfile(connection.fd, reply.file->fd, &offset, size_t(end - uint64_t(offset)));
-        if (sent > 0) continue;
-        if (sent < 0 &&
-            (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && Clock::now() < deadline)))
-            continue;
-        return false;
-    }
-    return true;
+void HttpServer::Impl::Accept() {
+    // New connections go to the loops in turn.
+    Loop& loop = *loops[nextLoop];
+    nextLoop = (nextLoop + 1) % loops.size();
+    acceptor->async_accept(loop.io,
+                           [this, &loop](const boost::system::error_code& error, tcp::socket socket) {
+                               OnAccepted(error, std::move(socket), loop);
+                           });
 }
 
-void HttpServer::Impl::Serve(const std::shared_ptr<Connection>& connection) {
-    Connection& c = *connection;
-    size_t turn = 0;
-    for (;;) {
-        if (c.refuse != 0) {
-            RefuseLingering(c);
-            return;
-        }
-        HttpRequestParser& parser = c.parser;
-        const std::string& target = parser.target();
-        const size_t question = target.find('?');
-        HttpRequest request;
-        request.method = parser.method() == "HEAD" ? "GET" : parser.method();
-        request.rawPath = target.substr(0, question);
-        request.path = DecodePath(request.rawPath);
-        if (question != std::string::npos) {
-            for (auto& [name, value] : ParseFormBody(std::string_view(target).substr(question + 1))) {
-                request.query.emplace(name, value);
-            }
-        }
-        request.header = [&parser](std::string_view name) { return parser.Header(name); };
-        request.body = parser.Body(c.in);
-        request.remoteAddress = c.peer;
+void HttpServer::Impl::OnAccepted(const boost::system::error_code& error, tcp::socket socket, Loop& loop) {
+    if (stopping.load() || error == net::error::operation_aborted) return;
+    if (error == net::error::no_descriptors || error.value() == ENFILE) {
+        RefuseForLackOfDescriptors();
+        return;
+    }
+    if (error == net::error::connection_aborted || error == net::error::interrupted) {
+        Accept();
+        return;
+    }
+    if (error) {
+        // Out of memory or buffers: the listener rests a moment rather than spin on the same error.
+        PauseAccepting();
+        return;
+    }
+    outOfDescriptors = false;
+    if (connections.fetch_add(1) >= settings.maxConnections) {
+        --connections;
+        boost::system::error_code ignored;
+        socket.close(ignored);
+        Accept();
+        return;
+    }
+    const int fd = socket.native_handle();
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    // sendfile has no flag of its own: the socket itself must not block.
+    boost::system::error_code failed;
+    socket.native_non_blocking(true, failed);
+    if (failed) {
+        --connections;
+        socket.close(failed);
+        Accept();
+        return;
+    }
+    int yes = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    boost::system::error_code ignored;
+    const auto remote = socket.remote_endpoint(ignored);
+    auto session = std::make_shared<Session>(*this, loop, std::move(socket));
+    session->peer = ignored ? std::string() : remote.address().to_string();
+    net::post(loop.io, [session = std::move(session)] { session->Start(); });
+    Accept();
+}
 
-        HttpReply reply;
-        try {
-            reply = handler(request);
-        } catch (const std::exception& e) {
-            log("internal error on " + request.method + " " + request.path + ": " + e.what());
-            reply = HttpReply{};
-            reply.status = 500;
-            reply.body = ErrorBody(500);
+void HttpServer::Impl::RefuseForLackOfDescriptors() {
+    // A waiting connection left in the backlog would wake the loop again at once, for ever: the spare
+    // descriptor makes room to take it and answer 503.
+    if (!outOfDescriptors) log("out of file descriptors: new connections get 503");
+    outOfDescriptors = true;
+    if (spareFd >= 0) {
+        ::close(spareFd);
+        spareFd = -1;
+        const int fd = ::accept4(acceptor->native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            const std::string wire = ErrorWire(503);
+            [[maybe_unused]] const ssize_t sent =
+                ::send(fd, wire.data(), wire.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            ::close(fd);
         }
-        // The body has been handled: its share of the budget is free before the client hears the answer,
-        // so a request it sends next is not refused for a body that is already in.
-        Release(c);
-        if (reply.drop) {
-            Close(c);
-            return;
-        }
-        const bool keepAlive =
-            parser.keepAlive() && ++c.served < settings.keepAliveRequests && !stopping.load();
-        const bool sent = Answer(c, reply, parser.method() == "HEAD", keepAlive);
-        reply = HttpReply{};  // the file closes before the connection waits
-        if (!sent) {
-            Close(c);
-            return;
-        }
-        if (!keepAlive) {
-            LingeringClose(c);
-            return;
-        }
-        c.in.erase(0, parser.consumed());
-        parser.Reset();
-        c.waiting = Connection::Waiting::Idle;
-        c.continueSent = false;
-
-        // The next request: already here (pipelined), or about to be; otherwise the connection waits in
-        // epoll.
-        Next next = c.in.empty() ? Next::Wait : Advance(c, true);
-        // Others waiting for a worker go first once this one has had a turn: it queues again behind them
-        // (its next request already here) or waits in epoll, rather than keep the worker while its client
-        // sends more.
-        const bool othersWaiting = ++turn >= kTurn && queued.load(std::memory_order_relaxed) > 0;
-        if (othersWaiting && next == Next::Ready) {
-            Dispatch(connection);
-            return;
-        }
-        if (next == Next::Wait) {
-            const ssize_t got = ReadSome(c, othersWaiting ? MSG_DONTWAIT : 0);
-            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                Close(c);
-                return;
-            }
-            if (got > 0) next = Advance(c, true);
-        }
-        if (next == Next::Closed) return;
-        if (next == Next::Wait) {
-            if (c.waiting == Connection::Waiting::Idle) c.deadline = Clock::now() + settings.idleTimeout;
-            Park(connection);
+        spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && spareFd >= 0) {
+            Accept();
             return;
         }
     }
+    // Not even the spare is left: the listener rests until the next sweep instead of spinning.
+    PauseAccepting();
+}
+
+void HttpServer::Impl::PauseAccepting() {
+    acceptPause->expires_after(kSweepEvery);
+    acceptPause->async_wait([this](const boost::system::error_code& error) {
+        if (error || stopping.load()) return;
+        if (spareFd < 0) spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        Accept();
+    });
+}
+
+void HttpServer::Impl::Sweep(Loop& loop) {
+    const auto now = Clock::now();
+    std::vector<std::shared_ptr<Session>> expired;
+    for (const auto& [raw, session] : loop.sessions) {
+        if (session->phase != Session::Phase::Answering && session->deadline <= now)
+            expired.push_back(session);
+    }
+    for (const auto& session : expired) session->OnDeadline();
+    loop.sweeping = !loop.sessions.empty() && !stopping.load();
+    if (!loop.sweeping) return;
+    loop.sweep.expires_after(kSweepEvery);
+    loop.sweep.async_wait([this, &loop](const boost::system::error_code& error) {
+        if (!error) Sweep(loop);
+    });
 }
 
 // ---- start and stop ----
@@ -742,10 +784,19 @@ std::unique_ptr<HttpServer> HttpServer::Start(HttpServerSettings settings, Handl
     impl->settings.maxWorkers = std::max<size_t>(impl->settings.maxWorkers, 1);
     impl->handler = std::move(handler);
     impl->log = log ? std::move(log) : Log([](std::string_view) {});
+    const size_t loopCount = settings.loops > 0 ? settings.loops : size_t(std::max(engine::UsableCores(), 1));
+    for (size_t i = 0; i < loopCount; ++i) impl->loops.push_back(std::make_unique<Loop>());
     if (!impl->Listen(error)) return nullptr;
     if (impl->settings.onListening) impl->settings.onListening(impl->port);
     Impl* raw = impl.get();
-    impl->reader = std::thread([raw] { raw->ReadLoop(); });
+    for (auto& loop : impl->loops) {
+        Loop* l = loop.get();
+        l->thread = std::thread([l] {
+            pthread_setname_np(pthread_self(), "cloud-emulator");
+            l->io.run();
+        });
+    }
+    net::post(impl->loops[0]->io, [raw] { raw->Accept(); });
     return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));
 }
 
@@ -756,26 +807,49 @@ uint16_t HttpServer::port() const {
 void HttpServer::Stop() {
     Impl& impl = *impl_;
     if (impl.stopping.exchange(true)) return;
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t wrote = ::write(impl.wakeFd, &one, sizeof one);
-    if (impl.reader.joinable()) impl.reader.join();
-    ::close(impl.listenFd);
-    impl.listenFd = -1;
-    // Workers waiting on a read or write of their connection return at once.
-    {
-        std::lock_guard lock(impl.connectionsMutex);
-        for (const auto& [fd, connection] : impl.connections) ::shutdown(fd, SHUT_RDWR);
+    // Each loop closes its listener and connections on its own thread; answers being made finish first.
+    std::vector<std::future<void>> closed;
+    for (size_t i = 0; i < impl.loops.size(); ++i) {
+        Loop& loop = *impl.loops[i];
+        auto done = std::make_shared<std::promise<void>>();
+        closed.push_back(done->get_future());
+        net::post(loop.io, [&impl, &loop, i, done] {
+            if (i == 0) {
+                boost::system::error_code ignored;
+                impl.acceptor->close(ignored);
+                impl.acceptPause->cancel();
+            }
+            loop.sweep.cancel();
+            std::vector<std::shared_ptr<Session>> open;
+            for (const auto& [raw, session] : loop.sessions) open.push_back(session);
+            for (const auto& session : open) session->Close();
+            done->set_value();
+        });
     }
+    for (auto& future : closed) future.wait();
     std::vector<std::thread> workers;
     {
         std::lock_guard lock(impl.queueMutex);
+        impl.workersDone = true;
         workers = std::move(impl.workers);
     }
     impl.queueSignal.notify_all();
     for (std::thread& worker : workers) worker.join();
-    std::lock_guard lock(impl.connectionsMutex);
-    for (const auto& [fd, connection] : impl.connections) ::close(fd);
-    impl.connections.clear();
+    for (auto& loop : impl.loops) {
+        loop->guard.reset();
+        loop->io.stop();
+    }
+    for (auto& loop : impl.loops) {
+        if (loop->thread.joinable()) loop->thread.join();
+    }
+    // Connections a worker answered after the close may still be queued; dropped here, on this thread.
+    for (auto& loop : impl.loops) {
+        loop->sessions.clear();
+    }
+    impl.acceptor.reset();
+    impl.acceptPause.reset();
+    for (auto& loop : impl.loops) loop->sweep.cancel();
+    impl.loops.clear();
 }
 
 }  // namespace sdk::cloud::emulator_detail

@@ -1,9 +1,11 @@
 #pragma once
-// The emulator's HTTP/1.1 server on 127.0.0.1. One thread ("cloud-emulator") accepts and reads every
-// connection that is waiting (idle keep-alive, or a request still arriving) without blocking, under a
-// deadline for each request's head and body, so slow senders cost a buffer, never a thread. Whole requests
-// go to a pool of "cloud-http" threads (made as needed, up to a cap) that answer them, each in one write
-// (or headers and sendfile for large files), and keep the connection while its next request follows soon.
+// The emulator's HTTP/1.1 server on 127.0.0.1, on Boost.Asio with Beast's request parser
+// (HttpRequestParser). One event loop ("cloud-emulator") per usable core; each connection stays on the
+// loop that accepted it and never blocks it: reads, writes (headers and sendfile for large files) and
+// deadlines (a request's head from its first byte, its body from the head's end, an idle connection, an
+// answer) are all waited for by the loop, so a slow, idle or unread connection costs a buffer, never a
+// thread. Answers that may block (mayBlock: writes to disk, injected delays) are made by a pool of
+// "cloud-http" threads (made as needed, up to a cap) and written by the connection's loop.
 //
 // Ownership: Start() returns the only owner; destroying it stops the server. Thread safety: Stop() from any
 // thread; the handler is called from many threads at once.
@@ -29,10 +31,13 @@ struct HttpServerSettings {
     std::chrono::milliseconds writeTimeout{30'000};   // one answer
     size_t keepAliveRequests = 1000;                  // then the connection is closed
     size_t maxConnections = 1024;                     // further ones are closed at once
-    size_t maxWorkers = 64;                           // requests answered at once
+    size_t loops = 0;                                 // event loops; 0: one per usable core
+    size_t maxWorkers = 64;                           // answers that may block, made at once
     // Bytes of requests being received at once, in all connections, counted as they arrive (chunked
     // bodies raw and decoded); the request that passes it gets 503.
     size_t maxBufferedBodyBytes = size_t(1) << 30;
+    // Whether the answer to a request may block (disk writes, waits): made off the loops. Empty: never.
+    std::function<bool(const HttpRequest&)> mayBlock;
     // Called with the bound port before any connection is served (on the starting thread).
     std::function<void(uint16_t)> onListening;
 };

@@ -18,6 +18,7 @@
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 // GCC 12 takes the intrinsics' deliberately undefined registers for uninitialised ones.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #define VELLORA_AR_AVX512_POPCOUNT 1
 #else
@@ -48,46 +49,47 @@ struct Nearest {
     bool distinct = false;
 };
 
-// The largest distance a rival may have for a nearest at distance best to fail the ratio test.
-int RivalDistance(int best, float ratio) {
-    int rival = int(float(best) / ratio);
-    while (ratio * float(rival + 1) <= float(best)) ++rival;
-    while (rival >= 0 && ratio * float(rival) > float(best)) --rival;
-    return rival;
+// The nearest of a target's descriptors, given their distances, and the nearest elsewhere on the target
+// (a rival nearer than the best so far replaces it only if apart from it).
+template <typename Apart>
+Nearest Scan(const std::uint16_t* distance, std::size_t n, float ratio, const Apart& apart) {
+    int best = std::numeric_limits<int>::max(), second = best, bestIndex = -1;
+    for (std::size_t j = 0; j < n; ++j) {
+        const int h = distance[j];
+        if (h >= second) continue;
+        if (h < best) {
+            if (bestIndex >= 0 && apart(std::size_t(bestIndex), j)) second = best;
+            best = h;
+            bestIndex = int(j);
+        } else if (apart(std::size_t(bestIndex), j)) {
+            second = h;
+        }
+    }
+    Nearest r;
+    r.index = bestIndex;
+    r.distance = best;
+    r.distinct = bestIndex >= 0 && float(best) < ratio * float(second);
+    return r;
 }
 
 template <typename Apart>
 VELLORA_AR_POPCOUNT_CLONES Nearest NearestPortable(const detail::Descriptor& d, const detail::Descriptor* t,
                                                    std::size_t n, std::uint16_t* distance, float ratio,
                                                    const Apart& apart) {
-    Nearest r;
-    for (std::size_t j = 0; j < n; ++j) {
-        const int h = detail::Hamming(d, t[j]);
-        distance[j] = std::uint16_t(h);
-        if (h < r.distance) r.distance = h, r.index = int(j);
-    }
-    if (r.index < 0) return r;
-    const int rival = RivalDistance(r.distance, ratio);
-    r.distinct = true;
-    for (std::size_t j = 0; j < n && r.distinct; ++j) {
-        if (distance[j] <= rival && int(j) != r.index && apart(std::size_t(r.index), j)) r.distinct = false;
-    }
-    return r;
+    for (std::size_t j = 0; j < n; ++j) distance[j] = std::uint16_t(detail::Hamming(d, t[j]));
+    return Scan(distance, n, ratio, apart);
 }
 
 #if VELLORA_AR_AVX512_POPCOUNT
 // Eight descriptors at a time with AVX-512's popcount: matching a frame against a target is most of a
-// verification's cost. distance must have room for n rounded up to 32.
+// verification's cost.
 template <typename Apart>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vpopcntdq"))) Nearest NearestAvx512(
     const detail::Descriptor& d, const detail::Descriptor* t, std::size_t n, std::uint16_t* distance,
     float ratio, const Apart& apart) {
-    Nearest r;
-    if (n == 0) return r;
     const __m512i dd = _mm512_broadcast_i64x4(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d.data())));
     // After the reductions below the eight sums come out as descriptors 0 2 1 3 4 6 5 7.
     const __m128i order = _mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
-    __m128i least = _mm_set1_epi16(-1);
     std::size_t j = 0;
     for (; j + 8 <= n; j += 8) {
         const auto* p = reinterpret_cast<const __m512i*>(t + j);
@@ -100,34 +102,10 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vpopcntdq"))) Nearest Nea
         const __m512i sum = _mm512_add_epi64(_mm512_shuffle_i64x2(s01, s23, _MM_SHUFFLE(2, 0, 2, 0)),
                                              _mm512_shuffle_i64x2(s01, s23, _MM_SHUFFLE(3, 1, 3, 1)));
         const __m128i eight = _mm_shuffle_epi8(_mm512_cvtepi64_epi16(sum), order);
-        least = _mm_min_epu16(least, eight);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(distance + j), eight);
     }
-    int best = _mm_extract_epi16(_mm_minpos_epu16(least), 0);
-    for (; j < n; ++j) {
-        distance[j] = std::uint16_t(detail::Hamming(d, t[j]));
-        best = std::min<int>(best, distance[j]);
-    }
-    const std::size_t padded = (n + 31) / 32 * 32;
-    for (std::size_t k = n; k < padded; ++k) distance[k] = 0xffff;
-    const __m512i atBest = _mm512_set1_epi16(short(best));
-    for (std::size_t k = 0; k < padded && r.index < 0; k += 32) {
-        const __mmask32 m = _mm512_cmpeq_epu16_mask(_mm512_loadu_si512(distance + k), atBest);
-        if (m) r.index = int(k) + __builtin_ctz(m);
-    }
-    r.distance = best;
-    r.distinct = true;
-    const __m512i rival = _mm512_set1_epi16(short(RivalDistance(best, ratio)));
-    for (std::size_t k = 0; k < padded && r.distinct; k += 32) {
-        for (__mmask32 m = _mm512_cmple_epu16_mask(_mm512_loadu_si512(distance + k), rival); m; m &= m - 1) {
-            const std::size_t i = k + std::size_t(__builtin_ctz(m));
-            if (int(i) != r.index && apart(std::size_t(r.index), i)) {
-                r.distinct = false;
-                break;
-            }
-        }
-    }
-    return r;
+    for (; j < n; ++j) distance[j] = std::uint16_t(detail::Hamming(d, t[j]));
+    return Scan(distance, n, ratio, apart);
 }
 
 bool HasAvx512Popcount() {

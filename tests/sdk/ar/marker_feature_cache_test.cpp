@@ -99,7 +99,7 @@ TEST_F(MarkerFeatureCacheTest, OtherBytesOrOtherFeatureOptionsAreAnotherEntry) {
     const GrayImage plain(400, 300, 128);
     const auto refused = cache.Get(Png(plain), "c", 1.0f, Prepare(plain));
     EXPECT_FALSE(refused);
-    EXPECT_NE(refused.error.find("too little texture"), std::string::npos) << refused.error;
+    EXPECT_NE(refused.error.message.find("too little texture"), std::string::npos) << refused.error;
     EXPECT_FALSE(std::filesystem::exists(cache.FileOf(cache.KeyOf(Png(plain)))));
 }
 

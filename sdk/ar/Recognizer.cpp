@@ -82,7 +82,7 @@ VELLORA_AR_POPCOUNT_CLONES Nearest NearestPortable(const detail::Descriptor& d, 
 
 #if VELLORA_AR_AVX512_POPCOUNT
 // Eight descriptors at a time with AVX-512's popcount: matching a frame against a target is most of a
-// verification's cost.
+// verification's cost. distance must have room for n rounded up to 32.
 template <typename Apart>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vpopcntdq"))) Nearest NearestAvx512(
     const detail::Descriptor& d, const detail::Descriptor* t, std::size_t n, std::uint16_t* distance,
@@ -105,7 +105,31 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vpopcntdq"))) Nearest Nea
         _mm_storeu_si128(reinterpret_cast<__m128i*>(distance + j), eight);
     }
     for (; j < n; ++j) distance[j] = std::uint16_t(detail::Hamming(d, t[j]));
-    return Scan(distance, n, ratio, apart);
+    // The scan as Scan's, 32 distances at a time: the second nearest only shrinks, so a block with none below
+    // it changes nothing, and after the first few blocks nearly all are such.
+    const std::size_t padded = (n + 31) / 32 * 32;
+    for (std::size_t k = n; k < padded; ++k) distance[k] = 0xffff;
+    int best = std::numeric_limits<int>::max(), second = best, bestIndex = -1;
+    for (std::size_t k = 0; k < padded; k += 32) {
+        const __m512i below = _mm512_set1_epi16(short(std::min(second, 0xffff)));
+        for (__mmask32 m = _mm512_cmplt_epu16_mask(_mm512_loadu_si512(distance + k), below); m; m &= m - 1) {
+            const std::size_t i = k + std::size_t(__builtin_ctz(m));
+            const int h = distance[i];
+            if (h >= second) continue;
+            if (h < best) {
+                if (bestIndex >= 0 && apart(std::size_t(bestIndex), i)) second = best;
+                best = h;
+                bestIndex = int(i);
+            } else if (apart(std::size_t(bestIndex), i)) {
+                second = h;
+            }
+        }
+    }
+    Nearest r;
+    r.index = bestIndex;
+    r.distance = best;
+    r.distinct = bestIndex >= 0 && float(best) < ratio * float(second);
+    return r;
 }
 
 bool HasAvx512Popcount() {

@@ -202,9 +202,11 @@ std::shared_ptr<detail::Target> MarkerFeatureCache::Load(const std::string& key)
             why = "not a feature file";
         } else if (!r.Get(version) || version != kFormatVersion) {
             why = "another format version";
-        } else if (!r.Bytes(storedKey.data(), kDigest) || Hex(storedKey) != key || !r.Get(size) ||
+        } else if (!r.Bytes(storedKey.data(), kDigest) || !r.Get(size) ||
                    bytes->size() - r.at != size + kDigest) {
             why = "cut short";
+        } else if (Hex(storedKey) != key) {
+            why = "another image's entry";
         } else {
             const std::string_view payload = std::string_view(*bytes).substr(r.at, size);
             if (Sha256(payload) != std::string_view(*bytes).substr(r.at + size)) {

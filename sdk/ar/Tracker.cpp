@@ -165,8 +165,11 @@ struct Tracker::Impl {
             // weakly textured target, in one frame: the flow settles on a wrong fit from a start the hand's
             // shake made wrong). Then it is aligned again, from where it was rather than where it was
             // heading, and densely on the kept image; the outline that correlates best is kept.
+            // Clearly better only: where blur or a hand leaves every outline about as poor, switching between
+            // them makes the outline wander.
+            constexpr float kClearlyBetter = 0.05f;
             const auto better = [](const detail::PhotometricResult& a, const detail::PhotometricResult& b) {
-                return a.share() + a.meanNcc > b.share() + b.meanNcc;
+                return a.share() + a.meanNcc > b.share() + b.meanNcc + kClearlyBetter;
             };
             // Not where what disagrees is all of one piece: a hand in front explains that, and aligning again
             // onto the hand would pull the outline off.

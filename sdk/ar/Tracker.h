@@ -6,10 +6,13 @@
 // pyramidal optical flow at its keypoints, and the homography is fitted again on the points that agree.
 // Aligning to the target itself, not to the previous frame, keeps errors from adding up. Where the kept
 // image does not line up (glare, blur, a hand in front), the points are followed from the previous frame
-// instead, with a forward-backward check. A target is lost when too few points agree, its outline stops
-// looking like a real view or too little of it is left in the frame. The Recognizer runs every frame while
-// nothing is tracked and every redetectInterval frames otherwise, for targets not already tracked and
-// outside their outlines. Tunables: TrackingOptions (the database's).
+// instead, with a forward-backward check, for a few frames at most (errors add up). An outline that
+// correlates poorly with the kept image is aligned again from the last frame's outline and densely, and the
+// best kept; now and then each target is also found afresh near its outline (one target a frame). A target
+// is lost when too few points agree, its outline stops looking like a real view or like the target, or too
+// little of it is left in the frame. The Recognizer runs every frame while nothing is tracked and every
+// redetectInterval frames otherwise, for targets not already tracked and outside their outlines. Tunables:
+// TrackingOptions (the database's).
 //
 // Ownership: owned by its user (later the AR session); borrows the database, which must outlive it.
 // Thread safety: one thread at a time (the frame thread); within Update, work runs on OpenCV's worker

@@ -40,6 +40,8 @@ struct MainView {
     std::vector<engine::render::UiCommand> ui;
     std::string exhibit;
     std::vector<int> owners = std::vector<int>(64);
+    engine::CameraBackground* background = nullptr;
+    std::vector<std::uint8_t> picture;
 
     MainView() {
         // The largest sample bundle that has particles.
@@ -72,6 +74,8 @@ struct MainView {
             }
         }
         bg->SetFrame(rgb.data(), 640, 480, 0);
+        background = bg;
+        picture = rgb;
         bg->fx = bg->fy = 554.3f;
         bg->cx = 320;
         bg->cy = 240;
@@ -126,7 +130,8 @@ MainView& View() {
     return view;
 }
 
-enum class Mode { Renderer, Lambert, Plain };
+// Filming: a new camera picture every frame (uploaded, as the guide's AR view does at the camera's rate).
+enum class Mode { Renderer, Filming, Lambert, Plain };
 
 void BM_Frame(benchmark::State& state, Mode mode) {
     const bool plain = mode == Mode::Plain;
@@ -158,9 +163,10 @@ void BM_Frame(benchmark::State& state, Mode mode) {
     if (const char* shot = std::getenv("VELLORA_RENDER_BENCH_SHOT")) {
         // The picture measured, for looking at: VELLORA_RENDER_BENCH_SHOT=prefix
         engine::WriteFileAtomically(std::string(shot) +
-                                        (plain             ? "-plain-"
-                                         : options.lambert ? "-lambert-"
-                                                           : "-renderer-") +
+                                        (plain                   ? "-plain-"
+                                         : options.lambert       ? "-lambert-"
+                                         : mode == Mode::Filming ? "-filming-"
+                                                                 : "-renderer-") +
                                         std::to_string(width) + ".png",
                                     renderer.ReadScreen()->EncodeToPNG());
     }
@@ -174,8 +180,13 @@ void BM_Frame(benchmark::State& state, Mode mode) {
                static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
     };
     const double cpuStart = processCpu();
+    std::int64_t frame = 0;
     for (auto _ : state) {
         view.player.Tick(1.0 / 30);  // particles move
+        if (mode == Mode::Filming) {
+            view.picture[static_cast<std::size_t>(frame % 640)] ^= 1;
+            view.background->SetFrame(view.picture.data(), 640, 480, ++frame);
+        }
         renderer.RenderFrame();
         device->Finish();
         draws += renderer.stats().drawCalls;
@@ -192,6 +203,11 @@ void BM_Frame(benchmark::State& state, Mode mode) {
 }
 
 BENCHMARK_CAPTURE(BM_Frame, renderer, Mode::Renderer)
+    ->Args({1080, 1920})
+    ->Args({720, 1280})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Frame, filming, Mode::Filming)
     ->Args({1080, 1920})
     ->Args({720, 1280})
     ->Unit(benchmark::kMillisecond)

@@ -111,7 +111,7 @@ struct Library {
                 for (int k; (k = next++) < count;) {
                     const auto added = database->Add(TargetName(k), TargetImage(k), 0.4f);
                     if (!added) {
-                        std::fprintf(stderr, "[setup] %s\n", added.error.c_str());
+                        std::fprintf(stderr, "[setup] %s\n", added.error.message.c_str());
                         std::abort();
                     }
                 }

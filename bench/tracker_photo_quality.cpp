@@ -2,11 +2,12 @@
 // pinhole camera (OpenCV), the recall table by condition, wrong outlines, the real pairs box/box_in_scene
 // (against a SIFT + RANSAC reference computed here) and graf1/graf3 (against the published H1to3p.xml), and
 // sequences on a persistent tracker: hand shake, time to first find as a marker enters the view, a slow tilt
-// ramp and a zoom-out (drift). Not a Google Benchmark program.
+// ramp and a zoom-out (drift), a marker partly hidden and one blurred once found. Not a Google Benchmark
+// program. --sequences-only skips the single frames; --list-sequences adds a line a frame per sequence.
 //
 //   build/bench/tracker_photo_quality [--seed=N] [--quick] [--threads=N] [--dump=DIR] [--calibrate]
-//                                     [--no-baseline] [--set=OPTION=VALUE]... [--photos=DIR]
-//                                     [--backgrounds=DIR]
+//                                     [--no-baseline] [--sequences-only] [--list-sequences]
+//                                     [--set=OPTION=VALUE]... [--photos=DIR] [--backgrounds=DIR]
 //
 // Configured with -DVELLORA_TRACKER_BASELINE=COMMIT, the tracker of that commit runs beside this build's on
 // the same frames, in the same run ([1] beside [0] in every table).
@@ -170,7 +171,7 @@ std::vector<Marker> LoadMarkers(const fs::path& folder, TargetDatabase& db) {
             const auto added = db.Add(m.name, ToGray(m.gray), 1.0f);
             if (!added) {
                 std::fprintf(stderr, "not trackable, left out: %s: %s\n", m.name.c_str(),
-                             added.error.c_str());
+                             added.error.message.c_str());
                 continue;
             }
             m.id = *added;
@@ -434,6 +435,7 @@ struct Seen {
     float agreement = -1, coverage = -1;
     bool lost = false;
     int inliers = 0;
+    bool found = false;  // a tracker's report of finding it in this frame (not following it)
 };
 
 using Reports = std::vector<Seen>;
@@ -488,7 +490,8 @@ Subject Current(const TargetDatabase& db) {
         return [tracker](const GrayImage& frame) {
             Reports out;
             for (const auto& t : tracker->Update(frame))
-                out.push_back({t.name, t.corners, t.agreement, -1, t.state == TrackingState::Lost});
+                out.push_back({t.name, t.corners, t.agreement, -1, t.state == TrackingState::Lost, t.points,
+                               t.state == TrackingState::Found});
             return out;
         };
     };
@@ -503,7 +506,7 @@ bench_baseline::Frame AsFrame(const GrayImage& g) {
 Reports FromBaseline(const std::vector<bench_baseline::Found>& found) {
     Reports out;
     for (const auto& f : found) {
-        Seen s{f.name, {}, -1, -1, f.lost};
+        Seen s{f.name, {}, -1, -1, f.lost, 0, f.found};
         for (std::size_t i = 0; i < 4; ++i) s.corners[i] = {f.corners[2 * i], f.corners[2 * i + 1]};
         out.push_back(std::move(s));
     }
@@ -576,7 +579,9 @@ struct Options {
     int threads = 4;
     std::string dump;
     std::vector<std::pair<std::string, double>> settings;  // --set=NAME=VALUE, tracker options to try
-    bool noBaseline = false;  // leave out the baseline tracker even when one is built
+    bool noBaseline = false;     // leave out the baseline tracker even when one is built
+    bool sequencesOnly = false;  // only the tracking sequences (and the real pairs)
+    bool listSequences = false;  // a line per sequence and tracker: when found, how far off, losses
     bool calibrate =
         false;  // every find passes the photometric check; its agreement is tabled by corner error
     fs::path photos = "/usr/share/doc/opencv-doc/examples/data";
@@ -650,6 +655,10 @@ int main(int argc, char** argv) {
             opt.settings.emplace_back(a.substr(6, eq - 6), std::atof(a.c_str() + eq + 1));
         } else if (a == "--no-baseline") {
             opt.noBaseline = true;
+        } else if (a == "--sequences-only") {
+            opt.sequencesOnly = true;
+        } else if (a == "--list-sequences") {
+            opt.listSequences = true;
         } else if (a == "--calibrate") {
             opt.calibrate = true;
         } else if (a.rfind("--dump=", 0) == 0) {
@@ -662,7 +671,8 @@ int main(int argc, char** argv) {
             std::fprintf(
                 stderr,
                 "usage: %s [--seed=N] [--quick] [--threads=N] [--dump=DIR] [--calibrate] [--no-baseline] "
-                "[--set=OPTION=VALUE]... [--photos=DIR] [--backgrounds=DIR]\n",
+                "[--sequences-only] [--list-sequences] [--set=OPTION=VALUE]... [--photos=DIR] "
+                "[--backgrounds=DIR]\n",
                 argv[0]);
             return 2;
         }
@@ -691,28 +701,37 @@ int main(int argc, char** argv) {
             {"upscaleFactor", &options.upscaleFactor},
             {"simulatedTilt", &options.simulatedTilt},
             {"simulatedSteepTilt", &options.simulatedSteepTilt},
-            {"lshMaxBucketShare", &options.lshMaxBucketShare}};
-        const std::map<std::string, int*> ints = {{"frameFeatures", &options.frameFeatures},
-                                                  {"maxCandidates", &options.maxCandidates},
-                                                  {"minInliers", &options.minInliers},
-                                                  {"trackRecheckInterval", &options.trackRecheckInterval},
-                                                  {"lowCoverageMinInliers", &options.lowCoverageMinInliers},
-                                                  {"minVotes", &options.minVotes},
-                                                  {"denseMaxSide", &options.denseMaxSide},
-                                                  {"checkGrid", &options.checkGrid},
-                                                  {"frameGrid", &options.frameGrid},
-                                                  {"frameLevels", &options.frameLevels},
-                                                  {"voteMaxDistance", &options.voteMaxDistance},
-                                                  {"targetLevels", &options.targetLevels},
-                                                  {"targetFeatures", &options.targetFeatures},
-                                                  {"upscaleFeatures", &options.upscaleFeatures},
-                                                  {"upscaleLevels", &options.upscaleLevels},
-                                                  {"simulatedRotations", &options.simulatedRotations},
-                                                  {"simulatedFeatures", &options.simulatedFeatures},
-                                                  {"simulatedSteepFeatures", &options.simulatedSteepFeatures},
-                                                  {"lshTables", &options.lshTables},
-                                                  {"lshKeyBits", &options.lshKeyBits},
-                                                  {"lshMaxBucket", &options.lshMaxBucket}};
+            {"lshMaxBucketShare", &options.lshMaxBucketShare},
+            {"trackRealignBelowNcc", &options.trackRealignBelowNcc}};
+        const std::map<std::string, int*> ints = {
+            {"frameFeatures", &options.frameFeatures},
+            {"maxCandidates", &options.maxCandidates},
+            {"minInliers", &options.minInliers},
+            {"trackRecheckInterval", &options.trackRecheckInterval},
+            {"trackMaxFlowFrames", &options.trackMaxFlowFrames},
+            {"redetectInterval", &options.redetectInterval},
+            {"maxTrackPoints", &options.maxTrackPoints},
+            {"trackRecheckMaxInterval", &options.trackRecheckMaxInterval},
+            {"trackDenseSide", &options.trackDenseSide},
+            {"lkWindow", &options.lkWindow},
+            {"alignLevels", &options.alignLevels},
+            {"lowCoverageMinInliers", &options.lowCoverageMinInliers},
+            {"minVotes", &options.minVotes},
+            {"denseMaxSide", &options.denseMaxSide},
+            {"checkGrid", &options.checkGrid},
+            {"frameGrid", &options.frameGrid},
+            {"frameLevels", &options.frameLevels},
+            {"voteMaxDistance", &options.voteMaxDistance},
+            {"targetLevels", &options.targetLevels},
+            {"targetFeatures", &options.targetFeatures},
+            {"upscaleFeatures", &options.upscaleFeatures},
+            {"upscaleLevels", &options.upscaleLevels},
+            {"simulatedRotations", &options.simulatedRotations},
+            {"simulatedFeatures", &options.simulatedFeatures},
+            {"simulatedSteepFeatures", &options.simulatedSteepFeatures},
+            {"lshTables", &options.lshTables},
+            {"lshKeyBits", &options.lshKeyBits},
+            {"lshMaxBucket", &options.lshMaxBucket}};
         const std::map<std::string, bool*> bools = {{"denseRefine", &options.denseRefine},
                                                     {"photometricCheck", &options.photometricCheck},
                                                     {"lshProbeNeighbours", &options.lshProbeNeighbours}};
@@ -739,6 +758,7 @@ int main(int argc, char** argv) {
     }
     Random r(opt.seed);
     std::vector<Case> cases = MakeCases(int(markers.size()), r, opt.scale);
+    if (opt.sequencesOnly) cases.clear();
     // The app's camera sees conditions in no particular order: the sets are interleaved (seeded), so that
     // what the reused recogniser saw before a frame is a mix.
     for (std::size_t i = cases.size(); i > 1; --i)
@@ -866,6 +886,8 @@ int main(int argc, char** argv) {
     if (!opt.dump.empty()) std::fprintf(stderr, "missed frames written to %s\n", opt.dump.c_str());
 
     // Tables.
+    if (opt.sequencesOnly)
+        std::printf("(--sequences-only: no single frames, the tables up to the sequences are empty)\n");
     const char* const rowNames[] = {
         "tilt 0-30 deg",       "tilt 30-45 deg",         "tilt 45-60 deg",     "tilt 60-70 deg",
         "tilt 60 deg (fixed)", "tilt 70 deg (fixed)",    "blur 0 px",          "blur 1-5 px",
@@ -1131,7 +1153,7 @@ int main(int argc, char** argv) {
 
     // Sequences on persistent trackers, each run by every subject on the same frames; sequences side by side
     // on --threads workers.
-    enum class Kind { Shake, Enter, TiltRamp, ZoomOut };
+    enum class Kind { Shake, Enter, TiltRamp, ZoomOut, Occlude, Blur };
     struct Sequence {
         Kind kind;
         int marker;
@@ -1139,6 +1161,7 @@ int main(int argc, char** argv) {
         std::uint64_t seed;
         int length;
         cv::Point2d entry;  // Enter: px offset at the start
+        double peak = 0;    // Occlude: share hidden at the most; Blur: px
     };
     std::vector<Sequence> sequences;
     Random sr(opt.seed ^ 0x5eed);
@@ -1172,6 +1195,15 @@ int main(int argc, char** argv) {
                     v.tilt = sr.Uniform(0, 30);
                     v.shift = {sr.Uniform(-0.5, 0.5), sr.Uniform(-0.5, 0.5)};
                     break;
+                case Kind::Occlude:
+                case Kind::Blur:
+                    v.widthPx = sr.LogUniform(150, 300);
+                    v.tilt = sr.Uniform(0, 30);
+                    v.shift = {sr.Uniform(-0.4, 0.4), sr.Uniform(-0.4, 0.4)};
+                    v.occlusionSide = sr.Below(4);
+                    v.blurAngle = sr.Uniform(0, 180);
+                    q.peak = kind == Kind::Occlude ? sr.Uniform(0.25, 0.4) : 15;
+                    break;
             }
             sequences.push_back(q);
         }
@@ -1181,6 +1213,8 @@ int main(int argc, char** argv) {
     addSequences(Kind::Enter, std::max(8, 48 / opt.scale), 60);
     addSequences(Kind::TiltRamp, std::max(4, 16 / opt.scale), 150);
     addSequences(Kind::ZoomOut, std::max(4, 16 / opt.scale), 150);
+    addSequences(Kind::Occlude, std::max(4, 16 / opt.scale), 90);
+    addSequences(Kind::Blur, std::max(4, 16 / opt.scale), 90);
     struct Run {
         int frames = 0, reported = 0, within2 = 0, within5 = 0, losses = 0, falsePositives = 0;
         int firstFull = -1, found = -1;         // Enter: frames
@@ -1189,6 +1223,14 @@ int main(int argc, char** argv) {
         double wrongError = 0, wrongWidth = 0;  // its first frame's corner error and marker width on screen
         double trackMs = 0;
         int trackFrames = 0;
+        int afterFound = 0,
+            heldAfterFound = 0;              // frames after the first find, and of those reported within 5 px
+        int peakFrames = 0, heldAtPeak = 0;  // Occlude, Blur: the frames at the peak
+        // A character a frame, for --list-sequences: '-' not reported, 'L' lost, and by corner error
+        // 'o' within 2 px, '+' within 5, 'x' within 10, 'X' more; in upper case when Found in that frame.
+        std::string trace;
+        std::string agreement;  // and the reported agreement, a digit a frame (tenths; '-' none)
+        std::string why;        // never found: what a fresh recogniser of this build says on the last frame
     };
     std::vector<std::vector<Run>> runs(sequences.size(), std::vector<Run>(nSubjects));
     {
@@ -1235,6 +1277,19 @@ int main(int argc, char** argv) {
                         case Kind::ZoomOut:
                             v.widthPx = q.base.widthPx * std::pow(56.0 / q.base.widthPx, u);
                             break;
+                        case Kind::Occlude:
+                        case Kind::Blur: {
+                            // Clear for 20 frames (found), then 15 to the peak, held 30, and 15 back.
+                            wobble = wobble * 0.9 + cv::Point2d(fr.Gauss(), fr.Gauss()) * 0.005;
+                            v.shift += wobble;
+                            const double ramp = f < 20   ? 0
+                                                : f < 35 ? (f - 20) / 15.0
+                                                : f < 65 ? 1
+                                                : f < 80 ? (80 - f) / 15.0
+                                                         : 0;
+                            (q.kind == Kind::Occlude ? v.occlusion : v.blur) = q.peak * ramp;
+                            break;
+                        }
                     }
                     cv::Matx33d h;
                     while (!ViewHomography(m.gray.size(), v, h)) v.widthPx *= 0.95;
@@ -1255,6 +1310,7 @@ int main(int argc, char** argv) {
                         if (full && run.firstFull < 0) run.firstFull = f;
                         bool seen = false, off = false;
                         double error = 0;
+                        char mark = '-', agreement = '-';
                         for (const auto& t : reports) {
                             if (t.name != m.name) {
                                 run.falsePositives += !t.lost;
@@ -1262,10 +1318,15 @@ int main(int argc, char** argv) {
                             }
                             if (t.lost) {
                                 ++run.losses;
+                                mark = 'L';
                                 continue;
                             }
                             seen = true;
                             const double e = CornerError(t.corners, truth);
+                            mark = e <= 2 ? 'o' : e <= 5 ? '+' : e <= 10 ? 'x' : 'X';
+                            agreement =
+                                t.agreement < 0 ? '-' : char('0' + std::clamp(int(t.agreement * 10), 0, 9));
+                            if (t.found) mark = char(std::toupper(mark));
                             error = e;
                             run.within2 += e <= 2;
                             run.within5 += e <= 5;
@@ -1276,6 +1337,38 @@ int main(int argc, char** argv) {
                             run.trackMs += spent;
                             ++run.trackFrames;
                         }
+                        run.trace += mark;
+                        if (run.found >= 0 && f > run.found) {
+                            ++run.afterFound;
+                            run.heldAfterFound += seen && error <= 5;
+                            if (f >= 35 && f < 65 && (q.kind == Kind::Occlude || q.kind == Kind::Blur)) {
+                                ++run.peakFrames;
+                                run.heldAtPeak += seen && error <= 5;
+                            }
+                        }
+                        if (opt.listSequences && s == 0 && f == q.length - 1 && run.found < 0) {
+                            Recognizer fresh(db);
+                            RecognitionStats stats;
+                            fresh.Recognize(gray, {}, &stats);
+                            const int id = db.Find(m.name) ? db.Find(m.name)->id : -1;
+                            for (const auto& reason : stats.rejections)
+                                if (reason.rfind(m.name + ": ", 0) == 0) run.why += reason + "; ";
+                            for (const auto& search : stats.votes) {
+                                int rank = -1, votes = 0;
+                                for (std::size_t j = 0; j < search.size(); ++j)
+                                    if (search[j].first == id) rank = int(j), votes = search[j].second;
+                                run.why += "rank " + std::to_string(rank) + " with " + std::to_string(votes) +
+                                           " votes (top " +
+                                           std::to_string(search.empty() ? 0 : search[0].second) + "); ";
+                            }
+                            run.why += std::to_string(stats.frameFeatures) + " features";
+                            if (!opt.dump.empty())
+                                cv::imwrite((fs::path(opt.dump) /
+                                             ("sequence-" + std::to_string(k) + "-" + m.name + ".png"))
+                                                .string(),
+                                            frame);
+                        }
+                        run.agreement += agreement;
                         run.reported += seen;
                         wrongRun[s] = off ? wrongRun[s] + 1 : 0;
                         if (wrongRun[s] == 1)
@@ -1300,6 +1393,7 @@ int main(int argc, char** argv) {
         for (std::size_t s = 0; s < nSubjects; ++s) {
             Run sum;
             int drifting = 0, worstRun = 0, never = 0;
+            int sequencesUsable = 0, lateUsable = 0, neverUsable = 0;  // markers AssessMarker scores 50+
             std::vector<double> delays;
             for (std::size_t k = 0; k < sequences.size(); ++k) {
                 if (sequences[k].kind != kind) continue;
@@ -1307,13 +1401,19 @@ int main(int argc, char** argv) {
                 sum.frames += r1.frames, sum.reported += r1.reported, sum.within2 += r1.within2;
                 sum.within5 += r1.within5, sum.losses += r1.losses, sum.falsePositives += r1.falsePositives;
                 sum.trackMs += r1.trackMs, sum.trackFrames += r1.trackFrames;
+                sum.afterFound += r1.afterFound, sum.heldAfterFound += r1.heldAfterFound;
+                sum.peakFrames += r1.peakFrames, sum.heldAtPeak += r1.heldAtPeak;
                 drifting += r1.longestWrong > 5;
                 worstRun = std::max(worstRun, r1.longestWrong);
+                const bool usable = markers[std::size_t(sequences[k].marker)].quality >= 50;
                 if (r1.found < 0) {
                     ++never;
+                    neverUsable += usable;
                 } else if (r1.firstFull >= 0) {
                     delays.push_back(r1.found < r1.firstFull ? 1 : r1.found - r1.firstFull + 1);
+                    if (usable && delays.back() / 30 > 0.2) ++lateUsable;
                 }
+                sequencesUsable += usable;
             }
             std::printf(
                 "   [%zu] reported on %s of frames, %d losses, %d false-positive reports; corners within 2 "
@@ -1341,7 +1441,16 @@ int main(int argc, char** argv) {
                     "90th %.3f s, worst %.3f s; over 0.2 s %d, never found %d   <= 0.2 s  %s\n",
                     Quantile(delays, 0.5) / 30, Quantile(delays, 0.9) / 30, worst / 30, late, never,
                     late == 0 && never == 0 ? "met" : "NOT MET");
+                std::printf(
+                    "       of the %d on markers AssessMarker scores 50 or more: over 0.2 s %d, never found "
+                    "%d\n",
+                    sequencesUsable, lateUsable, neverUsable);
             }
+            if (kind == Kind::Occlude || kind == Kind::Blur)
+                std::printf(
+                    "       after the first find, reported within 5 px on %s of frames (at the peak %s)\n",
+                    Percent(sum.heldAfterFound, sum.afterFound).c_str(),
+                    Percent(sum.heldAtPeak, sum.peakFrames).c_str());
             if (kind == Kind::Shake)
                 std::printf(
                     "       tracking %.2f ms a frame for one target (one core each)   <= 1.5 ms  %s\n",
@@ -1357,6 +1466,32 @@ int main(int argc, char** argv) {
         "96-350 px");
     sequenceRows(Kind::TiltRamp, "   slow tilt ramp: 0 to 70 deg over 150 frames, widths 180-320 px");
     sequenceRows(Kind::ZoomOut, "   zoom-out: 260-340 px wide down to 56 px over 150 frames, tilt 0-30 deg");
+    sequenceRows(
+        Kind::Occlude,
+        "   hidden from one side: clear 20 frames, then 25-40% hidden over 15, held 30, clear again; widths "
+        "150-300 px");
+    sequenceRows(
+        Kind::Blur,
+        "   blurred: sharp 20 frames, then motion blur up to 15 px over 15, held 30, sharp again; widths "
+        "150-300 px");
+    if (opt.listSequences) {
+        static const char* const kKinds[] = {"shake", "enter", "tilt", "zoom", "hide", "blur"};
+        std::printf("\n5. Every sequence (trace: a character a frame, see Run::trace)\n");
+        for (std::size_t k = 0; k < sequences.size(); ++k) {
+            const Sequence& q = sequences[k];
+            for (std::size_t s = 0; s < nSubjects; ++s) {
+                const Run& r1 = runs[k][s];
+                std::printf(
+                    "   %2zu %-5s %-14s q%-3d %3.0f px [%zu] whole from %d, found %d, worst run %d from %d "
+                    "(%.1f px), %d losses\n      %s\n      %s\n",
+                    k, kKinds[int(q.kind)], markers[std::size_t(q.marker)].name.c_str(),
+                    markers[std::size_t(q.marker)].quality, q.base.widthPx, s, r1.firstFull, r1.found,
+                    r1.longestWrong, r1.wrongFrom, r1.wrongError, r1.losses, r1.trace.c_str(),
+                    r1.agreement.c_str());
+                if (!r1.why.empty()) std::printf("      %s\n", r1.why.c_str());
+            }
+        }
+    }
     std::printf("\nRun time %.0f s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return 0;

@@ -494,14 +494,16 @@ int Run(int argc, char** argv) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         const WorldPose pose{{float(i) * kSpacing, 0, 0}, Quaternion::identity()};
         auto added = scene->AddImageFile(files[i].stem().string(), files[i].string(), pose, 1.0f);
-        if (!added) std::fprintf(stderr, "skipped %s: %s\n", files[i].string().c_str(), added.error.c_str());
+        if (!added)
+            std::fprintf(stderr, "skipped %s: %s\n", files[i].string().c_str(), added.error.message.c_str());
     }
     TargetDatabase database;
     std::vector<Marker> markers;
     for (const auto& t : scene->targets()) {
         auto added = database.Add(t.name, t.image, 1.0f);
         if (!added) {
-            std::fprintf(stderr, "not trackable, left out: %s: %s\n", t.name.c_str(), added.error.c_str());
+            std::fprintf(stderr, "not trackable, left out: %s: %s\n", t.name.c_str(),
+                         added.error.message.c_str());
             continue;
         }
         markers.push_back({t.name, &t, float(t.image.height) / float(t.image.width)});
@@ -525,12 +527,12 @@ int Run(int argc, char** argv) {
     plainScene->background.grey = std::uint8_t(60 + random.Below(140));
     VirtualCamera plainCamera(plainScene, set.plain.path, set.plain.effects, options);
     if (auto opened = camera.Open(); !opened) {
-        std::fprintf(stderr, "virtual camera: %s\n", opened.error.c_str());
+        std::fprintf(stderr, "virtual camera: %s\n", opened.error.message.c_str());
         return 1;
     }
     if (set.plain.frames > 0) {
         if (auto opened = plainCamera.Open(); !opened) {
-            std::fprintf(stderr, "virtual camera: %s\n", opened.error.c_str());
+            std::fprintf(stderr, "virtual camera: %s\n", opened.error.message.c_str());
             return 1;
         }
     }
@@ -553,7 +555,7 @@ int Run(int argc, char** argv) {
         auto frame = source.Read(Timeline::Time(c.frame));
         singleProgress.Step("single frames");
         if (!frame) {
-            std::fprintf(stderr, "frame %d: %s\n", c.frame, frame.error.c_str());
+            std::fprintf(stderr, "frame %d: %s\n", c.frame, frame.error.message.c_str());
             return 1;
         }
         Tracker tracker(database);
@@ -663,7 +665,7 @@ int Run(int argc, char** argv) {
             auto frame = camera.Read(Timeline::Time(s.first + f));
             sequenceProgress.Step("sequences");
             if (!frame) {
-                std::fprintf(stderr, "frame %d: %s\n", s.first + f, frame.error.c_str());
+                std::fprintf(stderr, "frame %d: %s\n", s.first + f, frame.error.message.c_str());
                 return 1;
             }
             const auto reported = tracker.Update(frame->image);

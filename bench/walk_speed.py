@@ -2,6 +2,7 @@
 """The shipped walk, timed from outside, for two builds of the guide side by side.
 
     bench/walk_speed.py BEFORE_GUIDE AFTER_GUIDE [--runs 3] [--cores 0,1] [--scenario FILE]
+    bench/walk_speed.py BEFORE_GUIDE AFTER_GUIDE --start-up [--runs 5] [--cores 0,1]
 
 Each round runs BEFORE and then AFTER (the order alternates from round to round) on the pinned cores
 (`taskset -c`) and on every core the process may use, each on a fresh data folder, and reads:
@@ -15,6 +16,9 @@ Each round runs BEFORE and then AFTER (the order alternates from round to round)
 - story: the report's finds (markers in order, a marker found again at once counted once), spawns,
   placed parts and summary, without times and without the found nodes' world positions (those depend on
   which target held the camera centre, and vary from run to run in both builds).
+With --start-up only the start is timed, on the pinned cores: a first start on a fresh data folder and a
+repeat start on the folder the first one left (its downloaded markers and prepared marker features), each
+stopped once the walk starts.
 Every figure is printed with the load average read just before its run; the summary gives medians. A run
 whose start-up scene took more than 10 simulated seconds (the first storage request stalled until its
 time-out, in both builds now and then on a busy machine) is printed but left out of the medians.
@@ -48,6 +52,58 @@ def story(lines):
         elif re.search(r"spawned|placed part|done:|chosen", line):
             out.append(line)
     return out
+
+
+def start_once(guide, scenario, cores, data):
+    """Wall seconds from launch to the main scene and to the walk's start; the guide is stopped there."""
+    command = [guide, "--headless", "--scenario", scenario, "--debug-log", "false", "--data-dir", data]
+    if cores:
+        command = ["taskset", "-c", cores] + command
+    load = os.getloadavg()[0]
+    start = time.monotonic()
+    proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, bufsize=1)
+    main_at, walk_at = None, None
+    for line in proc.stdout:
+        now = time.monotonic() - start
+        if main_at is None and "scene ARMain loaded" in line:
+            main_at = now
+        if re.search(r"branch 0 (chosen on the screen|\(already chosen\))", line):
+            walk_at = now
+            break
+    proc.terminate()
+    proc.wait()
+    return {"load": load, "main": main_at, "walk": walk_at}
+
+
+def start_up(args):
+    work = tempfile.mkdtemp(prefix="walk-speed-")
+    results = {}
+    print(f"start-up on cores {args.cores}: wall seconds to the main scene / to the walk's start")
+    print("build  start    load  main s  walk s")
+    try:
+        for r in range(args.runs):
+            order = [("before", args.before), ("after", args.after)]
+            if r % 2:
+                order.reverse()
+            for name, guide in order:
+                data = tempfile.mkdtemp(prefix="start-", dir=work)
+                for kind in ("first", "repeat"):
+                    res = start_once(guide, args.scenario, args.cores, data)
+                    results.setdefault((name, kind), []).append(res)
+                    print(f"{name:6} {kind:6} {res['load']:6.1f} {res['main'] or float('nan'):7.2f} "
+                          f"{res['walk'] or float('nan'):7.2f}", flush=True)
+                shutil.rmtree(data, ignore_errors=True)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("\nmedians (before -> after)")
+    for kind in ("first", "repeat"):
+        def med(rs, key):
+            vals = [x[key] for x in rs if x[key] is not None]
+            return statistics.median(vals) if vals else float("nan")
+        b, a = results[("before", kind)], results[("after", kind)]
+        print(f"  {kind} start: walk starts {med(b, 'walk'):.2f} -> {med(a, 'walk'):.2f} s "
+              f"(main scene {med(b, 'main'):.2f} -> {med(a, 'main'):.2f} s); load {med(b + a, 'load'):.1f}")
+    return 0
 
 
 def run_once(guide, scenario, cores, work):
@@ -98,7 +154,10 @@ def main():
     parser.add_argument("--cores", default="0,1", help="the pinned run's cores (taskset -c)")
     parser.add_argument("--scenario", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                            "..", "data", "scenarios", "walk-every-branch.json"))
+    parser.add_argument("--start-up", action="store_true", help="time only first and repeat starts")
     args = parser.parse_args()
+    if args.start_up:
+        return start_up(args)
     work = tempfile.mkdtemp(prefix="walk-speed-")
     results = {}
     print(f"machine: {os.cpu_count()} cores, this process may use {len(os.sched_getaffinity(0))}")

@@ -11,6 +11,7 @@
 #include "SeededRandom.h"
 #include "Shapes.h"
 #include "SoundPainter.h"
+#include "core/Museum.h"
 
 namespace vellora::content {
 
@@ -542,11 +543,6 @@ const std::map<std::string, Feature, std::less<>>& Features() {
                     {1, 1, 1}, OnLayer(kWaterLayer));
              k.Node("ShadowCatcher", -1, k.Mesh({k.Mat("Matte Shadow Mask", 2500)}));
          }},
-        {"m-kc-12",
-         [](Kit& k) {
-             k.Node("Flowers 1");
-             k.Node("Flowers 2");
-         }},
         {"m-kc-13",
          [](Kit& k) {
              k.Node("LAMP", -1, k.Model("lamp"), {0, -0.7f, 0}, {0.6f, 0.6f, 0.6f});
@@ -802,18 +798,60 @@ const std::map<std::string, Feature, std::less<>>& Features() {
     return table;
 }
 
+// Every object the marker's set-up edits is in its bundle. One the features above do not model is added
+// under the root: a plain object, or, where the edit changes a renderer or its material, one with a
+// renderer of its own (no mesh, no particle system: nothing drawn), so that the edit has something to
+// change.
+void AddEditedObjects(const std::string& marker, Kit& k) {
+    for (const ExhibitEdit& edit : Museum::ExhibitEditsOf(marker)) {
+        const std::string path = edit.path;
+        if (edit.pick == EditPick::Containing || edit.pick == EditPick::ContainingWithInactive ||
+            path.empty() || path == "*")
+            continue;
+        const std::size_t slash = path.find('/');
+        if (slash != std::string::npos) {
+            const std::string head = path.substr(0, slash), inner = path.substr(slash + 1);
+            int node = k.Find(head);
+            if (node < 0) node = k.Node(head);
+            if (k.Find(inner) < 0) k.Node(inner, node);
+            continue;
+        }
+        if (k.Find(path) >= 0) continue;
+        switch (edit.part) {
+            case EditPart::Renderer:
+            case EditPart::MeshRenderer:
+            case EditPart::Material:
+            case EditPart::SubtreeRenderers:
+            case EditPart::SubtreeMaterials:
+                k.Node(path, -1,
+                       Json::array({{{"type", "MeshRenderer"}, {"materials", {k.Mat("Standard")}}}}));
+                break;
+            case EditPart::ParticleRenderer:
+            case EditPart::SubtreeParticleMaterial:
+            case EditPart::SubtreeParticleMaterials:  // a renderer without a system: no particles
+                k.Node(path, -1,
+                       Json::array({{{"type", "ParticleSystemRenderer"},
+                                     {"materials", {k.Mat("Legacy Shaders/Particles/Additive")}}}}));
+                break;
+            default:
+                k.Node(path);
+                break;
+        }
+    }
+}
+
 }  // namespace
 
 bool HasExhibitFeatures(const std::string& marker) {
-    return Features().count(marker) > 0;
+    return Features().count(marker) > 0 || !Museum::ExhibitEditsOf(marker).empty();
 }
 
 void AddExhibitFeatures(const MarkerEntry& entry, FeatureTree& tree) {
-    const auto& table = Features();
-    auto it = table.find(entry.name);
-    if (it == table.end()) return;
+    if (!HasExhibitFeatures(entry.name)) return;
     Kit kit(tree, entry);
-    it->second(kit);
+    const auto& table = Features();
+    if (auto it = table.find(entry.name); it != table.end()) it->second(kit);
+    AddEditedObjects(entry.name, kit);
 }
 
 }  // namespace vellora::content

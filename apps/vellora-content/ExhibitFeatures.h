@@ -3,7 +3,9 @@
 // the named child objects, materials with the quoted shader names and properties, particle systems with
 // the named modules, animators with "Interaction" and the animation events, sounds, touch-point hints on
 // world-space canvases, balloon colliders with event triggers, and the BoxPivot / MovePath carriers.
-// Markers without a behaviour of their own get nothing here.
+// The objects the museum table's exhibit edits name (Museum::ExhibitEditsOf) come from the table: those
+// the marker's own features do not model are added as plain objects. Markers without a behaviour of
+// their own get nothing here.
 //
 // Ownership: adds to the caller's writer. Thread safety: any thread.
 

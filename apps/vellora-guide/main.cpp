@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "capture/ARCameraShot.h"
+#include "content/AssetBundleMarker.h"
 #include "core/SceneNames.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioOutput.h"
@@ -69,8 +70,14 @@ bool DownloadsInFlight() {
 }
 
 // Marker images decode on the loader's threads, which the frames cannot hurry: while no download is under
-// way, wait for the images themselves rather than stepping frames (or sleeping them) meanwhile.
+// way, wait for the images themselves rather than stepping frames (or sleeping them) meanwhile. Not while
+// the markers are being refreshed: each refreshed image takes a few frames of requests one after the
+// other, and waiting for the packaged copies between them held the refresh back behind the very images it
+// replaces.
 void WaitForMarkerImages() {
+    for (const auto* updater : engine::FindObjectsOfType<vellora::AssetBundleMarker>(true)) {
+        if (updater->IsUpdating()) return;
+    }
     for (const auto* tracker : engine::FindObjectsOfType<sdk::ar::ImageTracker>(true)) {
         while (!DownloadsInFlight() && tracker->WaitForLoadProgress(0.05)) {
         }
@@ -227,7 +234,7 @@ int main(int argc, char** argv) {
         sourceOptions.live.fovDegrees = cameraFov;
         sourceOptions.folder.fovDegrees = cameraFov;
         auto made = sdk::ar::OpenFrameSource(camera, sourceOptions);
-        if (!made) return Fail("camera " + camera + ": " + made.error);
+        if (!made) return Fail("camera " + camera + ": " + made.error.message);
         (*made.value)->Close();
         recordedCamera = std::shared_ptr<sdk::ar::FrameSource>(std::move(*made.value));
     }

@@ -82,8 +82,10 @@ Baseline::Tracker::~Tracker() = default;
 
 std::vector<Found> Baseline::Tracker::Update(const Frame& frame) {
     std::vector<Found> out;
-    for (const auto& t : impl_->tracker.Update(ToGray(frame)))
+    for (const auto& t : impl_->tracker.Update(ToGray(frame))) {
         out.push_back(ToFound(t.name, t.corners, t.state == ar::TrackingState::Lost));
+        out.back().found = t.state == ar::TrackingState::Found;
+    }
     return out;
 }
 

@@ -16,6 +16,7 @@ struct Found {
     std::string name;
     std::array<float, 8> corners{};  // x, y of TL, TR, BR, BL (frame px)
     bool lost = false;               // a tracker's report of losing it
+    bool found = false;              // a tracker's report of finding it in this frame
 };
 
 struct Frame {

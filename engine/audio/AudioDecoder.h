@@ -1,6 +1,7 @@
 #pragma once
 // Decodes encoded sound (WAV, FLAC, Ogg Vorbis: whatever libsndfile reads) into an AudioClip's float
-// samples, once, when the clip is loaded. Thread safety: pure function, any thread.
+// samples, or reads only its header for a clip decoded when it first plays. Thread safety: pure
+// functions, any thread.
 
 #include <memory>
 #include <string>
@@ -14,5 +15,8 @@ namespace engine {
 // sound is empty or longer than ten minutes.
 std::shared_ptr<AudioClip> DecodeAudioClip(std::string_view bytes, std::string name = {},
                                            std::string* error = nullptr);
+// The same checks on the header alone: a clip with length, frequency and channels, and no samples.
+std::shared_ptr<AudioClip> ProbeAudioClip(std::string_view bytes, std::string name = {},
+                                          std::string* error = nullptr);
 
 }  // namespace engine

@@ -89,9 +89,12 @@ void AudioMixer::Mix(double seconds) {
     for (AudioSource* source : player_.FindObjectsOfType<AudioSource>()) {
         if (!source->isActiveAndEnabled()) continue;
         live[source->GetInstanceID()] = source;
-        for (AudioSource::OneShot& shot : source->TakeOneShots())
+        for (AudioSource::OneShot& shot : source->TakeOneShots()) {
+            if (shot.clip) shot.clip->Decode();
             voices_.push_back({std::move(shot.clip), source->GetInstanceID(), shot.volumeScale, 0});
+        }
         if (!source->isPlaying() || !source->clip) continue;
+        source->clip->Decode();
         const AudioClip& clip = *source->clip;
         const double step = static_cast<double>(source->pitch) * clip.frequency /
                             kSampleRate;  // clip frames per output frame

@@ -793,7 +793,8 @@ struct BundleImporter {
                 if (clip->length < 0 || clip->frequency <= 0 || clip->channels <= 0)
                     c.Fail("length", "a clip needs a length >= 0, a frequency and channels > 0");
                 if (c.Has("bufferView")) {
-                    // The encoded sound: decoded now, so playing never waits for it.
+                    // The encoded sound: its header checked now, its samples decoded when it first plays
+                    // (most of a small bundle's opening time went to decoding sounds not yet played).
                     int view = -1;
                     std::string mimeType;  // the bytes tell their format themselves
                     c.Read("bufferView", view);
@@ -801,12 +802,12 @@ struct BundleImporter {
                     const std::string_view bytes =
                         BufferViewBytes(model, view, "audio clip '" + clip->name() + "'");
                     std::string why;
-                    const std::shared_ptr<AudioClip> decoded = DecodeAudioClip(bytes, clip->name(), &why);
-                    if (!decoded) c.Fail("bufferView", why);
-                    clip->samples = std::move(decoded->samples);
-                    clip->length = decoded->length;
-                    clip->frequency = decoded->frequency;
-                    clip->channels = decoded->channels;
+                    const std::shared_ptr<AudioClip> header = ProbeAudioClip(bytes, clip->name(), &why);
+                    if (!header) c.Fail("bufferView", why);
+                    clip->length = header->length;
+                    clip->frequency = header->frequency;
+                    clip->channels = header->channels;
+                    clip->KeepEncoded(std::string(bytes));
                 }
                 bundle.audioClips_.push_back(std::move(clip));
             });

@@ -39,7 +39,8 @@
 //   node indices of the same scene, meshes/materials/textures are glTF indices.
 // - Root `extras` of the glTF: {"audioClips": [{"name", "length", "frequency", "channels", and optionally
 //   "bufferView" + "mimeType": the encoded sound in the binary chunk (FLAC, WAV, Ogg: whatever libsndfile
-//   reads), decoded when the bundle opens; without them a clip has a length and no samples}],
+//   reads), its header read when the bundle opens and its samples decoded when it first plays
+//   (AudioClip::Decode); without them a clip has a length and no samples}],
 //   "animatorControllers": [controller objects as the Animator entry's inline "controller"]}; entries
 //   refer to them by index ("clip": 0, "controller": 0).
 // Unknown extras fields, unknown component types, bad indices and malformed geometry fail the whole

@@ -57,19 +57,13 @@ struct DrawItem {
 
 using JointPalettes = std::vector<std::vector<Matrix4x4>>;
 
-// Every program's vertex stage can skin: uSkinned says whether this draw does. Programs left skinning are
-// noted, so the camera's end puts them back for the draws that never set it (UI, backgrounds).
-void SetSkin(const detail::Program& p, const JointPalettes& skins, int skin,
-             std::vector<const detail::Program*>* skinning) {
-    if (p.skinned < 0) return;
-    const bool on = skin >= 0;
-    glUniform1i(p.skinned, on ? 1 : 0);
-    if (!on) return;
+// A skinned draw's variant takes its joints here; unskinned variants have none.
+void SetSkin(const detail::Program& p, const JointPalettes& skins, int skin) {
+    if (skin < 0 || p.joints < 0) return;
     const auto& palette = skins[static_cast<std::size_t>(skin)];
     static_assert(sizeof(Matrix4x4) == 16 * sizeof(float));
     glUniform1i(p.jointCount, static_cast<GLint>(palette.size()));
     glUniformMatrix4fv(p.joints, static_cast<GLsizei>(palette.size()), GL_FALSE, &palette[0].m00);
-    if (std::find(skinning->begin(), skinning->end(), &p) == skinning->end()) skinning->push_back(&p);
 }
 
 struct View {
@@ -205,25 +199,31 @@ void BindStandard(SceneRenderer::Impl& r, const detail::Program& p, const Standa
     glUniform1f(p.glossMapScale, s.glossMapScale);
     glUniform1f(p.normalScale, s.normalScale);
     glUniform1f(p.occlusionStrength, s.occlusionStrength);
-    int maps = s.smoothnessFromBaseAlpha ? detail::kSmoothnessFromBase : 0;
     const struct {
         const std::shared_ptr<Texture2D>& texture;
-        int unit, bit;
+        int unit;
         detail::TextureUse use;
-    } bound[] = {
-        {s.metallicGlossMap, detail::kMetalGlossUnit, detail::kHasMetalGloss, detail::TextureUse::Data},
-        {s.metallicRoughnessMap, detail::kMetalRoughUnit, detail::kHasMetalRough, detail::TextureUse::Data},
-        {s.normalMap, detail::kNormalUnit, detail::kHasNormal, detail::TextureUse::Data},
-        {s.occlusionMap, detail::kOcclusionUnit, detail::kHasOcclusion, detail::TextureUse::Data},
-        {s.emissionMap, detail::kEmissionUnit, detail::kHasEmission, detail::TextureUse::Color}};
+    } bound[] = {{s.metallicGlossMap, detail::kMetalGlossUnit, detail::TextureUse::Data},
+                 {s.metallicRoughnessMap, detail::kMetalRoughUnit, detail::TextureUse::Data},
+                 {s.normalMap, detail::kNormalUnit, detail::TextureUse::Data},
+                 {s.occlusionMap, detail::kOcclusionUnit, detail::TextureUse::Data},
+                 {s.emissionMap, detail::kEmissionUnit, detail::TextureUse::Color}};
     for (const auto& b : bound) {
         if (!b.texture || b.texture->width() == 0) continue;
         glActiveTexture(GL_TEXTURE0 + b.unit);
         glBindTexture(GL_TEXTURE_2D, r.cache->Texture(b.texture, b.use).id);
-        maps |= b.bit;
     }
-    glUniform1i(p.maps, maps);
     glActiveTexture(GL_TEXTURE0);
+}
+
+// The maps a Standard material has: its program variant reads those and no others.
+int StandardMaps(const StandardMaterial& s) {
+    auto has = [](const std::shared_ptr<Texture2D>& t) { return t && t->width() > 0; };
+    return (s.smoothnessFromBaseAlpha ? detail::kSmoothnessFromBase : 0) |
+           (has(s.metallicGlossMap) ? detail::kHasMetalGloss : 0) |
+           (has(s.metallicRoughnessMap) ? detail::kHasMetalRough : 0) |
+           (has(s.normalMap) ? detail::kHasNormal : 0) | (has(s.occlusionMap) ? detail::kHasOcclusion : 0) |
+           (has(s.emissionMap) ? detail::kHasEmission : 0);
 }
 
 }  // namespace
@@ -657,7 +657,6 @@ void SceneRenderer::RenderCamera(Camera& camera) {
     const bool catchers = std::any_of(pass.items.begin(), pass.items.end(), [](const DrawItem& i) {
         return i.pass.family == ShaderFamily::ShadowCatcher;
     });
-    std::vector<const detail::Program*> skinning;
     Matrix4x4 shadowMatrix = Matrix4x4::identity();
     bool shadowOn = false;
     float shadowStrength = 0;
@@ -706,12 +705,15 @@ void SceneRenderer::RenderCamera(Camera& camera) {
             glViewport(0, 0, size, size);
             r.ApplyState({BlendMode::Opaque, true, true, false, false, StencilRole::None, 0});
             glClear(GL_DEPTH_BUFFER_BIT);
-            const detail::Program& depth = r.programs.Get(detail::ProgramKind::ShadowDepth);
-            r.UseProgram(depth);
-            glUniformMatrix4fv(depth.viewProj, 1, GL_FALSE, &lightViewProj.m00);
+            const detail::Program* lastDepth = nullptr;
             for (const DrawItem& i : pass.items) {
                 if (!i.castsShadow || i.stream) continue;
-                SetSkin(depth, pass.skins, i.skin, &skinning);
+                const detail::Program& depth =
+                    r.programs.Get(detail::ProgramKind::ShadowDepth, i.skin >= 0 ? detail::kSkinned : 0);
+                r.UseProgram(depth);
+                if (lastDepth != &depth) glUniformMatrix4fv(depth.viewProj, 1, GL_FALSE, &lightViewProj.m00);
+                lastDepth = &depth;
+                SetSkin(depth, pass.skins, i.skin);
                 glUniformMatrix4fv(depth.model, 1, GL_FALSE, &i.model.m00);
                 glBindVertexArray(i.vao);
                 glDrawElements(
@@ -764,7 +766,7 @@ void SceneRenderer::RenderCamera(Camera& camera) {
                                     {1, 1, 0, 0, 0, 1, u1, v0, 1, 1, 1, 1},
                                     {-1, 1, 0, 0, 0, 1, u0, v0, 1, 1, 1, 1}};
         std::vector<std::uint32_t> idx = {0, 1, 2, 0, 2, 3};
-        const detail::Program& p = r.programs.Get(detail::ProgramKind::Unlit);
+        const detail::Program& p = r.programs.Get(detail::ProgramKind::Background);
         r.ApplyState({BlendMode::Opaque, false, false, false, true, StencilRole::None, 0});
         r.UseProgram(p);
         const Matrix4x4 id = Matrix4x4::identity();
@@ -772,9 +774,6 @@ void SceneRenderer::RenderCamera(Camera& camera) {
         glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, &id.m00);
         glUniform4f(p.st, 1, 1, 0, 0);
         glUniform1i(p.flipV, 0);
-        glUniform4f(p.color, 1, 1, 1, 1);
-        glUniform1f(p.cutoff, -1);
-        glUniform1i(p.premultiply, 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, r.cache->Texture(background->image).id);
         const GLuint vao = r.cache->Stream(quad, idx);
@@ -799,7 +798,15 @@ void SceneRenderer::RenderCamera(Camera& camera) {
             if (kind == detail::ProgramKind::Lit) kind = detail::ProgramKind::LitShadowed;
             if (kind == detail::ProgramKind::Standard) kind = detail::ProgramKind::StandardShadowed;
         }
-        const detail::Program& p = r.programs.Get(kind);
+        const std::shared_ptr<Texture2D> mainTex = MainTexture(*item.material, item.block);
+        int features = (item.pass.cutout ? detail::kCutout : 0) | (item.skin >= 0 ? detail::kSkinned : 0) |
+                       (mainTex && mainTex->width() > 0 && mainTex->height() > 0 ? detail::kBaseMap : 0);
+        StandardMaterial standardMaterial;
+        if (standard) {
+            standardMaterial = ReadStandardMaterial(*item.material, item.block);
+            features |= StandardMaps(standardMaterial) << detail::kMapShift;
+        }
+        const detail::Program& p = r.programs.Get(kind, features);
         r.ApplyState(detail::DrawState::From(item.pass));
         const bool newProgram = lastProgram != &p || r.options.plain;
         r.UseProgram(p);
@@ -826,7 +833,7 @@ void SceneRenderer::RenderCamera(Camera& camera) {
             lastMaterial = nullptr;
         }
         lastProgram = &p;
-        SetSkin(p, pass.skins, item.skin, &skinning);
+        SetSkin(p, pass.skins, item.skin);
         glUniformMatrix4fv(p.model, 1, GL_FALSE, &item.model.m00);
         if (p.normalMat >= 0) {
             const Matrix4x4 n = item.model.inverse().transpose();
@@ -854,7 +861,6 @@ void SceneRenderer::RenderCamera(Camera& camera) {
                                            : 0);
             const Vector2 off = m.GetTextureOffset("_MainTex"), sc = m.GetTextureScale("_MainTex");
             glUniform4f(p.st, sc.x, sc.y, off.x, off.y);
-            const std::shared_ptr<Texture2D> mainTex = MainTexture(m, item.block);
             const detail::GpuTexture tex =
                 !mainTex && item.pass.family == ShaderFamily::Particle
                     ? r.cache->ParticleSpot()
@@ -863,7 +869,7 @@ void SceneRenderer::RenderCamera(Camera& camera) {
             glUniform1i(p.flipV, tex.bottomUp ? 0 : 1);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, tex.id);
-            if (standard) BindStandard(r, p, ReadStandardMaterial(m, item.block), tint.a);
+            if (standard) BindStandard(r, p, standardMaterial, tint.a);
             lastMaterial = item.block ? nullptr : &m;
         }
         const GLuint vao = item.stream ? streamVao : item.vao;
@@ -875,10 +881,6 @@ void SceneRenderer::RenderCamera(Camera& camera) {
             GL_TRIANGLES, item.indexCount, GL_UNSIGNED_INT,
             reinterpret_cast<void*>(static_cast<std::size_t>(item.indexStart) * sizeof(std::uint32_t)));
         ++r.stats.drawCalls;
-    }
-    for (const detail::Program* p : skinning) {
-        r.UseProgram(*p);
-        glUniform1i(p->skinned, 0);
     }
     glBindVertexArray(0);
     glActiveTexture(GL_TEXTURE0);

@@ -71,7 +71,8 @@ void SceneRenderer::Impl::DrawCanvases(int width, int height) {
     glBindVertexArray(vao);
     for (const Batch& b : batches) {
         if (b.count == 0) continue;
-        const detail::Program& p = programs.Get(b.program);
+        const bool textured = b.texture && b.texture->width() > 0 && b.texture->height() > 0;
+        const detail::Program& p = programs.Get(b.program, textured ? detail::kBaseMap : 0);
         UseProgram(p);
         glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, &ortho.m00);
         glUniformMatrix4fv(p.model, 1, GL_FALSE, &id.m00);

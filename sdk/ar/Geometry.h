@@ -7,9 +7,9 @@
 // Thread safety: plain values and pure functions, usable from any thread.
 
 #include <array>
-#include <optional>
 #include <string>
 
+#include "engine/core/Result.h"
 #include "engine/math/Vector2.h"
 
 namespace sdk::ar {
@@ -34,17 +34,7 @@ struct QuadLimits {
 // which also rules out self-intersection), big enough and not too thin. Otherwise the reason.
 std::string CheckQuad(const Quad& quad, float targetAspect, const QuadLimits& limits);
 
-// A value or the readable reason why there is none.
-template <typename T>
-struct Result {
-    std::optional<T> value;
-    std::string error;
-
-    static Result Ok(T v) { return {std::move(v), {}}; }
-    static Result Fail(std::string reason) { return {std::nullopt, std::move(reason)}; }
-    explicit operator bool() const { return value.has_value(); }
-    const T& operator*() const { return *value; }
-    const T* operator->() const { return &*value; }
-};
+// The engine's value-or-error, under the name the AR code has always used.
+using engine::Result;
 
 }  // namespace sdk::ar

@@ -31,8 +31,10 @@ struct Track {
     float imageWidth = 0, imageHeight = 0;
     Homography before{};  // the frame before's homography, once there is one: the motion between frames
     bool moving = false;
-    cv::Mat kept;           // the target's kept image, decoded once
-    int checkFailures = 0;  // frames in a row failing the photometric check
+    cv::Mat kept;                               // the target's kept image, decoded once
+    int checkFailures = 0;                      // frames in a row failing the photometric check
+    int flowFrames = 0;                         // frames in a row followed from the previous frame only
+    int recheckInterval = 0, untilRecheck = 0;  // frames between finds near the outline, and to the next
 };
 
 bool Inside(engine::Vector2 p, const cv::Size& size, float margin) {
@@ -145,29 +147,60 @@ struct Tracker::Impl {
                                         .iterations = o.lkIterations,
                                         .epsilon = o.lkEpsilon,
                                         .maxZoom = o.alignMaxZoom};
+        bool flowOnly = false;
         if (!detail::AlignToTarget(target, track.kept, visible, frame, align, h, &agreeing)) {
             h = track.target.homography;
             if (!FollowFlow(visible, frame, h, agreeing)) return false;
+            flowOnly = true;
         }
+        const float aspect = track.imageWidth / track.imageHeight;
         Quad quad = ProjectRect(h, track.imageWidth, track.imageHeight);
-        if (!CheckQuad(quad, track.imageWidth / track.imageHeight, o.quad).empty()) return false;
+        if (!CheckQuad(quad, aspect, o.quad).empty()) return false;
         // A wrong outline is not carried on: a few frames in a row that do not look like the target and it
         // is dropped (one alone may be a passing hand or glare).
         if (o.photometricCheck && !track.kept.empty()) {
             const auto params = detail::CheckParams(o, o.trackMinAgreeing, o.trackCheckSide);
             auto check = detail::CheckPhotometric(target, track.kept, h, frame, params);
-            // Agreeing less than a find must is how a drifting outline shows: aligned densely on the target
-            // itself it is put back, where it can be.
-            if (o.denseRefine && check.share() < o.checkMinAgreeing) {
+            // Correlating less than it does when it lines up is how an outline that slid off shows (on a
+            // weakly textured target, in one frame: the flow settles on a wrong fit from a start the hand's
+            // shake made wrong). Then it is aligned again, from where it was rather than where it was
+            // heading, and densely on the kept image; the outline that correlates best is kept.
+            const auto better = [](const detail::PhotometricResult& a, const detail::PhotometricResult& b) {
+                return a.share() + a.meanNcc > b.share() + b.meanNcc;
+            };
+            // Not where what disagrees is all of one piece: a hand in front explains that, and aligning again
+            // onto the hand would pull the outline off.
+            const auto poor = [&](const detail::PhotometricResult& c) {
+                return !c.occluded && (c.share() < o.checkMinAgreeing || c.meanNcc < o.trackRealignBelowNcc);
+            };
+            const auto consider = [&](const Homography& other) {
+                const Quad corners = ProjectRect(other, track.imageWidth, track.imageHeight);
+                if (!CheckQuad(corners, aspect, o.quad).empty()) return false;
+                const auto again = detail::CheckPhotometric(target, track.kept, other, frame, params);
+                if (!better(again, check)) return false;
+                h = other;
+                quad = corners;
+                check = again;
+                return true;
+            };
+            if (poor(check) && !flowOnly && track.moving) {
+                Homography still = track.target.homography;
+                int stillAgreeing = 0;
+                if (detail::AlignToTarget(target, track.kept, visible, frame, align, still, &stillAgreeing) &&
+                    consider(still))
+                    agreeing = stillAgreeing;
+            }
+            if (poor(check) && o.denseRefine && o.trackDenseSide > 0) {
                 Homography dense = h;
-                if (detail::AlignDense(target, track.kept, frame, o.denseMaxSide, o.denseIterations, dense)) {
-                    const Quad corners = ProjectRect(dense, track.imageWidth, track.imageHeight);
-                    const auto again = detail::CheckPhotometric(target, track.kept, dense, frame, params);
-                    if (again.share() > check.share() &&
-                        CheckQuad(corners, track.imageWidth / track.imageHeight, o.quad).empty()) {
-                        h = dense;
-                        quad = corners;
-                        check = again;
+                if (detail::AlignDense(target, track.kept, frame, o.trackDenseSide, o.denseIterations,
+                                       dense)) {
+                    // Dense alignment counts every pixel, a hand's too: the features it brings into line have
+                    // the last word.
+                    int denseAgreeing = agreeing;
+                    detail::AlignToTarget(target, track.kept, visible, frame, align, dense, &denseAgreeing);
+                    if (consider(dense)) {
+                        agreeing = denseAgreeing;
+                        flowOnly = false;  // lined up with its own image after all
                     }
                 }
             }
@@ -175,6 +208,10 @@ struct Tracker::Impl {
             if (track.checkFailures >= std::max(1, o.trackCheckFailures)) return false;
             track.target.agreement = check.share();
         }
+        // Followed from frame to frame, errors add up: a while, not for good (unless there is no kept image
+        // to line up with at all).
+        track.flowFrames = flowOnly ? track.flowFrames + 1 : 0;
+        if (!track.kept.empty() && track.flowFrames > std::max(0, o.trackMaxFlowFrames)) return false;
         track.before = track.target.homography;
         track.moving = true;
         track.target.homography = h;
@@ -234,18 +271,33 @@ std::vector<TrackedTarget> Tracker::Update(const GrayImage& frame) {
     ++m.framesSinceRecognition;
     // Now and then each tracked target is found afresh where it is followed: an outline that has slid off
     // the target while still looking enough like it is put back where a find puts it.
-    if (o.trackRecheckInterval > 0 && m.framesSinceRecognition % o.trackRecheckInterval == 0) {
+    // A find costs several frames' tracking, so one target at most a frame, and less often for a target
+    // whose finds keep agreeing with its outline.
+    if (o.trackRecheckInterval > 0) {
+        Track* due = nullptr;
         for (auto& t : m.tracks) {
+            --t.untilRecheck;
+            if (t.untilRecheck <= 0 && (!due || t.untilRecheck < due->untilRecheck)) due = &t;
+        }
+        if (due) {
+            Track& t = *due;
             const auto found = m.recognizer.Find(frame, t.target.targetId, t.target.corners);
-            if (!found || found->agreement < t.target.agreement) continue;
             float moved = 0;
-            for (std::size_t k = 0; k < 4; ++k)
-                moved = std::max(moved, (found->corners[k] - t.target.corners[k]).magnitude());
-            if (moved <= o.trackRecheckMinShift) continue;
-            t.target.homography = found->homography;
-            t.target.corners = found->corners;
-            t.target.agreement = found->agreement;
-            t.moving = false;  // the motion so far was the drift's
+            if (found) {
+                for (std::size_t k = 0; k < 4; ++k)
+                    moved = std::max(moved, (found->corners[k] - t.target.corners[k]).magnitude());
+            }
+            if (found && found->agreement >= t.target.agreement && moved > o.trackRecheckMinShift) {
+                t.target.homography = found->homography;
+                t.target.corners = found->corners;
+                t.target.agreement = found->agreement;
+                t.moving = false;  // the motion so far was the drift's
+                t.recheckInterval = o.trackRecheckInterval;
+            } else {
+                t.recheckInterval = std::min(2 * t.recheckInterval,
+                                             std::max(o.trackRecheckInterval, o.trackRecheckMaxInterval));
+            }
+            t.untilRecheck = t.recheckInterval;
         }
     }
     const int tracked = static_cast<int>(m.tracks.size());
@@ -268,6 +320,7 @@ std::vector<TrackedTarget> Tracker::Update(const GrayImage& frame) {
                             d.homography, d.inliers, d.agreement};
             track.imageWidth = float(info->imageWidth);
             track.imageHeight = float(info->imageHeight);
+            track.recheckInterval = track.untilRecheck = o.trackRecheckInterval;
             {
                 const auto& store = m.database.store();
                 std::shared_lock lock(store.mutex);

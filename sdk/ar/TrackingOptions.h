@@ -112,9 +112,19 @@ struct TrackingOptions {
     int redetectInterval = 15;  // frames between recognitions while something is tracked
     // Every this many frames a tracked target is also found afresh near its outline (features and
     // verification against it alone), and moved where the find puts it when that is more than
-    // trackRecheckMinShift px away and agrees at least as well: drift is put back. <= 0: never.
+    // trackRecheckMinShift px away and agrees at least as well: drift is put back. One target a frame at
+    // most; each find that leaves the outline where it was doubles that target's interval, up to
+    // trackRecheckMaxInterval. <= 0: never.
     int trackRecheckInterval = 10;
+    int trackRecheckMaxInterval = 20;
     float trackRecheckMinShift = 3.0f;
+    // A tracked outline agreeing less than a find must is aligned densely (ECC, as for finds) on the kept
+    // image at most this many px on its longer side: while tracking it is near, and a small image is cheap.
+    // 0: never.
+    int trackDenseSide = 64;
+    // And a tracked outline correlating less than this on average (textured cells) is aligned again from
+    // the last frame's outline and densely, keeping whichever correlates best.
+    float trackRealignBelowNcc = 0.85f;
     int maxTrackPoints = 100;     // per target
     int lkWindow = 21;            // px, side of the optical flow window
     int lkLevels = 3;             // pyramid levels above the base, for the flow between frames
@@ -122,6 +132,10 @@ struct TrackingOptions {
     int lkIterations = 10;        // per level and point
     float lkEpsilon = 0.03f;      // px; a smaller step ends the iterations
     float lkMaxBackError = 1.0f;  // px, forward-backward check of the fallback; <= 0 turns it off
+    // Frames in a row a target may be followed by the fallback alone before it is lost: from frame to
+    // frame errors add up (a weakly textured target slides off), so it must line up with its own image
+    // again soon.
+    int trackMaxFlowFrames = 4;
     double trackRansacThreshold = 2.5;
     int minTrackPoints = 12;           // fewer inliers and the target is lost
     float minVisibleFraction = 0.25f;  // of the target's keypoints projecting inside the frame

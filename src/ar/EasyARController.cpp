@@ -19,7 +19,6 @@
 #include "devmode/DevelopModeController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Instantiate.h"
-#include "engine/core/Player.h"
 #include "engine/core/Transform.h"
 #include "engine/services/Application.h"
 #include "engine/services/Debug.h"
@@ -115,12 +114,10 @@ void EasyARController::Awake() {
 }
 
 void EasyARController::ARInitialize() {
-    auto& player = engine::Player::Current();
-    Session = engine::Ref(player.FindObjectOfType<sdk::ar::ARSession>(true));
-    imageTracker = engine::Ref(Session ? Session->imageTracker() : nullptr);
-    dataLink = player.FindObjectOfType<GoogleFirebaseDataGet>(true);
-    assetbundleOperator = player.FindObjectOfType<AssetBundleCont>(true);
-    assetBundleMarker = engine::Ref(player.FindObjectOfType<AssetBundleMarker>(true));
+    // The scene set the collaborators; the tracker is the session's unless it named one.
+    if (!imageTracker && Session) imageTracker = engine::Ref(Session->imageTracker());
+    if (!Session) Debug::LogError("[EasyARController] no AR session was set");
+    if (!registry) Debug::LogError("[EasyARController] no scene registry was set");
 }
 
 void EasyARController::Start() {
@@ -224,7 +221,7 @@ void EasyARController::ChangeMarker(const std::string& targetName, const std::st
 }
 
 engine::GameObject* EasyARController::ParentGroup(const std::string& targetName) const {
-    DataManager* registry = DataManager::Instance();
+    if (!registry) return nullptr;
     const int group = RegionGroupOf(targetName);
     if (group >= 0 && static_cast<std::size_t>(group) < registry->toggleableObjects.size()) {
         return registry->toggleableObjects[static_cast<std::size_t>(group)].get();
@@ -293,71 +290,90 @@ void EasyARController::ARObjectSetting(const std::string& assetName, engine::Gam
                                      ? self->assetbundleOperator->GetAssetBundleTransformData(assetName)
                                      : nullptr);
     };
-    auto onFailed = [self, assetName](const std::string& reason) {
+    auto onFailed = [self, assetName](const engine::Error& error) {
         if (!self) return;
         self->isProgressARObjectSpawn = false;
         Debug::Log(kSpawnFailed);
-        Debug::LogWarning("[EasyARController] " + assetName + ": " + reason);
+        Debug::LogWarning("[EasyARController] " + assetName + ": " + error.message);
     };
-    std::erase_if(spawns, [](const engine::Task<void>& t) { return t.IsCompleted(); });
+    std::erase_if(spawns, [](const engine::Task<engine::Result<void>>& t) { return t.IsCompleted(); });
     spawns.push_back(
         ARObjectGet(assetName, engine::Ref<engine::GameObject>(targetObject), onComplete, onFailed));
 }
 
-engine::Task<void> EasyARController::ARObjectGet(std::string assetName,
-                                                 engine::Ref<engine::GameObject> assetOrigin,
-                                                 std::function<void()> onComplete, SpawnFailed onFailed) {
+engine::Task<engine::Result<void>> EasyARController::ARObjectGet(std::string assetName,
+                                                                 engine::Ref<engine::GameObject> assetOrigin,
+                                                                 std::function<void()> onComplete,
+                                                                 SpawnFailed onFailed) {
+    engine::Result<void> outcome = engine::Result<void>::Ok();
     try {
-        if (!dataLink || !assetbundleOperator)
-            throw std::runtime_error("the scene lacks the cloud reader or the content controller");
-        const std::optional<std::string> bundleUrl = co_await dataLink->GetARObjectLink(assetName);
-        const std::optional<std::string> transformJsonUrl =
-            co_await dataLink->GetARObjectTransformDataLink(assetName);
-        Debug::Log("AR Object : " + assetName + " 다운 완료");
-        if (!bundleUrl || bundleUrl->empty()) {
-            onFailed(bundleUrl ? "no download link for the content bundle " + BundleDocument(assetName)
-                               : "offline: no link for the content bundle " + BundleDocument(assetName));
-            co_return;
-        }
-        const TargetTransformData* record = assetbundleOperator->GetAssetTransform(assetName);
-        const std::string bundleAsset =
-            record ? record->AssetBundleName() : AssetBundleCont::kDefaultAssetBundleName;
-        engine::GameObject* downloaded =
-            co_await assetbundleOperator->DownloadBundle(*bundleUrl, assetName, bundleAsset);
-        if (!downloaded) {
-            onFailed("the content bundle " + BundleDocument(assetName) +
-                     " did not download, open or hold the content (the reason is logged above)");
-            co_return;
-        }
-        engine::Ref<engine::GameObject> source(downloaded);
-        assetbundleOperator->DownloadAssetBundleTransformData(
-            assetName, transformJsonUrl.value_or(std::string()),
-            [self = engine::Ref<EasyARController>(this), assetName, assetOrigin, source, onComplete,
-             onFailed](std::shared_ptr<BundleTransformData> data) {
-                if (self)
-                    self->PlaceObject(assetName, assetOrigin, source, std::move(data), onComplete, onFailed);
-            },
-            [onFailed, assetName] {
-                onFailed("the transform data " + TransformDocument(assetName) +
-                         " could not be read or is not a placement document");
-            });
+        engine::Task<engine::Result<void>> steps = FetchAndPlace(assetName, assetOrigin);
+        outcome = co_await steps;
     } catch (const std::exception& e) {
-        onFailed(e.what());
+        // Whatever threw on the way ends the attempt like any failure, so later found events are taken.
+        outcome = engine::Result<void>::Fail(e.what());
     }
+    if (outcome) {
+        if (onComplete) onComplete();
+    } else if (onFailed) {
+        onFailed(outcome.error);
+    }
+    co_return outcome;
 }
 
-void EasyARController::PlaceObject(const std::string& assetName, engine::Ref<engine::GameObject> assetOrigin,
-                                   engine::Ref<engine::GameObject> source,
-                                   std::shared_ptr<BundleTransformData> downloaded,
-                                   const std::function<void()>& onComplete, const SpawnFailed& onFailed) {
+engine::Task<engine::Result<void>> EasyARController::FetchAndPlace(
+    std::string assetName, engine::Ref<engine::GameObject> assetOrigin) {
+    using R = engine::Result<void>;
+    if (!dataLink || !assetbundleOperator)
+        co_return R::Fail("the scene lacks the cloud reader or the content controller");
+    engine::Task<engine::Result<std::string>> bundleLinking = dataLink->GetARObjectLink(assetName);
+    const engine::Result<std::string> bundleUrl = co_await bundleLinking;
+    // Offline, the attempt goes on to its log line and fails there; a cloud that refused ends it now.
+    if (!bundleUrl && !bundleUrl.error.Is(engine::ErrorCode::Offline)) co_return R::Fail(bundleUrl.error);
+    engine::Task<engine::Result<std::string>> transformLinking =
+        dataLink->GetARObjectTransformDataLink(assetName);
+    const engine::Result<std::string> transformJsonUrl = co_await transformLinking;
+    Debug::Log("AR Object : " + assetName + " 다운 완료");
+    if (!bundleUrl) {
+        co_return R::Fail("offline: no link for the content bundle " + BundleDocument(assetName),
+                          engine::ErrorCode::Offline);
+    }
+
+    const TargetTransformData* record = assetbundleOperator->GetAssetTransform(assetName);
+    const std::string bundleAsset =
+        record ? record->AssetBundleName() : AssetBundleCont::kDefaultAssetBundleName;
+    engine::Task<engine::Result<engine::GameObject*>> downloading =
+        assetbundleOperator->DownloadBundle(*bundleUrl, assetName, bundleAsset);
+    const engine::Result<engine::GameObject*> downloaded = co_await downloading;
+    if (!downloaded) {
+        co_return R::Fail("the content bundle " + BundleDocument(assetName) +
+                              " did not download, open or hold the content: " + downloaded.error.message,
+                          downloaded.error.code);
+    }
+    engine::Ref<engine::GameObject> source(*downloaded);
+
+    // No document stored for the bundle (or none reachable) means no stored placement.
+    engine::Task<UtilModule::AssetBundle::IAssetTransform::BundleTransformOutcome> fetching =
+        assetbundleOperator->DownloadAssetBundleTransformData(
+            assetName, transformJsonUrl ? *transformJsonUrl : std::string());
+    const UtilModule::AssetBundle::IAssetTransform::BundleTransformOutcome placement = co_await fetching;
+    if (!placement) {
+        co_return R::Fail("the transform data " + TransformDocument(assetName) +
+                              " could not be read or is not a placement document: " + placement.error.message,
+                          placement.error.code);
+    }
+    if (!source || !assetOrigin)
+        co_return R::Fail(source ? "the target node is gone" : "the content template is gone");
+    co_return PlaceObject(assetName, *assetOrigin, *source, *placement);
+}
+
+engine::Result<void> EasyARController::PlaceObject(const std::string& assetName,
+                                                   engine::GameObject& assetOrigin,
+                                                   engine::GameObject& source,
+                                                   const std::shared_ptr<BundleTransformData>& downloaded) {
     try {
-        if (!source || !assetOrigin) {
-            onFailed(source ? "the target node is gone" : "the content template is gone");
-            return;
-        }
         Debug::Log("ARObject Asset 다운 완료");
-        engine::GameObject* copy =
-            engine::Instantiate(source.get(), assetOrigin->transform(), {.inactive = true});
+        engine::GameObject* copy = engine::Instantiate(&source, assetOrigin.transform(), {.inactive = true});
         copy->SetActive(false);
         Debug::Log("ARObject 기본 설정!!");
 
@@ -375,9 +391,9 @@ void EasyARController::PlaceObject(const std::string& assetName, engine::Ref<eng
         if (HasExhibitBehaviour(assetName)) assetbundleOperator->ForceShader(assetName, copy);
         copy->AddComponent<AudioSourceSync>();
         Debug::Log("ARObject 셰이더 강제 지정");
-        onComplete();
+        return engine::Result<void>::Ok();
     } catch (const std::exception& e) {
-        onFailed(std::string("placing the content failed: ") + e.what());
+        return engine::Result<void>::Fail(std::string("placing the content failed: ") + e.what());
     }
 }
 
@@ -388,12 +404,14 @@ bool EasyARController::IsAROn() const {
 void EasyARController::SetIsAROn(bool on) {
     if (!Session) return;
     Session->SetEnabled(on);
-    if (auto* origin = DataManager::Instance()->arOrigin.get()) origin->SetActive(Session->enabled());
+    if (engine::GameObject* origin = registry ? registry->arOrigin.get() : nullptr)
+        origin->SetActive(Session->enabled());
 }
 
 void EasyARController::SetRegionIndex(int value) {
     regionIndex = value;
-    const auto& groups = DataManager::Instance()->toggleableObjects;
+    if (!registry) return;
+    const auto& groups = registry->toggleableObjects;
     for (std::size_t i = 0; i < groups.size(); ++i) {
         if (groups[i]) groups[i]->SetActive(static_cast<int>(i) == value);
     }
@@ -401,9 +419,8 @@ void EasyARController::SetRegionIndex(int value) {
 
 void EasyARController::SetCalibrateObject(const std::string& assetName,
                                           std::shared_ptr<BundleTransformData> bundleTransformData) {
-    if (DevelopModeController* editor = DevelopModeController::instance) {
-        editor->SetTargetObject(assetName, std::move(bundleTransformData));
-    }
+    if (developModeController)
+        developModeController->SetTargetObject(assetName, std::move(bundleTransformData));
 }
 
 }  // namespace vellora

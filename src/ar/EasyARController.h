@@ -2,7 +2,11 @@
 // EasyARController: the spine of the main scene. Turns the marker list into image targets under the
 // scene group of each marker's branch and, when a target is found, downloads, places and shows the
 // marker's content bundle once. Shows only the branch group the visitor chose.
-// Threads: main thread only. Ownership: a component of the main scene.
+//
+// Collaborators are set by the scene that builds the controller, before it wakes (see BuildMainScene):
+// the session (and its tracker), the cloud reader, the content controller, the marker updater, the
+// registry and, when the scene has one, the developer transform editor. Nothing is searched for.
+// Threads: main thread only. Ownership: a component of the main scene; collaborators are borrowed.
 
 #include <memory>
 #include <optional>
@@ -14,6 +18,7 @@
 #include "core/Museum.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Object.h"
+#include "engine/core/Result.h"
 #include "engine/tasks/Task.h"
 
 namespace engine {
@@ -35,6 +40,8 @@ namespace vellora {
 
 class AssetBundleMarker;
 class BundleTransformData;
+class DataManager;
+class DevelopModeController;
 
 class EasyARController : public engine::MonoBehaviour, public IEasyARConvertObject {
 public:
@@ -45,6 +52,8 @@ public:
     UtilModule::AssetBundle::IAssetController* assetbundleOperator = nullptr;
     UtilModule::Network::IDataConnect* dataLink = nullptr;
     engine::Ref<AssetBundleMarker> assetBundleMarker;
+    engine::Ref<DataManager> registry;                         // the branch groups and the AR origin
+    engine::Ref<DevelopModeController> developModeController;  // null: no developer mode in the scene
 
     bool IsProgressARObjectSpawn() const { return isProgressARObjectSpawn; }
     bool IsAROn() const;
@@ -84,19 +93,24 @@ private:
     void TrackingObjectSetting(engine::GameObject* targetObj);
     void SetSpecificTargetCenter(engine::GameObject* targetObj);
     void ARObjectSetting(const std::string& assetName, engine::GameObject* targetObject);
-    // Ends a spawn that did not place content; the reason names the document and what was wrong.
-    using SpawnFailed = std::function<void(const std::string& reason)>;
-    engine::Task<void> ARObjectGet(std::string assetName, engine::Ref<engine::GameObject> assetOrigin,
-                                   std::function<void()> onComplete, SpawnFailed onFailed);
-    void PlaceObject(const std::string& assetName, engine::Ref<engine::GameObject> assetOrigin,
-                     engine::Ref<engine::GameObject> source, std::shared_ptr<BundleTransformData> downloaded,
-                     const std::function<void()>& onComplete, const SpawnFailed& onFailed);
+    // Ends a spawn that did not place content; the error's message names the document and what was wrong.
+    using SpawnFailed = std::function<void(const engine::Error& error)>;
+    // One spawn, one outcome: the task completes with it after exactly one of onComplete and onFailed.
+    engine::Task<engine::Result<void>> ARObjectGet(std::string assetName,
+                                                   engine::Ref<engine::GameObject> assetOrigin,
+                                                   std::function<void()> onComplete, SpawnFailed onFailed);
+    // The links, the bundle and the placement document, awaited in turn, then PlaceObject.
+    engine::Task<engine::Result<void>> FetchAndPlace(std::string assetName,
+                                                     engine::Ref<engine::GameObject> assetOrigin);
+    engine::Result<void> PlaceObject(const std::string& assetName, engine::GameObject& assetOrigin,
+                                     engine::GameObject& source,
+                                     const std::shared_ptr<BundleTransformData>& downloaded);
     engine::GameObject* ParentGroup(const std::string& targetName) const;
 
     bool isProgressARObjectSpawn = false;
     int regionIndex = 0;
     std::vector<TargetTransformData> markerList;
-    std::vector<engine::Task<void>> spawns;  // running spawn tasks, kept until they finish
+    std::vector<engine::Task<engine::Result<void>>> spawns;  // running spawn tasks, kept until they finish
 };
 
 }  // namespace vellora

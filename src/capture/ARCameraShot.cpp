@@ -63,13 +63,9 @@ ARCameraShot::~ARCameraShot() {
     DisposeInputs();
 }
 
-void ARCameraShot::Awake() {
-    easyARController = engine::Ref(engine::FindObjectOfType<EasyARController>());
-}
+void ARCameraShot::Awake() {}
 
 void ARCameraShot::Start() {
-    // Made in the same scene build, possibly after this object.
-    if (!easyARController) easyARController = engine::Ref(engine::FindObjectOfType<EasyARController>());
     cameraoperator = this;
     CleanUpRecorder();
     galleryPath = GetAndroidExternalStoragePath();
@@ -126,15 +122,16 @@ engine::Routine ARCameraShot::SaveImage() {
     image.reset();
     // Saved is said only once the gallery holds the file.
     engine::Ref<ARCameraShot> self(this);
-    NativeGallery::SaveImageToGallery(png, kImagesAlbum, PhotoFileName(Now()),
-                                      [self](bool saved, const std::string&) {
-                                          if (!self) return;
-                                          if (saved) {
-                                              self->saveCompleted_.Invoke();
-                                          } else {
-                                              self->saveFailed_.Invoke(eToastErrorType::Default);
-                                          }
-                                      });
+    NativeGallery::SaveImageToGallery(
+        png, kImagesAlbum, PhotoFileName(Now()), [self](bool saved, const std::string&) {
+            if (!self) return;
+            if (saved) {
+                self->saveCompleted_.Invoke();
+            } else {
+                engine::Debug::LogError("[ARCameraShot] the gallery did not take the photo");
+                self->saveFailed_.Invoke(eToastErrorType::Default);
+            }
+        });
 }
 
 std::shared_ptr<engine::Texture2D> ARCameraShot::CaptureScreenshot() {
@@ -186,21 +183,22 @@ engine::Routine ARCameraShot::InitMicrophoneSource() {
     source->clip = nullptr;
     co_await engine::NextFrame{};
     if (microphoneSource) microphoneSource->Play();
-    try {
-        StartRecordering();
-        engine::Debug::Log("SaveVideo Method --> Recording Start");
-        StopCoroutine("Record");
-        StartCoroutine("Record", Record());
-    } catch (const std::exception& e) {
-        engine::Debug::LogError(std::string("SaveVideo Failed : ") + e.what());
+    const engine::Result<void> started = StartRecordering();
+    if (!started) {
+        engine::Debug::LogError("SaveVideo Failed : " + started.error.message);
         // No recording runs: the back key must not keep taking the recording's road.
         isSave = false;
         saveFailed_.Invoke(eToastErrorType::Default);
         Flush();
+        co_return;
     }
+    engine::Debug::Log("SaveVideo Method --> Recording Start");
+    StopCoroutine("Record");
+    StartCoroutine("Record", Record());
 }
 
-void ARCameraShot::StartRecordering() {
+engine::Result<void> ARCameraShot::StartRecordering() {
+    using R = engine::Result<void>;
     const bool withSound = recordMicrophone && audioListener != nullptr;
     if (recordMicrophone && !audioListener) {
         engine::Debug::LogWarning("[ARCameraShot] no mixed sound to record: the video has no sound track");
@@ -229,7 +227,7 @@ void ARCameraShot::StartRecordering() {
     engine::Debug::Log("StartRecording Method -- recoding w: " + std::to_string(size.width) +
                        " ,screen h: " + std::to_string(size.height));
 
-    if (!screenshotCam) throw std::runtime_error("no capture camera");
+    if (!screenshotCam) return R::Fail("no capture camera", engine::ErrorCode::NotFound);
     sdk::recorder::RecorderSettings settings;
     settings.width = size.width;
     settings.height = size.height;
@@ -243,17 +241,22 @@ void ARCameraShot::StartRecordering() {
     std::string error;
     std::unique_ptr<sdk::recorder::MP4Recorder> recorder =
         sdk::recorder::MP4Recorder::Create(settings, &error);
-    if (!recorder) throw std::runtime_error(error);
+    if (!recorder) return R::Fail(error);
     mediaRecoder = std::move(recorder);
 
-    cameraInput = std::make_unique<sdk::recorder::CameraInput>(
-        *mediaRecoder, *_realtimeClock, std::vector<engine::Camera*>{screenshotCam.get()},
-        engine::Player::Current());
-    if (withSound) {
-        audioInput =
-            std::make_unique<sdk::recorder::AudioInput>(*mediaRecoder, *_realtimeClock, *audioListener);
+    try {
+        cameraInput = std::make_unique<sdk::recorder::CameraInput>(
+            *mediaRecoder, *_realtimeClock, std::vector<engine::Camera*>{screenshotCam.get()},
+            engine::Player::Current());
+        if (withSound) {
+            audioInput =
+                std::make_unique<sdk::recorder::AudioInput>(*mediaRecoder, *_realtimeClock, *audioListener);
+        }
+    } catch (const std::exception& e) {
+        return R::Fail(e.what());
     }
     if (microphoneSource) microphoneSource->mute = audioInput == nullptr;
+    return R::Ok();
 }
 
 void ARCameraShot::StartRecordingResult(bool success) {
@@ -297,9 +300,9 @@ void ARCameraShot::StopRecord() {
         }
         isSave = false;
         // The outcome is reported when the gallery has answered: saved only if it holds the video.
-        StopRecording([this](bool success, const std::string&) {
+        StopRecording([this](const engine::Result<void>& saved) {
             isSave = false;
-            if (success) {
+            if (saved) {
                 saveCompleted_.Invoke();
             } else {
                 recordingCancel_.Invoke();
@@ -311,7 +314,8 @@ void ARCameraShot::StopRecord() {
     }
 }
 
-engine::Task<void> ARCameraShot::StopRecording(StopCallback onComplete) {
+engine::Task<engine::Result<void>> ARCameraShot::StopRecording(StopCallback onComplete) {
+    using R = engine::Result<void>;
     DisposeInputs();
     // The writing outlives a Flush from elsewhere (CleanUpRecorder) while it runs.
     const std::shared_ptr<sdk::recorder::MP4Recorder> recorder = mediaRecoder;
@@ -321,7 +325,8 @@ engine::Task<void> ARCameraShot::StopRecording(StopCallback onComplete) {
         failure = "no recording";
     } else {
         try {
-            path = co_await recorder->FinishWriting();
+            engine::Task<std::string> writing = recorder->FinishWriting();
+            path = co_await writing;
         } catch (const std::exception& e) {
             failure = e.what();
             path.clear();
@@ -330,25 +335,30 @@ engine::Task<void> ARCameraShot::StopRecording(StopCallback onComplete) {
     if (!failure.empty()) engine::Debug::LogError("StopRecording Method --> Writing Failed :: " + failure);
     if (path.empty()) {
         Flush();
-        if (onComplete) onComplete(false, "");
-        co_return;
+        const R written = R::Fail(failure.empty() ? "the recorder wrote no file" : failure);
+        if (onComplete) onComplete(written);
+        co_return written;
     }
     engine::Debug::Log("StopRecording Method --> Recording Path: " + path);
     const std::string name = VideoFileName(Now());
-    engine::Ref<ARCameraShot> self(this);
+    engine::TaskCompletionSource<R> gallery;
+    engine::Task<R> saving = gallery.task();
     try {
         NativeGallery::SaveVideoToGallery(
-            path, kVideosAlbum, name, [self, onComplete](bool saved, const std::string&) {
-                if (!self) return;
-                // A video the gallery refused is not in the album: the visitor hears it was not saved.
-                if (!saved) engine::Debug::LogError("[ARCameraShot] the gallery did not take the video");
-                self->Flush();
-                if (onComplete) onComplete(saved, "");
+            path, kVideosAlbum, name, [gallery](bool saved, const std::string&) mutable {
+                gallery.TrySetResult(
+                    saved ? R::Ok()
+                          : R::Fail("the gallery did not take the video", engine::ErrorCode::Refused));
             });
-    } catch (const std::exception&) {
-        Flush();
-        if (onComplete) onComplete(false, "");
+    } catch (const std::exception& e) {
+        gallery.TrySetResult(R::Fail(std::string("the gallery did not take the video: ") + e.what()));
     }
+    const R saved = co_await saving;
+    // A video the gallery refused is not in the album: the visitor hears it was not saved.
+    if (!saved) engine::Debug::LogError("[ARCameraShot] " + saved.error.message);
+    Flush();
+    if (onComplete) onComplete(saved);
+    co_return saved;
 }
 
 void ARCameraShot::Pause(bool pause) {
@@ -422,7 +432,7 @@ void ARCameraShot::ChangeCamera() {
         current == sdk::ar::CameraFacing::Front ? sdk::ar::CameraFacing::Back : sdk::ar::CameraFacing::Front;
     session->SetEnabled(false);
     if (auto switched = cameraRig->Switch(wanted); !switched) {
-        engine::Debug::LogWarning("[ARCameraShot] camera not switched: " + switched.error);
+        engine::Debug::LogWarning("[ARCameraShot] camera not switched: " + switched.error.message);
     }
     if (cameraRig->active()) session->SetFrameSource(cameraRig->active());
     session->SetEnabled(true);

@@ -22,6 +22,7 @@
 #include "capture/ICameraOperator.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Object.h"
+#include "engine/core/Result.h"
 #include "engine/math/Vector2.h"
 #include "engine/routines/Routine.h"
 #include "engine/tasks/Task.h"
@@ -58,7 +59,8 @@ public:
     static constexpr const char* kVideosAlbum = "Videos";
 
     using Clock = std::function<std::chrono::system_clock::time_point()>;
-    using StopCallback = std::function<void(bool success, const std::string& error)>;
+    // Saved only when the gallery holds the video; otherwise why not.
+    using StopCallback = std::function<void(const engine::Result<void>& saved)>;
 
     ARCameraShot();
     ARCameraShot(const ARCameraShot& other);  // same settings, nothing recording
@@ -76,7 +78,7 @@ public:
     float recordMaxtime = 30;
     ICameraOperator* cameraoperator = nullptr;
     std::string galleryPath;
-    engine::Ref<EasyARController> easyARController;
+    engine::Ref<EasyARController> easyARController;  // set by the scene; null: no AR to wait for
     // The local wall clock for file names and recording lengths; empty: the system clock. Tests pass one
     // that follows the simulated time.
     Clock now;
@@ -106,7 +108,8 @@ public:
     void SaveVideo();
     void StartRecordingResult(bool success);
     void StopRecord();
-    engine::Task<void> StopRecording(StopCallback onComplete);
+    // Finishes the file and hands it to the gallery; completes (and calls onComplete) with the outcome.
+    engine::Task<engine::Result<void>> StopRecording(StopCallback onComplete);
     void Flush();
     void CleanUpRecorder();
     float GetSpanTime(std::chrono::system_clock::time_point dateTime) const;
@@ -121,7 +124,7 @@ public:
 private:
     std::chrono::system_clock::time_point Now() const;
     engine::Routine InitMicrophoneSource();
-    void StartRecordering();
+    engine::Result<void> StartRecordering();
     void DisposeInputs();
     std::filesystem::path RecordingFolder() const;
     void RemoveUnfinishedRecordings() const;

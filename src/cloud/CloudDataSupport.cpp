@@ -77,8 +77,44 @@ std::string WithExtension(std::string_view name, std::string_view extension) {
     return out;
 }
 
-CloudDataException::CloudDataException(sdk::cloud::CloudError error)
-    : std::runtime_error(Describe(error)), error_(std::move(error)) {}
+engine::Error ToError(const sdk::cloud::CloudError& error) {
+    using sdk::cloud::CloudErrorKind;
+    engine::ErrorCode code = engine::ErrorCode::Failed;
+    switch (error.kind) {
+        case CloudErrorKind::NotFound:
+            code = engine::ErrorCode::NotFound;
+            break;
+        case CloudErrorKind::PermissionDenied:
+        case CloudErrorKind::ServerError:
+            code = engine::ErrorCode::Refused;
+            break;
+        case CloudErrorKind::Network:
+            code = engine::ErrorCode::Network;
+            break;
+        case CloudErrorKind::Timeout:
+            code = engine::ErrorCode::Timeout;
+            break;
+        case CloudErrorKind::BadAnswer:
+            code = engine::ErrorCode::BadData;
+            break;
+        case CloudErrorKind::InvalidArgument:
+            code = engine::ErrorCode::BadInput;
+            break;
+        case CloudErrorKind::Cancelled:
+            code = engine::ErrorCode::Canceled;
+            break;
+        case CloudErrorKind::None:
+            break;
+    }
+    return {code, Describe(error)};
+}
+
+engine::Result<const CloudRegion*> CloudRegionOf(std::string_view assetName) {
+    std::string problem;
+    const CloudRegion* region = FindCloudRegion(assetName, &problem);
+    if (!region) return engine::Result<const CloudRegion*>::Fail(problem, engine::ErrorCode::BadInput);
+    return engine::Result<const CloudRegion*>::Ok(region);
+}
 
 std::string Describe(const sdk::cloud::CloudError& error) {
     std::string text = sdk::cloud::ToString(error.kind);

@@ -1,6 +1,6 @@
 #pragma once
 // What the cloud data reader and writer share: the region table that turns an asset name into cloud
-// folders, the file-name rule for extensions, and the error a failed cloud read carries.
+// folders, the file-name rule for extensions, and the engine Error a failed cloud read carries.
 //
 // Thread safety: pure functions over constant tables, any thread.
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Result.h"
 #include "sdk/cloud/client/CloudError.h"
 
 namespace vellora {
@@ -29,18 +30,11 @@ const CloudRegion& RequireCloudRegion(std::string_view assetName);
 // name, or name + extension when name does not already contain it anywhere.
 std::string WithExtension(std::string_view name, std::string_view extension);
 
-// A storage or database operation that the cloud refused or could not finish.
-class CloudDataException : public std::runtime_error {
-public:
-    explicit CloudDataException(sdk::cloud::CloudError error);
-
-    const sdk::cloud::CloudError& Error() const { return error_; }
-
-private:
-    sdk::cloud::CloudError error_;
-};
-
 // "NotFound (404): object not found": kind, status when an answer came, reason.
 std::string Describe(const sdk::cloud::CloudError& error);
+// The same failure as the engine's Error: the kind mapped to a code, Describe() as the message.
+engine::Error ToError(const sdk::cloud::CloudError& error);
+// FindCloudRegion as a Result: BadInput with the reason for a name without a region code.
+engine::Result<const CloudRegion*> CloudRegionOf(std::string_view assetName);
 
 }  // namespace vellora

@@ -21,7 +21,7 @@ namespace vellora {
 namespace {
 
 using engine::Debug;
-using Text = std::optional<std::string>;
+using Text = GoogleFirebaseDataGet::Text;
 
 std::string Join(std::string_view folder, std::string_view file) {
     return std::string(folder) + "/" + std::string(file);
@@ -29,14 +29,6 @@ std::string Join(std::string_view folder, std::string_view file) {
 
 bool IsSuccess(long status) {
     return status >= 200 && status < 300;
-}
-
-// A time-out, a refused connection or anything else that left no HTTP answer.
-void ThrowIfNoAnswer(const engine::HttpResponse& response) {
-    if (response.error == engine::HttpErrorKind::None) return;
-    throw UtilModule::Network::HttpRequestException(
-        std::string("GET failed: ") + engine::ToString(response.error) + ": " + response.errorMessage,
-        response.status, response.error);
 }
 
 // The exhibit number of a name such as "m-bs-18": what follows the first "x-yy-" run, in decimal.
@@ -135,17 +127,30 @@ sdk::cloud::CloudDatabase& GoogleFirebaseDataGet::Database() const {
 
 // ---- storage links ----
 
-engine::Task<Text> GoogleFirebaseDataGet::GetARObjectLink(std::string bundlename) {
-    if (!CheckInternet()) co_return std::nullopt;
-    SetStoragePath(bundlename);
-    const std::string objectPath = Join(Constants::GFirebase::storage_Assetbundle_Directory, path);
+engine::Task<engine::Result<std::string>> GoogleFirebaseDataGet::LinkOf(std::string objectPath) {
+    using R = engine::Result<std::string>;
     const sdk::cloud::LinkResult link = co_await Cloud().storage().GetDownloadUrlAsync(objectPath);
-    if (!link.ok()) throw CloudDataException(link.error);
-    co_return link.url;
+    if (!link.ok()) co_return R::Fail(ToError(link.error));
+    if (link.url.empty())
+        co_return R::Fail("no download address for " + objectPath, engine::ErrorCode::NotFound);
+    co_return R::Ok(link.url);
 }
 
-engine::Task<Text> GoogleFirebaseDataGet::GetARObjectTransformDataLink(std::string bundleName) {
-    if (!CheckInternet()) co_return std::nullopt;
+engine::Task<engine::Result<std::string>> GoogleFirebaseDataGet::GetARObjectLink(std::string bundlename) {
+    using R = engine::Result<std::string>;
+    if (!CheckInternet()) co_return R::Fail("no network", engine::ErrorCode::Offline);
+    const engine::Result<const CloudRegion*> region = CloudRegionOf(bundlename);
+    if (!region) co_return R::Fail(region.error);
+    SetStoragePath(bundlename);
+    co_return co_await LinkOf(Join(Constants::GFirebase::storage_Assetbundle_Directory, path));
+}
+
+engine::Task<engine::Result<std::string>> GoogleFirebaseDataGet::GetARObjectTransformDataLink(
+    std::string bundleName) {
+    using R = engine::Result<std::string>;
+    if (!CheckInternet()) co_return R::Fail("no network", engine::ErrorCode::Offline);
+    const engine::Result<const CloudRegion*> region = CloudRegionOf(bundleName);
+    if (!region) co_return R::Fail(region.error);
     SetStorageTrasnformDataPath(bundleName);
     const std::string objectPath =
         Join(Constants::GFirebase::storage_ImageTargetTransformData_Directory_AOS, transformDataPath);
@@ -153,12 +158,31 @@ engine::Task<Text> GoogleFirebaseDataGet::GetARObjectTransformDataLink(std::stri
     if (!link.ok()) {
         Debug::LogWarning("GetARObjectTransformDataLink - Exception AssetBundleName: " + bundleName);
         if (!link.error.message.empty()) Debug::LogError(link.error.message);
-        co_return std::string();
+        co_return R::Fail(ToError(link.error));
     }
-    co_return link.url;
+    if (link.url.empty())
+        co_return R::Fail("no download address for " + objectPath, engine::ErrorCode::NotFound);
+    co_return R::Ok(link.url);
 }
 
 // ---- HTTP downloads ----
+
+namespace {
+
+// A time-out, a refused connection or anything else that left no HTTP answer.
+engine::Error NoAnswer(const std::string& what, const engine::HttpResponse& response) {
+    const engine::ErrorCode code = response.error == engine::HttpErrorKind::TimedOut
+                                       ? engine::ErrorCode::Timeout
+                                       : engine::ErrorCode::Network;
+    return {code, what + ": GET failed: " + engine::ToString(response.error) + ": " + response.errorMessage};
+}
+
+engine::Error GaveUp(const std::string& what, long status) {
+    return {engine::ErrorCode::Refused,
+            what + ": status " + std::to_string(status) + " and the retry budget is spent"};
+}
+
+}  // namespace
 
 bool GoogleFirebaseDataGet::SpendRetry(bool logged) {
     if (retryNumber > 0) {
@@ -171,86 +195,75 @@ bool GoogleFirebaseDataGet::SpendRetry(bool logged) {
     return false;
 }
 
-engine::Task<void> GoogleFirebaseDataGet::GetImageTargetList(std::function<void(std::string)> onComplete) {
+engine::Task<engine::Result<std::string>> GoogleFirebaseDataGet::GetImageTargetList() {
+    using R = engine::Result<std::string>;
+    const std::string what = Constants::GFirebase::Storage_ImageTargetList;
     Debug::Log("로딩:ImageTargetList 시작.");
     sdk::cloud::CloudStorage& storage = Cloud().storage();
     Debug::Log("로딩:storageRef.GetDownloadUrlAsync.");
-    const sdk::cloud::LinkResult link =
-        co_await storage.GetDownloadUrlAsync(Constants::GFirebase::Storage_ImageTargetList);
-    if (!link.ok()) throw CloudDataException(link.error);
+    const sdk::cloud::LinkResult link = co_await storage.GetDownloadUrlAsync(what);
+    if (!link.ok()) co_return R::Fail(ToError(link.error));
 
     const engine::HttpClient client(httpTransport);
     Debug::Log("로딩:client.GetAsync.");
     const engine::HttpResponse response = co_await client.GetAsync(link.url, kDownloadTimeoutSeconds);
-    ThrowIfNoAnswer(response);
-
-    std::string text;
-    if (IsSuccess(response.status)) {
-        Debug::Log("로딩:상태 코드 다운로드 완료.");
-        text = response.body;
-    } else if (SpendRetry(true)) {
-        co_await GetImageTargetList(onComplete);
-        Debug::Log("로딩 실패.");
-        co_return;
-    } else {
-        Debug::Log("로딩 실패.");
-    }
-    Debug::Log("로딩 성공");
-    if (onComplete) onComplete(std::move(text));
-}
-
-engine::Task<Text> GoogleFirebaseDataGet::GetLocalizationSetting() {
-    Debug::Log("로딩:GetLocalizationSetting 시작.");
-    sdk::cloud::CloudStorage& storage = Cloud().storage();
-    Debug::Log("로딩:storageRef.GetDownloadUrlAsync.");
-    const sdk::cloud::LinkResult link =
-        co_await storage.GetDownloadUrlAsync(Join(kLocalizationDirectory, kLocalizationFileName));
-    if (!link.ok()) throw CloudDataException(link.error);
-
-    const engine::HttpClient client(httpTransport);
-    Debug::Log("로딩:client.GetAsync.");
-    const engine::HttpResponse response = co_await client.GetAsync(link.url, kDownloadTimeoutSeconds);
-    ThrowIfNoAnswer(response);
-    Debug::Log("로딩 result 완료");
+    if (response.error != engine::HttpErrorKind::None) co_return R::Fail(NoAnswer(what, response));
 
     if (IsSuccess(response.status)) {
         Debug::Log("로딩:상태 코드 다운로드 완료.");
-        co_return response.body;
+        Debug::Log("로딩 성공");
+        co_return R::Ok(response.body);
     }
     if (SpendRetry(true)) {
-        Text repeated = co_await GetLocalizationSetting();
+        R repeated = co_await GetImageTargetList();
         Debug::Log("로딩 실패.");
         co_return repeated;
     }
     Debug::Log("로딩 실패.");
-    co_return std::string();
+    Debug::Log("로딩 성공");
+    co_return R::Fail(GaveUp(what, response.status));
 }
 
-engine::Task<void> GoogleFirebaseDataGet::GetAssetBundleTransformData(std::string url,
-                                                                      TransformDataCallback onComplete,
-                                                                      std::function<void()> onFailed) {
-    const auto complete = [&onComplete](std::unique_ptr<BundleTransformData> data) {
-        if (onComplete) onComplete(std::move(data));
-    };
-    const auto fail = [&onFailed] {
-        if (onFailed) onFailed();
-    };
-    if (url.empty()) {
-        complete(nullptr);
-        co_return;
+engine::Task<engine::Result<std::string>> GoogleFirebaseDataGet::GetLocalizationSetting() {
+    using R = engine::Result<std::string>;
+    const std::string what = Join(kLocalizationDirectory, kLocalizationFileName);
+    Debug::Log("로딩:GetLocalizationSetting 시작.");
+    sdk::cloud::CloudStorage& storage = Cloud().storage();
+    Debug::Log("로딩:storageRef.GetDownloadUrlAsync.");
+    const sdk::cloud::LinkResult link = co_await storage.GetDownloadUrlAsync(what);
+    if (!link.ok()) co_return R::Fail(ToError(link.error));
+
+    const engine::HttpClient client(httpTransport);
+    Debug::Log("로딩:client.GetAsync.");
+    const engine::HttpResponse response = co_await client.GetAsync(link.url, kDownloadTimeoutSeconds);
+    if (response.error != engine::HttpErrorKind::None) co_return R::Fail(NoAnswer(what, response));
+    Debug::Log("로딩 result 완료");
+
+    if (IsSuccess(response.status)) {
+        Debug::Log("로딩:상태 코드 다운로드 완료.");
+        co_return R::Ok(response.body);
     }
-    if (!CheckInternet()) {
-        fail();
-        co_return;
+    if (SpendRetry(true)) {
+        R repeated = co_await GetLocalizationSetting();
+        Debug::Log("로딩 실패.");
+        co_return repeated;
     }
+    Debug::Log("로딩 실패.");
+    co_return R::Fail(GaveUp(what, response.status));
+}
+
+engine::Task<engine::Result<std::shared_ptr<BundleTransformData>>>
+GoogleFirebaseDataGet::GetAssetBundleTransformData(std::string url) {
+    using R = engine::Result<std::shared_ptr<BundleTransformData>>;
+    if (url.empty()) co_return R::Ok(nullptr);
+    if (!CheckInternet()) co_return R::Fail("no network", engine::ErrorCode::Offline);
 
     const engine::HttpClient client(httpTransport);
     const engine::HttpResponse response = co_await client.GetAsync(url, kDownloadTimeoutSeconds);
     if (response.error != engine::HttpErrorKind::None) {
         Debug::LogWarning("[GoogleFirebaseDataGet] " + DocumentOf(url) + ": " +
                           engine::ToString(response.error) + ": " + response.errorMessage);
-        fail();
-        co_return;
+        co_return R::Fail(NoAnswer(DocumentOf(url), response));
     }
     if (IsSuccess(response.status)) {
         std::string reason;
@@ -259,42 +272,37 @@ engine::Task<void> GoogleFirebaseDataGet::GetAssetBundleTransformData(std::strin
         if (!data) {
             Debug::LogError("[GoogleFirebaseDataGet] " + DocumentOf(url) +
                             " is not a placement document: " + reason);
-            fail();
-            co_return;
+            co_return R::Fail(DocumentOf(url) + " is not a placement document: " + reason,
+                              engine::ErrorCode::BadData);
         }
-        complete(std::move(data));
-        co_return;
+        co_return R::Ok(std::move(data));
     }
-    if (SpendRetry(false)) {
-        co_await GetAssetBundleTransformData(url, onComplete, onFailed);
-        co_return;
-    }
-    complete(nullptr);
+    if (SpendRetry(false)) co_return co_await GetAssetBundleTransformData(url);
+    // The app is quitting; what the spawn does meanwhile is as if no placement were stored.
+    co_return R::Ok(nullptr);
 }
 
 // ---- database ----
 
-engine::Task<Text> GoogleFirebaseDataGet::ReadNode(std::string nodePath) {
+engine::Task<engine::Result<Text>> GoogleFirebaseDataGet::ReadNode(std::string nodePath) {
+    using R = engine::Result<Text>;
     const sdk::cloud::DatabaseResult result = co_await Database().GetValueAsync(nodePath);
-    if (!result.ok()) throw CloudDataException(result.error);
-    if (result.value.is_null()) co_return std::nullopt;
-    co_return result.value.dump();
+    if (!result.ok()) co_return R::Fail(ToError(result.error));
+    if (result.value.is_null()) co_return R::Ok(std::nullopt);
+    co_return R::Ok(result.value.dump());
 }
 
-engine::Task<Text> GoogleFirebaseDataGet::GetHomepageLink(int index) {
+engine::Task<engine::Result<Text>> GoogleFirebaseDataGet::GetHomepageLink(int index) {
     return ReadNode(Constants::GFirebase::homeUrl + std::to_string(index));
 }
 
-engine::Task<Text> GoogleFirebaseDataGet::GetARObjectRotation(std::string bundlename) {
-    const CloudRegion* region = nullptr;
-    try {
-        region = &RequireCloudRegion(bundlename);
-    } catch (...) {
-        return engine::Task<Text>::FromException(std::current_exception());
-    }
+engine::Task<engine::Result<Text>> GoogleFirebaseDataGet::GetARObjectRotation(std::string bundlename) {
+    const engine::Result<const CloudRegion*> region = CloudRegionOf(bundlename);
+    if (!region)
+        return engine::Task<engine::Result<Text>>::FromResult(engine::Result<Text>::Fail(region.error));
     int number = ExhibitNumber(bundlename);
     if (bundlename.find("bs") != std::string::npos && number > std::numeric_limits<int>::min()) --number;
-    return ReadNode(std::string(Constants::GFirebase::assetdirectory) + region->databaseFolder +
+    return ReadNode(std::string(Constants::GFirebase::assetdirectory) + (*region)->databaseFolder +
                     std::to_string(number));
 }
 

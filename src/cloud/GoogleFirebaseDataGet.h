@@ -9,10 +9,14 @@
 // request at once; with nothing left the player is asked to quit and the operation carries on as if it
 // had read an empty body. Each download has a hard 5 s limit for the whole request.
 //
-// Threads: start every operation on the main thread; each resumes there after every wait, so callbacks,
-// results, retryNumber and the path fields only ever see the main thread. An operation whose component
-// is destroyed while it waits stops: text operations fail with TaskCanceledError, callback operations
-// call nothing.
+// Every operation completes with an engine::Result: the value, or the Error saying why there is none
+// (Offline, BadInput for a name without a region code, the cloud's NotFound / Refused / Timeout /
+// Network, BadData for a document that does not parse). Only a process without cloud services at all
+// makes one throw.
+//
+// Threads: start every operation on the main thread; each resumes there after every wait, so results,
+// retryNumber and the path fields only ever see the main thread. An operation whose component is
+// destroyed while it waits stops and completes with TaskCanceledError.
 // Ownership: owned by its game object; borrows the cloud services (the process default unless
 // cloudServices is set) and the HTTP transport (the shared one unless httpTransport is set).
 
@@ -29,6 +33,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Object.h"
+#include "engine/core/Result.h"
 #include "engine/tasks/Task.h"
 
 namespace engine {
@@ -53,7 +58,9 @@ public:
     static constexpr const char* kLocalizationDirectory = "Languages";
     static constexpr const char* kLocalizationFileName = "LanguagesTypoFix_Dev.csv";
 
-    using TransformDataCallback = std::function<void(std::unique_ptr<BundleTransformData>)>;
+    template <typename T>
+    using Outcome = engine::Task<engine::Result<T>>;
+    using Text = std::optional<std::string>;
 
     // Scene settings.
     engine::Ref<engine::GameObject> objInternetLost;  // optional: without it the check always passes
@@ -66,23 +73,23 @@ public:
 
     void Start() override;
 
-    // IDataLink. A name without a region code (or not a plain file name) fails the task.
-    engine::Task<std::optional<std::string>> GetARObjectLink(std::string bundlename) override;
-    engine::Task<std::optional<std::string>> GetARObjectTransformDataLink(std::string bundleName) override;
+    // IDataLink. A name without a region code (or not a plain file name) fails with BadInput.
+    Outcome<std::string> GetARObjectLink(std::string bundlename) override;
+    Outcome<std::string> GetARObjectTransformDataLink(std::string bundleName) override;
     // IDataRotation: "/newdata/assets" + region folder + the exhibit number (one less for "bs" names).
-    engine::Task<std::optional<std::string>> GetARObjectRotation(std::string bundlename) override;
+    Outcome<Text> GetARObjectRotation(std::string bundlename) override;
     // IGetHome: "/newdata/app_menu/" + index.
-    engine::Task<std::optional<std::string>> GetHomepageLink(int index) override;
-    // ILocalizationLink: the CSV text; empty after the retry budget ran out. Fails on a missing object,
-    // a time-out or a network error.
-    engine::Task<std::optional<std::string>> GetLocalizationSetting() override;
+    Outcome<Text> GetHomepageLink(int index) override;
+    // ILocalizationLink: the CSV text. Fails on a missing object, a time-out, a network error, or once
+    // the retry budget ran out (Refused).
+    Outcome<std::string> GetLocalizationSetting() override;
 
-    // onComplete gets the document text (empty after the budget ran out); not called when the task fails.
-    engine::Task<void> GetImageTargetList(std::function<void(std::string)> onComplete);
-    // Exactly one of onComplete (the document, or null for no url or after the budget ran out) and
-    // onFailed (offline, time-out, network error, a document that does not parse) is called.
-    engine::Task<void> GetAssetBundleTransformData(std::string url, TransformDataCallback onComplete,
-                                                   std::function<void()> onFailed);
+    // The image target list document. Fails as GetLocalizationSetting does.
+    Outcome<std::string> GetImageTargetList();
+    // The placement document at url; null for an empty url (no stored placement) or after the retry
+    // budget ran out. Fails Offline, on a time-out or network error, and with BadData for a document that
+    // does not parse.
+    Outcome<std::shared_ptr<BundleTransformData>> GetAssetBundleTransformData(std::string url);
 
     bool CheckConnectionStatus() override;
     void SetConnectCallback(std::function<void()> callback) override {
@@ -105,7 +112,9 @@ private:
     engine::Routine CoGetHomepage();
     sdk::cloud::CloudServices& Cloud() const;  // throws when no services are configured
     sdk::cloud::CloudDatabase& Database() const;
-    engine::Task<std::optional<std::string>> ReadNode(std::string nodePath);
+    Outcome<Text> ReadNode(std::string nodePath);
+    // The storage address of objectPath; an empty address is NotFound.
+    Outcome<std::string> LinkOf(std::string objectPath);
     // Spends one retry and returns true, or asks the player to quit and returns false.
     bool SpendRetry(bool logged);
 

@@ -17,7 +17,8 @@ using GF = Constants::GFirebase;
 
 void ReportMissingCloud(const GoogleFirebaseDataSet::UploadReported& onReport,
                         const std::string& objectPath) {
-    if (onReport) onReport({objectPath, false, "no cloud services are configured"});
+    if (onReport)
+        onReport({objectPath, engine::Result<std::string>::Fail("no cloud services are configured")});
 }
 
 std::string Join(const char* folder, const std::string& file) {
@@ -26,16 +27,12 @@ std::string Join(const char* folder, const std::string& file) {
 
 }  // namespace
 
-void GoogleFirebaseDataSet::PutBundleTransformData(const std::string& assetName,
-                                                   const BundleTransformData& bundleTransformData,
-                                                   TargetOS targetOS) {
-    PutBundleTransformData(assetName, bundleTransformData, targetOS, {});
-}
-
-void GoogleFirebaseDataSet::PutBundleTransformData(const std::string& assetName,
-                                                   const BundleTransformData& bundleTransformData,
-                                                   TargetOS targetOS, UploadReported onReport) {
-    const std::string filePath = GetFilePath(assetName);
+engine::Result<void> GoogleFirebaseDataSet::PutBundleTransformData(
+    const std::string& assetName, const BundleTransformData& bundleTransformData, TargetOS targetOS,
+    UploadReported onReport) {
+    const engine::Result<std::string> file = GetFilePath(assetName);
+    if (!file) return engine::Result<void>::Fail(file.error);
+    const std::string& filePath = *file;
     switch (targetOS) {
         case TargetOS::AOS:
         case TargetOS::IOS: {
@@ -67,6 +64,7 @@ void GoogleFirebaseDataSet::PutBundleTransformData(const std::string& assetName,
             break;
         }
     }
+    return engine::Result<void>::Ok();
 }
 
 void GoogleFirebaseDataSet::PutImageTargetList(const std::string& json, TargetOS targetOS) {
@@ -84,7 +82,9 @@ void GoogleFirebaseDataSet::UploadJson(sdk::cloud::CloudStorage& storage, std::s
     storage.PutBytesAsync(
         std::move(objectPath), std::move(json), {}, [path, onReport](sdk::cloud::UploadResult result) {
             if (onReport) {
-                UploadReport report{path, result.ok(), result.ok() ? std::string() : Describe(result.error)};
+                UploadReport report{path, result.ok()
+                                              ? engine::Result<std::string>::Ok(result.md5Hash)
+                                              : engine::Result<std::string>::Fail(ToError(result.error))};
                 engine::MainThread::Post([onReport, report] { onReport(report); });
             }
             if (!result.ok()) {
@@ -96,8 +96,10 @@ void GoogleFirebaseDataSet::UploadJson(sdk::cloud::CloudStorage& storage, std::s
         });
 }
 
-std::string GoogleFirebaseDataSet::GetFilePath(const std::string& assetName) {
-    return RequireCloudRegion(assetName).transformFolder + WithExtension(assetName, ".json");
+engine::Result<std::string> GoogleFirebaseDataSet::GetFilePath(const std::string& assetName) {
+    const engine::Result<const CloudRegion*> region = CloudRegionOf(assetName);
+    if (!region) return engine::Result<std::string>::Fail(region.error);
+    return engine::Result<std::string>::Ok((*region)->transformFolder + WithExtension(assetName, ".json"));
 }
 
 std::string GoogleFirebaseDataSet::StorageAddress(const std::string& objectPath) {

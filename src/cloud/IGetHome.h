@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/Result.h"
 #include "engine/tasks/Task.h"
 
 namespace UtilModule::Network {
@@ -12,8 +13,9 @@ class IGetHome {
 public:
     virtual ~IGetHome() = default;
 
-    // The record as raw JSON text (link keys to strings); absent when it does not exist.
-    virtual engine::Task<std::optional<std::string>> GetHomepageLink(int index) = 0;
+    // The record as raw JSON text (link keys to strings); absent when it does not exist. Fails on a read
+    // error.
+    virtual engine::Task<engine::Result<std::optional<std::string>>> GetHomepageLink(int index) = 0;
 };
 
 }  // namespace UtilModule::Network

@@ -1,5 +1,6 @@
 #include "content/AssetBundleCont.h"
 
+#include <cstdio>
 #include <system_error>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "engine/content/AssetBundle.h"
 #include "engine/core/Instantiate.h"
 #include "engine/core/Player.h"
+#include "engine/core/TaskWaits.h"
 #include "engine/core/Transform.h"
 #include "engine/io/Files.h"
 #include "engine/rendering/Material.h"
@@ -70,9 +72,6 @@ private:
 };
 
 void AssetBundleCont::Awake() {
-    _googleFirebaseDataGet = engine::FindObjectOfType<GoogleFirebaseDataGet>();
-    if (!_googleFirebaseDataGet)
-        Debug::LogWarning(std::string(kTag) + "No GoogleFirebaseDataGet in the scene");
     if (path.empty()) path = engine::Application::persistentDataPath();
 }
 
@@ -88,29 +87,45 @@ void AssetBundleCont::GetAllAssetTransform(TargetListCallback onComplete) {
 }
 
 engine::Task<void> AssetBundleCont::CoGetAllAssetTransform(TargetListCallback onComplete) {
-    GoogleFirebaseDataGet* reader = _googleFirebaseDataGet.get();
-    if (!reader) {
-        Debug::LogError(std::string(kTag) + "Cannot read the marker list without GoogleFirebaseDataGet");
-        co_return;
+    // Without the list the guide tracks nothing: a first read that fails (a dropped connection, a slow
+    // cloud at start-up) is tried again, with growing waits, before the failure stands.
+    double retryIn = kMarkerListFirstRetrySeconds;
+    for (int attempt = 1;; ++attempt) {
+        GoogleFirebaseDataGet* reader = _googleFirebaseDataGet.get();
+        if (!reader) {
+            Debug::LogError(std::string(kTag) + "Cannot read the marker list without GoogleFirebaseDataGet");
+            co_return;
+        }
+        engine::Task<engine::Result<std::string>> reading = reader->GetImageTargetList();
+        const engine::Result<std::string> text = co_await reading;
+        if (text) {
+            std::string error;
+            std::optional<TargetTransformDataFormat> list =
+                TargetTransformDataFormat::DeserializeObject(*text, &error);
+            if (!list) {
+                Debug::LogError(std::string(kTag) + "Cannot read the marker list: " + error);
+                co_return;
+            }
+            for (const TargetTransformData& target : list->targets) {
+                assetTransformData.try_emplace(target.Name(), target);
+            }
+            if (onComplete) onComplete(std::move(list->targets));
+            co_return;
+        }
+        // A reader whose retry budget ran out has asked the app to quit: nothing more to try.
+        if (attempt >= kMarkerListAttempts || engine::Application::isQuitRequested()) {
+            Debug::LogError(std::string(kTag) + "Cannot read the marker list: " + text.error.message + " (" +
+                            std::to_string(attempt) + (attempt == 1 ? " attempt)" : " attempts)"));
+            co_return;
+        }
+        char wait[32];
+        std::snprintf(wait, sizeof wait, "%g", retryIn);
+        Debug::LogError(std::string(kTag) + "Marker list not read: " + text.error.message +
+                        "; trying again in " + wait + " s");
+        engine::Task<void> waiting = engine::WaitSecondsTask(*this, retryIn);
+        co_await waiting;
+        retryIn *= 2;
     }
-    engine::Ref<AssetBundleCont> self(this);
-    // No temporaries inside co_await expressions: GCC 12 may destroy them twice.
-    std::function<void(std::string)> onList = [self, onComplete = std::move(onComplete)](std::string text) {
-        if (!self) return;
-        std::string error;
-        std::optional<TargetTransformDataFormat> list =
-            TargetTransformDataFormat::DeserializeObject(text, &error);
-        if (!list) {
-            Debug::LogError(std::string(kTag) + "Cannot read the marker list: " + error);
-            return;
-        }
-        for (const TargetTransformData& target : list->targets) {
-            self->assetTransformData.try_emplace(target.Name(), target);
-        }
-        if (onComplete) onComplete(std::move(list->targets));
-    };
-    engine::Task<void> listing = reader->GetImageTargetList(std::move(onList));
-    co_await listing;
 }
 
 const TargetTransformData* AssetBundleCont::GetAssetTransform(const std::string& assetName) const {
@@ -120,47 +135,27 @@ const TargetTransformData* AssetBundleCont::GetAssetTransform(const std::string&
 
 // ---- placement records ----
 
-void AssetBundleCont::DownloadAssetBundleTransformData(std::string assetName, std::string url,
-                                                       BundleTransformCallback onComplete,
-                                                       std::function<void()> onFailed) {
+engine::Task<AssetBundleCont::BundleTransformOutcome> AssetBundleCont::DownloadAssetBundleTransformData(
+    std::string assetName, std::string url) {
+    using R = BundleTransformOutcome;
     if (auto it = bundleTransformDatas.find(assetName); it != bundleTransformDatas.end()) {
         TransferUIShow(1.0f);
-        if (onComplete) onComplete(it->second);
-        return;
+        co_return R::Ok(it->second);
     }
-    (void)CoDownloadAssetBundleTransformData(std::move(url), std::move(onComplete), std::move(onFailed));
-}
-
-engine::Task<void> AssetBundleCont::CoDownloadAssetBundleTransformData(std::string url,
-                                                                       BundleTransformCallback onComplete,
-                                                                       std::function<void()> onFailed) {
     GoogleFirebaseDataGet* reader = _googleFirebaseDataGet.get();
     if (!reader) {
         Debug::LogError(std::string(kTag) + "Cannot read transform data without GoogleFirebaseDataGet");
-        if (onFailed) onFailed();
         TransferUIShow(1.0f);
-        co_return;
+        co_return R::Fail("no cloud data reader in the scene");
     }
-    engine::Ref<AssetBundleCont> self(this);
-    GoogleFirebaseDataGet::TransformDataCallback onRecord =
-        [self, onComplete = std::move(onComplete)](std::unique_ptr<BundleTransformData> received) {
-            if (!self) return;
-            std::shared_ptr<BundleTransformData> data = std::move(received);
-            // Stored under the name the document gives its root, which may differ from the content's.
-            if (data && data->RootData && data->RootData->Name()) {
-                self->bundleTransformDatas.try_emplace(*data->RootData->Name(), data);
-            }
-            self->TransferUIShow(1.0f);
-            if (onComplete) onComplete(std::move(data));
-        };
-    std::function<void()> onError = [self, onFailed = std::move(onFailed)] {
-        if (!self) return;
-        if (onFailed) onFailed();
-        self->TransferUIShow(1.0f);
-    };
-    engine::Task<void> fetching =
-        reader->GetAssetBundleTransformData(std::move(url), std::move(onRecord), std::move(onError));
-    co_await fetching;
+    engine::Task<R> fetching = reader->GetAssetBundleTransformData(std::move(url));
+    R received = co_await fetching;
+    // Stored under the name the document gives its root, which may differ from the content's.
+    if (received && *received && (*received)->RootData && (*received)->RootData->Name()) {
+        bundleTransformDatas.try_emplace(*(*received)->RootData->Name(), *received);
+    }
+    TransferUIShow(1.0f);
+    co_return received;
 }
 
 void AssetBundleCont::SetLocalAssetBundleTransformData(const std::string& assetName,
@@ -177,20 +172,13 @@ std::shared_ptr<BundleTransformData> AssetBundleCont::GetAssetBundleTransformDat
 
 // ---- bundles ----
 
-engine::Task<engine::GameObject*> AssetBundleCont::DownloadBundle(std::string bundleurl,
-                                                                  std::string bundlename,
-                                                                  std::string assetBundleName) {
-    engine::TaskCompletionSource<engine::GameObject*> source;
-    engine::Task<engine::GameObject*> result = source.task();
-    StartCoroutine(CoDownloadBundle(std::move(bundleurl), std::move(bundlename), std::move(assetBundleName),
-                                    PendingAsset(source)));
-    co_return co_await result;
-}
-
-engine::Routine AssetBundleCont::CoDownloadBundle(std::string bundleurl, std::string bundlename,
-                                                  std::string assetBundleName, PendingAsset pending) {
-    auto loadedBundle = [&bundlename]() -> std::shared_ptr<engine::AssetBundle> {
-        DataManager* registry = DataManager::Instance();
+engine::Task<engine::Result<engine::GameObject*>> AssetBundleCont::DownloadBundle(
+    std::string bundleurl, std::string bundlename, std::string assetBundleName) {
+    using R = engine::Result<engine::GameObject*>;
+    // Frames are counted by this component's routines, which an inactive one does not run.
+    if (!gameObject()->activeInHierarchy())
+        co_return R::Fail("the content controller is inactive", engine::ErrorCode::Canceled);
+    auto loadedBundle = [this, &bundlename]() -> std::shared_ptr<engine::AssetBundle> {
         if (!registry) return nullptr;
         auto it = registry->BundleData().find(bundlename);
         return it == registry->BundleData().end() ? nullptr : it->second;
@@ -208,27 +196,42 @@ engine::Routine AssetBundleCont::CoDownloadBundle(std::string bundleurl, std::st
     }
     if (httpTransport) request->SetTransport(httpTransport);
     request->SendWebRequest();
-    while (!request->isDone()) {
-        TransferUIShow(request->downloadProgress());
-        co_await engine::NextFrame{};
+    // One progress report a frame, and one frame more once it is done.
+    for (bool done = false; !done;) {
+        done = request->isDone();
+        if (!done) TransferUIShow(request->downloadProgress());
+        engine::Task<void> frame = engine::NextFrameTask(*this);
+        bool stopped = false;
+        try {
+            co_await frame;
+        } catch (const engine::TaskCanceledError&) {
+            stopped = true;
+        }
+        // Deactivated meanwhile: the request goes with this frame.
+        if (stopped)
+            co_return R::Fail("the download of " + bundlename + " was stopped", engine::ErrorCode::Canceled);
     }
-    co_await engine::NextFrame{};
 
     const long status = request->responseCode();
     if (status < 200 || status >= 300) {
         Debug::LogWarning(std::string(kTag) + "Bundle download failed: " + bundlename + " " +
                           std::to_string(status) + " " + request->error());
+        const engine::ErrorCode code = status == 404 ? engine::ErrorCode::NotFound
+                                       : status == 0 ? engine::ErrorCode::Network
+                                                     : engine::ErrorCode::Refused;
+        R failed = R::Fail("download answered " + std::to_string(status) + " " + request->error(), code);
         request.reset();
         CheckConnection();
         TransferUIShow(1.0f);
-        pending.Complete(nullptr);
-        co_return;
+        co_return failed;
     }
 
     if (std::shared_ptr<engine::AssetBundle> loaded = loadedBundle()) {
         request.reset();
-        pending.Complete(loaded->LoadAsset<engine::GameObject>(bundlename));
-        co_return;
+        engine::GameObject* asset = loaded->LoadAsset<engine::GameObject>(bundlename);
+        if (!asset)
+            co_return R::Fail("the loaded bundle holds no asset " + bundlename, engine::ErrorCode::NotFound);
+        co_return R::Ok(asset);
     }
 
     std::shared_ptr<engine::AssetBundle> bundle;
@@ -245,15 +248,15 @@ engine::Routine AssetBundleCont::CoDownloadBundle(std::string bundleurl, std::st
         Debug::LogWarning(std::string(kTag) + "Cannot open the bundle " + bundlename + ": " + error);
         CheckConnection();
         TransferUIShow(1.0f);
-        pending.Complete(nullptr);
-        co_return;
+        co_return R::Fail("not a content bundle: " + error, engine::ErrorCode::BadData);
     }
 
     NameMaterialsOrigin(*bundle, bundlename);
     const std::string& assetName = assetBundleName == kDefaultAssetBundleName ? bundlename : assetBundleName;
     engine::GameObject* asset = bundle->LoadAsset<engine::GameObject>(assetName);
-    if (DataManager* registry = DataManager::Instance()) registry->BundleData()[bundlename] = bundle;
-    pending.Complete(asset);
+    if (registry) registry->BundleData()[bundlename] = bundle;
+    if (!asset) co_return R::Fail("the bundle holds no asset " + assetName, engine::ErrorCode::NotFound);
+    co_return R::Ok(asset);
 }
 
 // ---- exhibit behaviours and interactions ----

@@ -10,8 +10,8 @@
 //
 // Threads: main thread only; tasks and the download routine resume there. Do not run two downloads of
 // one bundle name at once (both would register it). Ownership: owned by its game object; borrows the
-// scene's GoogleFirebaseDataGet (found at creation) and the HTTP transport (the shared one unless
-// httpTransport is set).
+// scene's GoogleFirebaseDataGet and registry (both set by the scene that builds it) and the HTTP
+// transport (the shared one unless httpTransport is set).
 
 #include <filesystem>
 #include <map>
@@ -36,17 +36,26 @@ class HttpTransport;
 
 namespace vellora {
 
+class DataManager;
+
 class AssetBundleCont : public engine::MonoBehaviour,
                         public UtilModule::AssetBundle::IAssetController,
                         public IFileControl {
 public:
     static constexpr const char* kDefaultAssetBundleName = "default_Bundle";
     static constexpr const char* kBundleExtension = ".assetbundle";
+    // A marker list read that fails is tried again after 1, 2, 4, 8 s: five reads within about half a
+    // minute of a start-up (each read is held to 5 s), then the failure stands.
+    static constexpr int kMarkerListAttempts = 5;
+    static constexpr double kMarkerListFirstRetrySeconds = 1.0;
 
     // Base folder of the IFileControl files; the persistent data folder when left empty at creation.
     std::filesystem::path path;
     std::string assetfolder = "Bundle";
 
+    // Set by the scene: the cloud reader, and the registry the loaded bundles go to.
+    engine::Ref<GoogleFirebaseDataGet> _googleFirebaseDataGet;
+    engine::Ref<DataManager> registry;
     // Wiring for tests and tools; null: HttpTransport::Shared().
     engine::HttpTransport* httpTransport = nullptr;
 
@@ -58,8 +67,9 @@ public:
 
 private:
     // IAssetBundleOperate
-    engine::Task<engine::GameObject*> DownloadBundle(std::string bundleurl, std::string bundlename,
-                                                     std::string assetBundleName) override;
+    engine::Task<engine::Result<engine::GameObject*>> DownloadBundle(std::string bundleurl,
+                                                                     std::string bundlename,
+                                                                     std::string assetBundleName) override;
     // IAssetShaderSet
     void ForceShader(const std::string& assetName, engine::GameObject* asset) override;
     // IAssetTransfer
@@ -70,9 +80,8 @@ private:
     // IAssetTransform
     void GetAllAssetTransform(TargetListCallback onComplete) override;
     const TargetTransformData* GetAssetTransform(const std::string& assetName) const override;
-    void DownloadAssetBundleTransformData(std::string assetName, std::string url,
-                                          BundleTransformCallback onComplete,
-                                          std::function<void()> onFailed) override;
+    engine::Task<BundleTransformOutcome> DownloadAssetBundleTransformData(std::string assetName,
+                                                                          std::string url) override;
     void SetLocalAssetBundleTransformData(const std::string& assetName,
                                           std::shared_ptr<BundleTransformData> data) override;
     std::shared_ptr<BundleTransformData> GetAssetBundleTransformData(
@@ -84,12 +93,8 @@ private:
     bool FileExist(const std::string& assetName) const override;
 
     engine::Task<void> CoGetAllAssetTransform(TargetListCallback onComplete);
-    engine::Task<void> CoDownloadAssetBundleTransformData(std::string url, BundleTransformCallback onComplete,
-                                                          std::function<void()> onFailed);
     // Completes its task with null if the routine goes before giving a result (stopped, or refused).
     class PendingAsset;
-    engine::Routine CoDownloadBundle(std::string bundleurl, std::string bundlename,
-                                     std::string assetBundleName, PendingAsset pending);
     engine::Routine CoLoadBundle(std::string assetName, PendingAsset pending);
     std::optional<std::filesystem::path> FileIn(const std::string& fileName) const;
     // The exhibit behaviour set-up on a content root.
@@ -99,7 +104,6 @@ private:
     std::map<std::string, TargetTransformData> assetTransformData;
     std::map<std::string, std::shared_ptr<BundleTransformData>> bundleTransformDatas;
     engine::Event<float> TransferUIShow;
-    engine::Ref<GoogleFirebaseDataGet> _googleFirebaseDataGet;
 };
 
 }  // namespace vellora

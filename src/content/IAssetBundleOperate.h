@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Result.h"
 #include "engine/tasks/Task.h"
 
 namespace UtilModule::AssetBundle {
@@ -14,10 +15,12 @@ public:
     virtual ~IAssetBundleOperate() = default;
 
     // The template named after the bundle (assetBundleName "default_Bundle") or assetBundleName, taken
-    // from the bundle at bundleurl; null on a failed download, a body that is no bundle or a missing
-    // asset. The template belongs to the bundle kept by the scene registry; copy it with Instantiate.
-    virtual engine::Task<engine::GameObject*> DownloadBundle(std::string bundleurl, std::string bundlename,
-                                                             std::string assetBundleName) = 0;
+    // from the bundle at bundleurl; a failure on a failed download, a body that is no bundle or a missing
+    // asset, each with its reason. The template belongs to the bundle kept by the scene registry; copy it
+    // with Instantiate.
+    virtual engine::Task<engine::Result<engine::GameObject*>> DownloadBundle(std::string bundleurl,
+                                                                             std::string bundlename,
+                                                                             std::string assetBundleName) = 0;
 };
 
 }  // namespace UtilModule::AssetBundle

@@ -1,9 +1,9 @@
 #pragma once
 // ILocalizationLink: how the localization loader reaches the cloud data reader.
 
-#include <optional>
 #include <string>
 
+#include "engine/core/Result.h"
 #include "engine/tasks/Task.h"
 
 namespace UtilModule::Network {
@@ -12,8 +12,8 @@ class ILocalizationLink {
 public:
     virtual ~ILocalizationLink() = default;
 
-    // The whole localization table file as text; absent or failed when it could not be had.
-    virtual engine::Task<std::optional<std::string>> GetLocalizationSetting() = 0;
+    // The whole localization table file as text, or why it could not be had.
+    virtual engine::Task<engine::Result<std::string>> GetLocalizationSetting() = 0;
 };
 
 }  // namespace UtilModule::Network

@@ -58,13 +58,13 @@ engine::Routine LocalizationEventSetting::LoadLocalization() {
             LoadFailed("no cloud data reader");
             co_return;
         }
-        engine::Task<std::optional<std::string>> task = localizationlink->GetLocalizationSetting();
+        engine::Task<engine::Result<std::string>> task = localizationlink->GetLocalizationSetting();
         while (!task.IsCompleted()) co_await engine::NextFrame{};
         std::string reason;
         if (task.IsFaulted()) {
             reason = Describe(task.Exception());
         } else if (!task.Result()) {
-            reason = "no text";
+            reason = task.Result().error.message;
         } else {
             LoadFromString(*task.Result());
             lastError_.clear();

@@ -2,9 +2,11 @@
 // Museum: the one description of the museum as data. Per branch (in region index order): its scene group,
 // marker code, cloud code and storage folder, title and confirmation keys, the stored (country, region)
 // pair and its exhibit behaviour rule; per marker: its printed scale, whether every branch shows it, whether
-// it has an exhibit class of its own, its tap handler and any exception to its branch's behaviour rule.
-// The guide's tables (routing, scales, cloud folders, the branch menu, the exhibit dispatch, interactions)
-// are read from here.
+// it has an exhibit class of its own, its tap handler and any exception to its branch's behaviour rule;
+// per exhibit: its set-up's edits (object path -> shader, queue, properties, position, scale, activity,
+// layer, renderer settings), which the exhibits that are only data run as they stand. The guide's tables
+// (routing, scales, cloud folders, the branch menu, the exhibit dispatch, interactions, the exhibit
+// set-ups) and vellora-content's sample bundles are read from here.
 //
 // Thread safety: constant data, readable from any thread.
 
@@ -46,13 +48,103 @@ enum class TapHandler { None, Default, Turtle, Butterfly, Screen, Dragon, Balloo
 // An exception to the branch's exhibit behaviour rule.
 enum class ExhibitException { ByBranch, Always, Never };
 
+// What the marker's exhibit set-up is. All but Common dispatch to ArContent_<name without hyphens>.
+enum class ExhibitSetUp {
+    Common,     // ArContent_Common: the shader pass only
+    Edits,      // the shader pass, then the marker's edits (Museum::ExhibitEditsOf) for the platform
+    EditsOnly,  // the marker's edits without the shader pass
+    Untouched,  // its SetContent does nothing
+    Behaviour,  // a class of its own: more than edits (running steps, counting, copies, reparenting)
+};
+
 struct MuseumMarker {
     const char* name;
-    int printedScale;   // the image target's scale
-    bool common;        // shown whatever branch is chosen (the common group)
-    bool exhibitClass;  // has ArContent_<name without hyphens>; else ArContent_Common
+    int printedScale;  // the image target's scale
+    bool common;       // shown whatever branch is chosen (the common group)
+    ExhibitSetUp setUp;
     TapHandler tap;
     ExhibitException exhibit;
+
+    constexpr bool exhibitClass() const { return setUp != ExhibitSetUp::Common; }
+};
+
+// One edit of an exhibit's set-up. The set-up walks the content root and its active descendants
+// depth-first, root first (a snapshot taken before any edit), and on each object runs, in table order,
+// the edits whose path names it.
+enum class EditOn { Both, Android, Ios };
+enum class EditPick {
+    Each,              // every object of exactly that name
+    First,             // the first of that name only
+    Containing,        // every object whose name contains the path
+    EachWithInactive,  // as Each and Containing, inactive objects included
+    ContainingWithInactive,
+};
+// What of the picked object the edit changes; "its material" is the renderer's own first material.
+enum class EditPart {
+    Object,                    // the object itself: transform, activity, layer; Log, Stop
+    ObjectWithRenderer,        // as Object, only when the object has a renderer
+    Subtree,                   // the object and each active object of its subtree
+    WholeSubtree,              // the object and every object of its subtree, inactive ones included
+    Renderer,                  // its renderer
+    MeshRenderer,              // its mesh renderer
+    ParticleRenderer,          // its particle renderer
+    SubtreeRenderers,          // every active renderer of its subtree
+    Material,                  // its renderer's material
+    SkinnedMaterial,           // its skinned mesh renderer's material
+    SkinnedMaterials,          // every material of its skinned mesh renderer
+    SubtreeMaterials,          // the material of every active renderer of its subtree
+    SubtreeParticleMaterial,   // the material of every active particle renderer of its subtree
+    SubtreeParticleMaterials,  // every material of every active particle renderer of its subtree
+    ParticleSystem,            // its particle system
+    SubtreeParticleSystems,    // every active particle system of its subtree
+    SkinnedRenderer,           // its skinned mesh renderer
+    SecondMaterial,            // its renderer's second material, when it has one
+};
+enum class EditOp {
+    Shader,          // name: the app's shader (a name it lacks leaves the material alone)
+    RenderQueue,     // value[0]
+    Float,           // name = value[0]
+    Int,             // name = value[0]
+    Color,           // name = value
+    Tag,             // override tag name = text
+    KeywordOn,       // name
+    KeywordOff,      // name
+    Position,        // local position: the axes in `axes` from value, the others kept
+    Scale,           // local scale = value
+    Euler,           // local Euler angles = value
+    WorldEuler,      // world Euler angles = value
+    Active,          // value[0] != 0
+    Layer,           // value[0]
+    LayerNamed,      // the layer named name
+    ReceiveShadows,  // value[0] != 0
+    Enabled,         // the renderer enabled: value[0] != 0
+    SortingOrder,    // value[0]
+    Log,             // logs name
+    SpeedModifier,   // the velocity-over-lifetime speed modifier = the constant value[0], where enabled
+    StartSizeTimes,  // both start-size constants times value[0] (the curve's mode kept)
+    Offscreen,       // a skinned renderer keeps updating off screen: value[0] != 0
+    AddCopy,         // a copy of the object packaged with the app named name, as the object's child
+    Vector,          // name = value
+    CopyTexture,     // the texture name = the material's texture text
+    ColorTimes,      // every component of the colour name times value[0]
+    ScaleBy,         // local scale times value, axis by axis
+    Stop,            // the set-up ends here: no later row, no later object
+};
+inline constexpr unsigned kEditX = 1, kEditY = 2, kEditZ = 4, kEditXYZ = 7;
+
+struct ExhibitEdit {
+    const char* marker;
+    EditOn on;
+    const char* path;  // an object name; "" the root; "*" every object; "A/B" the first B in A's subtree
+    EditPick pick;
+    EditPart part;
+    EditOp op;
+    const char* name = "";
+    std::array<float, 4> value{};
+    const char* text = "";      // Tag: the tag's value; CopyTexture: the texture copied
+    const char* ifShader = "";  // material edits: only materials whose shader has this name
+    unsigned axes = kEditXYZ;
+    const char* ifAppHas = "";  // only when the app has a shader of this name
 };
 
 // Region index order: 0 Busan ... 6 Gyeonggi.
@@ -109,6 +201,12 @@ struct Museum {
     static bool IsTappable(std::string_view markerName);
     // The spawned content gets an exhibit behaviour.
     static bool HasExhibitBehaviour(std::string_view assetName);
+
+    // How the marker's exhibit is set up (Common for a name the table does not list).
+    static ExhibitSetUp SetUpOf(std::string_view markerName);
+    // Every exhibit edit, grouped by marker in table order; the marker's own, in the order they run.
+    static std::span<const ExhibitEdit> ExhibitEdits();
+    static std::span<const ExhibitEdit> ExhibitEditsOf(std::string_view markerName);
 };
 
 }  // namespace vellora

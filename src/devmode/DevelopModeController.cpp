@@ -254,9 +254,9 @@ void DevelopModeController::Upload(int targetOS, const char* targetName) {
     auto outcome = std::make_shared<Outcome>(Outcome{os == TargetOS::BOTH ? 2 : 1, {}});
     engine::Ref<DevelopModeController> self(this);
     auto onReport = [self, outcome, name, target](const GoogleFirebaseDataSet::UploadReport& report) {
-        if (!report.ok) {
-            outcome->failures +=
-                (outcome->failures.empty() ? "" : "\n") + report.objectPath + ": " + report.error;
+        if (!report.stored) {
+            outcome->failures += (outcome->failures.empty() ? "" : "\n") + report.objectPath + ": " +
+                                 report.stored.error.message;
         }
         if (self) --self->pendingUploads_;
         if (--outcome->left > 0) return;
@@ -268,14 +268,14 @@ void DevelopModeController::Upload(int targetOS, const char* targetName) {
         Toast(name + "의 TransformData 업로드에 실패했습니다.\nTarget: " + target + "\n" + outcome->failures);
     };
     Toast(name + "의 TransformData를 업로드하는 중입니다.\nTarget: " + target);
-    try {
-        pendingUploads_ += outcome->left;
-        GoogleFirebaseDataSet::PutBundleTransformData(targetAssetName_, *targetBundleTransformData_, os,
-                                                      onReport);
-    } catch (const std::exception& e) {
+    pendingUploads_ += outcome->left;
+    const engine::Result<void> started = GoogleFirebaseDataSet::PutBundleTransformData(
+        targetAssetName_, *targetBundleTransformData_, os, onReport);
+    if (!started) {
         pendingUploads_ -= outcome->left;
-        Debug::LogError(std::string("[DevelopModeController] upload failed: ") + e.what());
-        Toast(name + "의 TransformData 업로드에 실패했습니다.\nTarget: " + target + "\n" + e.what());
+        Debug::LogError("[DevelopModeController] upload failed: " + started.error.message);
+        Toast(name + "의 TransformData 업로드에 실패했습니다.\nTarget: " + target + "\n" +
+              started.error.message);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Palette.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "engine/core/Scene.h"
@@ -22,9 +23,9 @@ using engine::Transform;
 using engine::Vector2;
 
 constexpr int kCheckEveryFrames = 15;
-const Color kRow(1, 1, 1, 0.06f);
-const Color kSelectedRow(0.93f, 0.42f, 0.20f, 0.85f);
-const Color kText(0.96f, 0.96f, 0.96f, 1);
+using palette::kRow;
+using palette::kSelectedRow;
+constexpr Color kText = palette::kLight;
 
 std::vector<Transform*> SceneRoots() {
     std::vector<Transform*> out;

@@ -8,24 +8,6 @@
 
 namespace vellora {
 
-class ArContent_mbs03 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_mbs08 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-
-private:
-    void SetScale(engine::GameObject* bundle);
-    void CheckChilds(engine::GameObject* bundle);
-    void SetShader(engine::GameObject* object);
-    void SetPos(engine::GameObject* object);
-};
-
 class ArContent_mbs09 : public BaseArContent {
 public:
     void SetContentForAos(engine::GameObject* bundle) override;
@@ -33,48 +15,6 @@ public:
 
 private:
     void UpdateContents(engine::GameObject* bundle);
-};
-
-class ArContent_mbs10 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_mbs11 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_mbs14 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_mbs17 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-
-    // Shared with m-pk-20: velocity modifiers to 2, start sizes of "_Splash_Drops" doubled.
-    static void Process(engine::GameObject* bundle);
-};
-
-class ArContent_mbs19 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_mbs20 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-
-private:
-    void UpdateContent(engine::GameObject* bundle);
 };
 
 }  // namespace vellora

@@ -10,10 +10,6 @@ namespace vellora {
 
 using engine::GameObject;
 
-void ArContent_mhd81::SetContent(GameObject*) {}
-void ArContent_mhd81::SetContentForAos(GameObject*) {}
-void ArContent_mhd81::SetContentForIos(GameObject*) {}
-
 void ArContent_mhd87::SetContent(GameObject* bundle) {
     ContenstsLayerSetting(bundle);
 }
@@ -96,16 +92,6 @@ void ArContent_mhd96::SetContentForAos(GameObject*) {}
 void ArContent_mhd96::SetContentForIos(GameObject*) {}
 void ArContent_mhd96::OnDisable() {
     StopAllCoroutines();
-}
-
-void ArContent_mhd102::SetContentForAos(GameObject*) {}
-void ArContent_mhd102::SetContentForIos(GameObject* bundle) {
-    for (GameObject* object : walk::Objects(bundle)) {
-        if (object->name() != "Particle System") continue;
-        for (engine::Renderer* renderer : object->GetComponentsInChildren<engine::Renderer>(false)) {
-            if (auto material = walk::MaterialOf(renderer)) material->SetRenderQueue(3700);
-        }
-    }
 }
 
 void ArContent_mhd103::SetContent(GameObject*) {}

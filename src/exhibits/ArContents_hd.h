@@ -17,13 +17,6 @@
 
 namespace vellora {
 
-class ArContent_mhd81 : public BaseArContent {
-public:
-    void SetContent(engine::GameObject* bundle) override;  // nothing
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
 class ArContent_mhd87 : public BaseArContent {
 public:
     void SetContent(engine::GameObject* bundle) override;  // layers and the camera mask only
@@ -64,12 +57,6 @@ public:
     void SetContentForAos(engine::GameObject* bundle) override;
     void SetContentForIos(engine::GameObject* bundle) override;
     void OnDisable() override;
-};
-
-class ArContent_mhd102 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
 };
 
 class ArContent_mhd103 : public BaseArContent {

@@ -12,52 +12,6 @@ using engine::Color;
 using engine::GameObject;
 using engine::Vector3;
 
-void ArContent_mjj00::SetContentForAos(GameObject* bundle) {
-    UpdateContents(bundle);
-}
-void ArContent_mjj00::SetContentForIos(GameObject* bundle) {
-    UpdateContents(bundle);
-}
-
-void ArContent_mjj00::UpdateContents(GameObject* bundle) {
-    bool particleSetDone = false;
-    for (GameObject* object : walk::Objects(bundle)) {
-        engine::Transform* t = object->transform();
-        if (object->name() == "obj_Set") {
-            t->SetLocalPosition({-0.303f, 0, -0.418f});
-            t->SetLocalScale({0.4f, 0.4f, 0.4f});
-        } else if (object->name() == "shadowPlane") {
-            Vector3 p = t->localPosition();
-            p.z = -1.378f;
-            t->SetLocalPosition(p);
-            if (auto* renderer = object->GetComponent<engine::MeshRenderer>())
-                renderer->receiveShadows = false;
-        } else if (object->name() == "particle_Set" && !particleSetDone) {
-            particleSetDone = true;
-            t->SetLocalPosition({-0.303f, 0, -0.369f});
-            t->SetLocalScale({0.4f, 0.4f, 0.4f});
-        }
-    }
-}
-
-void ArContent_mjj12::SetContentForAos(GameObject* bundle) {
-    SetShader(bundle);
-}
-void ArContent_mjj12::SetContentForIos(GameObject* bundle) {
-    SetShader(bundle);
-}
-
-void ArContent_mjj12::SetShader(GameObject* bundle) {
-    GameObject* pivot = walk::FirstNamed(bundle, "b_Pivot");
-    if (!pivot) return;
-    for (engine::Renderer* renderer : walk::ActiveParticleRenderers(pivot)) {
-        for (const auto& material : renderer->materials()) {
-            if (walk::ShaderNamed(material.get(), "Legacy Shaders/Particles/Additive"))
-                walk::SetShader(material.get(), "Unlit/Transparent");
-        }
-    }
-}
-
 void ArContent_mjj19::SetContentForAos(GameObject* bundle) {
     UpdateContents(bundle);
 }
@@ -138,68 +92,5 @@ void ArContent_mjj46::UpdateContents(GameObject* bundle) {
         ++count;
     }
 }
-
-void ArContent_mjj55::SetContentForAos(GameObject* bundle) {
-    for (GameObject* object : walk::Objects(bundle)) {
-        if (object->name() != "Particle System") continue;
-        engine::Transform* t = object->transform();
-        t->SetLocalPosition({0.0105f, 0.0031f, 0.1935f});
-        t->SetLocalEulerAngles({7.427f, 1.914f, -26.773f});
-        t->SetLocalScale({0.4f, 0.4f, 0.4f});
-    }
-}
-void ArContent_mjj55::SetContentForIos(GameObject* bundle) {
-    SetContentForAos(bundle);
-}
-
-void ArContent_mjj57::SetContentForAos(GameObject* bundle) {
-    for (GameObject* object : walk::Objects(bundle)) {
-        if (object->name() != "Particle System") continue;
-        if (auto* renderer = object->GetComponent<engine::ParticleSystemRenderer>())
-            renderer->sortingOrder = -1;
-    }
-}
-void ArContent_mjj57::SetContentForIos(GameObject* bundle) {
-    SetContentForAos(bundle);
-}
-
-void ArContent_mjj58::SetContentForAos(GameObject* bundle) {
-    for (GameObject* object : walk::Objects(bundle)) {
-        if (object->name() == "body" || object->name() == "skirt")
-            walk::SetShader(walk::MaterialOf(object).get(), "Mobile/Unlit (Supports Lightmap)");
-    }
-}
-void ArContent_mjj58::SetContentForIos(GameObject* bundle) {
-    SetContentForAos(bundle);
-}
-
-void ArContent_mjj63::SetContentForAos(GameObject* bundle) {
-    GameObject* object = walk::FirstNamed(bundle, "Particle System (1)");
-    if (!object) return;
-    engine::Transform* t = object->transform();
-    t->SetLocalPosition({1.03f, 0.5f, 0.1f});
-    t->SetEulerAngles({156.6f, -78.533f, 75.374f});
-    t->SetLocalScale({1, 1, 1});
-}
-void ArContent_mjj63::SetContentForIos(GameObject* bundle) {
-    SetContentForAos(bundle);
-}
-
-void ArContent_mjj66::SetContentForAos(GameObject*) {}
-void ArContent_mjj66::SetContentForIos(GameObject* bundle) {
-    Process(bundle);
-}
-
-void ArContent_mjj66::Process(GameObject* bundle) {
-    for (GameObject* object : walk::Objects(bundle, true)) {
-        if (object->name().find("trail") == std::string::npos) continue;
-        if (auto* renderer = object->GetComponent<engine::Renderer>())
-            walk::SetShader(walk::MaterialOf(renderer).get(), "KADRO/Particle/Additive");
-    }
-}
-
-void ArContent_mjj71::SetContent(GameObject*) {}
-void ArContent_mjj71::SetContentForAos(GameObject*) {}
-void ArContent_mjj71::SetContentForIos(GameObject*) {}
 
 }  // namespace vellora

@@ -13,54 +13,7 @@
 
 namespace vellora {
 
-class ArContent_mkc00 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-
-private:
-    void UpdateContents(engine::GameObject* bundle);
-    engine::Shader* GetShader();
-    void SetShader(engine::GameObject* object, engine::Shader* shader);
-    void Setup(engine::GameObject* object, engine::Shader* shader);
-
-    std::optional<engine::Shader*> shadowShader_;
-};
-
-class ArContent_mkc12 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_mkc13 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_mkc15 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-
-    // Particle materials on "Particles/Standard Unlit" (by name) get the app's own unlit particle shader.
-    static void ReplaceStandardUnlit(engine::GameObject* bundle);
-};
-
 class ArContent_mkc17 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_mkc18 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_mkc19 : public BaseArContent {
 public:
     void SetContentForAos(engine::GameObject* bundle) override;
     void SetContentForIos(engine::GameObject* bundle) override;
@@ -75,37 +28,11 @@ private:
     void SetClone(engine::GameObject* object);
 };
 
-class ArContent_mkc21 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-
-private:
-    void UpdateContents(engine::GameObject* bundle);
-    void SetLayer(engine::GameObject* object, int layer);
-};
-
 class ArContent_mkc22 : public BaseArContent {
 public:
     // Three slots once made; empty slots are null.
     std::optional<std::array<std::shared_ptr<engine::Material>, 3>> contentsMaterials;
 
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_mkc24 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-
-private:
-    void UpdateContents(engine::GameObject* bundle);
-    void SetShader(engine::GameObject* object);
-};
-
-class ArContent_mkc25 : public BaseArContent {
-public:
     void SetContentForAos(engine::GameObject* bundle) override;
     void SetContentForIos(engine::GameObject* bundle) override;
 };

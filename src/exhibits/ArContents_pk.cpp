@@ -4,8 +4,8 @@
 
 #include "engine/effects/ParticleSystem.h"
 #include "engine/rendering/SkinnedMeshRenderer.h"
-#include "exhibits/ArContents_bs.h"
 #include "exhibits/ContentWalk.h"
+#include "exhibits/ExhibitEdits.h"
 #include "util/TargetObjectDisable.h"
 
 namespace vellora {
@@ -41,16 +41,6 @@ void ArContent_mpk02::SetSize(GameObject* particleSet) {
     }
 }
 
-void ArContent_mpk14::SetContentForAos(GameObject* bundle) {
-    for (GameObject* object : walk::Objects(bundle)) {
-        if (object->name() != "shadowPlane") continue;
-        if (auto* renderer = object->GetComponent<engine::MeshRenderer>()) renderer->receiveShadows = false;
-    }
-}
-void ArContent_mpk14::SetContentForIos(GameObject* bundle) {
-    SetContentForAos(bundle);
-}
-
 void ArContent_mpk19::SetContentForAos(GameObject* bundle) {
     for (GameObject* object : walk::Objects(bundle)) {
         if (object->name() != "effectSound") continue;
@@ -77,7 +67,7 @@ void ArContent_mpk20::Process(GameObject* bundle) {
             if (each->name() == "_Splash_Drops") each->transform()->SetLocalScale({0.3f, 0.3f, 0.3f});
         }
     }
-    ArContent_mbs17::Process(bundle);
+    ApplyExhibitEdits(bundle, "m-bs-17", IsIosPlatform());  // the particle steps of m-bs-17
 }
 
 void ArContent_mpk22::SetContentForAos(GameObject* bundle) {
@@ -107,23 +97,6 @@ void ArContent_mpk22::OnDisable() {
         if (point) point->SetActive(false);
     }
 }
-
-void ArContent_mpk24::SetContentForAos(GameObject* bundle) {
-    auto apply = [](const std::shared_ptr<engine::Material>& material) {
-        if (!material) return;
-        walk::SetShader(material.get(), "Standard_CullOff");
-        material->SetRenderQueue(3000);
-    };
-    for (GameObject* object : walk::Objects(bundle)) {
-        const std::string& n = object->name();
-        if (n == "wing") {
-            apply(walk::MaterialOf(object->GetComponent<engine::SkinnedMeshRenderer>()));
-        } else if (n == "body" || n == "Object001" || n == "Object002") {
-            apply(walk::MaterialOf(object));
-        }
-    }
-}
-void ArContent_mpk24::SetContentForIos(GameObject*) {}
 
 void ArContent_mpk25::SetContentForAos(GameObject* bundle) {
     UpdateContents(bundle);
@@ -159,16 +132,6 @@ void ArContent_mpk25::SetParticle(GameObject* set) {
             system->main.startSize.constantMax = row.upper;
             child->transform()->SetLocalPosition(row.position);
         }
-    }
-}
-
-void ArContent_mpk32::SetContentForAos(GameObject*) {}
-void ArContent_mpk32::SetContentForIos(GameObject* bundle) {
-    for (GameObject* object : walk::Objects(bundle)) {
-        const std::string& n = object->name();
-        const int queue = n == "Plane" ? 1999 : n == "img1" ? 2000 : n == "img3" ? 2001 : -1;
-        if (queue < 0) continue;
-        if (auto material = walk::MaterialOf(object)) material->SetRenderQueue(queue);
     }
 }
 

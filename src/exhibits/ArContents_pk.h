@@ -21,12 +21,6 @@ private:
     void SetSize(engine::GameObject* particleSet);
 };
 
-class ArContent_mpk14 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
 class ArContent_mpk19 : public BaseArContent {
 public:
     void SetContentForAos(engine::GameObject* bundle) override;
@@ -55,12 +49,6 @@ private:
     void SetPoint(engine::GameObject* etc);
 };
 
-class ArContent_mpk24 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
 class ArContent_mpk25 : public BaseArContent {
 public:
     void SetContentForAos(engine::GameObject* bundle) override;
@@ -69,12 +57,6 @@ public:
 private:
     void UpdateContents(engine::GameObject* bundle);
     void SetParticle(engine::GameObject* set);
-};
-
-class ArContent_mpk32 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
 };
 
 }  // namespace vellora

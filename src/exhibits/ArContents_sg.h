@@ -1,7 +1,7 @@
 #pragma once
-// The exhibit behaviours of the Singapore markers (m-sg-*). ArContent_msg58, _msg60 and _msg66 skip the
-// shader pass and add depth-mask objects packaged with the app; m-sg-66 hides its burst effects each time
-// its content is shown.
+// The exhibit behaviours of the Singapore markers (m-sg-*) that are more than edits. ArContent_msg66
+// skips the shader pass, adds a depth-mask object packaged with the app and hides its burst effects each
+// time its content is shown.
 //
 // Threads: main thread only. Ownership: owned by the content root's game object; nodes are borrowed.
 
@@ -14,58 +14,6 @@
 #include "exhibits/BaseArContent.h"
 
 namespace vellora {
-
-class ArContent_msg57 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_msg58 : public BaseArContent {
-public:
-    static constexpr const char* depthMaskCubePath = "DepthMaskCube_msg58";
-
-    void SetContent(engine::GameObject* bundle) override;  // platform set-up only
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_msg59 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-
-private:
-    void ProcessContent(engine::GameObject* bundle);
-};
-
-class ArContent_msg60 : public BaseArContent {
-public:
-    static constexpr const char* depthMaskCubePath = "DepthMaskCube_msg60";
-
-    void SetContent(engine::GameObject* bundle) override;  // platform set-up only
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-
-private:
-    void SetupDepthMaskCube(engine::GameObject* object);
-    void CommonRule(engine::GameObject* object);
-};
-
-class ArContent_msg61 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-
-private:
-    void UpdateContents(engine::GameObject* bundle);
-};
-
-class ArContent_msg65 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
 
 class ArContent_msg66 : public BaseArContent {
 public:
@@ -82,46 +30,7 @@ private:
     void SetupContents(engine::GameObject* bundle);
 };
 
-class ArContent_msg67 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
 class ArContent_msg68 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_msg72 : public BaseArContent {
-public:
-    void SetContent(engine::GameObject* bundle) override;  // nothing
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_msg73 : public BaseArContent {
-public:
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_msg74 : public BaseArContent {
-public:
-    void SetContent(engine::GameObject* bundle) override;  // nothing
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_msg75 : public BaseArContent {
-public:
-    void SetContent(engine::GameObject* bundle) override;  // nothing
-    void SetContentForAos(engine::GameObject* bundle) override;
-    void SetContentForIos(engine::GameObject* bundle) override;
-};
-
-class ArContent_msg76 : public BaseArContent {
 public:
     void SetContentForAos(engine::GameObject* bundle) override;
     void SetContentForIos(engine::GameObject* bundle) override;

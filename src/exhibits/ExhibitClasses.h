@@ -1,5 +1,6 @@
 #pragma once
-// ExhibitClasses: the table of the 60 exhibit behaviour classes by class name, which the registry loads.
+// ExhibitClasses: the table of the exhibit classes whose set-up is more than data (the rest are edits in
+// the museum table, see ExhibitEdits), by class name, which the registry loads.
 //
 // Threads: any thread (a constant table). Ownership: static.
 

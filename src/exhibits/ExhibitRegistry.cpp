@@ -8,6 +8,7 @@
 #include "core/Museum.h"
 #include "exhibits/ArContent_Common.h"
 #include "exhibits/ExhibitClasses.h"
+#include "exhibits/ExhibitEdits.h"
 #include "exhibits/ExhibitSupport.h"
 
 namespace vellora {
@@ -21,6 +22,17 @@ struct Table {
     Table() {
         factories.emplace(ExhibitRegistry::kCommonClassName, ExhibitRegistry::FactoryOf<ArContent_Common>());
         for (const auto& [name, factory] : ExhibitClassTable()) factories.emplace(name, factory);
+        // The exhibits that are only data share one behaviour, told its marker.
+        for (const MuseumMarker& marker : Museum::Markers()) {
+            if (marker.setUp == ExhibitSetUp::Common || marker.setUp == ExhibitSetUp::Behaviour) continue;
+            std::string name = marker.name;
+            factories.emplace(ExhibitRegistry::ClassNameFor(name),
+                              [name](engine::GameObject& object) -> BaseArContent* {
+                                  auto* behaviour = object.AddComponent<ArContent_Edits>();
+                                  behaviour->marker = name;
+                                  return behaviour;
+                              });
+        }
     }
 };
 
@@ -35,7 +47,7 @@ const std::vector<std::string>& ExhibitRegistry::ExhibitMarkerNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> out;
         for (const MuseumMarker& marker : Museum::Markers()) {
-            if (marker.exhibitClass) out.emplace_back(marker.name);
+            if (marker.exhibitClass()) out.emplace_back(marker.name);
         }
         return out;
     }();

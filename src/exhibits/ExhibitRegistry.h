@@ -3,8 +3,9 @@
 //
 // The exhibit markers (ExhibitMarkerNames) dispatch to "ArContent_" + the marker name without hyphens
 // ("m-sg-73" -> "ArContent_msg73"); every other name to "ArContent_Common". Exhibit classes plug in by
-// registering a factory under their class name; a dispatch name nobody registered falls back to
-// ArContent_Common, which is always registered.
+// registering a factory under their class name; an exhibit whose set-up is only the museum table's edits
+// is registered under its class name too, as an ArContent_Edits told its marker. A dispatch name nobody
+// registered falls back to ArContent_Common, which is always registered.
 //
 // Threads: any thread (the table is locked); factories run on the caller's thread, which must be the main
 // thread for live objects. Ownership: the registry owns copies of the factories for the whole process.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/Palette.h"
 #include "devmode/DevelopLogEnableButton.h"
 #include "devmode/DevelopModeActiveButton.h"
 #include "devmode/DevelopModeController.h"
@@ -35,11 +36,8 @@ using engine::Ref;
 using engine::Vector2;
 namespace ui = engine::ui;
 
-const Color kPanel(0.07f, 0.09f, 0.13f, 0.90f);
-const Color kDim(0, 0, 0, 0.6f);
-const Color kAccent(0.20f, 0.55f, 0.93f, 1);
-const Color kLight(0.96f, 0.96f, 0.96f, 1);
-const Color kDark(0.18f, 0.20f, 0.25f, 1);
+using namespace palette;
+const Color kAccent = kStaffAccent;
 
 using widgets::Fill;
 using widgets::Node;
@@ -50,7 +48,7 @@ ui::Text* Label(GameObject* parent, const std::string& text, int size, Color col
     return widgets::Label(parent, text, size, color, align);
 }
 ui::Button* MakeButton(const std::string& name, GameObject* parent, Vector2 at, Vector2 size, Vector2 offset,
-                       const std::string& text, Color color = kDark, int textSize = 40) {
+                       const std::string& text, Color color = kButton, int textSize = 40) {
     return widgets::Button(name, parent, at, size, offset, color, text, textSize, kLight);
 }
 // The number a slider stands at, beside it. Read every frame: the editor takes the sliders' listeners
@@ -70,7 +68,7 @@ public:
 // One slider: the bar with its fill and handle, right of the axis labels, its value at its right.
 Ref<ui::Slider> MakeSlider(const std::string& name, GameObject* parent, float y) {
     auto* bar = Node(name, parent, Vector2(1, 1), Vector2(700, 40), Vector2(-210, y));
-    Fill(bar, Color(1, 1, 1, 0.25f));
+    Fill(bar, kFaint);
     auto* fill = Stretched("Fill", Stretched("Fill Area", bar));
     Fill(fill, kAccent)->raycastTarget = false;
     // The slider stretches its handle over the bar's height: the size adds to that.
@@ -103,7 +101,7 @@ void BuildPasswordPanel(DevelopModeController& editor, GameObject* canvas, const
     field->inputType = ui::InputField::InputType::Password;
     field->asteriskChar = '*';
     auto* error = Label(Node("ErrorMessage", box, Vector2(0.5f, 1), Vector2(800, 60), Vector2(0, -340)), "",
-                        40, Color(1, 0.35f, 0.35f, 1));
+                        40, kWarning);
     auto* controller = panel->AddComponent<PasswordPanelController>();
     controller->passwordInputField = Ref(field);
     controller->passwordErrorMessage = Ref(error);
@@ -135,11 +133,11 @@ RuntimeHierarchy* BuildHierarchyWindow(GameObject* panel) {
     hierarchy->maxRows = 7;  // as many as its 470 px take
     hierarchy->rowHeight = 64;
     Ref<RuntimeHierarchy> h(hierarchy);
-    MakeButton("ScrollUp", window, Vector2(1, 1), Vector2(70, 60), Vector2(-10, -10), "▲", kDark, 32)
+    MakeButton("ScrollUp", window, Vector2(1, 1), Vector2(70, 60), Vector2(-10, -10), "▲", kButton, 32)
         ->onClick += [h] {
         if (h) h->Scroll(-5);
     };
-    MakeButton("ScrollDown", window, Vector2(1, 1), Vector2(70, 60), Vector2(-90, -10), "▼", kDark, 32)
+    MakeButton("ScrollDown", window, Vector2(1, 1), Vector2(70, 60), Vector2(-90, -10), "▼", kButton, 32)
         ->onClick += [h] {
         if (h) h->Scroll(5);
     };
@@ -276,7 +274,7 @@ void BuildToast() {
     auto* group = visible->AddComponent<ui::CanvasGroup>();
     group->blocksRaycasts = false;
     group->interactable = false;
-    auto* background = Fill(visible, Color(0, 0, 0, 0.8f));
+    auto* background = Fill(visible, kToast);
     background->raycastTarget = false;
     auto* toast = host->AddComponent<DevelopToastMsg>();
     toast->Visiable = Ref(group);
@@ -315,7 +313,7 @@ DevelopModeController* BuildDevelopScreen(UIoperationConnect& screen, const std:
         GameObject* select = screen.selectMuseum->gameObject();
         auto* hidden =
             Node("DevelopModeButton", select, Vector2(0.5f, 1), Vector2(240, 160), Vector2(0, -100));
-        auto* image = Fill(hidden, Color(1, 1, 1, 0.001f));
+        auto* image = Fill(hidden, kHitArea);
         auto* button = hidden->AddComponent<ui::Button>();
         button->targetGraphic = Ref<ui::Graphic>(image);
         auto* gesture = hidden->AddComponent<DevelopModeActiveButton>();

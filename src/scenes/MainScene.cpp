@@ -10,6 +10,7 @@
 #include "core/DataManager.h"
 #include "core/LocalizationEventSetting.h"
 #include "core/Museum.h"
+#include "devmode/DevelopModeController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "engine/core/Transform.h"
@@ -46,7 +47,8 @@ void BuildMainScene(engine::Scene&) {
     auto* origin = GameObject::Create(kAROriginName);
     auto* sessionObject = GameObject::Create(kARSessionName, origin->transform());
     auto* session = sessionObject->AddComponent<sdk::ar::ARSession>();
-    GameObject::Create("ImageTracker", sessionObject->transform())->AddComponent<sdk::ar::ImageTracker>();
+    auto* tracker =
+        GameObject::Create("ImageTracker", sessionObject->transform())->AddComponent<sdk::ar::ImageTracker>();
     auto* cameraObject = GameObject::Create(kARCameraName, origin->transform());
     cameraObject->SetTag("MainCamera");
     cameraObject->AddComponent<engine::Camera>();
@@ -93,17 +95,33 @@ void BuildMainScene(engine::Scene&) {
     }
     registry->commonObjects = engine::Ref(GameObject::Create(kCommonGroupName, origin->transform()));
 
+    // Each component gets its collaborators here, as the scene's data; none searches for them.
     auto* reader = GameObject::Create("GoogleFirebaseDataGet")->AddComponent<GoogleFirebaseDataGet>();
-    GameObject::Create("AssetBundleCont")->AddComponent<AssetBundleCont>();
-    GameObject::Create("AssetBundleMarker")->AddComponent<AssetBundleMarker>();
+    auto* contents = GameObject::Create("AssetBundleCont")->AddComponent<AssetBundleCont>();
+    contents->_googleFirebaseDataGet = engine::Ref(reader);
+    contents->registry = engine::Ref(registry);
+    auto* markers = GameObject::Create("AssetBundleMarker")->AddComponent<AssetBundleMarker>();
     GameObject::Create("LocalizationEventSetting")->AddComponent<LocalizationEventSetting>();
+    // Set up before it wakes: its waking reads what it was given.
+    auto* controllerObject = GameObject::Create("EasyARController");
+    controllerObject->SetActive(false);
+    auto* controller = controllerObject->AddComponent<EasyARController>();
+    controller->Session = engine::Ref(session);
+    controller->imageTracker = engine::Ref(tracker);
+    controller->dataLink = reader;
+    controller->assetbundleOperator = contents;
+    controller->assetBundleMarker = engine::Ref(markers);
+    controller->registry = engine::Ref(registry);
     // Tracking starts when the UI has chosen the branch (the end of its start-up).
-    auto* controller = GameObject::Create("EasyARController")->AddComponent<EasyARController>();
     controller->SetEnabled(false);
+    controllerObject->SetActive(true);
+    capture->easyARController = engine::Ref(controller);
 
     engine::GameObject* offlineNotice = nullptr;
     UIoperationConnect* screen = BuildMainScreen(controller, &offlineNotice, session);
-    if (screen) BuildDevelopScreen(*screen, options.developerAccessCode);
+    if (screen)
+        controller->developModeController =
+            engine::Ref(BuildDevelopScreen(*screen, options.developerAccessCode));
     // Offline, link requests complete empty behind the notice instead of failing on the network.
     reader->objInternetLost = engine::Ref(offlineNotice);
 }

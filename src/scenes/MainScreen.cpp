@@ -7,6 +7,7 @@
 
 #include "ar/EasyARController.h"
 #include "core/Museum.h"
+#include "core/Palette.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
@@ -41,12 +42,7 @@ using engine::Vector2;
 using engine::Vector3;
 namespace ui = engine::ui;
 
-const Color kPanel(0.09f, 0.11f, 0.16f, 0.92f);
-const Color kDim(0, 0, 0, 0.55f);
-const Color kAccent(0.93f, 0.42f, 0.20f, 1);
-const Color kLight(0.96f, 0.96f, 0.96f, 1);
-const Color kDark(0.15f, 0.15f, 0.18f, 1);
-const Color kBranchOff(1, 0.45f, 0.45f, 1);
+using namespace palette;
 
 using widgets::Fill;
 using widgets::Label;
@@ -64,7 +60,7 @@ ui::Toggle* MakeToggle(const std::string& name, GameObject* parent, Vector2 at, 
     auto* go = Node(name, parent, at, size, offset);
     auto* image = Fill(go, color);
     auto* check = Node("Checkmark", go, Vector2(0.5f, 0.5f), Vector2(size.x - 24, size.y - 24));
-    auto* checkImage = Fill(check, Color(1, 1, 1, 0.25f));
+    auto* checkImage = Fill(check, kFaint);
     checkImage->raycastTarget = false;
     auto* toggle = go->AddComponent<ui::Toggle>();
     toggle->targetGraphic = Ref<ui::Graphic>(image);
@@ -110,7 +106,7 @@ void BuildMainMenu(UIoperationConnect& c, GameObject* canvas) {
     GameObject* root = menu->gameObject();
 
     auto* top = Node("TopBar", root, Vector2(0.5f, 1), Vector2(1080, 220));
-    Fill(top, Color(0, 0, 0, 0.35f))->raycastTarget = false;
+    Fill(top, kBar)->raycastTarget = false;
     auto* menuButton =
         MakeButton("MenuButton", top, Vector2(0, 0.5f), Vector2(150, 150), Vector2(100, 0), kAccent);
     widgets::Icon(menuButton->gameObject(), icons::kMenu, 90, kLight);
@@ -136,14 +132,14 @@ void BuildMainMenu(UIoperationConnect& c, GameObject* canvas) {
     const char* marks[4] = {"\uF16D", "\uF09A", "\uF099", icons::kHome};
     for (int k = 0; k < 4; ++k) {
         ui::Button* link = MakeButton(names[k], links, Vector2(0, 0.5f), Vector2(110, 110),
-                                      Vector2(55.0f + 176.0f * k, 0), Color(1, 1, 1, 0.85f));
+                                      Vector2(55.0f + 176.0f * k, 0), kPale);
         ui::Text* mark = widgets::Icon(link->gameObject(), marks[k], 64, kDark);
         if (k < 3) mark->font = "FontAwesome";
         c.homePageButtons[std::size_t(k)] = Ref(link);
     }
 
     auto* progress = Node("LoadingProgressBar", root, Vector2(0.5f, 1), Vector2(900, 36), Vector2(0, -400));
-    Fill(progress, Color(1, 1, 1, 0.3f))->raycastTarget = false;
+    Fill(progress, kTrack)->raycastTarget = false;
     auto* fillArea = Stretched("Fill Area", progress);
     auto* fill = Stretched("Fill", fillArea);
     Fill(fill, kAccent)->raycastTarget = false;
@@ -153,10 +149,10 @@ void BuildMainMenu(UIoperationConnect& c, GameObject* canvas) {
     c.loadingProgressBar = Ref(bar);
 
     auto* bottom = Node("BottomBar", root, Vector2(0.5f, 0), Vector2(1080, 420));
-    Fill(bottom, Color(0, 0, 0, 0.35f))->raycastTarget = false;
+    Fill(bottom, kBar)->raycastTarget = false;
     // A round shutter: a white rim round a white face that darkens while pressed.
-    ui::Button* shutter = MakeButton("CameraButton", bottom, Vector2(0.5f, 0), Vector2(220, 220),
-                                     Vector2(0, 150), Color(1, 1, 1, 0));
+    ui::Button* shutter =
+        MakeButton("CameraButton", bottom, Vector2(0.5f, 0), Vector2(220, 220), Vector2(0, 150), kClear);
     widgets::Icon(shutter->gameObject(), icons::kRing, 240, kLight, "Rim");
     shutter->targetGraphic =
         Ref<ui::Graphic>(widgets::Icon(shutter->gameObject(), icons::kDisc, 170, kLight, "Face"));
@@ -172,7 +168,7 @@ void BuildMainMenu(UIoperationConnect& c, GameObject* canvas) {
     c.cameraModeLabel[1] =
         Ref(Label(Node("VideoSide", mode, Vector2(1, 0.5f), Vector2(180, 90)), "Video", 40, kLight));
     auto* sliderObject = Node("CameraModeSlider", mode, Vector2(0.5f, 0.5f), Vector2(140, 60));
-    Fill(sliderObject, Color(1, 1, 1, 0.3f));
+    Fill(sliderObject, kTrack);
     auto* knobArea = Stretched("Handle Slide Area", sliderObject);
     // The slider stretches its knob over the track's height: the size adds to that.
     auto* knob = Node("Handle", knobArea, Vector2(0, 0.5f), Vector2(60, 16));
@@ -182,7 +178,7 @@ void BuildMainMenu(UIoperationConnect& c, GameObject* canvas) {
     c.cameraModeSlider = Ref(slider);
     // The mode button covers the labels and the switch: one tap flips photo and video.
     auto* modeButton = mode->AddComponent<ui::Button>();
-    Fill(mode, Color(1, 1, 1, 0.001f));
+    Fill(mode, kHitArea);
     c.cameramodeButton = Ref(modeButton);
 }
 
@@ -190,10 +186,10 @@ void BuildRecordUI(UIoperationConnect& c, GameObject* canvas) {
     ui::CanvasGroup* record = Panel("RecordUI", canvas);
     c.recordUI = Ref(record);
     auto* stop = MakeButton("RecordStopButton", record->gameObject(), Vector2(0.5f, 0), Vector2(220, 220),
-                            Vector2(0, 150), Color(1, 1, 1, 0));
+                            Vector2(0, 150), kClear);
     widgets::Icon(stop->gameObject(), icons::kRing, 240, kLight, "Rim");
-    stop->targetGraphic = Ref<ui::Graphic>(
-        widgets::Icon(stop->gameObject(), icons::kDisc, 170, Color(0.85f, 0.1f, 0.1f, 1), "Face"));
+    stop->targetGraphic =
+        Ref<ui::Graphic>(widgets::Icon(stop->gameObject(), icons::kDisc, 170, kRecord, "Face"));
     widgets::Icon(stop->gameObject(), icons::kStop, 90, kLight, "Mark");
     stop->gameObject()->SetActive(false);
     c.recordStopButton = Ref(stop);
@@ -231,13 +227,13 @@ void BuildOptionMenu(UIoperationConnect& c, GameObject* canvas) {
     for (int i = 0; i < static_cast<int>(branches.size()); ++i) {
         const char* name = branches[std::size_t(i)].groupName;
         auto* toggle = MakeToggle(name, region, Vector2(0.5f, 1), Vector2(900, 120),
-                                  Vector2(0, -75.0f - 140.0f * i), Color(1, 1, 1, 0.08f), false);
+                                  Vector2(0, -75.0f - 140.0f * i), kOption, false);
         toggle->SetGroup(group);
-        ui::Text* title = Label(toggle->gameObject(), name, 56, kBranchOff);
+        ui::Text* title = Label(toggle->gameObject(), name, 56, kWarning);
         auto* colouring = toggle->gameObject()->AddComponent<ToggleEvent>();
         colouring->m_Text = Ref(title);
         // A red that reads on the dark panel (pure red is 3.3:1 there).
-        colouring->m_Col[1] = kBranchOff;
+        colouring->m_Col[1] = kWarning;
         c.selectMuseumButtons[std::size_t(i)] = Ref(toggle);
         c.selectMuseumOption[std::size_t(i)] = Ref(title);
     }
@@ -247,8 +243,7 @@ void BuildOptionMenu(UIoperationConnect& c, GameObject* canvas) {
     auto* heading = Node("Heading", select, Vector2(0.5f, 1), Vector2(700, 180), Vector2(40, -110));
     c.selectMuseumTitle =
         Ref(Label(Node("Title", heading, Vector2(0.5f, 1), Vector2(700, 100)), "", 56, kLight));
-    c.selectMuseumHint = Ref(Label(Node("Hint", heading, Vector2(0.5f, 0), Vector2(700, 70)), "", 38,
-                                   Color(0.85f, 0.87f, 0.9f, 1)));
+    c.selectMuseumHint = Ref(Label(Node("Hint", heading, Vector2(0.5f, 0), Vector2(700, 70)), "", 38, kSoft));
     // Words, not controls: taps go to what lies under them (the staff's hidden button among them).
     c.selectMuseumTitle->raycastTarget = false;
     c.selectMuseumHint->raycastTarget = false;
@@ -320,7 +315,7 @@ void BuildPermissionPanel(UIoperationConnect& c, GameObject* canvas) {
 
 void BuildToast(UIoperationConnect& c, GameObject* canvas) {
     auto* toast = Node("ToastPanel", canvas, Vector2(0.5f, 0), Vector2(960, 170), Vector2(0, 560));
-    auto* image = Fill(toast, Color(0, 0, 0, 0.8f));
+    auto* image = Fill(toast, kToast);
     image->raycastTarget = false;
     c.toastText = Ref(Label(toast, "", 44, kLight));
     toast->SetActive(false);
@@ -348,12 +343,12 @@ void BuildScreenNotices(UIoperationConnect& c, GameObject* canvas, sdk::ar::ARSe
     stopped->SetActive(false);
     notices->cameraStoppedNotice = Ref(stopped);
     auto* hint = Node("FindHint", canvas, Vector2(0.5f, 0), Vector2(900, 130), Vector2(0, 470));
-    Fill(hint, Color(0, 0, 0, 0.7f))->raycastTarget = false;
+    Fill(hint, kHint)->raycastTarget = false;
     notices->hintText = Ref(Label(hint, "", 44, kLight));
     hint->SetActive(false);
     notices->hint = Ref(hint);
     auto* still = Node("CameraStill", canvas, Vector2(0.5f, 0.5f), Vector2(1080, 1920));
-    auto* stillImage = Fill(still, Color(0.55f, 0.55f, 0.55f, 1));
+    auto* stillImage = Fill(still, kStill);
     stillImage->raycastTarget = false;
     still->SetActive(false);
     notices->cameraStill = Ref(stillImage);
@@ -402,7 +397,7 @@ void BuildLoadUIAdditiveScene(engine::Scene&) {
     canvas->AddComponent<ui::CanvasScaler>()->matchWidthOrHeight = 0.5f;
     canvas->AddComponent<ui::GraphicRaycaster>();
     auto* cover = Stretched("Cover", canvas);
-    Fill(cover, Color(0, 0, 0, 0.6f));
+    Fill(cover, kDim);
     auto* spinner = Node("Spinner", cover, Vector2(0.5f, 0.5f), Vector2(180, 180));
     spinner->AddComponent<LoadingSpinner>()->Build(70, 30, kLight);
 }

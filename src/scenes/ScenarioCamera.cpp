@@ -34,20 +34,20 @@ std::shared_ptr<sdk::ar::VirtualCamera> MakeScenarioCamera(const Scenario& scena
         const float width = static_cast<float>(EasyARController::SetImageFileSize(name));
         widest = std::max(widest, width);
         auto added = loaded.AddImageFile(name, file.string(), {}, width);
-        if (!added) return fail(added.error);
+        if (!added) return fail(added.error.message);
     }
     sdk::ar::CorridorLayout layout;
     layout.halfWidth = 2.5f * widest;
     layout.centreHeight = 1.5f;
     auto corridor = sdk::ar::VirtualScene::Corridor(loaded.targets(), 1.5f * widest, layout);
-    if (!corridor) return fail(corridor.error);
+    if (!corridor) return fail(corridor.error.message);
     auto scene = std::make_shared<const sdk::ar::VirtualScene>(std::move(*corridor.value));
 
     sdk::ar::WalkOptions walk;
     walk.secondsPerTarget = scenario.secondsPerTarget;
     walk.fill = scenario.fill;
     auto path = sdk::ar::PathPastTargets(*scene, scenario.Markers(), walk);
-    if (!path) return fail(path.error);
+    if (!path) return fail(path.error.message);
 
     sdk::ar::FrameEffects effects;
     effects.blurLength = scenario.blur;

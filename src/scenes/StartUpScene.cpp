@@ -4,6 +4,7 @@
 #include "core/AutoConnectionCheck.h"
 #include "core/DataManager.h"
 #include "core/LocalizationEventSetting.h"
+#include "core/Palette.h"
 #include "core/SceneLoading.h"
 #include "core/SceneNames.h"
 #include "core/UserSettingController.h"
@@ -29,11 +30,7 @@ using widgets::Fill;
 using widgets::Label;
 using widgets::Node;
 using widgets::Stretched;
-const Color kBackground(0.09f, 0.11f, 0.16f, 1);
-const Color kAccent(0.93f, 0.42f, 0.20f, 1);
-const Color kLight(0.96f, 0.96f, 0.96f, 1);
-const Color kSoft(0.8f, 0.82f, 0.86f, 1);
-const Color kDarkText(0.15f, 0.15f, 0.18f, 1);
+using namespace palette;
 }  // namespace
 
 void BuildStartUpScene(engine::Scene&) {
@@ -58,7 +55,7 @@ void BuildStartUpScene(engine::Scene&) {
     scaler->matchWidthOrHeight = 0.5f;
     canvas->AddComponent<engine::ui::GraphicRaycaster>();
     GameObject::Create("EventSystem")->AddComponent<engine::ui::EventSystem>();
-    Fill(Stretched("Background", canvas), kBackground)->raycastTarget = false;
+    Fill(Stretched("Background", canvas), kInk)->raycastTarget = false;
     auto* title = Node("Title", canvas, Vector2(0.5f, 0.5f), Vector2(1000, 160), Vector2(0, 260));
     Label(title, "Vellora", 120, kLight);
     auto* subtitle = Node("Subtitle", canvas, Vector2(0.5f, 0.5f), Vector2(1000, 80), Vector2(0, 140));
@@ -68,11 +65,11 @@ void BuildStartUpScene(engine::Scene&) {
 
     // The notice is hidden until the reader's connectivity check finds the device offline.
     auto* notice = Stretched("InternetLostPanel", canvas);
-    Fill(notice, Color(0, 0, 0, 0.6f));
+    Fill(notice, kDim);
     auto* box = Node("Notice", notice, Vector2(0.5f, 0.5f), Vector2(900, 420));
     Fill(box, kLight);
     auto* noticeText = Node("Text", box, Vector2(0.5f, 1), Vector2(820, 200), Vector2(0, -40));
-    notice->AddComponent<OfflineNotice>()->label = engine::Ref(Label(noticeText, "", 50, kDarkText));
+    notice->AddComponent<OfflineNotice>()->label = engine::Ref(Label(noticeText, "", 50, kDark));
     notice->SetActive(false);
     auto* confirm = widgets::Button("ConfirmButton", box, Vector2(0.5f, 0), Vector2(300, 120), Vector2(0, 40),
                                     kAccent, "", 64, kLight);

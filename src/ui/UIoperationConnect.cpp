@@ -522,11 +522,16 @@ engine::Routine UIoperationConnect::GetHomepageLink() {
     if (!datacontrollerObject_) co_return;
     UtilModule::Network::IGetHome* home = datacontroller;
     const int index = optionComplete1 < 0 ? 0 : optionComplete1;
-    engine::Task<std::optional<std::string>> task = home->GetHomepageLink(index);
+    engine::Task<engine::Result<std::optional<std::string>>> task = home->GetHomepageLink(index);
     while (!task.IsCompleted()) co_await engine::NextFrame{};
     // A failed or absent record keeps the links there were.
     if (task.IsFaulted()) co_return;
-    const std::optional<std::string>& text = task.Result();
+    const engine::Result<std::optional<std::string>>& read = task.Result();
+    if (!read) {
+        Debug::LogWarning("[UIoperationConnect] homepage links not read: " + read.error.message);
+        co_return;
+    }
+    const std::optional<std::string>& text = *read;
     if (!text) co_return;
     try {
         const engine::Json json = engine::Json::parse(*text);

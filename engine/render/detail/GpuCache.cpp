@@ -124,8 +124,17 @@ GpuTexture GpuCache::Texture(const std::shared_ptr<Texture2D>& texture, TextureU
         const bool rgb = texture->format() == TextureFormat::RGB24;
         const GLint format =
             use == TextureUse::Color ? (rgb ? GL_SRGB8 : GL_SRGB8_ALPHA8) : (rgb ? GL_RGB8 : GL_RGBA8);
-        glTexImage2D(GL_TEXTURE_2D, 0, format, texture->width(), texture->height(), 0, rgb ? GL_RGB : GL_RGBA,
-                     GL_UNSIGNED_BYTE, texture->GetRawTextureData().data());
+        // A camera picture changes every frame at the same size: refill the storage rather than remake it.
+        if (e.width == texture->width() && e.height == texture->height() && e.format == format) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture->width(), texture->height(),
+                            rgb ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, texture->GetRawTextureData().data());
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, format, texture->width(), texture->height(), 0,
+                         rgb ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, texture->GetRawTextureData().data());
+            e.width = texture->width();
+            e.height = texture->height();
+            e.format = format;
+        }
         if (use != TextureUse::Plain) glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                         use == TextureUse::Plain ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);

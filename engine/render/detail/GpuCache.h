@@ -61,6 +61,8 @@ private:
         std::weak_ptr<Texture2D> owner;
         GLuint id = 0;
         std::uint64_t revision = ~0ull;
+        int width = 0, height = 0;  // of the storage made for it
+        GLint format = 0;
     };
     struct MeshEntry {
         std::weak_ptr<engine::Mesh> owner;

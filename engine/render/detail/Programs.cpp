@@ -1,24 +1,26 @@
 #include "engine/render/detail/Programs.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/services/Debug.h"
 
 namespace engine::render::detail {
 
 namespace {
 
 // Skinning, shared by every program (the vertex stage is one for all): up to 4 joints per vertex, their
-// matrices relative to the renderer's own transform. Unskinned draws leave uSkinned at 0.
+// matrices relative to the renderer's own transform, in the skinned variant only.
 const char* kSkinning = R"(
+#ifdef SKINNED
 layout(location = 4) in vec4 aJoints;
 layout(location = 5) in vec4 aWeights;
-uniform int uSkinned;
 uniform int uJointCount;
 uniform mat4 uJoints[MAX_JOINTS];
 mat4 Skin() {
-    if (uSkinned == 0) return mat4(1.0);
     mat4 m = mat4(0.0);
     for (int k = 0; k < 4; ++k) {
         int j = int(aJoints[k]);
@@ -26,6 +28,9 @@ mat4 Skin() {
     }
     return m;
 }
+#else
+mat4 Skin() { return mat4(1.0); }
+#endif
 )";
 
 const char* kVertex = R"(
@@ -91,6 +96,21 @@ float Lit() {
     return mix(1.0, sum / 9.0, uShadowStrength);
 #endif
 }
+// Without a base map the white texture would be sampled for nothing.
+vec4 Base() {
+#ifdef BASE_MAP
+    return texture(uMainTex, vUV);
+#else
+    return vec4(1.0);
+#endif
+}
+// Only cut-out variants discard: a shader that may discard tests depth after shading in llvmpipe, one that
+// cannot tests it first and skips what is hidden.
+void Cut(float alpha) {
+#ifdef CUTOUT
+    if (alpha < uCutoff) discard;
+#endif
+}
 vec4 Finish(vec4 c) {
     if (uPremultiply != 0) c.rgb *= c.a;
     return c;
@@ -99,8 +119,8 @@ vec4 Finish(vec4 c) {
 
 const char* kLit = R"(
 void main() {
-    vec4 albedo = texture(uMainTex, vUV) * uColor;
-    if (albedo.a < uCutoff) discard;
+    vec4 albedo = Base() * uColor;
+    Cut(albedo.a);
     float ndl = max(dot(normalize(vNormal), -uLightDir), 0.0);
     vec3 c = albedo.rgb * (uAmbient + uLightColor * ndl * Lit()) + uEmission;
     fragColor = Finish(vec4(c, albedo.a));
@@ -116,35 +136,47 @@ uniform float uSmoothness;
 uniform float uGlossMapScale;
 uniform float uNormalScale;
 uniform float uOcclusionStrength;
-uniform int uMaps;
 uniform sampler2D uMetalGlossMap;
 uniform sampler2D uMetalRoughMap;
 uniform sampler2D uNormalMap;
 uniform sampler2D uOcclusionMap;
 uniform sampler2D uEmissionMap;
+float Pow5(float x) {
+    float x2 = x * x;
+    return x2 * x2 * x;
+}
+// The sRGB curve from three square roots (within 0.25 of a step of 255 of the exact power, which costs a
+// log and an exponential per channel in llvmpipe).
 vec3 Encode(vec3 c) {
-    c = max(c, vec3(0.0));
-    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+    c = clamp(c, vec3(0.0), vec3(1.0));
+    vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);
+    vec3 curve = 0.662002687 * s1 + 0.684122060 * s2 - 0.323583601 * s3 - 0.0225411470 * c;
+    return mix(c * 12.92, curve, step(vec3(0.0031308), c));
 }
 void main() {
-    vec4 base = texture(uMainTex, vUV) * uColor * vColor;
-    if (base.a < uCutoff) discard;
+    vec4 base = Base() * uColor * vColor;
+    Cut(base.a);
     float metallic = uMetallic;
     float smoothness = uSmoothness;
-    if ((uMaps & 1) != 0) {
-        vec4 mg = texture(uMetalGlossMap, vUV);
-        metallic = mg.r;
-        smoothness = mg.a * uGlossMapScale;
-    }
-    if ((uMaps & 32) != 0) smoothness = texture(uMainTex, vUV).a * uGlossMapScale;
-    if ((uMaps & 2) != 0) {
+#ifdef METAL_GLOSS_MAP
+    vec4 mg = texture(uMetalGlossMap, vUV);
+    metallic = mg.r;
+    smoothness = mg.a * uGlossMapScale;
+#endif
+#ifdef SMOOTHNESS_FROM_BASE
+    smoothness = Base().a * uGlossMapScale;
+#endif
+#ifdef METAL_ROUGH_MAP
+    {
         vec4 mr = texture(uMetalRoughMap, vUV);
         metallic *= mr.b;
         smoothness = 1.0 - (1.0 - smoothness) * mr.g;
     }
+#endif
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
-    if ((uMaps & 4) != 0) {
+#ifdef NORMAL_MAP
+    {
         // A tangent frame from the screen-space derivatives of position and uv: no tangents needed.
         vec3 dp1 = dFdx(vWorldPos), dp2 = dFdy(vWorldPos);
         vec2 duv1 = dFdx(vUV), duv2 = dFdy(vUV);
@@ -156,7 +188,12 @@ void main() {
         tn.xy *= uNormalScale;
         n = normalize(mat3(t * scale, b * scale, n) * tn);
     }
-    float occlusion = (uMaps & 8) != 0 ? mix(1.0, texture(uOcclusionMap, vUV).g, uOcclusionStrength) : 1.0;
+#endif
+#ifdef OCCLUSION_MAP
+    float occlusion = mix(1.0, texture(uOcclusionMap, vUV).g, uOcclusionStrength);
+#else
+    float occlusion = 1.0;
+#endif
     vec3 v = normalize(uCameraPos - vWorldPos);
     vec3 l = -uLightDir;
     vec3 h = normalize(v + l);
@@ -169,35 +206,39 @@ void main() {
     float k = (rough + 1.0) * (rough + 1.0) / 8.0;
     float visibility = 1.0 / ((ndv * (1.0 - k) + k) * (ndl * (1.0 - k) + k) * 4.0);
     vec3 f0 = mix(vec3(0.04), base.rgb, metallic);
-    vec3 fresnel = f0 + (1.0 - f0) * pow(1.0 - vdh, 5.0);
+    vec3 fresnel = f0 + (1.0 - f0) * Pow5(1.0 - vdh);
     vec3 diffuse = (1.0 - fresnel) * (1.0 - metallic) * base.rgb;
     vec3 specular = distribution * visibility * fresnel * 3.14159265;
     vec3 direct = (diffuse + specular) * uLightColor * ndl * Lit();
     // The environment is the ambient colour all round: a diffuse part and a reflected part.
-    vec3 fa = f0 + (max(vec3(smoothness), f0) - f0) * pow(1.0 - ndv, 5.0);
+    vec3 fa = f0 + (max(vec3(smoothness), f0) - f0) * Pow5(1.0 - ndv);
     vec3 ambient = uAmbient * occlusion * ((1.0 - fa) * (1.0 - metallic) * base.rgb + fa * mix(0.25, 1.0, smoothness));
-    vec3 emission = uEmission * ((uMaps & 16) != 0 ? texture(uEmissionMap, vUV).rgb : vec3(1.0));
+#ifdef EMISSION_MAP
+    vec3 emission = uEmission * texture(uEmissionMap, vUV).rgb;
+#else
+    vec3 emission = uEmission;
+#endif
     fragColor = Finish(vec4(Encode(direct + ambient + emission), base.a));
 }
 )";
 const char* kUnlit = R"(
 void main() {
-    vec4 c = texture(uMainTex, vUV) * uColor;
-    if (c.a < uCutoff) discard;
+    vec4 c = Base() * uColor;
+    Cut(c.a);
     fragColor = Finish(c);
 }
 )";
 const char* kParticle = R"(
 void main() {
     vec4 c = texture(uMainTex, vUV) * vColor * uColor * uTintScale;
-    if (c.a < uCutoff) discard;
+    Cut(c.a);
     fragColor = Finish(c);
 }
 )";
 const char* kSprite = R"(
 void main() {
-    vec4 c = texture(uMainTex, vUV) * vColor * uColor;
-    if (c.a < uCutoff) discard;
+    vec4 c = Base() * vColor * uColor;
+    Cut(c.a);
     fragColor = c;
 }
 )";
@@ -206,6 +247,9 @@ const char* kText = R"(
 void main() {
     fragColor = vec4(vColor.rgb, vColor.a * texture(uMainTex, vUV).r) * uColor;
 }
+)";
+const char* kBackground = R"(
+void main() { fragColor = texture(uMainTex, vUV); }
 )";
 const char* kDepthMask = R"(
 void main() { fragColor = vec4(0.0); }
@@ -239,12 +283,33 @@ GLuint Compile(GLenum type, const std::string& source, std::string* error) {
     return shader;
 }
 
-bool Link(Program& p, const char* fragmentBody, bool shadows, int maxJoints, std::string* error) {
-    const std::string vertex =
-        "#version 330 core\n#define MAX_JOINTS " + std::to_string(maxJoints) + "\n" + kSkinning + kVertex;
+// The defines that make a variant: each leaves out what its draws do not use, since llvmpipe's SIMD code
+// runs both sides of a branch on a uniform.
+std::string Defines(bool shadows, int features) {
+    std::string out = shadows ? "#define SHADOWS\n" : "";
+    const std::pair<int, const char*> names[] = {{kCutout, "CUTOUT"},
+                                                 {kSkinned, "SKINNED"},
+                                                 {kBaseMap, "BASE_MAP"},
+                                                 {kHasMetalGloss << kMapShift, "METAL_GLOSS_MAP"},
+                                                 {kHasMetalRough << kMapShift, "METAL_ROUGH_MAP"},
+                                                 {kHasNormal << kMapShift, "NORMAL_MAP"},
+                                                 {kHasOcclusion << kMapShift, "OCCLUSION_MAP"},
+                                                 {kHasEmission << kMapShift, "EMISSION_MAP"},
+                                                 {kSmoothnessFromBase << kMapShift, "SMOOTHNESS_FROM_BASE"}};
+    for (const auto& [bit, name] : names) {
+        if (features & bit) out += std::string("#define ") + name + "\n";
+    }
+    return out;
+}
+
+bool Link(Program& p, const char* fragmentBody, bool shadows, int features, int maxJoints,
+          std::string* error) {
+    const std::string defines = Defines(shadows, features);
+    const std::string vertex = "#version 330 core\n#define MAX_JOINTS " + std::to_string(maxJoints) + "\n" +
+                               defines + kSkinning + kVertex;
     GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
     if (!vs) return false;
-    const std::string head = std::string("#version 330 core\n") + (shadows ? "#define SHADOWS\n" : "");
+    const std::string head = "#version 330 core\n" + defines;
     GLuint fs = Compile(GL_FRAGMENT_SHADER, head + kFragmentHead + fragmentBody, error);
     if (!fs) {
         glDeleteShader(vs);
@@ -289,8 +354,6 @@ bool Link(Program& p, const char* fragmentBody, bool shadows, int maxJoints, std
     p.glossMapScale = at("uGlossMapScale");
     p.normalScale = at("uNormalScale");
     p.occlusionStrength = at("uOcclusionStrength");
-    p.maps = at("uMaps");
-    p.skinned = at("uSkinned");
     p.jointCount = at("uJointCount");
     p.joints = at("uJoints");
     glUseProgram(p.id);
@@ -310,28 +373,85 @@ bool Link(Program& p, const char* fragmentBody, bool shadows, int maxJoints, std
 
 }  // namespace
 
+namespace {
+
+const char* Body(ProgramKind kind) {
+    const char* bodies[] = {kLit,       kUnlit, kParticle, kSprite,   kDepthMask, kShadowCatcher, kError,
+                            kDepthMask, kText,  kLit,      kStandard, kStandard,  kBackground};
+    static_assert(std::size(bodies) == static_cast<std::size_t>(ProgramKind::Count));
+    return bodies[static_cast<int>(kind)];
+}
+
+bool Shadowed(ProgramKind kind) {
+    return kind == ProgramKind::LitShadowed || kind == ProgramKind::ShadowCatcher ||
+           kind == ProgramKind::StandardShadowed;
+}
+
+// What a program's source reads: other bits make no difference to it, so they share one variant.
+int Used(ProgramKind kind, int features) {
+    switch (kind) {
+        case ProgramKind::Standard:
+        case ProgramKind::StandardShadowed:
+            return features;
+        case ProgramKind::Lit:
+        case ProgramKind::LitShadowed:
+        case ProgramKind::Unlit:
+        case ProgramKind::Sprite:
+            return features & (kCutout | kSkinned | kBaseMap);
+        case ProgramKind::Particle:
+            return features & (kCutout | kSkinned);
+        default:
+            return features & kSkinned;
+    }
+}
+
+}  // namespace
+
 bool Programs::Build(std::string* error) {
     // The joints take what the vertex stage's uniforms leave (GL 3.3 promises 1024 components: 56 joints).
     GLint components = 1024;
     glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &components);
     maxJoints_ = std::clamp((components / 4 - 32) / 4, 1, kJointCap);
-    const char* bodies[] = {kLit,   kUnlit,     kParticle, kSprite, kDepthMask, kShadowCatcher,
-                            kError, kDepthMask, kText,     kLit,    kStandard,  kStandard};
+    // Every kind with none and with all of its features, so that a source fault shows here rather than at
+    // a draw; the other variants are made on first use.
+    const int all =
+        kCutout | kSkinned | kBaseMap |
+        ((kHasMetalGloss | kHasMetalRough | kHasNormal | kHasOcclusion | kHasEmission | kSmoothnessFromBase)
+         << kMapShift);
     for (int i = 0; i < static_cast<int>(ProgramKind::Count); ++i) {
-        const auto kind = static_cast<ProgramKind>(i);
-        const bool shadows = kind == ProgramKind::LitShadowed || kind == ProgramKind::ShadowCatcher ||
-                             kind == ProgramKind::StandardShadowed;
-        if (!Link(programs_[static_cast<std::size_t>(i)], bodies[i], shadows, maxJoints_, error))
+        if (!Make(static_cast<ProgramKind>(i), 0, error) || !Make(static_cast<ProgramKind>(i), all, error))
             return false;
     }
     return true;
 }
 
-void Programs::Release() {
-    for (Program& p : programs_) {
-        if (p.id) glDeleteProgram(p.id);
-        p = Program{};
+const Program* Programs::Make(ProgramKind kind, int features, std::string* error) {
+    const int key = static_cast<int>(kind) | (Used(kind, features) << 8);
+    auto [it, added] = programs_.try_emplace(key);
+    if (added && !Link(it->second, Body(kind), Shadowed(kind), Used(kind, features), maxJoints_, error)) {
+        if (it->second.id) glDeleteProgram(it->second.id);
+        programs_.erase(it);
+        return nullptr;
     }
+    return &it->second;
+}
+
+const Program& Programs::Get(ProgramKind kind, int features) {
+    std::string error;
+    if (const Program* p = Make(kind, features, &error)) return *p;
+    // Build() compiled every part of the source, so this is a driver refusing a combination.
+    if (lastError_ != error) {
+        lastError_ = error;
+        Debug::LogWarning("[SceneRenderer] a program variant failed, drawn in the error colour: " + error);
+    }
+    return *Make(ProgramKind::Error, 0, &error);
+}
+
+void Programs::Release() {
+    for (auto& [key, p] : programs_) {
+        if (p.id) glDeleteProgram(p.id);
+    }
+    programs_.clear();
 }
 
 ProgramKind ProgramFor(ShaderFamily family) {

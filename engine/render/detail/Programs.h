@@ -1,7 +1,8 @@
 #pragma once
-// The GLSL programs behind the shader families, compiled once per renderer. engine/render internal.
+// The GLSL programs behind the shader families: a variant per kind and features, compiled on first use.
+// engine/render internal.
 
-#include <array>
+#include <map>
 #include <string>
 
 #include "engine/render/ShaderFamilies.h"
@@ -32,6 +33,7 @@ enum class ProgramKind {
     LitShadowed,
     Standard,  // metallic / smoothness (StandardMaterial.h), lit in linear light, written in sRGB
     StandardShadowed,
+    Background,  // the camera picture as it is: nothing but its texture
     Count
 };
 
@@ -42,23 +44,32 @@ struct Program {
     GLint lightDir = -1, lightColor = -1, ambient = -1;
     GLint shadowMap = -1, shadowMatrix = -1, shadowOn = -1, shadowStrength = -1;
     GLint cameraPos = -1, metallic = -1, smoothness = -1, glossMapScale = -1, normalScale = -1;
-    GLint occlusionStrength = -1, maps = -1;
-    GLint skinned = -1, jointCount = -1, joints = -1;
+    GLint occlusionStrength = -1;
+    GLint jointCount = -1, joints = -1;  // the skinned variants
 };
+
+// What a draw needs of its program beyond the kind, as bits: each makes a variant of its own (a
+// Standard map bit sits kMapShift up).
+enum ProgramFeature { kCutout = 1, kSkinned = 2, kBaseMap = 4 };
+constexpr int kMapShift = 8;
 
 class Programs {
 public:
     // False with the compiler's log in *error.
     bool Build(std::string* error);
     void Release();
-    const Program& Get(ProgramKind kind) const { return programs_[static_cast<int>(kind)]; }
+    // The variant with these features, compiled on first use (the error program if the driver refuses it).
+    const Program& Get(ProgramKind kind, int features = 0);
     // Joints a skinned draw may have on the GPU; skins with more are skinned on the CPU.
     int maxJoints() const { return maxJoints_; }
     static constexpr int kJointCap = 128;
 
 private:
-    std::array<Program, static_cast<int>(ProgramKind::Count)> programs_{};
+    const Program* Make(ProgramKind kind, int features, std::string* error);
+
+    std::map<int, Program> programs_;  // by kind and the features its source reads
     int maxJoints_ = 0;
+    std::string lastError_;
 };
 
 ProgramKind ProgramFor(ShaderFamily family);

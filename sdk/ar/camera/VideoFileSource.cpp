@@ -53,7 +53,7 @@ Result<CameraInfo> VideoFileSource::Open() {
     auto first = Read(0);
     if (!first) {
         impl_.reset();
-        return R::Fail(path_ + ": " + first.error);
+        return R::Fail(path_ + ": " + first.error.message);
     }
     info_ = {};
     info_.name = std::filesystem::path(path_).filename().string();

@@ -30,7 +30,7 @@ Result<int> VirtualScene::Add(const std::string& name, const GrayImage& image, c
 Result<int> VirtualScene::AddImageFile(const std::string& name, const std::string& path,
                                        const WorldPose& pose, float width) {
     auto decoded = detail::ReadImageFile(path, true);
-    if (!decoded) return Result<int>::Fail("scene target " + name + ": " + decoded.error);
+    if (!decoded) return Result<int>::Fail("scene target " + name + ": " + decoded.error.message);
     return Add(
         VirtualTarget{name, std::move(decoded.value->gray), std::move(decoded.value->rgb), pose, width});
 }

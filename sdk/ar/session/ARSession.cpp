@@ -55,7 +55,7 @@ void ARSession::OnEnable() {
     }
     auto opened = source_->Open();
     if (!opened) {
-        cameraError_ = opened.error;
+        cameraError_ = opened.error.message;
         engine::Debug::LogError("[ARSession] camera did not open: " + cameraError_);
         return;
     }

@@ -40,6 +40,7 @@ void ImageTracker::Attach(ImageTargetController& controller) {
 }
 
 void ImageTracker::RequestLoad(ImageTargetController& controller) {
+    DropGoneControllers();  // the node this one replaces, at once: not after its image was decoded
     Attach(controller);
     auto it = FindEntry(&controller);
     RemoveTarget(*it);
@@ -74,16 +75,22 @@ void ImageTracker::RemoveTarget(Entry& entry) {
     entry.targetId = 0;
 }
 
-void ImageTracker::Poll() {
-    // Destroyed nodes leave no target behind.
+void ImageTracker::DropGoneControllers() {
+    // Destroyed nodes leave no target behind, and their queued images are dropped: a node destroyed before
+    // it ever woke (a hidden branch's, given a refreshed image) never detached itself.
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->controller && it->controller->tracker.get() == this) {
             ++it;
             continue;
         }
+        if (it->loadId != 0) loader_->Cancel(it->loadId);
         RemoveTarget(*it);
         it = entries_.erase(it);
     }
+}
+
+void ImageTracker::Poll() {
+    DropGoneControllers();
     for (auto& result : loader_->TakeResults()) {
         auto it = std::find_if(entries_.begin(), entries_.end(),
                                [&](const Entry& e) { return e.loadId == result.loadId; });

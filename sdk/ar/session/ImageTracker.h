@@ -65,6 +65,7 @@ private:
         int targetId = 0;          // in the database; 0 when none
     };
     std::vector<Entry>::iterator FindEntry(const ImageTargetController* controller);
+    void DropGoneControllers();
     void RemoveTarget(Entry& entry);
 
     TrackingOptions options_;

@@ -199,6 +199,49 @@ TEST_F(AudioMixerTest, LoudSourcesAreLimitedAndTheListenerVolumeScalesTheMix) {
     EXPECT_NEAR(heard_.Rms(from + 4800, heard_.left.size()), 0.4 * 0.5 / std::sqrt(2.0), 0.01);
 }
 
+TEST_F(AudioMixerTest, AClipKeptEncodedIsDecodedWhenItFirstPlaysAndSoundsAsIfDecodedAtOnce) {
+    const std::string flac = SineFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 440, 0.5, 0.5f, 44100);
+    std::string error;
+    auto now = engine::DecodeAudioClip(flac, "now", &error);
+    auto later = engine::ProbeAudioClip(flac, "later", &error);
+    ASSERT_NE(now, nullptr) << error;
+    ASSERT_NE(later, nullptr) << error;
+    later->KeepEncoded(flac);
+    EXPECT_TRUE(later->samples.empty());
+    EXPECT_EQ(later->frequency, now->frequency);
+    EXPECT_EQ(later->channels, now->channels);
+    EXPECT_FLOAT_EQ(later->length, now->length);
+
+    auto heardOf = [&](std::shared_ptr<AudioClip> clip, bool oneShot) {
+        heard_.left.clear();
+        AudioSource* source = Source(oneShot ? nullptr : clip);
+        source->pitch = 0.75f;  // resampled: the clip's rate and the mix's differ too
+        if (oneShot) {
+            source->PlayOneShot(clip, 0.8f);
+        } else {
+            source->Play();
+        }
+        player().RunFor(0.8);
+        engine::Object::DestroyImmediate(source->gameObject());
+        return heard_.left;
+    };
+    for (const bool oneShot : {false, true}) {
+        auto kept = engine::ProbeAudioClip(flac, "kept", &error);
+        kept->KeepEncoded(flac);
+        const std::vector<float> reference = heardOf(now, oneShot);
+        const std::vector<float> lazy = heardOf(kept, oneShot);
+        EXPECT_FALSE(kept->decodePending()) << "decoded by its first play";
+        EXPECT_EQ(kept->samples, now->samples);
+        ASSERT_EQ(lazy.size(), reference.size());
+        // Runs later in simulated time: the float clock may shift the resampling by a hair.
+        float worst = 0;
+        for (size_t i = 0; i < lazy.size(); ++i) worst = std::max(worst, std::abs(lazy[i] - reference[i]));
+        EXPECT_LT(worst, 1e-5f) << (oneShot ? "one-shot" : "source");
+        EXPECT_GT(heard_.Rms(0, lazy.size() / 2), 0.1);
+    }
+    EXPECT_TRUE(later->decodePending()) << "a clip nobody played is not decoded";
+}
+
 TEST_F(AudioMixerTest, SoundFilesDecodeOrGiveAReason) {
     auto flac = Tone(440, 0.25, 0.5f, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
     ASSERT_NE(flac, nullptr);

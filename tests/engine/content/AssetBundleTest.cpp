@@ -322,6 +322,8 @@ TEST_F(AssetBundleTest, ClipsWithTheirSoundComeBackDecoded) {
     EXPECT_EQ(back.frequency, 22050);
     EXPECT_EQ(back.channels, 2);
     EXPECT_NEAR(back.length, 0.25f, 1e-4f);
+    EXPECT_TRUE(back.decodePending()) << "decoded when it first plays, not when the bundle opens";
+    bundle->audioClips()[0]->Decode();
     EXPECT_EQ(back.samples, tone.samples);
 
     // A stored sound that is not one names its clip.

@@ -57,7 +57,7 @@ TEST(PlanarPose, RefusesBadInputWithAReason) {
     EXPECT_FALSE(EstimatePlanarPose(good, {0, 0, 320, 240}, 1, 0.75f));
     const auto nan = EstimatePlanarPose(broken, kCam, 1, 0.75f);
     EXPECT_FALSE(nan);
-    EXPECT_FALSE(nan.error.empty());
+    EXPECT_FALSE(nan.error.message.empty());
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(TargetDatabase, RefusesTargetsItCannotTrackWithAReason) {
     for (const auto& c : cases) {
         const auto added = db.Add(c.name, c.image, c.width);
         EXPECT_FALSE(added) << c.what;
-        EXPECT_FALSE(added.error.empty()) << c.what;
+        EXPECT_FALSE(added.error.message.empty()) << c.what;
     }
     EXPECT_EQ(db.size(), 1);
 }

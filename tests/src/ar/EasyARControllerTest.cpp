@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ar/EasyARController.h"
+#include "cloud/GoogleFirebaseDataGet.h"
 #include "content/AssetBundleCont.h"
 #include "core/DataManager.h"
 #include "core/SceneNames.h"
@@ -23,6 +25,7 @@
 #include "sdk/ar/session/ImageTargetController.h"
 #include "sdk/ar/session/ImageTracker.h"
 #include "tests/src/cloud/CloudDataFixture.h"
+#include "tests/support/EngineFixture.h"
 
 namespace vellora {
 
@@ -31,11 +34,16 @@ struct EasyARControllerTestPeer {
     static sdk::ar::ImageTargetController* Node(EasyARController& c, const std::string& name) {
         return c.CreateTargetNode(name);
     }
+    // The outcome the last spawn completed with.
+    static const engine::Task<engine::Result<void>>& LastSpawn(const EasyARController& c) {
+        return c.spawns.back();
+    }
 };
 
 namespace {
 
 using Peer = EasyARControllerTestPeer;
+using EasyARControllerWiring = testing_support::EngineTest;
 
 TEST(EasyARControllerRules, RoutesMarkersToBranchGroupsBySubstring) {
     const std::vector<std::pair<std::string, int>> cases = {
@@ -65,6 +73,29 @@ TEST(EasyARControllerRules, ExhibitBehaviourRule) {
     };
     for (const auto& [name, attached] : cases)
         EXPECT_EQ(EasyARController::HasExhibitBehaviour(name), attached) << name;
+}
+
+// Collaborators come from the scene that builds the controller, never from a search: one left unset stays
+// unset (and is named in the log) even when the scene holds a component that would fit.
+TEST_F(EasyARControllerWiring, AControllerUsesWhatItIsGivenAndSearchesForNothing) {
+    engine::GameObject::Create("GoogleFirebaseDataGet")->AddComponent<GoogleFirebaseDataGet>();
+    engine::GameObject::Create("AssetBundleCont")->AddComponent<AssetBundleCont>();
+    auto* session = engine::GameObject::Create("ARSession")->AddComponent<sdk::ar::ARSession>();
+    engine::GameObject::Create("ImageTracker", session->transform())->AddComponent<sdk::ar::ImageTracker>();
+
+    auto* object = engine::GameObject::Create("EasyARController");
+    object->SetActive(false);
+    auto* controller = object->AddComponent<EasyARController>();
+    controller->Session = engine::Ref(session);
+    object->SetActive(true);
+
+    EXPECT_EQ(controller->imageTracker.get(), session->imageTracker()) << "the session's own tracker";
+    EXPECT_EQ(controller->dataLink, nullptr);
+    EXPECT_EQ(controller->assetbundleOperator, nullptr);
+    EXPECT_TRUE(log_.Contains("[EasyARController] no scene registry was set"));
+    EXPECT_FALSE(log_.Contains("[EasyARController] no AR session was set"));
+    controller->SetRegionIndex(2);  // no registry: nothing to show, nothing made
+    EXPECT_EQ(engine::FindObjectOfType<DataManager>(), nullptr);
 }
 
 // The main scene on the sample museum: targets from the packaged images, content from the emulator.
@@ -241,6 +272,53 @@ TEST_F(MainSceneTest, FailedLinksAndBundlesClearTheSpawnFlag) {
 
     Find("m-bs-17");
     ASSERT_TRUE(SpawnSettles());
+    EXPECT_EQ(NodeOf("m-bs-17")->transform()->childCount(), 1);
+}
+
+// Each way a spawn can fail completes its task with the error, clears the flag and logs the failure line
+// and the reason; nothing is placed.
+TEST_F(MainSceneTest, AFailedSpawnCompletesWithTheErrorAndTheFailureLine) {
+    controller_->SetRegionIndex(0);
+    Seed("TransformData/android/BS/m-bs-19.json", "{not a placement");
+    struct Case {
+        const char* marker;
+        std::function<void()> arrange;
+        engine::ErrorCode code;
+        const char* reason;  // in the error and the warning line
+    };
+    const Case cases[] = {
+        {"m-bs-78", [] {}, engine::ErrorCode::NotFound, "NotFound (404)"},  // no bundle in storage
+        {"m-bs-17",
+         [&] {  // the link passes, the download answers 500
+             emulator().faults().Add(cloud_data_test::PassOnce("/v0/b/*/o/AssetBundles*m-bs-17*"));
+             emulator().faults().Add(cloud_data_test::AnswerOnce("/v0/b/*/o/AssetBundles*m-bs-17*", 500));
+         },
+         engine::ErrorCode::Refused, "did not download, open or hold the content: download answered 500"},
+        {"m-bs-19", [] {}, engine::ErrorCode::BadData, "is not a placement document"},
+        {"plaque", [] {}, engine::ErrorCode::BadInput, "has no region code"},
+    };
+    std::size_t failures = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.marker);
+        if (!NodeOf(c.marker)) Peer::Node(*controller_, c.marker);
+        c.arrange();
+        Find(c.marker);
+        ASSERT_TRUE(SpawnSettles());
+        const auto& spawn = Peer::LastSpawn(*controller_);
+        ASSERT_TRUE(spawn.IsCompletedSuccessfully());
+        const engine::Result<void>& outcome = spawn.Result();
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error.code, c.code) << outcome.error;
+        EXPECT_NE(outcome.error.message.find(c.reason), std::string::npos) << outcome.error;
+        EXPECT_EQ(log_.Count("증강 생성에 실패하였습니다."), ++failures);
+        EXPECT_TRUE(log_.ContainsSubstring("[EasyARController] " + std::string(c.marker) + ": " +
+                                           outcome.error.message));
+        EXPECT_EQ(NodeOf(c.marker)->transform()->childCount(), 0);
+    }
+    // A spawn that works completes with success.
+    Find("m-bs-17");
+    ASSERT_TRUE(SpawnSettles());
+    ASSERT_TRUE(Peer::LastSpawn(*controller_).Result()) << Peer::LastSpawn(*controller_).Result().error;
     EXPECT_EQ(NodeOf("m-bs-17")->transform()->childCount(), 1);
 }
 

@@ -67,6 +67,7 @@ TEST_F(SampleBundlesTest, EveryBundledClipCarriesItsSound) {
         ++files;
         for (const auto& clip : bundle->audioClips()) {
             ++clips;
+            clip->Decode();
             EXPECT_FALSE(clip->samples.empty()) << entry.path().filename() << " " << clip->name();
             EXPECT_NEAR(double(clip->samples.size()) / clip->frequency / clip->channels, clip->length, 1e-3);
         }

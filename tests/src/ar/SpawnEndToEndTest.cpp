@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ar/EasyARController.h"
 #include "core/DataManager.h"
 #include "core/SceneNames.h"
@@ -29,7 +31,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using SpawnEndToEndTest = ar_test::VirtualWalkTest;
+class SpawnEndToEndTest : public ar_test::VirtualWalkTest {
+protected:
+    // The main scene with a scenario runner walking past m-bs-03 (its report lines go to lines), as the
+    // guide runs a scenario; null, with a failure, when the walk cannot be filmed.
+    scenes::ScenarioRunner* StartScenario(const std::string& name, std::vector<std::string>& lines) {
+        const fs::path packaged = fs::path(VELLORA_SAMPLE_DATA_DIR) / "packaged";
+        player().application().streamingAssetsPath = packaged;
+        scenes::Scenario walk;
+        walk.name = name;
+        walk.walk = {{0, {"m-bs-03"}}};
+        std::string error;
+        auto camera = scenes::MakeScenarioCamera(walk, packaged, &error);
+        if (!camera) {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        scenes::MainSceneOptions options;
+        options.camera = [camera] { return camera; };
+        options.lockstepTracking = true;
+        scenes::SetMainSceneOptions(options);
+        scenes::RegisterAppScenes(player());
+        player().LoadSceneNow(scenes::kMain);
+        auto* runner = engine::GameObject::Create("ScenarioRunner")->AddComponent<scenes::ScenarioRunner>();
+        runner->scenario = walk;
+        runner->walkSeconds = camera->path().duration();
+        runner->report = [&lines](const std::string& line) { lines.push_back(line); };
+        runner->wallClock = [this] { return player().time().unscaledTime; };
+        return runner;
+    }
+};
 
 TEST_F(SpawnEndToEndTest, AFilmedMarkerBringsItsPlacedContentOnceAndHidesItWhenOutOfView) {
     // m-bs-03 has stored transform data (its children at version 1) and a "default_Bundle" list entry.
@@ -133,26 +164,9 @@ TEST_F(SpawnEndToEndTest,
 // quits with its own code once the limit has passed, instead of walking past markers it cannot track.
 TEST_F(SpawnEndToEndTest, AScenarioWhoseCloudIsDownStopsWithAReasonInsteadOfWalking) {
     emulator().Stop();
-    const fs::path packaged = fs::path(VELLORA_SAMPLE_DATA_DIR) / "packaged";
-    player().application().streamingAssetsPath = packaged;
-    scenes::Scenario walk;
-    walk.name = "past a marker with no cloud";
-    walk.walk = {{0, {"m-bs-03"}}};
-    std::string error;
-    auto camera = scenes::MakeScenarioCamera(walk, packaged, &error);
-    ASSERT_NE(camera, nullptr) << error;
-    scenes::MainSceneOptions options;
-    options.camera = [camera] { return camera; };
-    options.lockstepTracking = true;
-    scenes::SetMainSceneOptions(options);
-    scenes::RegisterAppScenes(player());
-    player().LoadSceneNow(scenes::kMain);
-    auto* runner = engine::GameObject::Create("ScenarioRunner")->AddComponent<scenes::ScenarioRunner>();
-    runner->scenario = walk;
-    runner->walkSeconds = camera->path().duration();
     std::vector<std::string> lines;
-    runner->report = [&](const std::string& line) { lines.push_back(line); };
-    runner->wallClock = [this] { return player().time().unscaledTime; };
+    scenes::ScenarioRunner* runner = StartScenario("past a marker with no cloud", lines);
+    ASSERT_NE(runner, nullptr);
 
     player().RunFor(scenes::ScenarioRunner::kReadyLimitSeconds - 1);
     EXPECT_FALSE(runner->walking());
@@ -163,6 +177,37 @@ TEST_F(SpawnEndToEndTest, AScenarioWhoseCloudIsDownStopsWithAReasonInsteadOfWalk
     EXPECT_EQ(lines.back(), "scenario: not ready to track after 30 s: no marker list from the cloud");
     EXPECT_TRUE(engine::Application::isQuitRequested());
     EXPECT_EQ(player().application().exitCode, scenes::ScenarioRunner::kNotReadyExitCode);
+}
+
+// The start-up stall: the cloud refuses the first two reads of the marker list. The content controller
+// reports each failure and reads again after a short wait, so the scenario is ready to track well within its
+// limit instead of waiting out the 30 s with no marker list.
+TEST_F(SpawnEndToEndTest, AMarkerListReadTheCloudRefusesAtStartUpIsTriedAgainAndTheWalkGoesOn) {
+    emulator().faults().Add(
+        sdk::cloud::Fault::Answer("/v0/b/*/o/ImageTargetList/*", 503).OnMethod("GET").Times(2));
+    std::vector<std::string> lines;
+    scenes::ScenarioRunner* runner = StartScenario("past a marker after a refused list", lines);
+    ASSERT_NE(runner, nullptr);
+
+    const double start = player().time().unscaledTime;
+    const auto CountOf = [&](const std::string& part) {
+        const auto messages = log_.messages();
+        return static_cast<std::size_t>(
+            std::count_if(messages.begin(), messages.end(),
+                          [&](const std::string& m) { return m.find(part) != std::string::npos; }));
+    };
+    const auto notReady = [&] {
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("not ready") != std::string::npos;
+        });
+    };
+    ASSERT_TRUE(TickUntil([&] { return runner->walking() || notReady(); }));
+    EXPECT_TRUE(runner->walking());
+    EXPECT_LT(player().time().unscaledTime - start, 10.0);
+    EXPECT_EQ(CountOf("[AssetBundleCont] Marker list not read: "), 2u);
+    EXPECT_TRUE(log_.ContainsSubstring("[EasyARController] TargetControllers"));
+    EXPECT_FALSE(notReady());
+    EXPECT_FALSE(engine::Application::isQuitRequested());
 }
 
 }  // namespace

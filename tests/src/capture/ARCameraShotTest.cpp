@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <thread>
 
@@ -226,6 +227,53 @@ TEST_F(ARCameraShotTest, AskingTwiceStartsOneRecording) {
     ASSERT_TRUE(UntilIdle());
     EXPECT_EQ(completed_, 1);
     EXPECT_EQ(Album("Videos").size(), 1u);
+}
+
+// Every capture that fails says so to the visitor (a failure, never "saved") and logs why; nothing
+// lands in the album.
+TEST_F(ARCameraShotTest, ACaptureThatFailsIsReportedAsAFailureWithItsReason) {
+    struct Case {
+        const char* name;
+        bool video;
+        std::function<void()> arrange;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a photo with no capture camera", false, [this] { shot_->screenshotCam = nullptr; },
+         "[ARCameraShot] photo not taken: nothing could draw the capture camera"},
+        {"a photo the gallery refuses", false,
+         [] { ASSERT_TRUE(engine::WriteFileAtomically(NativeGallery::root() / "Images", "not a folder")); },
+         "[ARCameraShot] the gallery did not take the photo"},
+        {"a video with no capture camera", true, [this] { shot_->screenshotCam = nullptr; },
+         "SaveVideo Failed : no capture camera"},
+        {"a video the gallery refuses", true,
+         [] { ASSERT_TRUE(engine::WriteFileAtomically(NativeGallery::root() / "Videos", "not a folder")); },
+         "[ARCameraShot] the gallery did not take the video"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shot_->screenshotCam = engine::Ref(camera_);
+        std::error_code ec;
+        fs::remove_all(NativeGallery::root(), ec);
+        log_.Clear();
+        failures_.clear();
+        completed_ = cancelled_ = 0;
+        c.arrange();
+        if (c.video) {
+            shot_->SetIsSave(true);
+            Frames(1.0);
+            shot_->SetIsSave(false);
+            ASSERT_TRUE(UntilIdle());
+        } else {
+            shot_->ScreenShot();
+            player().RunFrames(3);
+        }
+        EXPECT_EQ(completed_, 0) << "never told saved";
+        EXPECT_EQ(failures_.size() + std::size_t(cancelled_), 1u) << "told once that it failed";
+        EXPECT_TRUE(log_.Contains(c.line));
+        EXPECT_TRUE(Album(c.video ? "Videos" : "Images").empty());
+        EXPECT_FALSE(shot_->IsRecording());
+    }
 }
 
 TEST_F(ARCameraShotTest, StoppingWithNoRecorderIsIgnored) {

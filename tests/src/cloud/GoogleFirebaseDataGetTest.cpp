@@ -34,23 +34,7 @@ const std::string kTransformDocument =
     R"("rotation_x":0.0,"rotation_y":0.0,"rotation_z":0.0,"scale_x":1.0,"scale_y":1.0,"scale_z":1.0,"version":3},)"
     R"("ChildTransformDatas":[],"ChangeTransformData":[]})";
 
-// What GetAssetBundleTransformData reported.
-struct TransformOutcome {
-    int completed = 0;
-    int failed = 0;
-    std::unique_ptr<BundleTransformData> data;
-
-    GoogleFirebaseDataGet::TransformDataCallback OnComplete() {
-        return [this](std::unique_ptr<BundleTransformData> received) {
-            ++completed;
-            data = std::move(received);
-        };
-    }
-    std::function<void()> OnFailed() {
-        return [this] { ++failed; };
-    }
-    int calls() const { return completed + failed; }
-};
+using engine::ErrorCode;
 
 class GoogleFirebaseDataGetTest : public cloud_data_test::CloudDataTest {
 protected:
@@ -147,12 +131,16 @@ TEST_F(GoogleFirebaseDataGetTest,
         EXPECT_EQ(reader_->StoragePath(), "BS/2020_1_17/android/m-bs-18.assetbundle");
         EXPECT_EQ(reader_->StorageTrasnformDataPath(), "BS/m-bs-18.json");
 
-        // Both link requests fail (the transform data link does not turn this into empty text).
-        for (auto task : {reader_->GetARObjectLink(name), reader_->GetARObjectTransformDataLink(name),
-                          reader_->GetARObjectRotation(name)}) {
-            ASSERT_TRUE(task.IsFaulted());
-            EXPECT_THROW(task.Result(), std::invalid_argument);
-        }
+        // Every request fails with the reason (the transform data link does not turn this into empty text).
+        auto link = reader_->GetARObjectLink(name);
+        auto transformLink = reader_->GetARObjectTransformDataLink(name);
+        auto node = reader_->GetARObjectRotation(name);
+        ASSERT_TRUE(link.IsCompletedSuccessfully() && transformLink.IsCompletedSuccessfully() &&
+                    node.IsCompletedSuccessfully());
+        EXPECT_EQ(link.Result().error.code, ErrorCode::BadInput);
+        EXPECT_EQ(transformLink.Result().error.code, ErrorCode::BadInput);
+        EXPECT_EQ(node.Result().error.code, ErrorCode::BadInput);
+        EXPECT_FALSE(link.Result().error.message.empty());
     }
     EXPECT_EQ(Requests().size(), sent);
     EXPECT_FALSE(log_.ContainsSubstring("GetARObjectTransformDataLink - Exception"));
@@ -188,16 +176,14 @@ TEST_F(GoogleFirebaseDataGetTest, OfflineTheNoticeShowsAndLinkRequestsCompleteAb
 
     auto link = reader_->GetARObjectLink("m-bs-18");
     auto transformLink = reader_->GetARObjectTransformDataLink("m-bs-18");
-    ASSERT_TRUE(link.IsCompletedSuccessfully());
-    ASSERT_TRUE(transformLink.IsCompletedSuccessfully());
-    EXPECT_EQ(link.Result(), std::nullopt);
-    EXPECT_EQ(transformLink.Result(), std::nullopt);
-
-    TransformOutcome outcome;
-    auto download = reader_->GetAssetBundleTransformData(url, outcome.OnComplete(), outcome.OnFailed());
+    auto download = reader_->GetAssetBundleTransformData(url);
+    for (const auto* task : {&link, &transformLink}) {
+        ASSERT_TRUE(task->IsCompletedSuccessfully());
+        EXPECT_EQ(task->Result().error.code, ErrorCode::Offline);
+    }
     ASSERT_TRUE(download.IsCompletedSuccessfully());
-    EXPECT_EQ(outcome.failed, 1);
-    EXPECT_EQ(outcome.completed, 0);
+    ASSERT_FALSE(download.Result());
+    EXPECT_EQ(download.Result().error.code, ErrorCode::Offline);
     EXPECT_EQ(connected_, 0);
     EXPECT_EQ(Requests().size(), sent);
 
@@ -224,8 +210,8 @@ TEST_F(GoogleFirebaseDataGetTest, ABundleLinkPointsAtTheStoredBundleAndAMissingB
 
     auto link = reader_->GetARObjectLink("m-bs-18");
     ASSERT_TRUE(Settle(link));
-    const Text url = link.Result();
-    ASSERT_TRUE(url && !url->empty());
+    const engine::Result<std::string>& url = link.Result();
+    ASSERT_TRUE(url && !url->empty()) << url.error;
     auto body = engine::HttpClient(&transport()).GetAsync(*url, 5.0);
     ASSERT_TRUE(Settle(body));
     EXPECT_EQ(body.Result().status, 200);
@@ -233,30 +219,28 @@ TEST_F(GoogleFirebaseDataGetTest, ABundleLinkPointsAtTheStoredBundleAndAMissingB
 
     auto missing = reader_->GetARObjectLink("m-bs-19");
     ASSERT_TRUE(Settle(missing));
-    ASSERT_TRUE(missing.IsFaulted());
-    try {
-        missing.Result();
-        ADD_FAILURE() << "a missing bundle gave a link";
-    } catch (const vellora::CloudDataException& e) {
-        EXPECT_EQ(e.Error().kind, sdk::cloud::CloudErrorKind::NotFound);
-    }
+    ASSERT_TRUE(missing.IsCompletedSuccessfully());
+    ASSERT_FALSE(missing.Result()) << "a missing bundle gave a link";
+    EXPECT_EQ(missing.Result().error.code, ErrorCode::NotFound);
+    EXPECT_NE(missing.Result().error.message.find("NotFound"), std::string::npos) << missing.Result().error;
     EXPECT_EQ(reader_->StoragePath(), "BS/2020_1_17/android/m-bs-19.assetbundle");
 }
 
-TEST_F(GoogleFirebaseDataGetTest, ATransformDataLinkOfABundleWithoutADocumentIsEmptyTextWithAWarning) {
+TEST_F(GoogleFirebaseDataGetTest, ATransformDataLinkOfABundleWithoutADocumentFailsNotFoundWithAWarning) {
     StartReader();
     Seed(kTransformObject, kTransformDocument);
 
     auto present = reader_->GetARObjectTransformDataLink("m-bs-18");
     ASSERT_TRUE(Settle(present));
-    ASSERT_TRUE(present.Result().has_value());
+    ASSERT_TRUE(present.Result().ok());
     EXPECT_NE(present.Result()->find("alt=media"), std::string::npos);
     EXPECT_EQ(log_.CountOf(engine::LogType::Warning), 0u);
 
     auto missing = reader_->GetARObjectTransformDataLink("m-jj-05");
     ASSERT_TRUE(Settle(missing));
     ASSERT_TRUE(missing.IsCompletedSuccessfully());
-    EXPECT_EQ(missing.Result(), std::string());
+    ASSERT_FALSE(missing.Result());
+    EXPECT_EQ(missing.Result().error.code, ErrorCode::NotFound);
     EXPECT_TRUE(log_.Contains("GetARObjectTransformDataLink - Exception AssetBundleName: m-jj-05"));
     EXPECT_EQ(log_.CountOf(engine::LogType::Warning), 1u);
     EXPECT_EQ(log_.CountOf(engine::LogType::Error), 1u);
@@ -275,12 +259,11 @@ TEST_F(GoogleFirebaseDataGetTest,
         emulator().faults().Add(AnswerOnce(kListPattern, 404));
     }
 
-    std::vector<std::string> documents;
-    auto task = reader_->GetImageTargetList([&](std::string text) { documents.push_back(std::move(text)); });
+    auto task = reader_->GetImageTargetList();
     ASSERT_TRUE(Settle(task));
     ASSERT_TRUE(task.IsCompletedSuccessfully());
-    ASSERT_EQ(documents.size(), 1u);
-    EXPECT_EQ(documents[0], kListDocument);
+    ASSERT_TRUE(task.Result()) << task.Result().error;
+    EXPECT_EQ(*task.Result(), kListDocument);
     EXPECT_EQ(reader_->retryNumber, 1);
     EXPECT_FALSE(engine::Application::isQuitRequested());
 
@@ -307,19 +290,18 @@ TEST_F(GoogleFirebaseDataGetTest,
     emulator().faults().Add(AnswerOnce("/v0/b/*/o/Languages/*", 404));
     auto table = reader_->GetLocalizationSetting();
     ASSERT_TRUE(Settle(table));
-    EXPECT_EQ(table.Result(), "KEY,ko,en\n");
+    ASSERT_TRUE(table.Result()) << table.Result().error;
+    EXPECT_EQ(*table.Result(), "KEY,ko,en\n");
     EXPECT_EQ(reader_->retryNumber, 0);
 
     // ...so the next failed answer, for a transform document, gives up at once.
     emulator().faults().Add(AnswerOnce(kTransformPattern, 500));
     log_.Clear();
-    TransformOutcome outcome;
-    auto download = reader_->GetAssetBundleTransformData(url, outcome.OnComplete(), outcome.OnFailed());
+    auto download = reader_->GetAssetBundleTransformData(url);
     ASSERT_TRUE(Settle(download));
     EXPECT_TRUE(engine::Application::isQuitRequested());
-    EXPECT_EQ(outcome.completed, 1);
-    EXPECT_EQ(outcome.failed, 0);
-    EXPECT_EQ(outcome.data, nullptr);
+    ASSERT_TRUE(download.Result()) << "the app is quitting: the spawn goes on as if nothing were stored";
+    EXPECT_EQ(*download.Result(), nullptr);
     EXPECT_EQ(
         Requests("fault on GET /v0/b/vellora-demo.appspot.com/o/" + std::string(kTransformObject)).size(),
         1u);
@@ -327,7 +309,7 @@ TEST_F(GoogleFirebaseDataGetTest,
     EXPECT_FALSE(log_.ContainsSubstring("로딩")) << "the transform download logs nothing";
 }
 
-TEST_F(GoogleFirebaseDataGetTest, TheLocalizationTableGivesUpWithEmptyTextWhenTheBudgetIsGone) {
+TEST_F(GoogleFirebaseDataGetTest, TheLocalizationTableGivesUpWithAFailureWhenTheBudgetIsGone) {
     StartReader();
     Seed("Languages/LanguagesTypoFix_Dev.csv", "KEY,ko,en\n");
     reader_->retryNumber = 0;
@@ -336,7 +318,9 @@ TEST_F(GoogleFirebaseDataGetTest, TheLocalizationTableGivesUpWithEmptyTextWhenTh
 
     auto table = reader_->GetLocalizationSetting();
     ASSERT_TRUE(Settle(table));
-    EXPECT_EQ(table.Result(), std::string());
+    ASSERT_FALSE(table.Result()) << "no table is not an empty table";
+    EXPECT_EQ(table.Result().error.code, ErrorCode::Refused);
+    EXPECT_NE(table.Result().error.message.find("503"), std::string::npos) << table.Result().error;
     EXPECT_TRUE(engine::Application::isQuitRequested());
     const std::vector<std::string> expected = {"로딩:GetLocalizationSetting 시작.",
                                                "로딩:storageRef.GetDownloadUrlAsync.",
@@ -358,6 +342,7 @@ TEST_F(GoogleFirebaseDataGetTest, TransformDocumentsAreReadParsedOrRefused) {
         std::string body;
         bool parses;
     };
+    // A document that does not parse is a failure (BadData), not "no stored placement".
     const Case cases[] = {
         {"a stored document", kTransformDocument, true},
         {"text that is not JSON", "{\"RootData\":", false},
@@ -366,16 +351,17 @@ TEST_F(GoogleFirebaseDataGetTest, TransformDocumentsAreReadParsedOrRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Seed(kTransformObject, c.body);
-        TransformOutcome outcome;
-        auto download = reader_->GetAssetBundleTransformData(LinkOf(kTransformObject), outcome.OnComplete(),
-                                                             outcome.OnFailed());
+        auto download = reader_->GetAssetBundleTransformData(LinkOf(kTransformObject));
         ASSERT_TRUE(Settle(download));
-        EXPECT_EQ(outcome.calls(), 1);
-        EXPECT_EQ(outcome.completed, c.parses ? 1 : 0);
+        const auto& outcome = download.Result();
+        ASSERT_EQ(outcome.ok(), c.parses) << outcome.error;
         if (c.parses) {
-            ASSERT_NE(outcome.data, nullptr);
-            ASSERT_TRUE(outcome.data->RootData.has_value());
-            EXPECT_EQ(outcome.data->RootData->Version(), 3);
+            ASSERT_NE(*outcome, nullptr);
+            ASSERT_TRUE((*outcome)->RootData.has_value());
+            EXPECT_EQ((*outcome)->RootData->Version(), 3);
+        } else {
+            EXPECT_EQ(outcome.error.code, ErrorCode::BadData);
+            EXPECT_NE(outcome.error.message.find("is not a placement document"), std::string::npos);
         }
     }
     EXPECT_EQ(reader_->retryNumber, 3) << "refused documents are not retried";
@@ -385,12 +371,10 @@ TEST_F(GoogleFirebaseDataGetTest, AnEmptyTransformAddressReportsNoPlacementWitho
     StartReader();
     SetOnline(false);  // a check would fail and show the notice
     const auto sent = Requests().size();
-    TransformOutcome outcome;
-    auto download = reader_->GetAssetBundleTransformData("", outcome.OnComplete(), outcome.OnFailed());
+    auto download = reader_->GetAssetBundleTransformData("");
     ASSERT_TRUE(download.IsCompletedSuccessfully());
-    EXPECT_EQ(outcome.completed, 1);
-    EXPECT_EQ(outcome.failed, 0);
-    EXPECT_EQ(outcome.data, nullptr);
+    ASSERT_TRUE(download.Result());
+    EXPECT_EQ(*download.Result(), nullptr);
     EXPECT_FALSE(notice_->activeSelf());
     EXPECT_FALSE(log_.ContainsSubstring("CheckInternet"));
     player().RunFrames(5);
@@ -404,16 +388,11 @@ TEST_F(GoogleFirebaseDataGetTest, ADownloadThatOutlastsFiveSecondsFailsWithoutAR
     emulator().faults().Add(
         sdk::cloud::Fault::Delay(kListPattern, std::chrono::seconds(7)).OnMethod("GET").Times(1));
 
-    int reported = 0;
-    auto task = reader_->GetImageTargetList([&](std::string) { ++reported; });
+    auto task = reader_->GetImageTargetList();
     ASSERT_TRUE(Settle(task));
-    ASSERT_TRUE(task.IsFaulted());
-    try {
-        task.Result();
-    } catch (const UtilModule::Network::HttpRequestException& e) {
-        EXPECT_EQ(e.Kind(), engine::HttpErrorKind::TimedOut);
-    }
-    EXPECT_EQ(reported, 0);
+    ASSERT_TRUE(task.IsCompletedSuccessfully());
+    ASSERT_FALSE(task.Result());
+    EXPECT_EQ(task.Result().error.code, ErrorCode::Timeout);
     EXPECT_EQ(reader_->retryNumber, 3);
     EXPECT_FALSE(log_.Contains("로딩 실패."));
 }
@@ -424,8 +403,7 @@ TEST_F(GoogleFirebaseDataGetTest, AReaderDestroyedWhileItWaitsReportsNothingAndT
     Seed("Languages/LanguagesTypoFix_Dev.csv", "KEY,ko,en\n");
     // Hold both link answers, so that the reader is surely gone before either arrives.
     emulator().faults().Add(sdk::cloud::Fault::Delay("/v0/b/*", std::chrono::milliseconds(300)).Times(2));
-    int reported = 0;
-    auto list = reader_->GetImageTargetList([&](std::string) { ++reported; });
+    auto list = reader_->GetImageTargetList();
     auto table = reader_->GetLocalizationSetting();
     engine::Object::DestroyImmediate(reader_->gameObject());
 
@@ -434,7 +412,6 @@ TEST_F(GoogleFirebaseDataGetTest, AReaderDestroyedWhileItWaitsReportsNothingAndT
     // The reader's tasks end where they waited, as canceled, whatever their result type.
     ASSERT_TRUE(list.IsFaulted());
     EXPECT_THROW(list.Result(), engine::TaskCanceledError);
-    EXPECT_EQ(reported, 0);
     ASSERT_TRUE(table.IsFaulted());
     EXPECT_THROW(table.Result(), engine::TaskCanceledError);
     EXPECT_EQ(log_.Count("로딩:client.GetAsync."), 0u) << "nothing goes on after the link";
@@ -450,12 +427,13 @@ TEST_F(GoogleFirebaseDataGetTest, HomepageLinksAreTheRawRecordOfTheCountryAndAbs
 
     auto record = reader_->GetHomepageLink(2);
     ASSERT_TRUE(Settle(record));
-    ASSERT_TRUE(record.Result().has_value());
-    EXPECT_EQ(nlohmann::json::parse(*record.Result()), links);
+    ASSERT_TRUE(record.Result() && record.Result()->has_value()) << record.Result().error;
+    EXPECT_EQ(nlohmann::json::parse(**record.Result()), links);
 
     auto unknown = reader_->GetHomepageLink(9);
     ASSERT_TRUE(Settle(unknown));
-    EXPECT_EQ(unknown.Result(), std::nullopt);
+    ASSERT_TRUE(unknown.Result());
+    EXPECT_EQ(*unknown.Result(), std::nullopt);
 }
 
 TEST_F(GoogleFirebaseDataGetTest, ExhibitNodesAreFoundByRegionFolderAndNumberOneLowerForBusan) {
@@ -478,7 +456,8 @@ TEST_F(GoogleFirebaseDataGetTest, ExhibitNodesAreFoundByRegionFolderAndNumberOne
         SCOPED_TRACE(c.name);
         auto node = reader_->GetARObjectRotation(c.name);
         ASSERT_TRUE(Settle(node));
-        EXPECT_EQ(node.Result(), c.node);
+        ASSERT_TRUE(node.Result()) << node.Result().error;
+        EXPECT_EQ(*node.Result(), c.node);
     }
 }
 
@@ -487,8 +466,9 @@ TEST_F(GoogleFirebaseDataGetTest, ADatabaseReadTheCloudRefusesFailsTheRequest) {
     emulator().faults().Add(AnswerOnce("/newdata/app_menu/*", 500));
     auto record = reader_->GetHomepageLink(0);
     ASSERT_TRUE(Settle(record));
-    ASSERT_TRUE(record.IsFaulted());
-    EXPECT_THROW(record.Result(), vellora::CloudDataException);
+    ASSERT_TRUE(record.IsCompletedSuccessfully());
+    ASSERT_FALSE(record.Result());
+    EXPECT_EQ(record.Result().error.code, ErrorCode::Refused);
 }
 
 }  // namespace

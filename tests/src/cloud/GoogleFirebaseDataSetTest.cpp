@@ -121,20 +121,38 @@ TEST_F(GoogleFirebaseDataSetTest, EachTargetWritesOnlyItsOwnFolders) {
     EXPECT_FALSE(Stored("TransformData/android/SP/m-sg-12.json.json"));
 }
 
-TEST_F(GoogleFirebaseDataSetTest, AFailedUploadLogsTheErrorTextAndTheOtherPlatformStillSucceeds) {
+TEST_F(GoogleFirebaseDataSetTest, AFailedUploadIsReportedAsAFailureAndTheOtherPlatformStillSucceeds) {
     emulator().faults().Add(cloud_data_test::AnswerOnce("/v0/b/*/o", 503, "POST"));
-    GoogleFirebaseDataSet::PutBundleTransformData("m-sg-12", *data_, TargetOS::BOTH);
-    ASSERT_TRUE(TickUntil([&] { return log_.Count(kSuccess) == 1 && log_.ContainsSubstring("503"); }));
+    std::vector<GoogleFirebaseDataSet::UploadReport> reports;
+    const auto started = GoogleFirebaseDataSet::PutBundleTransformData(
+        "m-sg-12", *data_, TargetOS::BOTH,
+        [&](const GoogleFirebaseDataSet::UploadReport& report) { reports.push_back(report); });
+    ASSERT_TRUE(started) << started.error;
+    ASSERT_TRUE(TickUntil([&] { return reports.size() == 2; }));
     EXPECT_EQ(log_.Count(kSuccess), 1u);
     EXPECT_EQ(Stored(kAndroidDocument) + Stored(kIosDocument), 1);
     EXPECT_TRUE(log_.ContainsSubstring("ServerError (503)"));
+    // The one that failed says so, with the cloud's reason; the other carries the stored object's MD5.
+    const auto failed = reports[0].stored ? reports[1] : reports[0];
+    const auto landed = reports[0].stored ? reports[0] : reports[1];
+    ASSERT_FALSE(failed.stored);
+    EXPECT_EQ(failed.stored.error.code, engine::ErrorCode::Refused);
+    EXPECT_NE(failed.stored.error.message.find("503"), std::string::npos);
+    EXPECT_FALSE(Stored(failed.objectPath));
+    ASSERT_TRUE(landed.stored);
+    EXPECT_TRUE(log_.Contains("md5 hash = " + *landed.stored)) << *landed.stored;
+    EXPECT_TRUE(Stored(landed.objectPath));
 }
 
 TEST_F(GoogleFirebaseDataSetTest, NamesWithoutARegionCodeOrThatCouldLeaveTheirFolderUploadNothing) {
     for (const char* name : {"m-xx-12", "../m-sg-12", "m-sg/12", "m-sg-12\r"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(name)));
-        EXPECT_THROW(GoogleFirebaseDataSet::PutBundleTransformData(name, *data_, TargetOS::BOTH),
-                     std::invalid_argument);
+        int reported = 0;
+        const auto started = GoogleFirebaseDataSet::PutBundleTransformData(
+            name, *data_, TargetOS::BOTH, [&](const GoogleFirebaseDataSet::UploadReport&) { ++reported; });
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.error.code, engine::ErrorCode::BadInput);
+        EXPECT_EQ(reported, 0);
     }
     player().RunFrames(5);
     EXPECT_TRUE(Requests("POST /v0/b/").empty());

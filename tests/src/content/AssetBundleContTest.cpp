@@ -119,6 +119,8 @@ protected:
         reader_->objInternetLost = notice_;
         cont_ = engine::GameObject::Create("AssetBundleCont")->AddComponent<AssetBundleCont>();
         cont_->httpTransport = &transport();
+        cont_->_googleFirebaseDataGet = reader_;
+        cont_->registry = engine::Ref(DataManager::Instance());
         controller().AddTransferUIShow([this](float value) { progress_.push_back(value); });
     }
 
@@ -144,7 +146,8 @@ protected:
         return LinkOf(objectPath);
     }
 
-    // Downloads through the controller and waits for the template (null included).
+    // Downloads through the controller and waits for the template (null for a failure, whose error is
+    // kept in lastError_).
     engine::GameObject* Download(const std::string& url, const std::string& bundlename,
                                  const std::string& assetBundleName) {
         auto task = controller().DownloadBundle(url, bundlename, assetBundleName);
@@ -152,8 +155,14 @@ protected:
             ADD_FAILURE() << "the download did not complete";
             return nullptr;
         }
-        return task.Result();
+        const engine::Result<engine::GameObject*>& result = task.Result();
+        lastError_ = result.error;
+        if (result) {
+            EXPECT_NE(*result, nullptr) << "success always holds the template";
+        }
+        return result.value.value_or(nullptr);
     }
+    engine::Error lastError_;
 
     std::shared_ptr<engine::AssetBundle> Loaded(const std::string& bundlename) {
         auto& bundles = DataManager::Instance()->BundleData();
@@ -201,21 +210,71 @@ TEST_F(AssetBundleContTest, AMarkerListThatDoesNotParseLeavesTheMapEmptyAndCalls
     EXPECT_TRUE(log_.ContainsSubstring("[AssetBundleCont] Cannot read the marker list"));
 }
 
+// A first read that fails (the cloud drops the connection at start-up) is reported and tried again after
+// 1 s, then 2 s of simulated time; the list then arrives once. A read that never succeeds gives up after
+// kMarkerListAttempts with the reason, and the list callback is never called.
+TEST_F(AssetBundleContTest, AFailedMarkerListReadIsReportedAndTriedAgainWithBackOff) {
+    struct Case {
+        const char* name;
+        int drops;
+        bool arrives;
+    };
+    const Case cases[] = {{"two dropped reads", 2, true}, {"a cloud that never answers", 100, false}};
+    StartReader();
+    Seed(kListObject, R"({"targets":[{"name":"m-bs-18","filePath":"m-bs-18.jpg"}]})");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.Clear();
+        const auto dropped = emulator().faults().Add(
+            sdk::cloud::Fault::Drop("/v0/b/*/o/ImageTargetList/*").OnMethod("GET").Times(c.drops));
+        std::vector<double> startedAt;
+        int calls = 0;
+        controller().GetAllAssetTransform([&](std::vector<TargetTransformData>) { ++calls; });
+        const auto attempts = [&] { return log_.Count("로딩:ImageTargetList 시작."); };
+        std::vector<double> failedAt;
+        ASSERT_TRUE(TickUntil([&] {
+            while (startedAt.size() < attempts()) startedAt.push_back(player().time().time);
+            while (failedAt.size() < CountContaining(log_, "Marker list not read:"))
+                failedAt.push_back(player().time().time);
+            return calls > 0 || log_.ContainsSubstring("[AssetBundleCont] Cannot read the marker list");
+        }));
+        player().RunFrames(3);
+        emulator().faults().Remove(dropped);
+
+        // The cloud client may spend more than one drop on a read of its own; what counts is that reads
+        // failed, were reported, and were tried again.
+        if (c.arrives) {
+            EXPECT_GE(failedAt.size(), 1u);
+        } else {
+            EXPECT_EQ(startedAt.size(), std::size_t(AssetBundleCont::kMarkerListAttempts));
+        }
+        ASSERT_EQ(startedAt.size(), failedAt.size() + 1);
+        EXPECT_EQ(calls, c.arrives ? 1 : 0);
+        // Each wait doubles, in simulated time, from the failure to the next read.
+        for (std::size_t i = 0; i + 1 < startedAt.size(); ++i) {
+            const double wait = AssetBundleCont::kMarkerListFirstRetrySeconds * double(1 << i);
+            EXPECT_NEAR(startedAt[i + 1] - failedAt[i], wait, 0.05) << "wait " << i;
+        }
+        EXPECT_TRUE(log_.ContainsSubstring("; trying again in 1 s"));
+        EXPECT_EQ(log_.ContainsSubstring("[AssetBundleCont] Cannot read the marker list"), !c.arrives);
+        if (c.arrives) {
+            EXPECT_NE(controller().GetAssetTransform("m-bs-18"), nullptr);
+        } else {
+            EXPECT_TRUE(log_.ContainsSubstring("(5 attempts)"));
+        }
+    }
+}
+
 TEST_F(AssetBundleContTest, AStoredPlacementRecordIsReturnedAtOnceWithProgressOneEvenWithoutAUrl) {
     StartReader();
     auto stored = std::make_shared<BundleTransformData>();
     controller().SetLocalAssetBundleTransformData("m-bs-18", stored);
     const auto requestsBefore = Requests().size();
 
-    std::vector<std::shared_ptr<BundleTransformData>> completed;
-    int failed = 0;
-    controller().DownloadAssetBundleTransformData(
-        "m-bs-18", "", [&](std::shared_ptr<BundleTransformData> data) { completed.push_back(data); },
-        [&] { ++failed; });
-
-    ASSERT_EQ(completed.size(), 1u);  // before any frame
-    EXPECT_EQ(completed[0], stored);
-    EXPECT_EQ(failed, 0);
+    auto task = controller().DownloadAssetBundleTransformData("m-bs-18", "");
+    ASSERT_TRUE(task.IsCompletedSuccessfully());  // before any frame
+    ASSERT_TRUE(task.Result());
+    EXPECT_EQ(*task.Result(), stored);
     EXPECT_EQ(progress_, std::vector<float>{1.0f});
     player().RunFrames(3);
     EXPECT_EQ(Requests().size(), requestsBefore);
@@ -232,31 +291,26 @@ TEST_F(AssetBundleContTest, ADownloadedPlacementRecordIsStoredUnderItsRootNameNo
     Seed(kTransformObject, kTransformDocument);
     const std::string url = LinkOf(kTransformObject);
 
-    std::vector<std::shared_ptr<BundleTransformData>> completed;
-    controller().DownloadAssetBundleTransformData(
-        "m-bs-18", url, [&](std::shared_ptr<BundleTransformData> data) { completed.push_back(data); },
-        nullptr);
-    ASSERT_TRUE(TickUntil([&] { return !completed.empty(); }, 3000));
-
-    ASSERT_NE(completed[0], nullptr);
-    EXPECT_EQ(controller().GetAssetBundleTransformData("Bundle"), completed[0]);
+    auto task = controller().DownloadAssetBundleTransformData("m-bs-18", url);
+    ASSERT_TRUE(TickUntil([&] { return task.IsCompleted(); }, 3000));
+    ASSERT_TRUE(task.Result()) << task.Result().error;
+    ASSERT_NE(*task.Result(), nullptr);
+    EXPECT_EQ(controller().GetAssetBundleTransformData("Bundle"), *task.Result());
     EXPECT_EQ(controller().GetAssetBundleTransformData("m-bs-18"), nullptr);
     ASSERT_FALSE(progress_.empty());
     EXPECT_EQ(progress_.back(), 1.0f);
 }
 
-TEST_F(AssetBundleContTest, APlacementDocumentThatCannotBeReadCallsOnFailedAndEndsProgress) {
+TEST_F(AssetBundleContTest, APlacementDocumentThatCannotBeReadFailsWithTheReasonAndEndsProgress) {
     StartReader();
     Seed(kTransformObject, "{broken");
     const std::string url = LinkOf(kTransformObject);
 
-    int completed = 0;
-    int failed = 0;
-    controller().DownloadAssetBundleTransformData(
-        "m-bs-18", url, [&](std::shared_ptr<BundleTransformData>) { ++completed; }, [&] { ++failed; });
-    ASSERT_TRUE(TickUntil([&] { return failed > 0; }, 3000));
-
-    EXPECT_EQ(completed, 0);
+    auto task = controller().DownloadAssetBundleTransformData("m-bs-18", url);
+    ASSERT_TRUE(TickUntil([&] { return task.IsCompleted(); }, 3000));
+    ASSERT_FALSE(task.Result());
+    EXPECT_EQ(task.Result().error.code, engine::ErrorCode::BadData);
+    EXPECT_NE(task.Result().error.message.find("is not a placement document"), std::string::npos);
     EXPECT_EQ(progress_, std::vector<float>{1.0f});
     EXPECT_EQ(controller().GetAssetBundleTransformData("Bundle"), nullptr);
 }
@@ -283,6 +337,8 @@ TEST_F(AssetBundleContTest, TheBundleAssetIsChosenByTheAssetBundleNameWithDefaul
             EXPECT_EQ(asset->name(), c.expectedAsset);
         } else {
             EXPECT_EQ(asset, nullptr);
+            EXPECT_EQ(lastError_.code, engine::ErrorCode::NotFound);
+            EXPECT_NE(lastError_.message.find(c.assetBundleName), std::string::npos) << lastError_;
         }
         // The bundle is registered whether or not it held the asset.
         const auto bundle = Loaded(c.bundlename);
@@ -309,13 +365,16 @@ TEST_F(AssetBundleContTest, ASecondRequestForALoadedBundleTakesTheBundleNameAsse
     EXPECT_EQ(Loaded("m-bs-18"), first);
 }
 
-TEST_F(AssetBundleContTest, FailedAnswersAndBodiesThatAreNoBundleCheckTheConnectionEndProgressAndGiveNull) {
+TEST_F(AssetBundleContTest, FailedAnswersAndBodiesThatAreNoBundleCheckTheConnectionEndProgressAndFail) {
     StartReader();
     struct Case {
         const char* name;
         int status;  // 0: a 200 answer whose body is no bundle
+        engine::ErrorCode code;
     };
-    const Case cases[] = {{"m-bs-04", 404}, {"m-bs-05", 500}, {"m-bs-06", 0}};
+    const Case cases[] = {{"m-bs-04", 404, engine::ErrorCode::NotFound},
+                          {"m-bs-05", 500, engine::ErrorCode::Refused},
+                          {"m-bs-06", 0, engine::ErrorCode::BadData}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string objectPath = std::string("Bundles/") + c.name + ".assetbundle";
@@ -330,6 +389,7 @@ TEST_F(AssetBundleContTest, FailedAnswersAndBodiesThatAreNoBundleCheckTheConnect
         progress_.clear();
 
         EXPECT_EQ(Download(url, c.name, "default_Bundle"), nullptr);
+        EXPECT_EQ(lastError_.code, c.code) << lastError_;
         EXPECT_EQ(CountContaining(log_, "CheckInternet"), checksBefore + 1);
         ASSERT_FALSE(progress_.empty());
         EXPECT_EQ(progress_.back(), 1.0f);
@@ -352,15 +412,14 @@ TEST_F(AssetBundleContTest, TransferProgressRisesWhileTheBundleArrivesAndTheSpaw
     EXPECT_LT(progress_.front(), 1.0f);
     EXPECT_TRUE(std::is_sorted(progress_.begin(), progress_.end()));
 
-    bool placed = false;
-    controller().DownloadAssetBundleTransformData(
-        "m-bs-18", transformUrl, [&](std::shared_ptr<BundleTransformData>) { placed = true; }, nullptr);
-    ASSERT_TRUE(TickUntil([&] { return placed; }, 3000));
+    auto placement = controller().DownloadAssetBundleTransformData("m-bs-18", transformUrl);
+    ASSERT_TRUE(TickUntil([&] { return placement.IsCompleted(); }, 3000));
+    EXPECT_TRUE(placement.Result()) << placement.Result().error;
     EXPECT_TRUE(std::is_sorted(progress_.begin(), progress_.end()));
     EXPECT_EQ(progress_.back(), 1.0f);
 }
 
-TEST_F(AssetBundleContTest, ADownloadCutShortByDeactivatingTheControllerGivesNull) {
+TEST_F(AssetBundleContTest, ADownloadCutShortByDeactivatingTheControllerFailsCanceled) {
     StartReader();
     const std::string url = SeedBundle("Bundles/m-bs-18.assetbundle", {"m-bs-18"});
     sdk::cloud::Fault slow =
@@ -372,13 +431,18 @@ TEST_F(AssetBundleContTest, ADownloadCutShortByDeactivatingTheControllerGivesNul
     ASSERT_FALSE(task.IsCompleted());
     cont_->gameObject()->SetActive(false);  // stops the controller's routines
     ASSERT_TRUE(TickUntil([&] { return task.IsCompleted(); }, 600));
-    EXPECT_EQ(task.Result(), nullptr);
+    ASSERT_FALSE(task.Result());
+    EXPECT_EQ(task.Result().error.code, engine::ErrorCode::Canceled);
     EXPECT_EQ(Loaded("m-bs-18"), nullptr);
 
-    // An inactive controller refuses the routine: the caller still gets an answer.
+    // An inactive controller sends nothing: the caller still gets an answer.
+    const auto sent = Requests().size();
     auto refused = controller().DownloadBundle(url, "m-bs-18", "default_Bundle");
     ASSERT_TRUE(refused.IsCompleted());
-    EXPECT_EQ(refused.Result(), nullptr);
+    ASSERT_FALSE(refused.Result());
+    EXPECT_EQ(refused.Result().error.code, engine::ErrorCode::Canceled);
+    player().RunFrames(3);
+    EXPECT_EQ(Requests().size(), sent);
 }
 
 TEST_F(AssetBundleContTest, ARemovedProgressHandlerHearsNothingMore) {
@@ -387,7 +451,7 @@ TEST_F(AssetBundleContTest, ARemovedProgressHandlerHearsNothingMore) {
     EXPECT_TRUE(controller().RemoveTransferUIShow(token));
     EXPECT_FALSE(controller().RemoveTransferUIShow(token));
     controller().SetLocalAssetBundleTransformData("m-bs-18", std::make_shared<BundleTransformData>());
-    controller().DownloadAssetBundleTransformData("m-bs-18", "", nullptr, nullptr);
+    controller().DownloadAssetBundleTransformData("m-bs-18", "").Forget();
     EXPECT_TRUE(heard.empty());
     EXPECT_EQ(progress_, std::vector<float>{1.0f});
 }

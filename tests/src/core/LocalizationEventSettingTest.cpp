@@ -28,7 +28,8 @@ using vellora::LocalizationEventSetting;
 using vellora::LocalizationFileSettings;
 using Texts = std::vector<std::string>;
 using Rows = std::map<std::string, Texts>;  // ordered, so that failures print readably
-using TextTask = engine::Task<std::optional<std::string>>;
+using Text = engine::Result<std::string>;
+using TextTask = engine::Task<Text>;
 
 constexpr const char* kStartLine = "테이블 로딩 시작.";
 
@@ -39,7 +40,7 @@ Rows Sorted(const LocalizationFileSettings::Table& table) {
 // Stands in for the cloud data reader: answers each request with whatever `respond` gives.
 class FakeLocalizationReader : public engine::MonoBehaviour, public UtilModule::Network::ILocalizationLink {
 public:
-    std::function<TextTask()> respond = [] { return TextTask::FromResult(std::string("K,v")); };
+    std::function<TextTask()> respond = [] { return TextTask::FromResult(Text::Ok("K,v")); };
     int calls = 0;
 
     TextTask GetLocalizationSetting() override {
@@ -144,7 +145,7 @@ TEST_F(LocalizationTest, ALaterFileDoesNotReplaceKeysAlreadyLoaded) {
 
 TEST_F(LocalizationTest, InitializeDownloadsOnceAndIsReadyWhenTheTaskCompletes) {
     FakeLocalizationReader* reader = AddReader();
-    engine::TaskCompletionSource<std::optional<std::string>> download;
+    engine::TaskCompletionSource<Text> download;
     reader->respond = [&] { return download.task(); };
     LocalizationEventSetting* loader = AddLoader();
     const vellora::ILocalizeLanguage& language = *loader;
@@ -156,7 +157,7 @@ TEST_F(LocalizationTest, InitializeDownloadsOnceAndIsReadyWhenTheTaskCompletes) 
     EXPECT_FALSE(language.LoadedCompleted());
     EXPECT_TRUE(language.LocalizationTable().empty());
 
-    download.SetResult(std::string("YES_BUTTON,예,Yes\r\nNO_BUTTON,아니요,No"));
+    download.SetResult(Text::Ok("YES_BUTTON,예,Yes\r\nNO_BUTTON,아니요,No"));
     EXPECT_FALSE(language.LoadedCompleted());  // the routine looks once per frame
     player().RunFrames(1);
 
@@ -170,7 +171,7 @@ TEST_F(LocalizationTest, InitializeDownloadsOnceAndIsReadyWhenTheTaskCompletes) 
 }
 
 TEST_F(LocalizationTest, AnEmptyDownloadGivesTheEmptyKeyAndCountsAsLoaded) {
-    AddReader()->respond = [] { return TextTask::FromResult(std::string()); };
+    AddReader()->respond = [] { return TextTask::FromResult(Text::Ok("")); };
     LocalizationEventSetting* loader = AddLoader();
     loader->Initialize();
     player().RunFrames(1);
@@ -218,7 +219,7 @@ TEST_F(LocalizationTest, AFailedDownloadIsLoggedAndRetriedWithBackOffUntilTheClo
              return TextTask::FromException(
                  std::make_exception_ptr(std::runtime_error("503 Service Unavailable")));
          }},
-        {"no text", [] { return TextTask::FromResult(std::nullopt); }},
+        {"a failed read", [] { return TextTask::FromResult(Text::Fail("503", engine::ErrorCode::Refused)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,7 +230,7 @@ TEST_F(LocalizationTest, AFailedDownloadIsLoggedAndRetriedWithBackOffUntilTheClo
         int failuresLeft = 3;
         reader->respond = [&] {
             if (failuresLeft-- > 0) return c.failure();
-            return TextTask::FromResult(std::string("K,v"));
+            return TextTask::FromResult(Text::Ok("K,v"));
         };
         LocalizationEventSetting* loader = AddLoader();
 

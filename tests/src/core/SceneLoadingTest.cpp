@@ -29,7 +29,7 @@ namespace {
 using vellora::GoogleFirebaseDataGet;
 using vellora::LocalizationEventSetting;
 using vellora::SceneLoading;
-using Text = std::optional<std::string>;
+using TableText = engine::Result<std::string>;
 
 constexpr double kFrame = engine::Player::kDefaultStep;
 // The test's step to a chosen moment, a wait's last frame, the condition check and the queued load.
@@ -41,7 +41,7 @@ const std::string kTable = "KEY,ko,en,zh,th,es,ja\nYES_BUTTON,예,Yes,是,ใช
 // The localization download the test holds: when it was asked for, and its completion. Outlives the
 // start-up scene.
 struct HeldTable {
-    engine::TaskCompletionSource<Text> download;
+    engine::TaskCompletionSource<TableText> download;
     std::vector<double> requestedAt;
 };
 
@@ -50,7 +50,7 @@ class HeldTableReader : public GoogleFirebaseDataGet {
 public:
     std::shared_ptr<HeldTable> held;
 
-    engine::Task<Text> GetLocalizationSetting() override {
+    engine::Task<TableText> GetLocalizationSetting() override {
         held->requestedAt.push_back(engine::Player::Current().time().time);
         return held->download.task();
     }
@@ -97,7 +97,7 @@ protected:
         }
         return notice_->activeSelf();
     }
-    void ReleaseTable() { held_->download.SetResult(kTable); }
+    void ReleaseTable() { held_->download.SetResult(TableText::Ok(kTable)); }
     // When the wait began: the loader asks for the table right after the wait routine starts.
     double WaitStartedAt() const { return held_->requestedAt.at(0); }
 

@@ -68,6 +68,17 @@ bool HasChildNamed(GameObject* object, const std::string& name) {
     }
     return false;
 }
+// Every object of that name, depth-first, inactive ones included.
+void AllNamed(GameObject* root, const std::string& name, std::vector<GameObject*>& out) {
+    if (root->name() == name) out.push_back(root);
+    for (int i = 0; i < root->transform()->childCount(); ++i)
+        AllNamed(root->transform()->GetChild(i)->gameObject(), name, out);
+}
+std::vector<GameObject*> AllNamed(GameObject* root, const std::string& name) {
+    std::vector<GameObject*> out;
+    AllNamed(root, name, out);
+    return out;
+}
 engine::ParticleSystem* SystemOf(GameObject* root, const std::string& name) {
     GameObject* object = Named(root, name);
     return object ? object->GetComponent<engine::ParticleSystem>() : nullptr;
@@ -87,8 +98,9 @@ const std::vector<Row>& Rows() {
          }},
         {"m-bs-08",
          [](GameObject* r, bool) {
-             return Near(r->transform()->localScale(), {0.9f, 0.9f, 0.9f}) &&
-                    !Named(r, "Water_Base_Mist")->activeSelf() &&
+             const auto mists = AllNamed(r, "Water_Base_Mist");  // only the first goes
+             return Near(r->transform()->localScale(), {0.9f, 0.9f, 0.9f}) && mists.size() == 2 &&
+                    !mists[0]->activeSelf() && mists[1]->activeSelf() &&
                     Near(PosOf(r, "Waterfall (5)"), {0, 0, -0.36f}) && PosOf(r, "Particle_Set").x == 0.02f;
          }},
         {"m-bs-09",
@@ -145,8 +157,10 @@ const std::vector<Row>& Rows() {
         {"m-hd-103", [](GameObject*, bool) { return engine::QualitySettings::shadowDistance() == 200.0f; }},
         {"m-jj-00",
          [](GameObject* r, bool) {
-             return Near(PosOf(r, "obj_Set"), {-0.303f, 0, -0.418f}) &&
-                    Near(PosOf(r, "particle_Set"), {-0.303f, 0, -0.369f}) &&
+             const auto sets = AllNamed(r, "particle_Set");  // only the first moves
+             return Near(PosOf(r, "obj_Set"), {-0.303f, 0, -0.418f}) && sets.size() == 2 &&
+                    Near(sets[0]->transform()->localPosition(), {-0.303f, 0, -0.369f}) &&
+                    Near(sets[1]->transform()->localScale(), {1, 1, 1}) &&
                     PosOf(r, "shadowPlane").z == -1.378f;
          }},
         {"m-jj-12", [](GameObject* r, bool) { return ShaderOf(r, "Glow") == "Unlit/Transparent"; }},

@@ -69,7 +69,7 @@ protected:
         return s.str();
     }
 
-    // Simulated seconds, while loopback answers arrive in real time.
+    // Simulated seconds; loopback answers arrive in real time, and each frame waits for them (Frame).
     void RunSeconds(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60); ++i) Frame();
     }
@@ -77,8 +77,14 @@ protected:
         for (int i = 0; i < static_cast<int>(maxSeconds * 60) && !done(); ++i) Frame();
         return done();
     }
+    // A frame ends only once every request sent so far is answered and handed to the main thread (each
+    // ends by its own time-out at the latest): on a busy machine a loopback answer costs wall time, never
+    // simulated time, so no test's outcome depends on the load.
     void Frame() {
         player().Tick(1.0 / 60);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        transport_.WaitUntilIdle(deadline);
+        engine::HttpTransport::Shared().WaitUntilIdle(deadline);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     // Start-up scene, then the main scene, until the screen finished its start-up.

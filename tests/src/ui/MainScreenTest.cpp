@@ -223,28 +223,30 @@ TEST_F(MainScreenTest, TheProgressBarFollowsABundleDownloadFromTheCloud) {
     auto* reader = player().FindObjectOfType<vellora::GoogleFirebaseDataGet>();
     UtilModule::AssetBundle::IAssetController* content =
         player().FindObjectOfType<vellora::AssetBundleCont>();
+    // A link answered late, as on a busy machine, costs wall time and no simulated time.
+    emulator_->faults().Add(
+        sdk::cloud::Fault::Delay("/v0/b/*", std::chrono::milliseconds(300)).OnMethod("GET").Times(1));
     auto link = reader->GetARObjectLink("m-bs-17");
-    ASSERT_TRUE(RunUntil([&] { return link.IsCompleted(); }, 30));
-    ASSERT_TRUE(link.Result().has_value());
+    ASSERT_TRUE(RunUntil([&] { return link.IsCompleted(); }, 0.1));
+    ASSERT_TRUE(link.Result()) << link.Result().error;
     auto download =
         content->DownloadBundle(*link.Result(), "m-bs-17", vellora::AssetBundleCont::kDefaultAssetBundleName);
     ASSERT_TRUE(RunUntil([&] { return download.IsCompleted(); }, 60));
-    ASSERT_NE(download.Result(), nullptr);
+    ASSERT_TRUE(download.Result()) << download.Result().error;
     // The placement document that follows ends the transfer.
     auto transformLink = reader->GetARObjectTransformDataLink("m-bs-17");
     ASSERT_TRUE(RunUntil([&] { return transformLink.IsCompleted(); }, 30));
-    ASSERT_TRUE(transformLink.Result().has_value());
-    bool placed = false;
-    content->DownloadAssetBundleTransformData(
-        "m-bs-17", *transformLink.Result(), [&](auto) { placed = true; }, [&] { placed = true; });
-    ASSERT_TRUE(RunUntil([&] { return placed; }, 30));
+    // The sample stores no placement for it: the spawn road then asks with no address.
+    auto placement =
+        content->DownloadAssetBundleTransformData("m-bs-17", transformLink.Result().value.value_or(""));
+    ASSERT_TRUE(RunUntil([&] { return placement.IsCompleted(); }, 30));
     ASSERT_FALSE(seen.empty());
     EXPECT_FLOAT_EQ(seen.back().first, 1.0f);
     EXPECT_FALSE(bar->gameObject()->activeSelf()) << "hidden once the download is done";
     for (const auto& [value, shown] : seen) EXPECT_EQ(shown, value < 0.9f) << value;
 }
 
-TEST_F(MainScreenTest, OfflineLinkRequestsCompleteEmptyBehindTheNotice) {
+TEST_F(MainScreenTest, OfflineLinkRequestsFailOfflineBehindTheNotice) {
     WriteSettings(R"({"localization":1,"country":0,"region":1})");
     ASSERT_NE(StartApp(), nullptr);
     player().application().forcedReachability = engine::NetworkReachability::NotReachable;
@@ -253,7 +255,8 @@ TEST_F(MainScreenTest, OfflineLinkRequestsCompleteEmptyBehindTheNotice) {
     ASSERT_TRUE(RunUntil([&] { return link.IsCompleted(); }, 1))
         << "answered at once, not after a network time-out";
     EXPECT_FALSE(link.IsFaulted());
-    EXPECT_FALSE(link.Result().has_value());
+    ASSERT_FALSE(link.Result());
+    EXPECT_EQ(link.Result().error.code, engine::ErrorCode::Offline);
     EXPECT_NE(engine::GameObject::Find("Canvas/InternetLostPanel"), nullptr);
 }
 

@@ -70,7 +70,7 @@ FrameResult FrameWorker::Process(double seconds) {
     result.seconds = seconds;
     auto frame = source_->Read(seconds);
     if (!frame) {
-        result.error = frame.error;
+        result.error = frame.error.message;
         return result;
     }
     result.ok = true;

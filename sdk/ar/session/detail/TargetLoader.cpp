@@ -7,8 +7,12 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "engine/io/Files.h"
+#include "engine/services/Application.h"
 #include "engine/services/Cores.h"
+#include "engine/services/ServiceSlot.h"
 #include "engine/services/ThreadName.h"
+#include "sdk/ar/MarkerFeatureCache.h"
 #include "sdk/ar/RecognitionThreads.h"
 #include "sdk/ar/TargetDatabase.h"
 
@@ -16,8 +20,9 @@ namespace sdk::ar::detail {
 
 namespace {
 
-// Decodes the image and computes its features; prepared is set on success, the result's error otherwise.
-LoadResult Prepare(const TargetDatabase& database, const LoadJob& job,
+// Decodes the image and computes its features (or takes them from the cache, when it has them for these
+// bytes); prepared is set on success, the result's error otherwise.
+LoadResult Prepare(const TargetDatabase& database, MarkerFeatureCache* cache, const LoadJob& job,
                    std::optional<TargetDatabase::Prepared>& prepared) {
     LoadResult result{job.loadId, 0, {}};
     std::error_code ec;
@@ -25,28 +30,37 @@ LoadResult Prepare(const TargetDatabase& database, const LoadJob& job,
         result.error = "no image file at " + job.file.string();
         return result;
     }
-    cv::Mat gray;
-    try {
-        gray = cv::imread(job.file.string(), cv::IMREAD_GRAYSCALE);
-    } catch (const cv::Exception& e) {
-        result.error = "cannot decode " + job.file.string() + ": " + e.what();
+    const std::optional<std::string> bytes = engine::ReadFileBytes(job.file);
+    if (!bytes) {
+        result.error = "cannot read " + job.file.string();
         return result;
     }
-    if (gray.empty()) {
-        result.error = "cannot decode " + job.file.string();
+    auto compute = [&]() -> Result<TargetDatabase::Prepared> {
+        using R = Result<TargetDatabase::Prepared>;
+        cv::Mat gray;
+        try {
+            const cv::Mat encoded(1, static_cast<int>(bytes->size()), CV_8UC1,
+                                  const_cast<char*>(bytes->data()));
+            gray = cv::imdecode(encoded, cv::IMREAD_GRAYSCALE);
+        } catch (const cv::Exception& e) {
+            return R::Fail("cannot decode " + job.file.string() + ": " + e.what());
+        }
+        if (gray.empty()) return R::Fail("cannot decode " + job.file.string());
+        GrayImage image(gray.cols, gray.rows);
+        for (int y = 0; y < gray.rows; ++y) {
+            const auto* row = gray.ptr<std::uint8_t>(y);
+            std::copy(row, row + gray.cols, image.bytes.begin() + static_cast<std::ptrdiff_t>(y) * gray.cols);
+        }
+        auto features = database.Prepare(job.databaseName, image, job.width);
+        if (!features) return R::Fail(job.file.filename().string() + ": " + features.error.message);
+        return features;
+    };
+    auto made = cache ? cache->Get(*bytes, job.databaseName, job.width, compute) : compute();
+    if (!made) {
+        result.error = made.error.message;
         return result;
     }
-    GrayImage image(gray.cols, gray.rows);
-    for (int y = 0; y < gray.rows; ++y) {
-        const auto* row = gray.ptr<std::uint8_t>(y);
-        std::copy(row, row + gray.cols, image.bytes.begin() + static_cast<std::ptrdiff_t>(y) * gray.cols);
-    }
-    auto features = database.Prepare(job.databaseName, image, job.width);
-    if (!features) {
-        result.error = job.file.filename().string() + ": " + features.error;
-        return result;
-    }
-    prepared = std::move(*features.value);
+    prepared = std::move(*made.value);
     return result;
 }
 
@@ -57,6 +71,12 @@ TargetLoader::TargetLoader(std::shared_ptr<TargetDatabase> database, int threads
       threadLimit_(threads > 0 ? threads : std::min(engine::UsableCores(), kMaxThreads)) {
     // OpenCV's pool is chosen before these threads run OpenCV.
     ConfigureRecognitionThreads();
+    // Under a player with a data folder, prepared markers are kept there for the next start.
+    const auto* app = engine::ServiceSlot<engine::ApplicationState>::TryGet();
+    if (app && !app->persistentDataPath.empty()) {
+        cache_ = std::make_shared<MarkerFeatureCache>(app->persistentDataPath / kCacheFolder,
+                                                      database_->options());
+    }
 }
 
 TargetLoader::~TargetLoader() {
@@ -121,7 +141,7 @@ void TargetLoader::Run(std::stop_token stop) {
         ++running_;
         lock.unlock();
         std::optional<TargetDatabase::Prepared> prepared;
-        LoadResult result = Prepare(*database_, job, prepared);
+        LoadResult result = Prepare(*database_, cache_.get(), job, prepared);
         lock.lock();
         // Not stoppable: every earlier ticket is under way on some thread and will take its turn.
         turn_.wait(lock, [&] { return inserted_ == ticket; });
@@ -131,7 +151,7 @@ void TargetLoader::Run(std::stop_token stop) {
             if (added) {
                 result.targetId = *added;
             } else {
-                result.error = job.file.filename().string() + ": " + added.error;
+                result.error = job.file.filename().string() + ": " + added.error.message;
             }
             lock.lock();
         }

@@ -3,7 +3,8 @@
 // usable core, a few at most), so the frame loop never waits for feature extraction and a start-up with
 // many markers is not held up by one core. Images decode and their features are computed side by side;
 // they go into the database in the order they were queued, so target ids do not depend on which thread
-// finished first. Results are collected by polling from the main thread.
+// finished first. Results are collected by polling from the main thread. Under a player with a data folder,
+// prepared markers go to a MarkerFeatureCache there, so an image seen before is not prepared again.
 //
 // Ownership: owned by an ImageTracker; destroying it drops the queued jobs and waits only for the ones
 // being decoded. Thread safety: every method may be called from any thread.
@@ -19,8 +20,9 @@
 #include <vector>
 
 namespace sdk::ar {
+class MarkerFeatureCache;
 class TargetDatabase;
-}
+}  // namespace sdk::ar
 
 namespace sdk::ar::detail {
 
@@ -40,6 +42,8 @@ struct LoadResult {
 class TargetLoader {
 public:
     static constexpr int kMaxThreads = 8;
+    // Under the player's data folder: prepared markers kept from one start to the next.
+    static constexpr const char* kCacheFolder = "MarkerFeatures";
 
     // threads 0: one per usable core, at most kMaxThreads.
     explicit TargetLoader(std::shared_ptr<TargetDatabase> database, int threads = 0);
@@ -55,11 +59,13 @@ public:
     // Blocks until a load finishes or `seconds` pass; false when nothing is pending.
     bool WaitForProgress(double seconds);
     int threadLimit() const { return threadLimit_; }
+    MarkerFeatureCache* cache() const { return cache_.get(); }  // null without a data folder
 
 private:
     void Run(std::stop_token stop);
 
     std::shared_ptr<TargetDatabase> database_;
+    std::shared_ptr<MarkerFeatureCache> cache_;
     const int threadLimit_;
     mutable std::mutex mutex_;
     std::condition_variable_any wake_;

@@ -114,7 +114,7 @@ TEST_F(WalkPastTargets, DwellsOnEachTargetInTurnWithNothingInViewBetween) {
 TEST_F(WalkPastTargets, RefusesUnknownTargetsAndEmptyWalks) {
     const auto unknown = PathPastTargets(scene_, {"t1", "nowhere"}, 4.0);
     ASSERT_FALSE(unknown);
-    EXPECT_NE(unknown.error.find("nowhere"), std::string::npos);
+    EXPECT_NE(unknown.error.message.find("nowhere"), std::string::npos);
     EXPECT_FALSE(PathPastTargets(scene_, {}, 4.0));
     EXPECT_FALSE(PathPastTargets(scene_, {"t1"}, 0.0));
 }
@@ -140,7 +140,7 @@ TEST(VirtualScene, CorridorHangsTargetsFacingIntoTheCorridor) {
     targets.push_back(targets[0]);
     const auto repeated = VirtualScene::Corridor(targets, 1.5f);
     ASSERT_FALSE(repeated);
-    EXPECT_NE(repeated.error.find("t1"), std::string::npos);
+    EXPECT_NE(repeated.error.message.find("t1"), std::string::npos);
 }
 
 TEST(VirtualScene, RefusesBrokenTargetsWithAReason) {
@@ -151,7 +151,7 @@ TEST(VirtualScene, RefusesBrokenTargetsWithAReason) {
     EXPECT_FALSE(scene.Add(VirtualTarget{"t", GrayImage(10, 10), std::vector<std::uint8_t>(7), {}, 1}));
     const auto missing = scene.AddImageFile("t", "/nonexistent/marker.png", {}, 1);
     ASSERT_FALSE(missing);
-    EXPECT_NE(missing.error.find("/nonexistent/marker.png"), std::string::npos);
+    EXPECT_NE(missing.error.message.find("/nonexistent/marker.png"), std::string::npos);
     EXPECT_EQ(scene.size(), 0);
 }
 

@@ -78,7 +78,7 @@ TEST_F(VideoFileSourceTest, ReadsTheLatestFrameAtOrBeforeEachTime) {
     }
     const auto end = video.Read(1.2);
     ASSERT_FALSE(end);
-    EXPECT_NE(end.error.find("end of video"), std::string::npos) << end.error;
+    EXPECT_NE(end.error.message.find("end of video"), std::string::npos) << end.error;
     EXPECT_EQ(video.frameCount(), 12);
 }
 
@@ -124,7 +124,7 @@ TEST(ImageFolderSource, PlaysImagesInNameOrderAtItsRate) {
     }
     const auto end = folder.Read(1.5);
     ASSERT_FALSE(end);
-    EXPECT_NE(end.error.find("end of folder"), std::string::npos) << end.error;
+    EXPECT_NE(end.error.message.find("end of folder"), std::string::npos) << end.error;
 
     options.loop = true;
     ImageFolderSource looping(dir.path().string(), options);
@@ -144,10 +144,10 @@ TEST(ImageFolderSource, BadImagesFailNamingTheFile) {
     ASSERT_TRUE(folder.Open());
     const auto garbage = folder.Read(1.0 / 30);
     ASSERT_FALSE(garbage);
-    EXPECT_NE(garbage.error.find("2.png"), std::string::npos) << garbage.error;
+    EXPECT_NE(garbage.error.message.find("2.png"), std::string::npos) << garbage.error;
     const auto resized = folder.Read(2.0 / 30);
     ASSERT_FALSE(resized);
-    EXPECT_NE(resized.error.find("3.png"), std::string::npos) << resized.error;
+    EXPECT_NE(resized.error.message.find("3.png"), std::string::npos) << resized.error;
     EXPECT_TRUE(folder.Read(0));  // the good one still reads
 }
 
@@ -193,11 +193,11 @@ TEST(FrameSource, MissingOrWrongSourcesFailToOpenWithAReason) {
         SCOPED_TRACE(c.reason);
         const auto opened = c.source->Open();
         ASSERT_FALSE(opened);
-        EXPECT_NE(opened.error.find(c.reason), std::string::npos) << opened.error;
+        EXPECT_NE(opened.error.message.find(c.reason), std::string::npos) << opened.error;
         EXPECT_FALSE(c.source->IsOpen());
         const auto read = c.source->Read(0);
         ASSERT_FALSE(read);
-        EXPECT_NE(read.error.find("not open"), std::string::npos) << read.error;
+        EXPECT_NE(read.error.message.find("not open"), std::string::npos) << read.error;
     }
 }
 
@@ -211,10 +211,10 @@ TEST(FrameSourceFactory, ChoosesTheSourceByTheCameraArgument) {
     EXPECT_FALSE(MakeFrameSource(""));
     const auto sceneless = MakeFrameSource("virtual");
     ASSERT_FALSE(sceneless);
-    EXPECT_NE(sceneless.error.find("scene"), std::string::npos);
+    EXPECT_NE(sceneless.error.message.find("scene"), std::string::npos);
     const auto missing = OpenFrameSource((dir.path() / "walk.mp4").string());
     ASSERT_FALSE(missing);
-    EXPECT_NE(missing.error.find("no video file"), std::string::npos);
+    EXPECT_NE(missing.error.message.find("no video file"), std::string::npos);
 
     FrameSourceOptions options;
     VirtualScene scene = PlainScene();
@@ -268,7 +268,7 @@ TEST(CameraRig, SwitchesBetweenFrontAndBackKeepingTheOldCameraOnFailure) {
         rig.Add(std::make_shared<VideoFileSource>("/nonexistent/walk.avi"), CameraFacing::Back);
     const auto failed = rig.Switch(broken);
     ASSERT_FALSE(failed);
-    EXPECT_NE(failed.error.find("no video file"), std::string::npos);
+    EXPECT_NE(failed.error.message.find("no video file"), std::string::npos);
     EXPECT_EQ(rig.activeIndex(), 1);
     EXPECT_TRUE(front->IsOpen());
     EXPECT_FALSE(rig.Switch(7));

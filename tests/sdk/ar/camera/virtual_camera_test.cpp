@@ -324,7 +324,7 @@ TEST(VirtualCamera, RefusesToOpenWithImpossibleOptionsAndToReadClosed) {
         VirtualCamera cam(PlainScene(), CameraPath{}, {}, o);
         const auto opened = cam.Open();
         EXPECT_FALSE(opened);
-        EXPECT_FALSE(opened.error.empty());
+        EXPECT_FALSE(opened.error.message.empty());
         EXPECT_FALSE(cam.IsOpen());
     }
     VirtualCamera cam(PlainScene(), CameraPath{});

@@ -257,6 +257,36 @@ TEST_F(ARSessionTest, TargetsLeaveTheDatabaseWithTheirNodesAndBadPathsFailClearl
     EXPECT_EQ(kept->loadState(), TargetLoadState::Loaded);
 }
 
+TEST_F(ARSessionTest, ANodeReplacedBeforeItEverWokeHasItsQueuedImageDropped) {
+    // A hidden branch's nodes never wake; the marker refresh destroys each and gives the marker a new one.
+    auto* hidden = GameObject::Create("HiddenBranch");
+    hidden->SetActive(false);
+    auto hiddenTarget = [&](int k) {
+        auto* c = GameObject::Create(Name(k), hidden->transform())->AddComponent<ImageTargetController>();
+        c->tracker = engine::Ref(tracker_);
+        c->pathType = TargetPathType::StreamingAssets;
+        c->path = "TargetImage/" + Name(k) + ".png";
+        c->targetName = Name(k);
+        c->LoadImageNow();
+        return c;
+    };
+    for (int round = 0; round < 8; ++round) {
+        for (int k = 0; k < 3; ++k) hiddenTarget(k);
+    }
+    const int queued = tracker_->pendingLoads();
+    EXPECT_GT(queued, 12);
+    for (auto* c : hidden->GetComponentsInChildren<ImageTargetController>(true))
+        engine::Object::DestroyImmediate(c);
+    auto* replacement = hiddenTarget(0);
+    // Only the replacement and the few images a loader thread had already taken are left.
+    EXPECT_LE(tracker_->pendingLoads(), 1 + 8);
+    TickUntilReal([&] { return tracker_->pendingLoads() == 0; });
+    player().RunFrames(1);
+    EXPECT_EQ(replacement->loadState(), TargetLoadState::Loaded);
+    EXPECT_EQ(tracker_->database()->size(), 1);
+    EXPECT_EQ(tracker_->targetCount(), 1);
+}
+
 TEST_F(ARSessionTest, ACameraThatDoesNotOpenIsReportedAndNothingRuns) {
     AddTarget(0);
     player().RunFrames(1);

@@ -73,9 +73,11 @@ void Set(const std::string& key, const char* type, T value) {
 const nlohmann::json* Get(const std::string& key, const char* type) {
     Store& s = Loaded();
     auto it = s.values.find(key);
-    if (it == s.values.end() || !it->is_object() || it->value("type", "") != type || !it->contains("value")) {
+    if (it == s.values.end() || !it->is_object() || !it->contains("value")) return nullptr;
+    // A "type" that is no string is a damaged entry, not a reason to throw.
+    const auto stored = it->find("type");
+    if (stored == it->end() || !stored->is_string() || stored->get_ref<const std::string&>() != type)
         return nullptr;
-    }
     return &(*it)["value"];
 }
 

@@ -84,6 +84,21 @@ TEST(HttpRequestParser, ALineAtTheCapReadsTheSameHoweverItsBytesArrive) {
     EXPECT_EQ(status, Status::Complete) << pieces.errorText();
 }
 
+// Found by fuzzing: Beast looks past a short request line for its version; fed in pieces it waited for ever
+// where the whole buffer was refused.
+TEST(HttpRequestParser, AShortRequestLineIsRefusedHoweverItsBytesArrive) {
+    const std::string wire = "POST /a?b=c: 5\r\n\r\nh/1.1\r" + std::string(40, '\0') + "\n\r\n";
+    HttpRequestParser whole;
+    EXPECT_EQ(whole.Parse(wire), Status::Error);
+    EXPECT_EQ(whole.errorStatus(), 400);
+    HttpRequestParser pieces;
+    Status status = Status::NeedMore;
+    for (size_t n = 6; status == Status::NeedMore && n < wire.size() + 6; n += 6)
+        status = pieces.Parse(std::string_view(wire).substr(0, n));
+    EXPECT_EQ(status, Status::Error);
+    EXPECT_EQ(pieces.errorStatus(), 400);
+}
+
 TEST(HttpRequestParser, RefusesWhatItCannotSafelyRead) {
     HttpParseLimits limits;
     limits.maxLineBytes = 100;

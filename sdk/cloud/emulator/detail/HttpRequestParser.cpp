@@ -256,9 +256,20 @@ HttpRequestParser::Status HttpRequestParser::ScanHead(std::string_view buffer) {
 HttpRequestParser::Status HttpRequestParser::Parse(std::string_view buffer) {
     if (errorStatus_ != 0) return Status::Error;
     if (consumed_ != 0) return Status::Complete;
-    if (!headDone_ && headBytes_ == 0) {
+    if (!headDone_) {
         const Status head = ScanHead(buffer);
         if (head != Status::Complete) return head;
+        // Beast reads the head alone, so what follows it can never change how the head reads (it looks
+        // ahead for a version, and would wait for bytes that belong to the body).
+        error_code ec;
+        fed_ = beast_->put(boost::asio::const_buffer(buffer.data(), headBytes_), ec);
+        if (errorStatus_ != 0) return Status::Error;
+        if (ec && ec != http::error::need_more) return FailOn(ec, buffer);
+        if (!headDone_) return Fail(400, "malformed request line");
+        if (beast_->is_done()) {
+            consumed_ = fed_;
+            return Status::Complete;
+        }
     }
     // Beast is given at most this much at a time: what it cannot read within it (a chunk line or
     // trailers) is refused the same however the bytes arrived.
@@ -279,26 +290,31 @@ HttpRequestParser::Status HttpRequestParser::Parse(std::string_view buffer) {
             }
             return Status::NeedMore;
         }
-        if (ec) {
-            if (ec == http::error::body_limit) return Fail(413, "the body is too large");
-            if (ec == http::error::bad_content_length) {
-                return LengthOverflows(buffer.substr(0, headBytes_)) ? Fail(413, "the body is too large")
-                                                                     : Fail(400, "malformed Content-Length");
-            }
-            if (ec == http::error::bad_version && NamesAnotherVersion(buffer.substr(0, headBytes_)))
-                return Fail(505, "HTTP version not supported");
-            if (ec == http::error::bad_transfer_encoding) {
-                if (headDone_) return Fail(400, "a framing field in the trailers");
-                return sawLength_ ? Fail(400, "Content-Length beside a transfer coding")
-                                  : Fail(501, "only the chunked transfer coding is accepted");
-            }
-            return Fail(400, ec.message());
-        }
+        if (ec) return FailOn(ec, buffer);
         if (beast_->is_done()) break;
         if (used == 0) return Status::NeedMore;
     }
     consumed_ = fed_;
     return Status::Complete;
+}
+
+// What Beast refused, as our answer says it.
+HttpRequestParser::Status HttpRequestParser::FailOn(const boost::system::error_code& ec,
+                                                    std::string_view buffer) {
+    const std::string_view head = buffer.substr(0, headBytes_);
+    if (ec == http::error::body_limit) return Fail(413, "the body is too large");
+    if (ec == http::error::bad_content_length) {
+        return LengthOverflows(head) ? Fail(413, "the body is too large")
+                                     : Fail(400, "malformed Content-Length");
+    }
+    if (ec == http::error::bad_version && NamesAnotherVersion(head))
+        return Fail(505, "HTTP version not supported");
+    if (ec == http::error::bad_transfer_encoding) {
+        if (headDone_) return Fail(400, "a framing field in the trailers");
+        return sawLength_ ? Fail(400, "Content-Length beside a transfer coding")
+                          : Fail(501, "only the chunked transfer coding is accepted");
+    }
+    return Fail(400, ec.message());
 }
 
 }  // namespace sdk::cloud::emulator_detail

@@ -10,6 +10,8 @@
 //
 // Ownership: plain value, one per connection. Thread safety: none; one thread at a time.
 
+#include <boost/system/error_code.hpp>
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -62,6 +64,7 @@ private:
 
     Status Fail(int status, std::string text);
     Status ScanHead(std::string_view buffer);
+    Status FailOn(const boost::system::error_code& ec, std::string_view buffer);
 
     HttpParseLimits limits_;
     std::unique_ptr<Beast> beast_;

@@ -48,6 +48,8 @@ constexpr auto kSweepEvery = std::chrono::milliseconds(50);
 constexpr uint64_t kInlineFileBytes = 2 * 1024;
 // Reads one connection makes in a row before the others on its loop get a turn.
 constexpr int kReadsPerTurn = 16;
+// Connections the listener takes in a row before the connections of its loop get a turn.
+constexpr int kAcceptsPerTurn = 64;
 // A closing connection's input is read and dropped for at most this long, and this much.
 constexpr auto kDrainFor = std::chrono::seconds(1);
 constexpr size_t kMaxDrained = size_t(64) << 20;
@@ -213,7 +215,8 @@ struct HttpServer::Impl {
 
     bool Listen(std::string* error);
     void Accept();
-    void OnAccepted(const boost::system::error_code& error, tcp::socket socket, Loop& loop);
+    void OnAccepted(boost::system::error_code error, tcp::socket socket, Loop* loop);
+    void Admit(tcp::socket socket, Loop& loop);
     void RefuseForLackOfDescriptors();
     void PauseAccepting();
     void Sweep(Loop& loop);
@@ -659,6 +662,7 @@ bool HttpServer::Impl::Listen(std::string* error) {
         return false;
     }
     ::fcntl(acceptor->native_handle(), F_SETFD, FD_CLOEXEC);
+    acceptor->non_blocking(true, ec);
     port = acceptor->local_endpoint().port();
     acceptPause = std::make_unique<net::steady_timer>(loops[0]->io);
     spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -671,31 +675,47 @@ void HttpServer::Impl::Accept() {
     nextLoop = (nextLoop + 1) % loops.size();
     acceptor->async_accept(loop.io,
                            [this, &loop](const boost::system::error_code& error, tcp::socket socket) {
-                               OnAccepted(error, std::move(socket), loop);
+                               OnAccepted(error, std::move(socket), &loop);
                            });
 }
 
-void HttpServer::Impl::OnAccepted(const boost::system::error_code& error, tcp::socket socket, Loop& loop) {
-    if (stopping.load() || error == net::error::operation_aborted) return;
-    if (error == net::error::no_descriptors || error.value() == ENFILE) {
-        RefuseForLackOfDescriptors();
-        return;
+void HttpServer::Impl::OnAccepted(boost::system::error_code error, tcp::socket socket, Loop* loop) {
+    // Each wake-up takes every connection that waits (up to a turn's worth): one a turn would leave a
+    // burst of new clients each waiting behind every busy connection on this loop.
+    for (int taken = 0;; ++taken) {
+        if (stopping.load() || error == net::error::operation_aborted) return;
+        if (error == net::error::no_descriptors || error.value() == ENFILE) {
+            RefuseForLackOfDescriptors();
+            return;
+        }
+        if (error == net::error::would_block || error == net::error::try_again) {
+            Accept();
+            return;
+        }
+        if (error && error != net::error::connection_aborted && error != net::error::interrupted) {
+            // Out of memory or buffers: the listener rests a moment rather than spin on the same error.
+            PauseAccepting();
+            return;
+        }
+        if (!error) Admit(std::move(socket), *loop);
+        if (taken == kAcceptsPerTurn) {
+            Accept();
+            return;
+        }
+        loop = loops[nextLoop].get();
+        nextLoop = (nextLoop + 1) % loops.size();
+        socket = tcp::socket(loop->io);
+        error = {};
+        acceptor->accept(socket, error);  // the listener does not block: would_block once none waits
     }
-    if (error == net::error::connection_aborted || error == net::error::interrupted) {
-        Accept();
-        return;
-    }
-    if (error) {
-        // Out of memory or buffers: the listener rests a moment rather than spin on the same error.
-        PauseAccepting();
-        return;
-    }
+}
+
+void HttpServer::Impl::Admit(tcp::socket socket, Loop& loop) {
     outOfDescriptors = false;
     if (connections.fetch_add(1) >= settings.maxConnections) {
         --connections;
         boost::system::error_code ignored;
         socket.close(ignored);
-        Accept();
         return;
     }
     const int fd = socket.native_handle();
@@ -706,7 +726,6 @@ void HttpServer::Impl::OnAccepted(const boost::system::error_code& error, tcp::s
     if (failed) {
         --connections;
         socket.close(failed);
-        Accept();
         return;
     }
     int yes = 1;
@@ -716,7 +735,6 @@ void HttpServer::Impl::OnAccepted(const boost::system::error_code& error, tcp::s
     auto session = std::make_shared<Session>(*this, loop, std::move(socket));
     session->peer = ignored ? std::string() : remote.address().to_string();
     net::post(loop.io, [session = std::move(session)] { session->Start(); });
-    Accept();
 }
 
 void HttpServer::Impl::RefuseForLackOfDescriptors() {

@@ -1,7 +1,8 @@
 // Frame cost of the renderer on llvmpipe: the main AR view (the camera picture, the largest sample exhibit
 // with its particles, a screen of UI panels and text in five scripts) beside the obvious renderer (draws in
 // hierarchy order with every GL state set on every draw, a draw per UI element, text re-shaped every frame),
-// and the physically based Standard family ("renderer") beside plain Lambert shading ("lambert").
+// the physically based Standard family ("renderer") beside plain Lambert shading ("lambert"), and "filming":
+// the renderer with a new camera picture uploaded every frame, as the guide's AR view has.
 //
 // all_threads_cpu_ms is the CPU time of every thread per frame: on a busy machine the wall time also holds
 // the waits for a core.

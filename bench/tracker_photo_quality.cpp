@@ -6,8 +6,9 @@
 // program. --sequences-only skips the single frames; --list-sequences adds a line a frame per sequence.
 //
 //   build/bench/tracker_photo_quality [--seed=N] [--quick] [--threads=N] [--dump=DIR] [--calibrate]
-//                                     [--no-baseline] [--sequences-only] [--list-sequences]
-//                                     [--set=OPTION=VALUE]... [--photos=DIR] [--backgrounds=DIR]
+//                                     [--no-baseline] [--no-sequences] [--sequences-only]
+//                                     [--list-sequences] [--set=OPTION=VALUE]... [--photos=DIR]
+//                                     [--backgrounds=DIR]
 //
 // Configured with -DVELLORA_TRACKER_BASELINE=COMMIT, the tracker of that commit runs beside this build's on
 // the same frames, in the same run ([1] beside [0] in every table).
@@ -580,6 +581,7 @@ struct Options {
     std::string dump;
     std::vector<std::pair<std::string, double>> settings;  // --set=NAME=VALUE, tracker options to try
     bool noBaseline = false;     // leave out the baseline tracker even when one is built
+    bool noSequences = false;    // single frames and photo pairs only (detection)
     bool sequencesOnly = false;  // only the tracking sequences (and the real pairs)
     bool listSequences = false;  // a line per sequence and tracker: when found, how far off, losses
     bool calibrate =
@@ -655,6 +657,8 @@ int main(int argc, char** argv) {
             opt.settings.emplace_back(a.substr(6, eq - 6), std::atof(a.c_str() + eq + 1));
         } else if (a == "--no-baseline") {
             opt.noBaseline = true;
+        } else if (a == "--no-sequences") {
+            opt.noSequences = true;
         } else if (a == "--sequences-only") {
             opt.sequencesOnly = true;
         } else if (a == "--list-sequences") {
@@ -671,8 +675,8 @@ int main(int argc, char** argv) {
             std::fprintf(
                 stderr,
                 "usage: %s [--seed=N] [--quick] [--threads=N] [--dump=DIR] [--calibrate] [--no-baseline] "
-                "[--sequences-only] [--list-sequences] [--set=OPTION=VALUE]... [--photos=DIR] "
-                "[--backgrounds=DIR]\n",
+                "[--no-sequences] [--sequences-only] [--list-sequences] [--set=OPTION=VALUE]... "
+                "[--photos=DIR] [--backgrounds=DIR]\n",
                 argv[0]);
             return 2;
         }
@@ -702,7 +706,8 @@ int main(int argc, char** argv) {
             {"simulatedTilt", &options.simulatedTilt},
             {"simulatedSteepTilt", &options.simulatedSteepTilt},
             {"lshMaxBucketShare", &options.lshMaxBucketShare},
-            {"trackRealignBelowNcc", &options.trackRealignBelowNcc}};
+            {"trackRealignBelowNcc", &options.trackRealignBelowNcc},
+            {"checkMaxCornerShift", &options.checkMaxCornerShift}};
         const std::map<std::string, int*> ints = {
             {"frameFeatures", &options.frameFeatures},
             {"maxCandidates", &options.maxCandidates},
@@ -731,7 +736,9 @@ int main(int argc, char** argv) {
             {"simulatedSteepFeatures", &options.simulatedSteepFeatures},
             {"lshTables", &options.lshTables},
             {"lshKeyBits", &options.lshKeyBits},
-            {"lshMaxBucket", &options.lshMaxBucket}};
+            {"lshMaxBucket", &options.lshMaxBucket},
+            {"checkShiftSearch", &options.checkShiftSearch},
+            {"upscaleCandidates", &options.upscaleCandidates}};
         const std::map<std::string, bool*> bools = {{"denseRefine", &options.denseRefine},
                                                     {"photometricCheck", &options.photometricCheck},
                                                     {"lshProbeNeighbours", &options.lshProbeNeighbours}};
@@ -828,8 +835,18 @@ int main(int argc, char** argv) {
                     } else {
                         o.falsePositive = true;
                         o.falseAgreement = t.agreement;
+                        if (s == 0)
+                            std::fprintf(
+                                stderr,
+                                "false positive: frame %zu %s shows %s, %s reported (agreement %.2f, "
+                                "coverage %.2f, inliers %d)\n",
+                                i, c.set.c_str(), m ? m->name.c_str() : "nothing", t.name.c_str(),
+                                t.agreement, t.coverage, t.inliers);
                     }
                 }
+                if (s == 0 && o.falsePositive)
+                    std::fprintf(stderr, "  (the shown marker %s)\n",
+                                 o.right ? "was found too" : "was not found");
                 if (m && !o.right) {
                     o.why = "not among the candidates";
                     for (const auto& reason : why.rejections) {
@@ -855,13 +872,13 @@ int main(int argc, char** argv) {
                         o.why += " (" + where + ")";
                     }
                 }
-                if (s == 0 && opt.calibrate && o.right && o.error > 10) {
+                if (s == 0 && o.right && o.error > 10) {
                     std::fprintf(
                         stderr,
                         "wrong outline: frame %zu %s %s err %.1f agreement %.2f width %.0f tilt %.0f "
-                        "blur %.1f occlusion %.2f\n",
+                        "blur %.1f occlusion %.2f coverage %.2f inliers %d\n",
                         i, c.set.c_str(), m->name.c_str(), o.error, o.agreement, c.view.widthPx, c.view.tilt,
-                        c.view.blur, c.view.occlusion);
+                        c.view.blur, c.view.occlusion, o.coverage, o.inliers);
                 }
                 if (s == 0 && !opt.dump.empty() && m && (!o.right || o.error > 5)) {
                     char name[256];
@@ -1151,6 +1168,11 @@ int main(int argc, char** argv) {
     if (const Marker* graf = find("graf1"); graf && !graf3.empty())
         realPair("graf1 in graf3 (H1to3p)", *graf, graf3, ReadH1to3(opt.photos / "H1to3p.xml"), 3);
 
+    if (opt.noSequences) {
+        std::printf("\nRun time %.0f s\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        return 0;
+    }
     // Sequences on persistent trackers, each run by every subject on the same frames; sequences side by side
     // on --threads workers.
     enum class Kind { Shake, Enter, TiltRamp, ZoomOut, Occlude, Blur };

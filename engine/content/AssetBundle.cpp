@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -24,6 +25,11 @@
 #include "engine/rendering/SkinnedMeshRenderer.h"
 
 namespace engine {
+
+// The parsed JSON, and the GLB's binary chunk left where it lies when tinygltf was not given it to copy.
+struct GlbModel : tinygltf::Model {
+    std::string_view binChunk;  // buffer 0's bytes when set
+};
 
 namespace {
 
@@ -93,6 +99,101 @@ Json JsonOf(const std::string& jsonText, const std::string& what) {
     return *parsed;
 }
 
+// ---- the GLB's binary chunk -------------------------------------------------------------------------
+
+std::uint32_t Le32(std::string_view bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);  // GLB is little-endian, like every target
+    return v;
+}
+
+// The span of the root object's "buffers" value in json; empty when absent, given twice or unreadable.
+std::string_view TopLevelBuffers(std::string_view json) {
+    std::string_view found;
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '"') {
+            const std::size_t start = ++i;
+            while (i < json.size() && json[i] != '"') i += json[i] == '\\' ? 2 : 1;
+            if (i >= json.size()) return {};
+            if (depth != 1 || json.substr(start, i - start) != "buffers") continue;
+            std::size_t j = i + 1;
+            while (j < json.size() && std::isspace(static_cast<unsigned char>(json[j]))) ++j;
+            if (j >= json.size() || json[j] != ':') continue;
+            ++j;
+            while (j < json.size() && std::isspace(static_cast<unsigned char>(json[j]))) ++j;
+            if (j >= json.size() || json[j] != '[' || !found.empty()) return {};
+            // Its end: the bracket that closes it, strings skipped.
+            std::size_t inner = 0, k = j;
+            for (; k < json.size(); ++k) {
+                if (json[k] == '"') {
+                    for (++k; k < json.size() && json[k] != '"';) k += json[k] == '\\' ? 2 : 1;
+                } else if (json[k] == '[' || json[k] == '{') {
+                    ++inner;
+                } else if ((json[k] == ']' || json[k] == '}') && --inner == 0) {
+                    break;
+                }
+            }
+            if (k >= json.size()) return {};
+            found = json.substr(j, k + 1 - j);
+            i = k;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return found;
+}
+
+// A stand-in for a well-formed GLB whose one buffer is its binary chunk: the same JSON with that buffer
+// 4 bytes long, and a 4-byte chunk, so tinygltf neither zero-fills nor copies megabytes the importer then
+// reads in place (binChunk). Empty for anything else: tinygltf then reads the bundle itself and gives its
+// own reasons.
+// Images in views still get a pointer into the stand-in, which KeepImageBytes never reads.
+std::string GlbWithoutBinary(std::string_view bytes, std::string_view& binChunk) {
+    if (bytes.size() < 20 || bytes.substr(0, 4) != "glTF") return {};
+    const std::uint64_t length = Le32(bytes, 8);
+    const std::uint64_t jsonEnd = 20ull + Le32(bytes, 12);
+    if (length > bytes.size() || Le32(bytes, 16) != 0x4E4F534A || jsonEnd == 20 || jsonEnd % 4 != 0 ||
+        jsonEnd + 12 > length)
+        return {};
+    const std::uint64_t binLength = Le32(bytes, jsonEnd);
+    if (binLength < 4 || binLength % 4 != 0 || jsonEnd + 8 + binLength > length ||
+        Le32(bytes, jsonEnd + 4) != 0x004E4942)
+        return {};
+    const std::string_view json = bytes.substr(20, jsonEnd - 20);
+    const std::string_view buffers = TopLevelBuffers(json);
+    if (buffers.empty()) return {};
+    std::uint64_t byteLength = 0;
+    try {
+        const Json parsed = Json::parse(buffers.begin(), buffers.end());
+        if (!parsed.is_array() || parsed.size() != 1 || !parsed[0].is_object() || parsed[0].size() != 1 ||
+            !parsed[0].contains("byteLength") || !parsed[0]["byteLength"].is_number_unsigned())
+            return {};
+        byteLength = parsed[0]["byteLength"].get<std::uint64_t>();
+    } catch (const JsonError&) {
+        return {};
+    }
+    constexpr std::string_view kStandIn = R"([{"byteLength":4}])";
+    if (byteLength == 0 || byteLength > binLength || buffers.size() < kStandIn.size()) return {};
+    std::string glb;
+    glb.reserve(static_cast<std::size_t>(jsonEnd) + 12);
+    glb.append(bytes.substr(0, static_cast<std::size_t>(jsonEnd)));
+    const std::size_t at = 20 + static_cast<std::size_t>(buffers.data() - json.data());
+    glb.replace(at, buffers.size(),
+                std::string(kStandIn) + std::string(buffers.size() - kStandIn.size(), ' '));
+    const std::uint32_t standInLength = 4, binTag = 0x004E4942;
+    const auto total = static_cast<std::uint32_t>(jsonEnd + 12);
+    std::memcpy(glb.data() + 8, &total, 4);
+    glb.append(reinterpret_cast<const char*>(&standInLength), 4);
+    glb.append(reinterpret_cast<const char*>(&binTag), 4);
+    glb.append(4, '\0');
+    binChunk = bytes.substr(static_cast<std::size_t>(jsonEnd) + 8, static_cast<std::size_t>(byteLength));
+    return glb;
+}
+
 // ---- accessor reading ------------------------------------------------------------------------------
 
 struct AccessorView {
@@ -120,20 +221,25 @@ std::size_t ComponentSize(int componentType) {
 }
 
 // The bytes of a bufferView, checked to lie inside its buffer.
-std::string_view BufferViewBytes(const tinygltf::Model& model, int index, const std::string& label) {
+std::string_view BufferViewBytes(const GlbModel& model, int index, const std::string& label) {
     if (index < 0 || static_cast<std::size_t>(index) >= model.bufferViews.size())
         throw BundleError(label + ": no bufferView " + std::to_string(index));
     const tinygltf::BufferView& bv = model.bufferViews[static_cast<std::size_t>(index)];
     if (bv.buffer < 0 || static_cast<std::size_t>(bv.buffer) >= model.buffers.size())
         throw BundleError(label + ": no buffer " + std::to_string(bv.buffer));
-    const auto& buffer = model.buffers[static_cast<std::size_t>(bv.buffer)].data;
+    const std::string_view buffer =
+        bv.buffer == 0 && model.binChunk.data()
+            ? model.binChunk
+            : std::string_view(reinterpret_cast<const char*>(
+                                   model.buffers[static_cast<std::size_t>(bv.buffer)].data.data()),
+                               model.buffers[static_cast<std::size_t>(bv.buffer)].data.size());
     if (bv.byteOffset > buffer.size() || bv.byteLength > buffer.size() - bv.byteOffset)
         throw BundleError(label + ": bufferView outside its buffer");
-    return {reinterpret_cast<const char*>(buffer.data()) + bv.byteOffset, bv.byteLength};
+    return buffer.substr(bv.byteOffset, bv.byteLength);
 }
 
-AccessorView ViewOf(const tinygltf::Model& model, int index, int type,
-                    std::initializer_list<int> componentTypes, const std::string& what) {
+AccessorView ViewOf(const GlbModel& model, int index, int type, std::initializer_list<int> componentTypes,
+                    const std::string& what) {
     if (index < 0 || static_cast<std::size_t>(index) >= model.accessors.size())
         throw BundleError(what + ": no accessor " + std::to_string(index));
     const tinygltf::Accessor& a = model.accessors[static_cast<std::size_t>(index)];
@@ -220,7 +326,7 @@ std::uint32_t IndexComponent(const unsigned char* p, int componentType) {
 // Every element of an accessor, component by component (count x components), whatever its component
 // type and with its sparse substitutions applied: the slow road for what the fast paths do not take.
 template <typename Out, typename Convert>
-std::vector<Out> ReadAccessor(const tinygltf::Model& model, int index, int type,
+std::vector<Out> ReadAccessor(const GlbModel& model, int index, int type,
                               std::initializer_list<int> componentTypes, const std::string& what,
                               Convert convert) {
     const AccessorView view = ViewOf(model, index, type, componentTypes, what);
@@ -271,7 +377,7 @@ std::vector<Out> ReadAccessor(const tinygltf::Model& model, int index, int type,
     return out;
 }
 
-std::vector<float> ReadFloats(const tinygltf::Model& model, int index, int type, const std::string& what,
+std::vector<float> ReadFloats(const GlbModel& model, int index, int type, const std::string& what,
                               std::initializer_list<int> componentTypes = kAnyComponent) {
     if (index < 0 || static_cast<std::size_t>(index) >= model.accessors.size())
         throw BundleError(what + ": no accessor " + std::to_string(index));
@@ -282,7 +388,7 @@ std::vector<float> ReadFloats(const tinygltf::Model& model, int index, int type,
                                });
 }
 
-std::vector<std::uint32_t> ReadIndices(const tinygltf::Model& model, int index, const std::string& what) {
+std::vector<std::uint32_t> ReadIndices(const GlbModel& model, int index, const std::string& what) {
     if (index < 0 || static_cast<std::size_t>(index) >= model.accessors.size())
         throw BundleError(what + ": no accessor " + std::to_string(index));
     const int ct = model.accessors[static_cast<std::size_t>(index)].componentType;
@@ -291,7 +397,7 @@ std::vector<std::uint32_t> ReadIndices(const tinygltf::Model& model, int index, 
 }
 
 // The element type an accessor declares (VEC3 or VEC4 for colours, say); 0 when there is none.
-int AccessorType(const tinygltf::Model& model, int index) {
+int AccessorType(const GlbModel& model, int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= model.accessors.size()) return 0;
     return model.accessors[static_cast<std::size_t>(index)].type;
 }
@@ -346,7 +452,7 @@ using Lanes = std::uint32_t __attribute__((vector_size(16)));
 // infinity or NaN. (exponent bits + one exponent step) carries into the sign bit exactly when all
 // exponent bits are set, so the test is and/add/or only.
 template <std::size_t N, bool FlipZ>
-bool FixFloatWords(std::uint32_t* words, std::size_t total) {
+bool FixFloatWords(const unsigned char* from, std::uint32_t* words, std::size_t total) {
     constexpr std::size_t kBlock = N * 4;  // a whole number of elements in whole lanes
     constexpr std::size_t kVectors = kBlock / 4;
     constexpr std::uint32_t kExponent = 0x7F800000u, kStep = 0x00800000u;
@@ -365,7 +471,7 @@ bool FixFloatWords(std::uint32_t* words, std::size_t total) {
     for (; i + kBlock <= total; i += kBlock) {
         for (std::size_t v = 0; v < kVectors; ++v) {
             Lanes w;
-            std::memcpy(&w, words + i + v * 4, sizeof w);
+            std::memcpy(&w, from + (i + v * 4) * 4, sizeof w);
             bad |= (w & exponent) + step;
             w ^= signs[v];
             std::memcpy(words + i + v * 4, &w, sizeof w);
@@ -373,16 +479,17 @@ bool FixFloatWords(std::uint32_t* words, std::size_t total) {
     }
     std::uint32_t tail = 0;
     for (std::size_t j = 0; i < total; ++i, ++j) {
-        tail |= (words[i] & kExponent) + kStep;
-        words[i] ^= kSigns[j];
+        std::uint32_t w;
+        std::memcpy(&w, from + i * 4, sizeof w);
+        tail |= (w & kExponent) + kStep;
+        words[i] = w ^ kSigns[j];
     }
     return ((bad[0] | bad[1] | bad[2] | bad[3] | tail) & 0x80000000u) != 0;
 }
 
 // Appends an accessor's VEC2/VEC3 floats to out in one pass; returns the element count.
 template <typename T, bool FlipZ>
-std::size_t AppendFloats(std::vector<T>& out, const tinygltf::Model& model, int index,
-                         const std::string& what) {
+std::size_t AppendFloats(std::vector<T>& out, const GlbModel& model, int index, const std::string& what) {
     constexpr std::size_t N = sizeof(T) / sizeof(float);
     const int type = N == 2 ? TINYGLTF_TYPE_VEC2 : TINYGLTF_TYPE_VEC3;
     if (index >= 0 && static_cast<std::size_t>(index) < model.accessors.size()) {
@@ -409,18 +516,12 @@ std::size_t AppendFloats(std::vector<T>& out, const tinygltf::Model& model, int 
     }
     std::uint32_t notFinite = 0;
     if (view.stride == sizeof(T)) {
-        // Tightly packed (what writers produce): one block copy, then word passes the compiler vectorizes.
+        // Tightly packed (what writers produce): one pass the compiler vectorizes reads, fixes and writes
+        // each word. (Vector3 is not trivial, so inserting a range would copy element by element.)
         const std::size_t start = out.size();
-        if (reinterpret_cast<std::uintptr_t>(view.data) % alignof(T) == 0) {
-            // Copied straight into new storage: no zero-fill first.
-            const T* first = reinterpret_cast<const T*>(view.data);
-            out.insert(out.end(), first, first + view.count);
-        } else {
-            out.resize(start + view.count);
-            std::memcpy(static_cast<void*>(out.data() + start), view.data, view.count * sizeof(T));
-        }
+        out.resize(start + view.count);
         std::uint32_t* words = reinterpret_cast<std::uint32_t*>(out.data() + start);
-        notFinite = FixFloatWords<N, FlipZ>(words, view.count * N) ? 1u : 0u;
+        notFinite = FixFloatWords<N, FlipZ>(view.data, words, view.count * N) ? 1u : 0u;
         if (notFinite) {
             out.resize(start);
             throw BundleError(what + ": a value is not a finite number");
@@ -454,24 +555,28 @@ bool FlippedTriangles(const unsigned char* data, std::size_t stride, std::size_t
                               std::uint32_t(base)};
         Lanes goodLanes = {good, good, good, good};
         for (; k + kBlock <= count; k += kBlock) {
-            Lanes v[3];
+            Lanes v0, v1, v2;  // named, not an array: GCC otherwise keeps the lanes on the stack
             if constexpr (sizeof(Index) == 4) {
-                std::memcpy(v, data + k * 4, sizeof v);
+                std::memcpy(&v0, data + k * 4, sizeof v0);
+                std::memcpy(&v1, data + k * 4 + 16, sizeof v1);
+                std::memcpy(&v2, data + k * 4 + 32, sizeof v2);
             } else {
                 Index narrow[kBlock];
                 std::memcpy(narrow, data + k * sizeof(Index), sizeof narrow);
                 std::uint32_t wide[kBlock];
                 for (std::size_t j = 0; j < kBlock; ++j) wide[j] = narrow[j];
-                std::memcpy(v, wide, sizeof v);
+                std::memcpy(&v0, wide, sizeof v0);
+                std::memcpy(&v1, wide + 4, sizeof v1);
+                std::memcpy(&v2, wide + 8, sizeof v2);
             }
-            const Lanes o[3] = {__builtin_shufflevector(v[0], v[0], 0, 2, 1, 3),
-                                __builtin_shufflevector(v[1], v[2], 1, 0, 2, 4),
-                                __builtin_shufflevector(v[1], v[2], 3, 5, 7, 6)};
-            for (int q = 0; q < 3; ++q) {
-                goodLanes &= (o[q] - vertices) & ~o[q];
-                const Lanes placed = o[q] + offset;
-                std::memcpy(out + k + static_cast<std::size_t>(q) * 4, &placed, sizeof placed);
-            }
+            const Lanes o0 = __builtin_shufflevector(v0, v0, 0, 2, 1, 3);
+            const Lanes o1 = __builtin_shufflevector(v1, v2, 1, 0, 2, 4);
+            const Lanes o2 = __builtin_shufflevector(v1, v2, 3, 5, 7, 6);
+            goodLanes &= ((o0 - vertices) & ~o0) & ((o1 - vertices) & ~o1) & ((o2 - vertices) & ~o2);
+            const Lanes p0 = o0 + offset, p1 = o1 + offset, p2 = o2 + offset;
+            std::memcpy(out + k, &p0, sizeof p0);
+            std::memcpy(out + k + 4, &p1, sizeof p1);
+            std::memcpy(out + k + 8, &p2, sizeof p2);
         }
         good &= goodLanes[0] & goodLanes[1] & goodLanes[2] & goodLanes[3];
     }
@@ -491,7 +596,7 @@ bool FlippedTriangles(const unsigned char* data, std::size_t stride, std::size_t
 
 // Appends a primitive's triangles (its indices, or 0..vertexCount-1 without any) to out, flipped and
 // offset by base; every index must name one of the primitive's vertexCount vertices.
-void AppendTriangles(std::vector<int>& out, const tinygltf::Model& model, int index, std::size_t vertexCount,
+void AppendTriangles(std::vector<int>& out, const GlbModel& model, int index, std::size_t vertexCount,
                      int base, const std::string& what, int mode) {
     const bool sparse = index >= 0 && static_cast<std::size_t>(index) < model.accessors.size() &&
                         model.accessors[static_cast<std::size_t>(index)].sparse.isSparse;
@@ -556,10 +661,10 @@ void AppendTriangles(std::vector<int>& out, const tinygltf::Model& model, int in
         out.resize(start + view.count, base);
         return;
     }
-    out.resize(start + view.count);
-    int* dst = out.data() + start;
     const auto vertices = static_cast<std::uint32_t>(vertexCount);
     bool inRange = false;
+    out.resize(start + view.count);
+    int* dst = out.data() + start;
     switch (view.componentType) {
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
             inRange = FlippedTriangles<std::uint8_t>(view.data, view.stride, view.count, base, vertices, dst);
@@ -666,7 +771,7 @@ Pose PoseOf(const tinygltf::Node& node, const std::string& what) {
 // ---- the importer ----------------------------------------------------------------------------------
 
 struct BundleImporter {
-    const tinygltf::Model& model;
+    const GlbModel& model;
     const ComponentRegistry& registry;
     AssetBundle& bundle;
     ComponentContext assets;   // asset lookups shared by every scene
@@ -1506,15 +1611,18 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string_view bytes,
         if (auto deep = JsonTooDeep(json)) return fail("the bundle's glTF JSON is " + *deep);
     }
     try {
-        tinygltf::Model model;
+        GlbModel model;
+        std::string_view binChunk;
+        const std::string standIn = GlbWithoutBinary(bytes, binChunk);
+        const std::string_view parsed = standIn.empty() ? bytes : std::string_view(standIn);
         tinygltf::TinyGLTF loader;
         loader.SetImageLoader(&KeepImageBytes, nullptr);
         loader.SetFsCallbacks({&NoFileExists, &NoExpand, &NoRead, &NoWrite, nullptr});
         loader.SetStoreOriginalJSONForExtrasAndExtensions(true);
         std::string err, warn;
         if (!loader.LoadBinaryFromMemory(&model, &err, &warn,
-                                         reinterpret_cast<const unsigned char*>(bytes.data()),
-                                         static_cast<unsigned int>(bytes.size()))) {
+                                         reinterpret_cast<const unsigned char*>(parsed.data()),
+                                         static_cast<unsigned int>(parsed.size()))) {
             // tinygltf cannot even read compressed meshes' accessors: say why rather than what broke.
             for (const char* compressed : {"KHR_draco_mesh_compression", "EXT_meshopt_compression"}) {
                 if (json.find(compressed) != std::string_view::npos)
@@ -1523,6 +1631,7 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string_view bytes,
             }
             return fail("not a readable glTF binary: " + Trimmed(err.empty() ? warn : err));
         }
+        model.binChunk = binChunk;
         // Only glTF 2.x: another major version may mean anything.
         if (model.asset.version.rfind("2.", 0) != 0)
             return fail("unsupported glTF version '" + model.asset.version + "' (2.x expected)");

@@ -15,6 +15,16 @@
 #include "sdk/ar/detail/OrbFeatures.h"
 #include "sdk/ar/detail/Photometric.h"
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+// GCC 12 takes the intrinsics' deliberately undefined registers for uninitialised ones.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#include <immintrin.h>
+#define VELLORA_AR_AVX512_POPCOUNT 1
+#else
+#define VELLORA_AR_AVX512_POPCOUNT 0
+#endif
+
 namespace sdk::ar {
 
 struct Recognizer::Impl {
@@ -31,38 +41,135 @@ struct Match {
     int target;
 };
 
-// Ratio-tested nearest neighbours of the frame's descriptors among one target's. The second nearest is the
-// nearest elsewhere on the target: the same corner seen in a simulated steep view is no rival.
-VELLORA_AR_POPCOUNT_CLONES std::vector<Match> MatchAgainst(const detail::Features& frame,
-                                                           const detail::Features& target,
-                                                           const TrackingOptions& o) {
-    std::vector<Match> matches;
-    constexpr float kSameCorner = 6;  // target px
-    const auto apart = [&](int a, int b) {
-        const auto& p = target.points[std::size_t(a)];
-        const auto& q = target.points[std::size_t(b)];
-        return std::abs(p.x - q.x) > kSameCorner || std::abs(p.y - q.y) > kSameCorner;
-    };
-    for (std::size_t i = 0; i < frame.descriptors.size(); ++i) {
-        int best = std::numeric_limits<int>::max(), second = best, bestIndex = -1;
-        const auto& d = frame.descriptors[i];
-        for (std::size_t j = 0; j < target.descriptors.size(); ++j) {
-            const int h = detail::Hamming(d, target.descriptors[j]);
+// Which of a target's descriptors is nearest to one of the frame's, and whether it passes the ratio test
+// against the nearest feature elsewhere on the target.
+struct Nearest {
+    int index = -1;
+    int distance = std::numeric_limits<int>::max();
+    bool distinct = false;
+};
+
+// The nearest of a target's descriptors, given their distances, and the nearest elsewhere on the target
+// (a rival nearer than the best so far replaces it only if apart from it).
+template <typename Apart>
+Nearest Scan(const std::uint16_t* distance, std::size_t n, float ratio, const Apart& apart) {
+    int best = std::numeric_limits<int>::max(), second = best, bestIndex = -1;
+    for (std::size_t j = 0; j < n; ++j) {
+        const int h = distance[j];
+        if (h >= second) continue;
+        if (h < best) {
+            if (bestIndex >= 0 && apart(std::size_t(bestIndex), j)) second = best;
+            best = h;
+            bestIndex = int(j);
+        } else if (apart(std::size_t(bestIndex), j)) {
+            second = h;
+        }
+    }
+    Nearest r;
+    r.index = bestIndex;
+    r.distance = best;
+    r.distinct = bestIndex >= 0 && float(best) < ratio * float(second);
+    return r;
+}
+
+template <typename Apart>
+VELLORA_AR_POPCOUNT_CLONES Nearest NearestPortable(const detail::Descriptor& d, const detail::Descriptor* t,
+                                                   std::size_t n, std::uint16_t* distance, float ratio,
+                                                   const Apart& apart) {
+    for (std::size_t j = 0; j < n; ++j) distance[j] = std::uint16_t(detail::Hamming(d, t[j]));
+    return Scan(distance, n, ratio, apart);
+}
+
+#if VELLORA_AR_AVX512_POPCOUNT
+// Eight descriptors at a time with AVX-512's popcount: matching a frame against a target is most of a
+// verification's cost. distance must have room for n rounded up to 32.
+template <typename Apart>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vpopcntdq"))) Nearest NearestAvx512(
+    const detail::Descriptor& d, const detail::Descriptor* t, std::size_t n, std::uint16_t* distance,
+    float ratio, const Apart& apart) {
+    const __m512i dd = _mm512_broadcast_i64x4(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d.data())));
+    // After the reductions below the eight sums come out as descriptors 0 2 1 3 4 6 5 7.
+    const __m128i order = _mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
+    std::size_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const auto* p = reinterpret_cast<const __m512i*>(t + j);
+        const __m512i p0 = _mm512_popcnt_epi64(_mm512_xor_si512(_mm512_loadu_si512(p), dd));
+        const __m512i p1 = _mm512_popcnt_epi64(_mm512_xor_si512(_mm512_loadu_si512(p + 1), dd));
+        const __m512i p2 = _mm512_popcnt_epi64(_mm512_xor_si512(_mm512_loadu_si512(p + 2), dd));
+        const __m512i p3 = _mm512_popcnt_epi64(_mm512_xor_si512(_mm512_loadu_si512(p + 3), dd));
+        const __m512i s01 = _mm512_add_epi64(_mm512_unpacklo_epi64(p0, p1), _mm512_unpackhi_epi64(p0, p1));
+        const __m512i s23 = _mm512_add_epi64(_mm512_unpacklo_epi64(p2, p3), _mm512_unpackhi_epi64(p2, p3));
+        const __m512i sum = _mm512_add_epi64(_mm512_shuffle_i64x2(s01, s23, _MM_SHUFFLE(2, 0, 2, 0)),
+                                             _mm512_shuffle_i64x2(s01, s23, _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m128i eight = _mm_shuffle_epi8(_mm512_cvtepi64_epi16(sum), order);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(distance + j), eight);
+    }
+    for (; j < n; ++j) distance[j] = std::uint16_t(detail::Hamming(d, t[j]));
+    // The scan as Scan's, 32 distances at a time: the second nearest only shrinks, so a block with none below
+    // it changes nothing, and after the first few blocks nearly all are such.
+    const std::size_t padded = (n + 31) / 32 * 32;
+    for (std::size_t k = n; k < padded; ++k) distance[k] = 0xffff;
+    int best = std::numeric_limits<int>::max(), second = best, bestIndex = -1;
+    for (std::size_t k = 0; k < padded; k += 32) {
+        const __m512i below = _mm512_set1_epi16(short(std::min(second, 0xffff)));
+        for (__mmask32 m = _mm512_cmplt_epu16_mask(_mm512_loadu_si512(distance + k), below); m; m &= m - 1) {
+            const std::size_t i = k + std::size_t(__builtin_ctz(m));
+            const int h = distance[i];
             if (h >= second) continue;
             if (h < best) {
-                if (bestIndex >= 0 && apart(bestIndex, int(j))) second = best;
+                if (bestIndex >= 0 && apart(std::size_t(bestIndex), i)) second = best;
                 best = h;
-                bestIndex = static_cast<int>(j);
-            } else if (apart(bestIndex, int(j))) {
+                bestIndex = int(i);
+            } else if (apart(std::size_t(bestIndex), i)) {
                 second = h;
             }
         }
-        if (bestIndex >= 0 && best <= o.matchMaxDistance && best < o.ratio * second) {
-            matches.push_back({static_cast<int>(i), bestIndex});
+    }
+    Nearest r;
+    r.index = bestIndex;
+    r.distance = best;
+    r.distinct = bestIndex >= 0 && float(best) < ratio * float(second);
+    return r;
+}
+
+bool HasAvx512Popcount() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vpopcntdq");
+    return has;
+}
+#endif
+
+// Ratio-tested nearest neighbours of the frame's descriptors among one target's. The second nearest is the
+// nearest elsewhere on the target: the same corner seen in a simulated steep view is no rival.
+std::vector<Match> MatchAgainst(const detail::Features& frame, const detail::Features& target,
+                                const TrackingOptions& o) {
+    std::vector<Match> matches;
+    constexpr float kSameCorner = 6;  // target px
+    const auto apart = [&](std::size_t a, std::size_t b) {
+        const auto& p = target.points[a];
+        const auto& q = target.points[b];
+        return std::abs(p.x - q.x) > kSameCorner || std::abs(p.y - q.y) > kSameCorner;
+    };
+    const std::size_t n = target.descriptors.size();
+    std::vector<std::uint16_t> distance((n + 31) / 32 * 32 + 32);
+#if VELLORA_AR_AVX512_POPCOUNT
+    const bool wide = HasAvx512Popcount();
+#endif
+    for (std::size_t i = 0; i < frame.descriptors.size(); ++i) {
+        const auto& d = frame.descriptors[i];
+#if VELLORA_AR_AVX512_POPCOUNT
+        const Nearest r =
+            wide ? NearestAvx512(d, target.descriptors.data(), n, distance.data(), o.ratio, apart)
+                 : NearestPortable(d, target.descriptors.data(), n, distance.data(), o.ratio, apart);
+#else
+        const Nearest r = NearestPortable(d, target.descriptors.data(), n, distance.data(), o.ratio, apart);
+#endif
+        if (r.index >= 0 && r.distance <= o.matchMaxDistance && r.distinct) {
+            matches.push_back({static_cast<int>(i), r.index});
         }
     }
     // One frame feature per target feature: keep the first, the rest would only add outliers.
-    std::vector<char> used(target.descriptors.size(), 0);
+    std::vector<char> used(n, 0);
     std::erase_if(matches,
                   [&](const Match& m) { return std::exchange(used[std::size_t(m.target)], 1) != 0; });
     return matches;
@@ -172,6 +279,25 @@ Verdict Verify(const detail::Target& target, const detail::Features& features, c
         to.emplace_back(f.x, f.y);
     }
     std::vector<unsigned char> mask;
+    // Most candidates are no more than chance matches: a plain RANSAC turns those away at a fraction of the
+    // cost of the careful fit below.
+    {
+        cv::UsacParams plain;
+        plain.confidence = 0.995;
+        plain.isParallel = false;
+        plain.loMethod = cv::LOCAL_OPTIM_NULL;
+        plain.maxIterations = 2000;
+        plain.sampler = cv::SAMPLING_UNIFORM;
+        plain.score = cv::SCORE_METHOD_MSAC;
+        plain.threshold = o.ransacThreshold;
+        const cv::Mat quick = cv::findHomography(from, to, mask, plain);
+        const int found = quick.empty() ? 0 : static_cast<int>(std::count(mask.begin(), mask.end(), 1));
+        if (found < o.minInliers * 3 / 4) {
+            v.rejection = "too few inliers (" + std::to_string(found) + " of " +
+                          std::to_string(matches.size()) + ", quick)";
+            return v;
+        }
+    }
     const cv::Mat h = cv::findHomography(from, to, cv::USAC_MAGSAC, o.ransacThreshold, mask, 2000, 0.999);
     if (h.empty()) {
         v.rejection = "no homography";
@@ -219,6 +345,8 @@ Verdict Verify(const detail::Target& target, const detail::Features& features, c
     }
     if (o.photometricCheck && !kept.empty()) {
         const detail::PhotometricParams params = detail::CheckParams(o, o.checkMinAgreeing, o.keptImageSide);
+        detail::PhotometricParams shifted = params;  // costs more: only for the alignment kept
+        shifted.shiftSearch = o.checkShiftSearch;
         detail::PhotometricResult check =
             detail::CheckPhotometric(target, kept, det.homography, frame, params);
         if (o.denseRefine && (!check.passed || check.meanNcc < o.denseBelowNcc)) {
@@ -240,6 +368,27 @@ Verdict Verify(const detail::Target& target, const detail::Features& features, c
         if (!check.passed) {
             v.rejection = "photometric check (" + std::to_string(check.agreeing) + " of " +
                           std::to_string(check.cells) + " cells agree)";
+            return v;
+        }
+        if (shifted.shiftSearch > 0)
+            check = detail::CheckPhotometric(target, kept, det.homography, frame, shifted);
+        // Off at the corners: moved where the cells line up and aligned again from there, once.
+        if (check.passed && check.cornerShift > o.checkMaxCornerShift) {
+            Homography moved = ToHomography(cv::Mat(cv::Matx33d(det.homography.data()) * check.correction));
+            if (o.refine) detail::AlignToTarget(target, kept, target.features.points, frame, align, moved);
+            const Quad corners =
+                ProjectRect(moved, float(target.info.imageWidth), float(target.info.imageHeight));
+            const auto again = detail::CheckPhotometric(target, kept, moved, frame, shifted);
+            if (again.passed && again.cornerShift <= o.checkMaxCornerShift &&
+                CheckQuad(corners, target.info.aspect(), o.quad).empty()) {
+                det.homography = moved;
+                det.corners = corners;
+                check = again;
+            }
+        }
+        if (!check.passed || check.cornerShift > o.checkMaxCornerShift) {
+            v.rejection =
+                "the cells line up elsewhere (corners " + std::to_string(int(check.cornerShift)) + " px off)";
             return v;
         }
         if (coverage < o.lowInlierCoverage && inliers < o.lowCoverageMinInliers &&
@@ -312,7 +461,7 @@ std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::
     // One search: the features of `image` (toFrame maps its px to the frame's) vote, and the best
     // candidates are verified.
     const auto search = [&](const cv::Mat& image, const cv::Mat& where, const cv::Matx33d& imageToFrame,
-                            int count, int levels) {
+                            int count, int levels, int maxCandidates) {
         const detail::Features features =
             detail::ExtractOrb(image, count, levels, o.scaleFactor, o.frameGrid, where);
         st.frameFeatures += static_cast<int>(features.points.size());
@@ -331,8 +480,8 @@ std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::
             std::sort(voted.begin(), voted.end(),
                       [](const auto& a, const auto& b) { return a.second > b.second; });
         }
-        if (static_cast<int>(candidates.size()) > o.maxCandidates)
-            candidates.resize(std::size_t(std::max(0, o.maxCandidates)));
+        if (static_cast<int>(candidates.size()) > maxCandidates)
+            candidates.resize(std::size_t(std::max(0, maxCandidates)));
         st.candidates += static_cast<int>(candidates.size());
 
         std::vector<Verdict> verdicts(candidates.size());
@@ -350,7 +499,7 @@ std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::
             }
         }
     };
-    search(work, mask, toFrame, o.frameFeatures, o.frameLevels);
+    search(work, mask, toFrame, o.frameFeatures, o.frameLevels, o.maxCandidates);
     // Nothing found: the whole frame once more, enlarged, for markers too small on screen for the target's
     // coarsest features; only its finest levels, which the first search did not have. All of it every time,
     // so that what a frame shows is found in that frame whatever came before.
@@ -361,10 +510,36 @@ std::vector<Detection> Recognizer::Recognize(const GrayImage& frame, const std::
         if (!mask.empty()) cv::resize(mask, enlargedMask, enlarged.size(), 0, 0, cv::INTER_NEAREST);
         const double back = 0.5 / up - 0.5;  // enlarged px -> work px keeps pixel centres
         const cv::Matx33d toWork(1 / up, 0, back, 0, 1 / up, back, 0, 0, 1);
-        search(enlarged, enlargedMask, toFrame * toWork, o.upscaleFeatures, o.upscaleLevels);
+        search(enlarged, enlargedMask, toFrame * toWork, o.upscaleFeatures, o.upscaleLevels,
+               o.upscaleCandidates);
     }
     std::stable_sort(detections.begin(), detections.end(),
                      [](const auto& a, const auto& b) { return a.inliers > b.inliers; });
+    // Two targets cannot both be where the view shows one: of finds covering much the same part of the frame
+    // (another part of the same picture, say) only the best supported stands.
+    const auto outline = [](const Quad& q) {
+        std::vector<cv::Point2f> p;
+        for (const auto& c : q) p.emplace_back(c.x, c.y);
+        return p;
+    };
+    std::vector<Detection> kept;
+    for (auto& d : detections) {
+        const auto mine = outline(d.corners);
+        const double area = cv::contourArea(mine);
+        bool covered = false;
+        for (const auto& k : kept) {
+            const auto theirs = outline(k.corners);
+            std::vector<cv::Point2f> common;
+            const double overlap = cv::intersectConvexConvex(mine, theirs, common);
+            if (overlap > 0.5 * std::min(area, cv::contourArea(theirs))) covered = true;
+        }
+        if (covered) {
+            st.rejections.push_back(d.name + ": where a better supported target was found");
+        } else {
+            kept.push_back(std::move(d));
+        }
+    }
+    detections = std::move(kept);
     if (static_cast<int>(detections.size()) > o.maxDetections)
         detections.resize(std::size_t(std::max(0, o.maxDetections)));
     return detections;

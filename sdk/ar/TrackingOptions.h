@@ -46,6 +46,7 @@ struct TrackingOptions {
     float upscaleFactor = 2.0f;  // <= 1: no second search
     int upscaleFeatures = 1000;
     int upscaleLevels = 1;
+    int upscaleCandidates = 4;  // targets verified in it (a frame without a marker pays for both searches)
 
     // --- retrieval: multi-probe LSH over all targets' descriptors ---
     int lshTables = 8;                // independent hash tables
@@ -57,7 +58,9 @@ struct TrackingOptions {
     float lshMaxBucketShare = 0.25f;
     int voteMaxDistance = 64;  // Hamming bits (of 256); nearer neighbours vote for their target
     int minVotes = 8;          // a target needs this many to be verified
-    int maxCandidates = 4;     // targets verified per frame, most votes first
+    // Targets verified per search, most votes first. Votes barely tell the shown target from chance ones, and
+    // a chance one is turned away in about half a millisecond (too few inliers of a quick fit).
+    int maxCandidates = 8;
 
     // --- geometric verification of a candidate ---
     float ratio = 0.8f;         // Lowe's test: best over second-best distance, against one target
@@ -94,6 +97,13 @@ struct TrackingOptions {
     // Or this share when the cells that disagree are all of one piece, as under a hand or a visitor in front
     // (a wrong outline disagrees all over); <= 0: never.
     float checkMinAgreeingOccluded = 0.5f;
+    // Where the agreeing cells line up best within checkShiftSearch px (of a compared image at most 128 px
+    // across) gives an affine correction of the outline; a find whose corners it moves more than
+    // checkMaxCornerShift frame px is moved there and aligned again, and turned away if it still does not
+    // line up (an outline fitted to one part of the target is often off at the far corners).
+    // checkShiftSearch 0: not measured.
+    int checkShiftSearch = 3;
+    float checkMaxCornerShift = 3.0f;
     float trackMinAgreeing = 0.35f;  // and to keep a tracked target
     int trackCheckFailures = 3;      // frames in a row failing it before a tracked target is dropped
     int trackCheckSide = 128;        // px, longer side compared while tracking (finds use the kept image's)
@@ -101,8 +111,8 @@ struct TrackingOptions {
     // checked again.
     bool denseRefine = true;
     // Also a find that passes but correlates less than this (blur or a slightly wrong outline), keeping
-    // whichever alignment correlates better.
-    float denseBelowNcc = 0.85f;
+    // whichever alignment correlates better. 1: every find (about 1 ms each; fewer outlines a little off).
+    float denseBelowNcc = 1.0f;
     int denseMaxSide = 128;
     int denseIterations = 30;
 

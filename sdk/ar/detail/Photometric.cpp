@@ -1,10 +1,12 @@
 #include "sdk/ar/detail/Photometric.h"
 
+#include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -70,6 +72,79 @@ bool InsideWork(const cv::Matx33d& m, double x, double y, const cv::Size& size) 
     return u >= 0 && v >= 0 && u <= size.width - 1 && v <= size.height - 1;
 }
 
+struct Cell {
+    cv::Rect rect;
+    double meanA, devA, meanB, devB;
+    int i, j;  // on the grid
+};
+
+// How far (frame px) the farthest corner moves under the affine correction that lines the agreeing textured
+// cells up best: each is searched for within shiftSearch px around where the outline puts it.
+float CornerShift(const cv::Mat& a, const cv::Mat& b, const std::vector<Cell>& cells,
+                  const std::vector<int>& verdict, int gx, const Sampling& s, const PhotometricParams& p,
+                  cv::Matx33d& correction) {
+    // At most 128 px across: the search costs with the area, and a pixel there is still a pixel or less of
+    // the frame's for markers up to that size.
+    const double down = std::min(1.0, 128.0 / std::max(a.cols, a.rows));
+    cv::Mat sa = a, sb = b;
+    if (down < 1) {
+        cv::resize(a, sa, cv::Size(), down, down, cv::INTER_AREA);
+        cv::resize(b, sb, sa.size(), 0, 0, cv::INTER_AREA);
+    }
+    const int r = p.shiftSearch;
+    std::vector<cv::Point2f> from, to;
+    for (const auto& c : cells) {
+        if (c.devA < p.minCellDev || verdict[std::size_t(c.j * gx + c.i)] != 1) continue;
+        const cv::Rect cell(int(c.rect.x * down), int(c.rect.y * down), int(c.rect.width * down),
+                            int(c.rect.height * down));
+        const cv::Rect inner(cell.x + r, cell.y + r, cell.width - 2 * r, cell.height - 2 * r);
+        if (inner.width < 5 || inner.height < 5) continue;
+        const cv::Rect around =
+            cv::Rect(inner.x - r, inner.y - r, inner.width + 2 * r, inner.height + 2 * r) &
+            cv::Rect(0, 0, sb.cols, sb.rows);
+        if (around.width != inner.width + 2 * r || around.height != inner.height + 2 * r) continue;
+        cv::Mat score;
+        cv::matchTemplate(sb(around), sa(inner), score, cv::TM_CCOEFF_NORMED);
+        double best = 0;
+        cv::Point at;
+        cv::minMaxLoc(score, nullptr, &best, nullptr, &at);
+        if (!(best >= p.minCellNcc)) continue;
+        // Sub-pixel: a parabola through the peak and its neighbours, each way.
+        const auto vertex = [](float l, float m, float h) {
+            const float d = l - 2 * m + h;
+            return d < 0 ? std::clamp(0.5f * (l - h) / d, -0.5f, 0.5f) : 0.0f;
+        };
+        float dx = float(at.x - r), dy = float(at.y - r);
+        if (at.x > 0 && at.x < score.cols - 1)
+            dx += vertex(score.at<float>(at.y, at.x - 1), score.at<float>(at.y, at.x),
+                         score.at<float>(at.y, at.x + 1));
+        if (at.y > 0 && at.y < score.rows - 1)
+            dy += vertex(score.at<float>(at.y - 1, at.x), score.at<float>(at.y, at.x),
+                         score.at<float>(at.y + 1, at.x));
+        const cv::Point2f centre(float(inner.x) + 0.5f * float(inner.width - 1),
+                                 float(inner.y) + 0.5f * float(inner.height - 1));
+        from.push_back(centre * float(1 / down));
+        to.push_back((centre + cv::Point2f(dx, dy)) * float(1 / down));
+    }
+    if (from.size() < 4) return 0;
+    cv::Mat affine = cv::estimateAffine2D(from, to, cv::noArray(), cv::LMEDS);
+    if (affine.empty()) return 0;
+    const cv::Matx33d toFrame = s.toWork.inv() * s.templToWork;
+    cv::Matx33d fix = cv::Matx33d::eye();
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 3; ++j) fix(i, j) = affine.at<double>(i, j);
+    float worst = 0;
+    const float w = float(a.cols - 1), h = float(a.rows - 1);
+    for (const cv::Point2f q : {cv::Point2f(0, 0), cv::Point2f(w, 0), cv::Point2f(w, h), cv::Point2f(0, h)}) {
+        const cv::Vec3d was = toFrame * cv::Vec3d(q.x, q.y, 1), now = toFrame * fix * cv::Vec3d(q.x, q.y, 1);
+        if (was[2] <= 0 || now[2] <= 0) return std::numeric_limits<float>::infinity();
+        worst = std::max(
+            worst, float(std::hypot(was[0] / was[2] - now[0] / now[2], was[1] / was[2] - now[1] / now[2])));
+    }
+    correction = s.fromTempl * fix * s.fromTempl.inv();
+    return worst;
+}
+
 }  // namespace
 
 PhotometricResult CheckPhotometric(const Target& target, const cv::Mat& kept, const Homography& h,
@@ -88,11 +163,6 @@ PhotometricResult CheckPhotometric(const Target& target, const cv::Mat& kept, co
         cv::GaussianBlur(b, b, cv::Size(), p.smoothing);
     }
     const int gx = std::clamp(a.cols / 6, 1, p.grid), gy = std::clamp(a.rows / 6, 1, p.grid);
-    struct Cell {
-        cv::Rect rect;
-        double meanA, devA, meanB, devB;
-        int i, j;  // on the grid
-    };
     std::vector<Cell> cells;
     for (int j = 0; j < gy; ++j) {
         for (int i = 0; i < gx; ++i) {
@@ -155,34 +225,41 @@ PhotometricResult CheckPhotometric(const Target& target, const cv::Mat& kept, co
     // wrong outline agrees only loosely where it agrees at all.
     if (!result.passed && p.minAgreeingOccluded > 0 && agreeingTextured >= p.minCells &&
         result.share() >= p.minAgreeingOccluded && agreeingNcc / agreeingTextured >= p.minOccludedNcc) {
-        // One piece: every disagreeing cell reached from the first through disagreeing neighbours.
-        std::vector<int> stack;
-        int first = -1, reached = 0;
-        for (int k = 0; k < gx * gy && first < 0; ++k)
-            if (verdict[std::size_t(k)] == 0) first = k;
-        if (first >= 0) {
-            verdict[std::size_t(first)] = 2;
-            stack.push_back(first);
-        }
-        while (!stack.empty()) {
-            const int k = stack.back();
-            stack.pop_back();
-            ++reached;
-            const int i = k % gx, j = k / gx;
-            for (const auto& [di, dj] :
-                 {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
-                const int ni = i + di, nj = j + dj;
-                if (ni < 0 || nj < 0 || ni >= gx || nj >= gy) continue;
-                int& v = verdict[std::size_t(nj * gx + ni)];
-                if (v != 0) continue;
-                v = 2;
-                stack.push_back(nj * gx + ni);
+        // One piece each: the cells that disagree (the cover) and those that agree (the rest of the target in
+        // view), every cell of a kind reached from the first through neighbours of its kind.
+        std::vector<int> seen = verdict;
+        const auto piece = [&](int kind) {
+            std::vector<int> stack;
+            int reached = 0;
+            for (int k = 0; k < gx * gy && stack.empty(); ++k) {
+                if (seen[std::size_t(k)] == kind) {
+                    seen[std::size_t(k)] = -2;
+                    stack.push_back(k);
+                }
             }
-        }
-        result.occluded = reached == result.cells - result.agreeing;
+            while (!stack.empty()) {
+                const int k = stack.back();
+                stack.pop_back();
+                ++reached;
+                const int i = k % gx, j = k / gx;
+                for (const auto& [di, dj] :
+                     {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+                    const int ni = i + di, nj = j + dj;
+                    if (ni < 0 || nj < 0 || ni >= gx || nj >= gy) continue;
+                    int& v = seen[std::size_t(nj * gx + ni)];
+                    if (v != kind) continue;
+                    v = -2;
+                    stack.push_back(nj * gx + ni);
+                }
+            }
+            return reached;
+        };
+        result.occluded = piece(0) == result.cells - result.agreeing && piece(1) == result.agreeing;
         result.passed = result.occluded;
     }
     if (textured > 0) result.meanNcc = float(nccSum / textured);
+    if (result.passed && p.shiftSearch > 0)
+        result.cornerShift = CornerShift(a, b, cells, verdict, gx, s, p, result.correction);
     return result;
 }
 

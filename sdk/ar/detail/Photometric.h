@@ -23,6 +23,11 @@ struct PhotometricParams {
     float maxPlainDifference = 24;  // grey levels between a plain cell and what the target's predicts there
     float smoothing = 1.0f;  // px of the compared scale: a Gaussian over both, for small residual shifts
     int maxSide = 256;       // px, the compared image's longer side at most (the cost goes with its area)
+    // Each agreeing cell is also matched at small shifts around where the outline puts it, and an affine
+    // correction fitted to where the cells line up best: how far that moves the target's corners (frame px)
+    // is reported, so that an outline right in the middle and off at the corners can be turned away. 0: not
+    // measured.
+    int shiftSearch = 0;  // px of the compared scale (at most 128 px across), either way
 };
 
 struct PhotometricResult {
@@ -32,6 +37,9 @@ struct PhotometricResult {
     int agreeing = 0;       // of all judged
     float meanNcc = 0;      // over the textured ones
     bool passed = false;
+    float cornerShift = 0;  // frame px the cells' best alignment moves the farthest corner (when passed)
+    // That alignment as a correction of the homography checked: h * correction (target px -> target px).
+    cv::Matx33d correction = cv::Matx33d::eye();
     float share() const { return cells > 0 ? float(agreeing) / float(cells) : 0.0f; }
 };
 

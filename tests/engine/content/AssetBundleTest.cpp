@@ -354,6 +354,12 @@ TEST_F(AssetBundleTest, BrokenBundlesGiveAReason) {
         const int view = gltf["images"][0]["bufferView"].get<int>();
         gltf["bufferViews"][view]["byteLength"] = 1 << 20;
     });
+    // Views read in place from the binary chunk must stay inside the buffer the JSON declares.
+    const std::string viewPastADeclaredBuffer =
+        WithGlbJson(good, [](Json& gltf) { gltf["buffers"][0]["byteLength"] = 8; });
+    const std::string bufferPastTheChunk = WithGlbJson(good, [](Json& gltf) {
+        gltf["buffers"][0]["byteLength"] = gltf["buffers"][0]["byteLength"].get<std::uint64_t>() + 4096;
+    });
     std::string badVersion = good;
     const std::size_t version = badVersion.find("\"2.0\"");
     ASSERT_NE(version, std::string::npos);
@@ -379,6 +385,8 @@ TEST_F(AssetBundleTest, BrokenBundlesGiveAReason) {
         {"unknown extras field", oneNode({{"colour", "red"}}), "field 'extras.colour': unknown field"},
         {"bad layer", oneNode({{"layer", 40}}), "layer"},
         {"image view past its buffer", imagePastItsBuffer, "bufferView outside its buffer"},
+        {"view past a short buffer", viewPastADeclaredBuffer, "bufferView outside its buffer"},
+        {"buffer past the binary chunk", bufferPastTheChunk, "Invalid `byteLength'"},
         // 200,000 levels in extras: refused before tinygltf recurses into them.
         {"deep extras",
          GlbOf(
@@ -404,6 +412,31 @@ TEST_F(AssetBundleTest, BrokenBundlesGiveAReason) {
         if (!AssetBundle::LoadFromMemory(damaged, registry, &error)) {
             EXPECT_FALSE(error.empty()) << at;
         }
+    }
+}
+
+TEST_F(AssetBundleTest, ABufferTinygltfMustCopyImportsTheSameMeshes) {
+    // A named buffer is not read in place: tinygltf copies it, and the meshes must not tell the difference.
+    const std::string good = Sample();
+    const std::string named = WithGlbJson(good, [](Json& gltf) { gltf["buffers"][0]["name"] = "bin"; });
+    std::string error;
+    auto inPlace = AssetBundle::LoadFromMemory(good, registry, &error);
+    ASSERT_NE(inPlace, nullptr) << error;
+    auto copied = AssetBundle::LoadFromMemory(named, registry, &error);
+    ASSERT_NE(copied, nullptr) << error;
+    ASSERT_EQ(inPlace->meshes().size(), copied->meshes().size());
+    ASSERT_FALSE(inPlace->meshes().empty());
+    for (std::size_t i = 0; i < inPlace->meshes().size(); ++i) {
+        const engine::Mesh& a = *inPlace->meshes()[i];
+        const engine::Mesh& b = *copied->meshes()[i];
+        SCOPED_TRACE(a.name());
+        EXPECT_FALSE(a.vertices.empty());
+        EXPECT_EQ(a.vertices, b.vertices);
+        EXPECT_EQ(a.normals, b.normals);
+        EXPECT_EQ(a.uv, b.uv);
+        EXPECT_EQ(a.triangles, b.triangles);
+        EXPECT_EQ(a.bounds.center, b.bounds.center);
+        EXPECT_EQ(a.bounds.size, b.bounds.size);
     }
 }
 

@@ -59,6 +59,24 @@ TEST_F(PhotometricCheckTest, AFindReportsHowWellItsPixelsAgreeAndIsRejectedWhenM
     }
 }
 
+TEST_F(PhotometricCheckTest, OfTwoTargetsSharingMostOfAPictureOnlyTheOneShownIsReported) {
+    // The look-alike is the shown picture with its right quarter replaced: its features match the shown one
+    // and most of its cells agree with it, but the two cannot both be where the view shows one.
+    TargetDatabase db;
+    ASSERT_TRUE(db.Add("shown", Target(3), 0.4f));
+    ASSERT_TRUE(db.Add("look-alike",
+                       Spliced(Target(3), MakeTargetImage(903, kTargetWidth, kTargetHeight), 0.75f), 0.4f));
+    for (int k = 10; k < 14; ++k) ASSERT_TRUE(db.Add(TargetName(k), Target(k), 0.4f));
+    const Homography h = ViewHomography({2.0f, 10, 5, 0, 0}, kCamera, kTargetWidth, kTargetHeight);
+    const View view = Render(Target(3), MakeBackground(6), h, 6);
+    Recognizer recognizer(db);
+    RecognitionStats stats;
+    const auto found = recognizer.Recognize(view.frame, {}, &stats);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "shown");
+    EXPECT_LT(MaxCornerError(found[0].corners, view.corners), 3.0f);
+}
+
 TEST_F(PhotometricCheckTest, ATrackedTargetMostlyCoveredByAnotherPictureIsDroppedWithinAFewFrames) {
     Tracker tracker(Database());
     const int k = 7;

@@ -8,7 +8,7 @@ namespace vellora {
 void DevelopModeActiveButton::OnTouchDevelopModeButton() {
     ++touchCount;
     if (touchCount >= kTapsToOpen) {
-        if (DevelopModeController* editor = DevelopModeController::instance) editor->ActivePasswordPanel();
+        if (editor) editor->ActivePasswordPanel();
         // As a press would: a close button that is disabled (the first run's forced branch menu) or
         // hidden does not close anything.
         if (engine::ui::Button* close = exitMuseumSelectPanelButton.get();

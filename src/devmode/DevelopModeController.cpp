@@ -19,8 +19,8 @@ namespace {
 using engine::Debug;
 using TargetOS = GoogleFirebaseDataSet::TargetOS;
 
-void Toast(const std::string& msg) {
-    if (DevelopToastMsg* toast = DevelopToastMsg::Instance()) toast->ShowMsg(msg);
+void Toast(DevelopToastMsg* toast, const std::string& msg) {
+    if (toast) toast->ShowMsg(msg);
 }
 
 // Euler angles as the sliders show them: (-180, 180].
@@ -213,22 +213,23 @@ void DevelopModeController::OnChangedSliderValue(TransformMode mode) {
 
 void DevelopModeController::ApplyButton() {
     if (!targetTransform_) return;
-    Toast("선택한 " + targetTransform_->gameObject()->name() + "의 Transform를 Json 정보에 적용합니다.");
+    Toast(toast.get(),
+          "선택한 " + targetTransform_->gameObject()->name() + "의 Transform를 Json 정보에 적용합니다.");
     if (targetBundleTransformData_) targetBundleTransformData_->EditTransformData(targetTransform_.get());
     ResetSliderPanel();
 }
 
 void DevelopModeController::ResetButton() {
     if (!targetTransform_) return;
-    Toast("선택한 " + targetTransform_->gameObject()->name() +
-          "의 Transform를 Json 정보 기준으로 초기화 합니다.");
+    Toast(toast.get(), "선택한 " + targetTransform_->gameObject()->name() +
+                           "의 Transform를 Json 정보 기준으로 초기화 합니다.");
     if (targetBundleTransformData_) targetBundleTransformData_->ResetTransformData(targetTransform_.get());
     ResetSliderPanel();
 }
 
 void DevelopModeController::AllResetButton() {
     if (!LiveRoot()) return;
-    Toast(RootName() + "의 전체 Transform를 Json 정보 기준으로 초기화 합니다.");
+    Toast(toast.get(), RootName() + "의 전체 Transform를 Json 정보 기준으로 초기화 합니다.");
     targetBundleTransformData_->AllResetTransformData();
     ResetSliderPanel();
 }
@@ -253,7 +254,8 @@ void DevelopModeController::Upload(int targetOS, const char* targetName) {
     };
     auto outcome = std::make_shared<Outcome>(Outcome{os == TargetOS::BOTH ? 2 : 1, {}});
     engine::Ref<DevelopModeController> self(this);
-    auto onReport = [self, outcome, name, target](const GoogleFirebaseDataSet::UploadReport& report) {
+    engine::Ref<DevelopToastMsg> shown = toast;
+    auto onReport = [self, shown, outcome, name, target](const GoogleFirebaseDataSet::UploadReport& report) {
         if (!report.stored) {
             outcome->failures += (outcome->failures.empty() ? "" : "\n") + report.objectPath + ": " +
                                  report.stored.error.message;
@@ -261,21 +263,22 @@ void DevelopModeController::Upload(int targetOS, const char* targetName) {
         if (self) --self->pendingUploads_;
         if (--outcome->left > 0) return;
         if (outcome->failures.empty()) {
-            Toast(name + "의 TransformData를 업로드 완료했습니다.\nTarget: " + target);
+            Toast(shown.get(), name + "의 TransformData를 업로드 완료했습니다.\nTarget: " + target);
             return;
         }
         Debug::LogError("[DevelopModeController] upload failed: " + outcome->failures);
-        Toast(name + "의 TransformData 업로드에 실패했습니다.\nTarget: " + target + "\n" + outcome->failures);
+        Toast(shown.get(),
+              name + "의 TransformData 업로드에 실패했습니다.\nTarget: " + target + "\n" + outcome->failures);
     };
-    Toast(name + "의 TransformData를 업로드하는 중입니다.\nTarget: " + target);
+    Toast(toast.get(), name + "의 TransformData를 업로드하는 중입니다.\nTarget: " + target);
     pendingUploads_ += outcome->left;
     const engine::Result<void> started = GoogleFirebaseDataSet::PutBundleTransformData(
         targetAssetName_, *targetBundleTransformData_, os, onReport);
     if (!started) {
         pendingUploads_ -= outcome->left;
         Debug::LogError("[DevelopModeController] upload failed: " + started.error.message);
-        Toast(name + "의 TransformData 업로드에 실패했습니다.\nTarget: " + target + "\n" +
-              started.error.message);
+        Toast(toast.get(), name + "의 TransformData 업로드에 실패했습니다.\nTarget: " + target + "\n" +
+                               started.error.message);
     }
 }
 

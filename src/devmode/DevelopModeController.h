@@ -30,6 +30,7 @@ class Slider;
 namespace vellora {
 
 class BundleTransformData;
+class DevelopToastMsg;
 class RuntimeHierarchy;
 
 class DevelopModeController : public engine::MonoBehaviour {
@@ -58,6 +59,7 @@ public:
     engine::Ref<engine::GameObject> PasswordPanel;
     engine::Ref<engine::GameObject> runtimeInspectorWindow;  // optional
     engine::Ref<RuntimeHierarchy> runtimeHierarchy;          // optional
+    engine::Ref<DevelopToastMsg> toast;  // the staff toast, given by the scene; none: no toasts
 
     engine::Transform* targetTransform() const { return targetTransform_.get(); }
     const std::string& targetAssetName() const { return targetAssetName_; }

@@ -55,7 +55,7 @@ void PasswordPanelController::PasswordCheck() {
     const std::string typed = passwordInputField ? passwordInputField->text() : std::string();
     const bool waiting = SecondsToWait() > 0;
     if (CheckPassword(typed)) {
-        if (DevelopModeController* editor = DevelopModeController::instance) editor->ActiveDevelopPanel();
+        if (editor) editor->ActiveDevelopPanel();
         gameObject()->SetActive(false);
         return;
     }

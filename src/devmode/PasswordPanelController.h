@@ -18,6 +18,8 @@ class Text;
 
 namespace vellora {
 
+class DevelopModeController;
+
 class PasswordPanelController : public engine::MonoBehaviour {
 public:
     static constexpr const char* kDefaultAccessCode = "9071";
@@ -31,6 +33,7 @@ public:
     engine::Ref<engine::ui::InputField> passwordInputField;
     engine::Ref<engine::ui::Text> passwordErrorMessage;
     std::string accessCode = kDefaultAccessCode;
+    engine::Ref<DevelopModeController> editor;  // the one the right code opens, given by the scene
 
     void PasswordCheck();
     // False without looking at the code while a wait runs; a wrong code counts towards the next wait.

@@ -11,7 +11,6 @@ void UploadPopupController::OnEnable() {
         if (TargetOSButtonText) TargetOSButtonText->text = "AOS Platform 업로드";
         isInit = true;
     }
-    DevelopModeController* editor = DevelopModeController::instance;
     if (!editor || !DescriptionText) return;
     const auto& data = editor->targetBundleTransformData();
     if (!data || !data->RootData) return;
@@ -20,12 +19,11 @@ void UploadPopupController::OnEnable() {
 }
 
 void UploadPopupController::UploadDataForTargetOS() {
-    if (DevelopModeController* editor = DevelopModeController::instance)
-        editor->UpdateTransformDataForTargetOS();
+    if (editor) editor->UpdateTransformDataForTargetOS();
 }
 
 void UploadPopupController::UploadDataForBothOS() {
-    if (DevelopModeController* editor = DevelopModeController::instance) editor->UploadBundleTransformFile();
+    if (editor) editor->UploadBundleTransformFile();
 }
 
 }  // namespace vellora

@@ -12,10 +12,13 @@ class Text;
 
 namespace vellora {
 
+class DevelopModeController;
+
 class UploadPopupController : public engine::MonoBehaviour {
 public:
     engine::Ref<engine::ui::Text> DescriptionText;
     engine::Ref<engine::ui::Text> TargetOSButtonText;
+    engine::Ref<DevelopModeController> editor;  // given by the scene that builds the popup
 
     void UploadDataForTargetOS();
     void UploadDataForBothOS();

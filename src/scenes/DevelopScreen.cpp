@@ -106,6 +106,7 @@ void BuildPasswordPanel(DevelopModeController& editor, GameObject* canvas, const
     controller->passwordInputField = Ref(field);
     controller->passwordErrorMessage = Ref(error);
     controller->accessCode = accessCode;
+    controller->editor = Ref(&editor);
     Ref<PasswordPanelController> check(controller);
     auto* confirm = MakeButton("ConfirmButton", box, Vector2(0.5f, 0), Vector2(340, 130), Vector2(-190, 60),
                                "OK", kAccent);
@@ -158,7 +159,7 @@ GameObject* BuildInspectorWindow(GameObject* panel, RuntimeHierarchy* hierarchy)
     return window;
 }
 
-GameObject* BuildUploadPopup(GameObject* panel) {
+GameObject* BuildUploadPopup(DevelopModeController& editor, GameObject* panel) {
     auto* popup = Stretched("UploadPopup", panel);
     Fill(popup, kDim);
     auto* box = Node("Box", popup, Vector2(0.5f, 0.5f), Vector2(920, 620));
@@ -167,6 +168,7 @@ GameObject* BuildUploadPopup(GameObject* panel) {
         Label(Node("Description", box, Vector2(0.5f, 1), Vector2(840, 250), Vector2(0, -40)), "", 44);
     auto* controller = popup->AddComponent<UploadPopupController>();
     controller->DescriptionText = Ref(description);
+    controller->editor = Ref(&editor);
     Ref<UploadPopupController> c(controller);
     Ref<GameObject> self(popup);
     auto* aos =
@@ -261,7 +263,7 @@ void BuildControls(DevelopModeController& editor, GameObject* panel, GameObject*
     };
 }
 
-void BuildToast() {
+DevelopToastMsg* BuildToast() {
     // Its own canvas, above the developer canvas and everything on it.
     auto* canvas = GameObject::Create("DevelopToastCanvas");
     canvas->AddComponent<ui::RectTransform>();
@@ -281,6 +283,7 @@ void BuildToast() {
     toast->BackGround = Ref(background);
     toast->MsgText = Ref(Label(visible, "", 38));
     visible->SetActive(false);
+    return toast;
 }
 
 }  // namespace
@@ -300,13 +303,13 @@ DevelopModeController* BuildDevelopScreen(UIoperationConnect& screen, const std:
     RuntimeHierarchy* hierarchy = BuildHierarchyWindow(panel);
     editor->runtimeHierarchy = Ref(hierarchy);
     editor->runtimeInspectorWindow = Ref(BuildInspectorWindow(panel, hierarchy));
-    GameObject* popup = BuildUploadPopup(panel);
+    GameObject* popup = BuildUploadPopup(*editor, panel);
     BuildControls(*editor, panel, popup);
     popup->transform()->SetAsLastSibling();
     panel->SetActive(false);
     editor->developPanel = Ref(panel);
     BuildPasswordPanel(*editor, canvas, accessCode);
-    BuildToast();
+    editor->toast = Ref(BuildToast());
 
     // The hidden trigger: a see-through button at the top of the branch menu.
     if (screen.selectMuseum) {
@@ -318,6 +321,7 @@ DevelopModeController* BuildDevelopScreen(UIoperationConnect& screen, const std:
         button->targetGraphic = Ref<ui::Graphic>(image);
         auto* gesture = hidden->AddComponent<DevelopModeActiveButton>();
         gesture->exitMuseumSelectPanelButton = screen.optionCommonButtons[0];
+        gesture->editor = Ref(editor);
         Ref<DevelopModeActiveButton> g(gesture);
         button->onClick += [g] {
             if (g) g->OnTouchDevelopModeButton();

@@ -101,7 +101,8 @@ void BuildMainScene(engine::Scene&) {
     contents->_googleFirebaseDataGet = engine::Ref(reader);
     contents->registry = engine::Ref(registry);
     auto* markers = GameObject::Create("AssetBundleMarker")->AddComponent<AssetBundleMarker>();
-    GameObject::Create("LocalizationEventSetting")->AddComponent<LocalizationEventSetting>();
+    auto* localization =
+        GameObject::Create("LocalizationEventSetting")->AddComponent<LocalizationEventSetting>();
     // Set up before it wakes: its waking reads what it was given.
     auto* controllerObject = GameObject::Create("EasyARController");
     controllerObject->SetActive(false);
@@ -119,6 +120,7 @@ void BuildMainScene(engine::Scene&) {
 
     engine::GameObject* offlineNotice = nullptr;
     UIoperationConnect* screen = BuildMainScreen(controller, &offlineNotice, session);
+    if (screen) screen->SetCollaborators(capture, localization, reader, contents);
     if (screen)
         controller->developModeController =
             engine::Ref(BuildDevelopScreen(*screen, options.developerAccessCode));

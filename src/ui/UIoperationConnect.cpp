@@ -259,21 +259,29 @@ bool UIoperationConnect::PermissionGranted(const std::string& name) const {
 
 // ---- start-up ----
 
+void UIoperationConnect::SetCollaborators(ICameraOperator* camera, LocalizationEventSetting* setting,
+                                          GoogleFirebaseDataGet* reader, AssetBundleCont* content) {
+    cameraOperator = camera;
+    cameraOperatorObject_ = engine::Ref<engine::Object>(dynamic_cast<engine::Object*>(camera));
+    localizationSetting_ = engine::Ref(setting);
+    language = setting;
+    datacontroller = reader;
+    datacontrollerObject_ = engine::Ref<engine::Object>(reader);
+    assetcontroller = content;
+    assetcontrollerObject_ = engine::Ref<engine::Object>(content);
+}
+
 void UIoperationConnect::Start() {
     engine::tween::Init();
     if (easyARController) easyARController->SetIsAROn(false);
     auto& player = engine::Player::Current();
-    cameraOperator = player.FindObjectOfType<ICameraOperator>(true);
-    cameraOperatorObject_ = engine::Ref<engine::Object>(dynamic_cast<engine::Object*>(cameraOperator));
-    auto* setting = player.FindObjectOfType<LocalizationEventSetting>(true);
-    localizationSetting_ = engine::Ref(setting);
-    language = setting;
-    auto* reader = player.FindObjectOfType<GoogleFirebaseDataGet>(true);
-    datacontroller = reader;
-    datacontrollerObject_ = engine::Ref<engine::Object>(reader);
-    auto* content = player.FindObjectOfType<AssetBundleCont>(true);
-    assetcontroller = content;
-    assetcontrollerObject_ = engine::Ref<engine::Object>(content);
+    SetCollaborators(cameraOperatorObject_ ? cameraOperator : player.FindObjectOfType<ICameraOperator>(true),
+                     localizationSetting_ ? localizationSetting_.get()
+                                          : player.FindObjectOfType<LocalizationEventSetting>(true),
+                     datacontrollerObject_ ? dynamic_cast<GoogleFirebaseDataGet*>(datacontrollerObject_.get())
+                                           : player.FindObjectOfType<GoogleFirebaseDataGet>(true),
+                     assetcontrollerObject_ ? dynamic_cast<AssetBundleCont*>(assetcontrollerObject_.get())
+                                            : player.FindObjectOfType<AssetBundleCont>(true));
     easyarConvertObjects = easyARController.get();
     StartCoroutine("SetMainUI", SetMainUI());
     sdkVersion = ParseApiLevel(sdk::android::AndroidPlatform::OperatingSystem());

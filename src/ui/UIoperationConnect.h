@@ -9,7 +9,8 @@
 // (UIoperationConnect_Camera.cpp); panel transitions, the popup, toasts, permission prompts and the
 // five-tap dismiss (UIoperationConnect_Panels.cpp).
 //
-// Scene references are set by the scene builder; collaborators are found by type at start.
+// Scene references and collaborators are set by the scene builder; a collaborator it did not give is
+// found by type at start.
 // Threads: main thread only. Ownership: a component of the main scene.
 
 #include <array>
@@ -59,7 +60,9 @@ class IDataConnect;
 
 namespace vellora {
 
+class AssetBundleCont;
 class EasyARController;
+class GoogleFirebaseDataGet;
 class IEasyARConvertObject;
 class ILocalizeLanguage;
 class LocalizationEventSetting;
@@ -184,6 +187,11 @@ public:
     // A notice of the screen's own, in the stored language, or its English fallback.
     std::string NoticeText(const ScreenTextKeys::Key& key) const;
     bool started() const { return setupDone_; }  // SetMainUI has finished
+
+    // Before the first frame: what the screen talks to. Given ones take precedence over the search at
+    // start; a null one is searched for there.
+    void SetCollaborators(ICameraOperator* camera, LocalizationEventSetting* setting,
+                          GoogleFirebaseDataGet* reader, AssetBundleCont* content);
 
     // ---- hooks ----
     void Start() override;

@@ -1,8 +1,8 @@
 // Recognition among 30 targets: the right target with accurate corners under tilt and scale, nothing on
 // frames without a target, and removal taking effect.
 
-#include "sdk/ar/Recognizer.h"
 #include "ArFixture.h"
+#include "sdk/ar/Recognizer.h"
 
 namespace sdk::ar::testing {
 namespace {

@@ -49,14 +49,14 @@ struct Nearest {
     bool distinct = false;
 };
 
-// The nearest of a target's descriptors, given their distances, and the nearest elsewhere on the target
-// (a rival nearer than the best so far replaces it only if apart from it).
-template <typename Apart>
-Nearest Scan(const std::uint16_t* distance, std::size_t n, float ratio, const Apart& apart) {
+// The nearest of a target's descriptors and the nearest elsewhere on the target, offered distances one by
+// one (a rival nearer than the best so far replaces it only if apart from it).
+struct NearestSoFar {
     int best = std::numeric_limits<int>::max(), second = best, bestIndex = -1;
-    for (std::size_t j = 0; j < n; ++j) {
-        const int h = distance[j];
-        if (h >= second) continue;
+
+    template <typename Apart>
+    void Offer(std::size_t j, int h, const Apart& apart) {
+        if (h >= second) return;
         if (h < best) {
             if (bestIndex >= 0 && apart(std::size_t(bestIndex), j)) second = best;
             best = h;
@@ -65,11 +65,20 @@ Nearest Scan(const std::uint16_t* distance, std::size_t n, float ratio, const Ap
             second = h;
         }
     }
-    Nearest r;
-    r.index = bestIndex;
-    r.distance = best;
-    r.distinct = bestIndex >= 0 && float(best) < ratio * float(second);
-    return r;
+    Nearest Result(float ratio) const {
+        Nearest r;
+        r.index = bestIndex;
+        r.distance = best;
+        r.distinct = bestIndex >= 0 && float(best) < ratio * float(second);
+        return r;
+    }
+};
+
+template <typename Apart>
+Nearest Scan(const std::uint16_t* distance, std::size_t n, float ratio, const Apart& apart) {
+    NearestSoFar nearest;
+    for (std::size_t j = 0; j < n; ++j) nearest.Offer(j, distance[j], apart);
+    return nearest.Result(ratio);
 }
 
 template <typename Apart>
@@ -109,27 +118,15 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vpopcntdq"))) Nearest Nea
     // it changes nothing, and after the first few blocks nearly all are such.
     const std::size_t padded = (n + 31) / 32 * 32;
     for (std::size_t k = n; k < padded; ++k) distance[k] = 0xffff;
-    int best = std::numeric_limits<int>::max(), second = best, bestIndex = -1;
+    NearestSoFar nearest;
     for (std::size_t k = 0; k < padded; k += 32) {
-        const __m512i below = _mm512_set1_epi16(short(std::min(second, 0xffff)));
+        const __m512i below = _mm512_set1_epi16(short(std::min(nearest.second, 0xffff)));
         for (__mmask32 m = _mm512_cmplt_epu16_mask(_mm512_loadu_si512(distance + k), below); m; m &= m - 1) {
             const std::size_t i = k + std::size_t(__builtin_ctz(m));
-            const int h = distance[i];
-            if (h >= second) continue;
-            if (h < best) {
-                if (bestIndex >= 0 && apart(std::size_t(bestIndex), i)) second = best;
-                best = h;
-                bestIndex = int(i);
-            } else if (apart(std::size_t(bestIndex), i)) {
-                second = h;
-            }
+            nearest.Offer(i, distance[i], apart);
         }
     }
-    Nearest r;
-    r.index = bestIndex;
-    r.distance = best;
-    r.distinct = bestIndex >= 0 && float(best) < ratio * float(second);
-    return r;
+    return nearest.Result(ratio);
 }
 
 bool HasAvx512Popcount() {

@@ -149,6 +149,11 @@ double ThreadSeconds(int statFd) {
 }
 
 TEST_F(EmulatorExhaustion, OutOfDescriptorsNewConnectionsGet503AndNothingSpins) {
+#if defined(__SANITIZE_ADDRESS__)
+    // UBSan's vptr check opens a pipe to probe each object it checks: with no descriptor left it takes every
+    // polymorphic object for one of the wrong type. The plain and TSan builds run this test.
+    GTEST_SKIP() << "needs descriptors the UBSan runtime takes";
+#endif
     // The clients' sockets exist before the limit falls; the server may accept four more.
     const int reader = OpenReaderThreadStat();
     ASSERT_GE(reader, 0);

@@ -131,6 +131,14 @@ bool OpenAndInstantiate(const std::string& glb, const char* asset = "Exhibit") {
     return true;
 }
 
+// A camera looking at the origin from behind and a sun: what the drawing rows draw with.
+void AddCameraAndLight() {
+    auto* cameraObject = engine::GameObject::Create("Camera");
+    cameraObject->transform()->SetPosition(engine::Vector3(0, 1, -3));
+    cameraObject->AddComponent<engine::Camera>()->clearFlags = engine::CameraClearFlags::SolidColor;
+    engine::GameObject::Create("Light")->AddComponent<engine::Light>()->type = engine::LightType::Directional;
+}
+
 void SetSizeCounters(benchmark::State& state, const std::string& glb) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(glb.size()));
@@ -373,12 +381,7 @@ void BM_SkinnedModelOpenFirstFrame(benchmark::State& state) {
     }
     engine::render::SceneRenderer renderer(*device);
     renderer.Install();
-    auto* cameraObject = engine::GameObject::Create("Camera");
-    cameraObject->transform()->SetPosition(engine::Vector3(0, 1, -3));
-    auto* camera = cameraObject->AddComponent<engine::Camera>();
-    camera->clearFlags = engine::CameraClearFlags::SolidColor;
-    auto* light = engine::GameObject::Create("Light")->AddComponent<engine::Light>();
-    light->type = engine::LightType::Directional;
+    AddCameraAndLight();
     double modelSeconds = 0, openSeconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -432,12 +435,7 @@ void BM_SkinnedModelFrameGpuVsCpu(benchmark::State& state) {
     cpuOptions.cpuSkinning = true;
     engine::render::SceneRenderer cpu(*cpuDevice, cpuOptions);
     gpu.Install();
-    auto* cameraObject = engine::GameObject::Create("Camera");
-    cameraObject->transform()->SetPosition(engine::Vector3(0, 1, -3));
-    auto* camera = cameraObject->AddComponent<engine::Camera>();
-    camera->clearFlags = engine::CameraClearFlags::SolidColor;
-    auto* light = engine::GameObject::Create("Light")->AddComponent<engine::Light>();
-    light->type = engine::LightType::Directional;
+    AddCameraAndLight();
     auto bundle = engine::AssetBundle::LoadFromMemory(glb, &error);
     if (!bundle) {
         state.SkipWithError(error.c_str());

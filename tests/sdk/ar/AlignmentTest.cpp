@@ -82,13 +82,7 @@ TEST(Alignment, TheTargetIndexStaysRightThroughAddsAndRemovalsInAnyOrder) {
 }
 
 TEST_F(AlignmentTest, RecognitionToldToIgnoreAQuadFindsOnlyWhatIsOutsideIt) {
-    const GrayImage background = MakeBackground(3);
-    const View left =
-        Render(Target(9), background,
-               ViewHomography({2.5f, 15, 0, -0.55f, 0}, kCamera, kTargetWidth, kTargetHeight), 1);
-    const View both =
-        Render(Target(21), left.frame,
-               ViewHomography({2.5f, -15, 0, 0.55f, 0}, kCamera, kTargetWidth, kTargetHeight), 2);
+    const auto [left, both] = TwoTargetsSideBySide();
     Recognizer recognizer(Database());
     const auto found = recognizer.Recognize(both.frame, {}, std::vector<Quad>{left.corners});
     ASSERT_EQ(found.size(), 1u);

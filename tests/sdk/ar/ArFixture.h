@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "SyntheticView.h"
 #include "sdk/ar/TargetDatabase.h"
@@ -36,6 +37,18 @@ protected:
     static View ViewOf(int k, const ViewPose& pose, std::uint32_t seed = 1) {
         return Render(Target(k), MakeBackground(seed),
                       ViewHomography(pose, kCamera, kTargetWidth, kTargetHeight), seed);
+    }
+    // Target 9 on the left and 21 on the right of one frame: left is the frame with 9 alone, both the frame
+    // with both (its corners are 21's).
+    struct SideBySide {
+        View left, both;
+    };
+    static SideBySide TwoTargetsSideBySide() {
+        View left = Render(Target(9), MakeBackground(3),
+                           ViewHomography({2.5f, 15, 0, -0.55f, 0}, kCamera, kTargetWidth, kTargetHeight), 1);
+        View both = Render(Target(21), left.frame,
+                           ViewHomography({2.5f, -15, 0, 0.55f, 0}, kCamera, kTargetWidth, kTargetHeight), 2);
+        return {std::move(left), std::move(both)};
     }
     static TargetDatabase& Database() { return *database_; }
 

@@ -8,21 +8,11 @@
 #include <random>
 
 #include "ArFixture.h"
-#include "engine/io/Files.h"
-#include "engine/rendering/Texture2D.h"
+#include "SamplePhotos.h"
 #include "sdk/ar/Tracker.h"
 
 namespace sdk::ar::testing {
 namespace {
-
-const std::filesystem::path kPhotos = "/usr/share/doc/opencv-doc/examples/data";
-
-GrayImage ReadImage(const std::filesystem::path& file) {
-    const auto bytes = engine::ReadFileBytes(file);
-    engine::Texture2D texture(0, 0);
-    if (!bytes || !texture.LoadImage(*bytes)) return {};
-    return GrayImage::FromTexture(texture);
-}
 
 // The middle part of the second row of the photo split 4 x 3.
 GrayImage WeakMarker(const GrayImage& photo) {

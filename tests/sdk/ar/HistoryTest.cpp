@@ -4,21 +4,11 @@
 #include <filesystem>
 
 #include "ArFixture.h"
-#include "engine/io/Files.h"
-#include "engine/rendering/Texture2D.h"
+#include "SamplePhotos.h"
 #include "sdk/ar/Recognizer.h"
 
 namespace sdk::ar::testing {
 namespace {
-
-const std::filesystem::path kPhotos = "/usr/share/doc/opencv-doc/examples/data";
-
-GrayImage ReadImage(const std::filesystem::path& file) {
-    const auto bytes = engine::ReadFileBytes(file);
-    engine::Texture2D texture(0, 0);
-    if (!bytes || !texture.LoadImage(*bytes)) return {};
-    return GrayImage::FromTexture(texture);
-}
 
 // box.png in box_in_scene.png by SIFT, ratio test and RANSAC (2 px): box's corners TL, TR, BR, BL.
 const Quad kBoxInScene{{{118.84f, 160.92f}, {284.71f, 175.13f}, {267.98f, 298.63f}, {89.45f, 272.62f}}};

@@ -58,13 +58,7 @@ TEST_F(RecognizerTest, SkippedTargetsAreNotReported) {
 }
 
 TEST_F(RecognizerTest, TwoTargetsInOneFrameAreBothFound) {
-    const GrayImage background = MakeBackground(3);
-    const View left =
-        Render(Target(9), background,
-               ViewHomography({2.5f, 15, 0, -0.55f, 0}, kCamera, kTargetWidth, kTargetHeight), 1);
-    const View both =
-        Render(Target(21), left.frame,
-               ViewHomography({2.5f, -15, 0, 0.55f, 0}, kCamera, kTargetWidth, kTargetHeight), 2);
+    const auto [left, both] = TwoTargetsSideBySide();
     Recognizer recognizer(Database());
     const auto found = recognizer.Recognize(both.frame);
     ASSERT_EQ(found.size(), 2u);
